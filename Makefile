@@ -22,7 +22,7 @@ run: build
 	$(BUILD)/orvantis --demo
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
+	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Runs only the benchmark programs: their folder holds their build folders too.
 bench: setup $(BUILD)/build.ninja

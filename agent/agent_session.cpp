@@ -57,6 +57,12 @@ void send_tool_result(AgentSession& session, const std::string& call_key, json r
 
 void answer_unreadable(AgentSession& session, const event::Unreadable& dropped) {
     auto* claude = std::get_if<ClaudeSession>(&session.kind);
+    if (dropped.stuck) {
+        // Nothing can answer what it may wait for: the turn is stopped as the user's Stop does.
+        if (claude) control_request_json(*claude, {{"subtype", "interrupt"}});
+        else codex_interrupt(std::get<CodexConnection>(session.kind));
+        return;
+    }
     if (!claude || dropped.call_key.empty()) return;
     const std::string_view why = dropped.too_long ? detail::kTooLongText : detail::kTooDeepText;
     if (dropped.question) {

@@ -28,7 +28,8 @@ void send_tool_result(AgentSession& session, const std::string& call_key, nlohma
 
 // Answers a request the agent sent in a line too deep to read: a permission
 // question is declined, a tool-server message gets a JSON-RPC error. Only
-// Claude Code's need it; the Codex reader answers its own.
+// Claude Code's need it; the Codex reader answers its own. A line that may
+// wait for an answer none can be found for stops the agent's turn, either kind.
 void answer_unreadable(AgentSession& session, const event::Unreadable& dropped);
 
 // The Codex answer to an `item/tool/call`: the texts joined as one input

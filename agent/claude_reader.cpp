@@ -68,15 +68,15 @@ std::string take_error_tail(ErrorText& shared, std::chrono::milliseconds limit) 
 
 void claude_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events, Repaint repaint,
                           std::shared_ptr<ErrorText> error_text) {
-    platform::LineReader reader(out.get(), kMaxAgentLine);
+    platform::LineReader reader(out.get(), kMaxAgentLine, kCutLineTail);
     std::string line;
     std::vector<AgentEvent> decoded;
     for (;;) {
         const auto r = reader.next(line);
         if (r.status != platform::LineReader::Status::Line) break;
         decoded.clear();
-        // A cut line is no whole JSON object: only its first bytes are read.
-        if (r.cut) decode_cut_line(line, decoded);
+        // A cut line is no whole JSON object: only its first and last bytes are read.
+        if (r.cut) decode_cut_line(line, reader.cut_tail(), decoded);
         else decode_stream_line(line, decoded);
         deliver_events(decoded, events, repaint);
     }

@@ -29,6 +29,9 @@ struct ErrorText {
 // Longest output line kept; a longer one is cut there and skipped, so one
 // runaway line cannot take all memory.
 inline constexpr std::size_t kMaxAgentLine = 32u << 20;
+// The last bytes of a cut line kept besides its first: room for the ids an
+// agent writes after a long argument, and the few levels that close it.
+inline constexpr std::size_t kCutLineTail = 64u << 10;
 // How much of the error output is kept (its end).
 inline constexpr std::size_t kMaxErrorText = 64u << 10;
 

@@ -22,6 +22,11 @@ bool is_approval(std::string_view method) {
            method == "item/commandExecution/requestApproval" || method == "execCommandApproval";
 }
 
+// The methods Codex asks (and waits for an answer to), of those the client takes.
+bool is_server_request(std::string_view method) {
+    return method == "item/tool/call" || method == "currentTime/read" || is_approval(method);
+}
+
 const char* approval_policy(bool auto_approve) { return auto_approve ? "on-request" : "untrusted"; }
 
 void send_thread_request(LineWriter& writer, CodexClientState& state, bool resume) {
@@ -176,14 +181,18 @@ void handle_notification(const std::string& method, const json& params, CodexCli
 }  // namespace
 
 std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWriter& writer, CodexClientState& state,
-                                                 bool cut) {
+                                                 std::optional<std::string_view> tail) {
     static const detail::MemberPath paths[] = {{"id"}, {"method"}};
-    auto m = cut ? detail::leading_members(text, paths) : detail::shallow_members(text, paths);
+    const bool cut = tail.has_value();
+    auto m = cut ? detail::cut_line_members(text, *tail, paths) : detail::shallow_members(text, paths);
     const json id = m ? (*m)[0] : json();
     if (!id.is_string() && !id.is_number_integer()) {
-        // Nothing to answer: a notification, or ids past the first bytes.
-        if (cut) return {event::Unreadable{std::string(), false, json(), true, false}};
-        return {};
+        // Nothing to answer: a notification, or ids found at neither end. A
+        // request or a reply then may wait for ever: the turn is ended.
+        if (!cut) return {};
+        const json method = m ? (*m)[1] : json();
+        const bool stuck = !method.is_string() || is_server_request(method.get<std::string>());
+        return {event::Unreadable{std::string(), false, json(), true, false, stuck}};
     }
     const json error = {{"code", -32600}, {"message", cut ? detail::kTooLongText : detail::kTooDeepText}};
     const std::string method = text_of((*m)[1]);
@@ -242,19 +251,20 @@ bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::s
 
 void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events, std::shared_ptr<LineWriter> writer,
                          std::shared_ptr<CodexShared> shared, Repaint repaint, std::shared_ptr<ErrorText> error_text) {
-    platform::LineReader reader(out.get(), kMaxAgentLine);
+    platform::LineReader reader(out.get(), kMaxAgentLine, kCutLineTail);
     std::string line;
     for (;;) {
         const auto r = reader.next(line);
         if (r.status != platform::LineReader::Status::Line) break;
-        // A cut line is no whole JSON object: only its first bytes are read.
+        // A cut line is no whole JSON object: only its first and last bytes are read.
         const json message = r.cut ? json(json::value_t::discarded) : detail::parse_agent_line(line);
         std::vector<AgentEvent> produced;
         {
             // Held only while the message is handled; writes just queue.
             std::lock_guard lock(shared->m);
-            produced = message.is_discarded() ? codex_unreadable_message(line, *writer, shared->state, r.cut)
-                                              : codex_handle_message(message, *writer, shared->state, line);
+            produced = !message.is_discarded() ? codex_handle_message(message, *writer, shared->state, line)
+                       : r.cut ? codex_unreadable_message(line, *writer, shared->state, reader.cut_tail())
+                               : codex_unreadable_message(line, *writer, shared->state);
         }
         deliver_events(produced, events, repaint);
     }

@@ -67,12 +67,14 @@ void codex_send_request(LineWriter& writer, CodexClientState& state, const std::
 // lets an approval request name the files in the order Codex wrote them.
 std::vector<AgentEvent> codex_handle_message(const nlohmann::json& message, LineWriter& writer, CodexClientState& state,
                                              std::string_view text = {});
-// A message too deep to read, or `cut` at the line bound and read from its
-// first bytes: a request with an id is answered with an error (and noted for
-// the chat), a reply ends what waited for it as failed; a cut line with no id
-// there leaves only a note.
+// A message too deep to read, or cut at the line bound and read from its
+// first bytes and its last (`tail`, given only for a cut line): a request
+// with an id is answered with an error (and noted for the chat), a reply ends
+// what waited for it as failed; a cut notification leaves only a note, and a
+// cut line with no id at either end that may be a request or a reply (its
+// method is one of the requests, or was found at neither end) ends the turn.
 std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWriter& writer, CodexClientState& state,
-                                                 bool cut = false);
+                                                 std::optional<std::string_view> tail = std::nullopt);
 
 // What Codex is told when the user refuses one of its older approval requests.
 inline constexpr std::string_view kCodexRejection = "The user declined this.";

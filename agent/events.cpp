@@ -72,6 +72,7 @@ std::string describe(const AgentEvent& e) {
             [&](const event::Unreadable& v) {
                 json fields = {{"call_key", v.call_key}, {"question", v.question}, {"rpc_id", v.rpc_id}};
                 if (v.too_long) fields.update({{"too_long", true}, {"request", v.request}});
+                if (v.stuck) fields["stuck"] = true;
                 return line("Unreadable", fields);
             },
             [&](const event::Exited& v) {

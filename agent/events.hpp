@@ -95,13 +95,16 @@ struct AskCancelled {
 // answer: a permission question, or a message for the tool server with the
 // JSON-RPC id it carried (null when none could be read). Empty when the
 // reader answered it itself, or when nothing could be answered (`request`
-// false: a notification, or a long line whose ids lie past its first bytes).
+// false: a message that asked nothing, or a long line whose ids were found
+// at neither end). `stuck`: it may have asked something no answer can be
+// found for, so the agent could wait for ever: the turn is ended.
 struct Unreadable {
     std::string call_key;
     bool question = false;
     nlohmann::json rpc_id;
     bool too_long = false;
     bool request = true;
+    bool stuck = false;
     bool operator==(const Unreadable&) const = default;
 };
 struct Exited {

@@ -1,7 +1,10 @@
 #include "agent/json_fields.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace orv::agent::detail {
 
@@ -73,6 +76,12 @@ public:
         if (!object_) return std::nullopt;
         return std::move(values_);
     }
+    // The keys of the chain's objects open now, below the top object.
+    std::vector<std::string> open_chain() const {
+        std::vector<std::string> out = keys_;
+        if (out.size() + 1 > chain_) out.resize(chain_ > 0 ? chain_ - 1 : 0);
+        return out;
+    }
 
 private:
     // The wanted path the current member is at, or -1.
@@ -114,6 +123,129 @@ private:
     bool object_ = false;
 };
 
+// Reads a JSON object backwards from its last byte: the scalar members found
+// at each level, with their paths from the level's object, until the bytes
+// run out or can no longer be told apart read this way (a string whose start
+// lies before them, a text that is no JSON).
+class TrailingReader {
+public:
+    using json = nlohmann::json;
+    using Found = std::vector<std::pair<std::vector<std::string>, json>>;
+
+    // The members found, with their paths from the top object.
+    Found read(std::string_view text, std::span<const std::string> open) {
+        text_ = text;
+        at_ = text.size();
+        skip_blank();
+        if (at_ == 0 || text_[at_ - 1] != '}') return {};
+        while (step()) {}
+        // What is left open has its key before these bytes: the first bytes' chain names it.
+        for (std::size_t i = frames_.size(); i-- > 1;) {
+            Frame& f = frames_[i];
+            const std::size_t depth = i + 1;
+            if (!f.object || depth - 2 >= open.size()) continue;
+            for (auto& [path, v] : f.found) {
+                path.insert(path.begin(), open[depth - 2]);
+                frames_[i - 1].found.emplace_back(std::move(path), std::move(v));
+            }
+        }
+        return frames_.empty() ? Found{} : std::move(frames_.front().found);
+    }
+
+private:
+    struct Frame {
+        bool object = true;
+        Found found;
+        std::optional<Found> value;  // the last value read, still without its key
+        bool key_next = false;       // a ':' was read: the next string is that value's key
+    };
+
+    void skip_blank() {
+        while (at_ > 0 &&
+               (text_[at_ - 1] == ' ' || text_[at_ - 1] == '\t' || text_[at_ - 1] == '\n' || text_[at_ - 1] == '\r'))
+            --at_;
+    }
+    // One token backwards; false once nothing more can be read.
+    bool step() {
+        skip_blank();
+        if (at_ == 0) return false;
+        const char c = text_[at_ - 1];
+        if (c == '}' || c == ']') {
+            if (!frames_.empty() && !frames_.back().object) frames_.back().value.reset();
+            frames_.push_back(Frame{c == '}', {}, {}, false});
+            --at_;
+            return true;
+        }
+        if (frames_.empty()) return false;
+        Frame& top = frames_.back();
+        if (c == '{' || c == '[') {
+            if (top.object != (c == '{')) return false;
+            --at_;
+            Found inner = std::move(top.found);
+            frames_.pop_back();
+            if (frames_.empty()) {
+                frames_.push_back(Frame{true, std::move(inner), {}, false});  // the whole object was read
+                return false;
+            }
+            // A container at a path reads as null there, as the first bytes' reader has it.
+            inner.emplace_back(std::vector<std::string>{}, json());
+            frames_.back().value = std::move(inner);
+            return true;
+        }
+        if (c == ':') {
+            if (!top.object || !top.value) return false;
+            top.key_next = true;
+            --at_;
+            return true;
+        }
+        if (c == ',') {
+            if (!top.object) top.value.reset();
+            --at_;
+            return true;
+        }
+        if (c == '"') {
+            std::size_t start = at_ - 1;
+            for (;;) {
+                if (start == 0) return false;  // its start lies before these bytes
+                --start;
+                if (text_[start] != '"') continue;
+                std::size_t slashes = 0;
+                while (start >= slashes + 1 && text_[start - slashes - 1] == '\\') ++slashes;
+                if (start == slashes) return false;  // a run of backslashes from the first byte: unknown
+                if (slashes % 2 == 0) break;
+            }
+            json v = json::parse(text_.substr(start, at_ - start), nullptr, false);
+            if (!v.is_string()) return false;
+            at_ = start;
+            if (top.key_next) {
+                for (auto& [path, found] : *top.value) {
+                    path.insert(path.begin(), v.get<std::string>());
+                    top.found.emplace_back(std::move(path), std::move(found));
+                }
+                top.value.reset();
+                top.key_next = false;
+            } else {
+                top.value = Found{{{}, std::move(v)}};
+            }
+            return true;
+        }
+        std::size_t start = at_;
+        while (start > 0 && (std::isalnum(static_cast<unsigned char>(text_[start - 1])) || text_[start - 1] == '-' ||
+                             text_[start - 1] == '+' || text_[start - 1] == '.'))
+            --start;
+        if (start == at_ || start == 0) return false;
+        json v = json::parse(text_.substr(start, at_ - start), nullptr, false);
+        if (v.is_discarded() || v.is_structured()) return false;
+        at_ = start;
+        top.value = Found{{{}, std::move(v)}};
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::vector<Frame> frames_;  // the containers open, read from their ends; the first is the top object
+};
+
 template <class Json>
 const Json& member_of(const Json& v, std::string_view key) {
     static const Json null_value;
@@ -132,11 +264,41 @@ std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line
     return reader.result();
 }
 
-std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths) {
+std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths,
+                                                           std::vector<std::string>* open) {
     ShallowReader reader(paths);
     // The parse stops where the line was cut; what came before it stands.
     (void)nlohmann::json::sax_parse(line.begin(), line.end(), &reader);
+    if (open) *open = reader.open_chain();
     return reader.result();
+}
+
+std::vector<nlohmann::json> trailing_members(std::string_view tail, std::span<const MemberPath> paths,
+                                             std::span<const std::string> open) {
+    const TrailingReader::Found found = TrailingReader().read(tail, open);
+    std::vector<nlohmann::json> out(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        int seen = 0;
+        for (const auto& [path, v] : found)
+            if (std::ranges::equal(path, paths[i])) {
+                if (++seen == 1) out[i] = v;
+            }
+        if (seen > 1) out[i] = nlohmann::json();
+    }
+    return out;
+}
+
+std::optional<std::vector<nlohmann::json>> cut_line_members(std::string_view head, std::string_view tail,
+                                                            std::span<const MemberPath> paths) {
+    std::vector<std::string> open;
+    auto first = leading_members(head, paths, &open);
+    if (!first) return std::nullopt;
+    const std::vector<nlohmann::json> last = trailing_members(tail, paths, open);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (last[i].is_null()) continue;
+        (*first)[i] = (*first)[i].is_null() ? last[i] : nlohmann::json();
+    }
+    return first;
 }
 
 nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) {

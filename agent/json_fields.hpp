@@ -41,8 +41,25 @@ std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line
 
 // The same of the first bytes of a line cut at the line bound: the members
 // found before the cut (null for those after it). Nothing unless the line
-// begins as a JSON object.
-std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths);
+// begins as a JSON object. `open`, when given, gets the keys of the objects
+// still open at the cut along the paths' chain, from the top object's member
+// down (what `trailing_members` takes).
+std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths,
+                                                           std::vector<std::string>* open = nullptr);
+
+// The same of the last bytes of such a line, read backwards from its end as
+// far as they can be read without its middle: the members found there (null
+// for those not found, or given twice). An object whose key lies before these
+// bytes takes the key of the object the first bytes had open at its depth
+// (`open`).
+std::vector<nlohmann::json> trailing_members(std::string_view tail, std::span<const MemberPath> paths,
+                                             std::span<const std::string> open);
+
+// The members of a cut line read from both ends: each from the end it was
+// found at; null when neither end has it, or both do (a key given twice).
+// Nothing unless the line begins as a JSON object.
+std::optional<std::vector<nlohmann::json>> cut_line_members(std::string_view head, std::string_view tail,
+                                                            std::span<const MemberPath> paths);
 
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);

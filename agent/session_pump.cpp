@@ -136,11 +136,18 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
             } else if constexpr (std::is_same_v<T, event::Unreadable>) {
                 // A burst of such lines leaves one note.
                 std::string note(!e.too_long  ? (e.question ? kUnreadableQuestionNote : kUnreadableCallNote)
+                                 : e.stuck    ? kTooLongUnansweredNote
                                  : !e.request ? kTooLongMessageNote
                                  : e.question ? kTooLongQuestionNote
                                               : kTooLongCallNote);
                 const auto* last = items.empty() ? nullptr : std::get_if<item::Note>(&items.back());
                 if (!last || last->text != note) items.push_back(item::Note{std::move(note), true});
+                if (e.stuck) {
+                    // Nothing waits for an answer that will not come: the turn ends here.
+                    chat.busy = false;
+                    chat.updated = host.now_ms();
+                    expire_asks(chat);
+                }
             } else if constexpr (std::is_same_v<T, event::Exited>) {
                 if (chat.busy) items.push_back(item::Note{agent_stopped_note(chat.agent, e.stderr_tail), true});
                 chat.busy = false;

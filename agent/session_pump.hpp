@@ -38,6 +38,10 @@ inline constexpr std::string_view kTooLongQuestionNote =
     "The agent asked for permission in a message longer than 32 MiB; Orvantis declined it.";
 inline constexpr std::string_view kTooLongMessageNote =
     "The agent sent a message longer than 32 MiB; Orvantis left it out.";
+// And of such a line that may have asked something, whose ids were found at
+// neither end: the turn is stopped, so that nothing waits for ever.
+inline constexpr std::string_view kTooLongUnansweredNote =
+    "The agent sent a message longer than 32 MiB that Orvantis couldn't answer; the turn was stopped.";
 
 // The note of an agent that stopped during a turn.
 std::string agent_stopped_note(AgentKind kind, std::string_view error_tail);

@@ -4,6 +4,7 @@
 #include "agent/json_fields.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace orv::agent {
 
@@ -83,18 +84,24 @@ void decode_control_request(const json& line, std::string_view text, std::vector
 json rpc_id_of(json id) { return id.is_string() || id.is_number_integer() ? std::move(id) : json(); }
 
 // A control request too deep to read, or cut at the line bound, is still
-// owed its answer: its request id, and a tool message's JSON-RPC id, lie near
-// the top of the line. A cut line that asked nothing answerable leaves a note.
-void decode_unreadable_line(std::string_view line, bool cut, std::vector<AgentEvent>& out) {
+// owed its answer: its request id, and a tool message's JSON-RPC id, lie at
+// either end of the line. A cut line that asked nothing answerable leaves a
+// note; one that may wait for an answer none can be found for ends the turn.
+void decode_unreadable_line(std::string_view line, std::optional<std::string_view> tail, std::vector<AgentEvent>& out) {
     static const detail::MemberPath paths[] = {
         {"type"}, {"request_id"}, {"request", "subtype"}, {"request", "server_name"}, {"request", "message", "id"}};
-    auto m = cut ? detail::leading_members(line, paths) : detail::shallow_members(line, paths);
+    const bool cut = tail.has_value();
+    auto m = cut ? detail::cut_line_members(line, *tail, paths) : detail::shallow_members(line, paths);
     const bool request = m && (*m)[0] == "control_request" && (*m)[1].is_string();
-    if (request && (*m)[2] == "can_use_tool")
+    if (request && (*m)[2] == "can_use_tool") {
         out.emplace_back(event::Unreadable{(*m)[1].get<std::string>(), true, json(), cut});
-    else if (request && (*m)[2] == "mcp_message" && (*m)[3] == "orvantis")
+    } else if (request && (*m)[2] == "mcp_message" && (*m)[3] == "orvantis") {
         out.emplace_back(event::Unreadable{(*m)[1].get<std::string>(), false, rpc_id_of(std::move((*m)[4])), cut});
-    else if (cut) out.emplace_back(event::Unreadable{std::string(), false, json(), true, false});
+    } else if (cut) {
+        // A control request waits for its answer; a line of no kind read may be one.
+        const bool stuck = !m || !(*m)[0].is_string() || (*m)[0] == "control_request";
+        out.emplace_back(event::Unreadable{std::string(), false, json(), true, false, stuck});
+    }
 }
 
 }  // namespace
@@ -160,13 +167,13 @@ std::vector<AgentEvent> stream_json_decoder(const json& line, std::string_view t
     return out;
 }
 
-void decode_cut_line(std::string_view first_bytes, std::vector<AgentEvent>& out) {
-    decode_unreadable_line(first_bytes, true, out);
+void decode_cut_line(std::string_view first_bytes, std::string_view last_bytes, std::vector<AgentEvent>& out) {
+    decode_unreadable_line(first_bytes, last_bytes, out);
 }
 
 void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out) {
     json value = detail::parse_agent_line(line);
-    if (value.is_discarded()) return decode_unreadable_line(line, false, out);
+    if (value.is_discarded()) return decode_unreadable_line(line, std::nullopt, out);
     if (!value.is_object()) return;
     auto events = stream_json_decoder(value, line);
     for (auto& e : events) out.push_back(std::move(e));

@@ -25,8 +25,11 @@ std::vector<AgentEvent> stream_json_decoder(const nlohmann::json& line, std::str
 // Parses one line of output and decodes it; a line that is not a JSON object
 // gives no event. Appends to `out` so a reader can reuse one vector.
 void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out);
-// The events of a line cut at the line bound, from its first bytes: a request
-// whose ids they hold is owed its error answer; anything else leaves a note.
-void decode_cut_line(std::string_view first_bytes, std::vector<AgentEvent>& out);
+// The events of a line cut at the line bound, from its first bytes and its
+// last (what followed the cut, as far as the reader kept it): a request whose
+// ids either end holds is owed its error answer; a line that asked nothing
+// leaves a note; one that may have asked something no answer can be found
+// for (a control request, or a line of no kind read) ends the turn.
+void decode_cut_line(std::string_view first_bytes, std::string_view last_bytes, std::vector<AgentEvent>& out);
 
 }  // namespace orv::agent

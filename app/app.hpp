@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+namespace orv::core {
+struct FolderOverrides;
+}
 namespace orv::data {
 struct HubHandles;
 }
@@ -58,7 +61,6 @@ struct DrawingsStoreState;
 struct EditorState;
 struct ExportImportPage;
 class FolderWatch;
-struct FolderOverrides;
 struct HubEventsState;
 struct LabState;
 struct LayoutReplayState;
@@ -152,7 +154,7 @@ public:
     LabSetup& lab;
     LabState& lab_state;  // runs, results and status of the strategy lab (app/lab)
     LogoState& logos;
-    FolderOverrides& folders;
+    core::FolderOverrides& folders;
     std::optional<PythonWatch>& python_watch;
     // Paper accounts, the paper notice, the ticket and the chart's paper lines.
     PaperState& paper;

@@ -30,7 +30,7 @@
 #include "app/paper/paper_state.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/settings/settings_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/side/side_state.hpp"
@@ -114,7 +114,7 @@ struct AppStates {
     LabSetup lab = lab_setup_default();
     LabState lab_state;  // runs, results and status of the strategy lab (app/lab)
     LogoState logos;
-    FolderOverrides folders;
+    core::FolderOverrides folders;
     std::optional<PythonWatch> python_watch;
     // Paper accounts, the paper notice, the ticket and the chart's paper lines.
     PaperState paper;

@@ -6,7 +6,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/modal_state.hpp"
 #include "app/notes/notes_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
@@ -29,7 +29,7 @@
 #include "app/strategy/settings_request.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/clock.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 

@@ -8,7 +8,7 @@
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"

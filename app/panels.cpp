@@ -39,7 +39,7 @@
 #include "app/side/side_state.hpp"
 #include "app/active_symbol_state.hpp"
 #include "app/paper/paper_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/shell/editor_tab.hpp"

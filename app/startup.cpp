@@ -20,41 +20,11 @@
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 
-#include <charconv>
 #include <filesystem>
 
 namespace orv::app {
-
-// The shared integer rule, which also takes the "+" a hand-edited setting may carry.
-std::optional<std::int64_t> parse_i64_text(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) return std::nullopt;
-    }
-    return base::parse_integer(text);
-}
-
-std::optional<std::uint64_t> parse_u64_text(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    std::uint64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-FolderOverrides folder_settings(core::Workspace& ws) {
-    FolderOverrides f;
-    auto folder = [&](std::string_view key) -> std::optional<std::filesystem::path> {
-        auto v = read_setting(ws, key);
-        if (!v || v->empty()) return std::nullopt;
-        return std::filesystem::path(*v);
-    };
-    f.scripts = folder(core::kScriptsFolderSetting);
-    f.snapshots = folder("snapshots_dir");
-    return f;
-}
 
 LogoState make_logo_store(core::Workspace& ws, bool demo) {
     LogoState logos;
@@ -72,7 +42,7 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     if (ws.layouts.empty()) return c;
     const core::LayoutSummary* chosen = &ws.layouts.front();
     if (auto text = read_setting(ws, core::setting_key::active_layout))
-        if (auto id = parse_i64_text(*text))
+        if (auto id = base::parse_i64_text(*text))
             for (const auto& l : ws.layouts)
                 if (l.id == *id) chosen = &l;
     c.id = chosen->id;
@@ -117,7 +87,7 @@ WatchlistsState load_watchlists(core::Workspace& ws) {
         w.lists.push_back(std::move(list));
     }
     if (auto text = read_setting(ws, core::setting_key::active_watchlist))
-        if (auto id = parse_i64_text(*text))
+        if (auto id = base::parse_i64_text(*text))
             for (std::size_t i = 0; i < w.lists.size(); ++i)
                 if (w.lists[i].id == *id) {
                     w.active = i;
@@ -152,7 +122,7 @@ OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, con
             if (!opt.starts_with("onboarding")) continue;
             std::string_view rest = opt.substr(10);
             while (rest.starts_with(':')) rest.remove_prefix(1);
-            const std::uint64_t step = parse_u64_text(rest).value_or(0);
+            const std::uint64_t step = base::parse_u64_text(rest).value_or(0);
             o.phase = OnboardingPhase::NotShown;
             if (step >= 1) o.markets = {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets};
             o.step = step >= 2 ? 2 : static_cast<int>(step);
@@ -189,13 +159,13 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
 }
 
 void alerts_while_closed_notice(App& app) {
-    auto text = read_setting(app.workspace, "alerts_fired_away");
-    if (!text) return;
-    auto count = parse_u64_text(*text);
-    if (!count || *count == 0) return;
-    write_setting_quietly(app.workspace, "alerts_fired_away", "0");  // lost, this notice repeats next start
-    const std::string title = *count == 1 ? std::string("An alert fired while Orvantis was closed")
-                                          : std::to_string(*count) + " alerts fired while Orvantis was closed";
+    const std::uint64_t count =
+        engine::fired_away_count(core::read_setting(app.workspace, core::setting_key::alerts_fired_away));
+    if (count == 0) return;
+    // Lost, this notice repeats next start.
+    core::write_setting_quietly(app.workspace, core::setting_key::alerts_fired_away, "0");
+    const std::string title = count == 1 ? std::string("An alert fired while Orvantis was closed")
+                                         : std::to_string(count) + " alerts fired while Orvantis was closed";
     post_note(app.notes, 0xE006, title, "", std::nullopt, true);
 }
 

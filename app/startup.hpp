@@ -4,11 +4,11 @@
 #pragma once
 
 #include "app/chart/mod/chart.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/layouts/layout.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "app/theme.hpp"
 #include "app/version.hpp"
 #include "app/watchlists/watchlists_state.hpp"
@@ -27,12 +27,6 @@ namespace orv::app {
 
 class App;
 
-// "+12", "-3", "7": an optional sign and digits only, within the signed 64-bit range.
-std::optional<std::int64_t> parse_i64_text(std::string_view text);
-// "+12", "7": an optional plus and digits only, within the unsigned 64-bit range.
-std::optional<std::uint64_t> parse_u64_text(std::string_view text);
-
-FolderOverrides folder_settings(core::Workspace& ws);
 LogoState make_logo_store(core::Workspace& ws, bool demo);
 
 struct LayoutChoice {

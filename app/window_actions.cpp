@@ -17,7 +17,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/transfer/export_page.hpp"
 
 namespace orv::app {

@@ -55,6 +55,11 @@ std::optional<std::uint32_t> hex_colour_digits(std::string_view digits);
 // Parses a whole decimal number ("12", "-3.5e2"); nullopt on anything else.
 std::optional<double> parse_number(std::string_view s);
 std::optional<std::int64_t> parse_integer(std::string_view s);
+// "+12", "-3", "7": an optional sign and digits only, within the signed 64-bit
+// range; the "+" a hand-edited setting may carry is taken.
+std::optional<std::int64_t> parse_i64_text(std::string_view text);
+// "+12", "7": an optional plus and digits only, within the unsigned 64-bit range.
+std::optional<std::uint64_t> parse_u64_text(std::string_view text);
 
 // The 64-bit FNV-1a hash of `text`, from `h` (FNV's own start unless given):
 // a fixed seed from a name, or a check against a kept file cut short or damaged.

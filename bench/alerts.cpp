@@ -3,7 +3,7 @@
 // same). The per-tick alert pass: 200 price alerts over 50 bar series, each series
 // taking a new live price every tick, none of the alerts firing; a firing
 // storm; and a plot alert's study stepped on a new bar of a long series.
-#include "app/alerts/alert_studies.hpp"
+#include "script/alert_studies.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
 #include "app/panels.hpp"
@@ -270,9 +270,9 @@ void BM_PlotAlertNewBarOver20000Bars(benchmark::State& state) {
     series.revision = series.generation = 1;
     rt.series.emplace(series.key, std::move(series));
     AlertSeries& s = rt.series.at(alert_series_key(a));
-    const orv::app::AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
-    const auto first = orv::app::alert_plot_values(rt, a, env);
-    const orv::series::StudyInstance* study = orv::app::alert_study(rt, a, env);
+    const orv::script::AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
+    const auto first = orv::script::alert_plot_values(rt, a, env);
+    const orv::series::StudyInstance* study = orv::script::alert_study(rt, a, env);
     if (!first || !std::isfinite(first->a) || !study || study->computed != 19'999) {
         state.SkipWithError("the plot alert's study was not made over the series");
         return;
@@ -283,7 +283,7 @@ void BM_PlotAlertNewBarOver20000Bars(benchmark::State& state) {
         close += 0.3;
         s.bars.push_back({t, close, close + 1, close - 1, close, 10});
         ++s.revision;
-        benchmark::DoNotOptimize(orv::app::alert_plot_values(rt, a, env));
+        benchmark::DoNotOptimize(orv::script::alert_plot_values(rt, a, env));
     }
     if (study->computed + 1 != s.bars.size()) state.SkipWithError("the study did not keep up with the new bars");
 }

@@ -5,7 +5,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "bench_bars.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <cstddef>
 

@@ -4,7 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/working_bars.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <benchmark/benchmark.h>
 

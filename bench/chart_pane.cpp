@@ -10,7 +10,7 @@
 #include "app/theme.hpp"
 #include "bench_chart.hpp"
 #include "bench_check.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <benchmark/benchmark.h>
 

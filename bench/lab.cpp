@@ -11,7 +11,7 @@
 
 #include <tbb/task_arena.h>
 
-#include "app/scripting/study_maker.hpp"
+#include "script/study_maker.hpp"
 #include "bench/bench_bars.hpp"
 #include "bench/bench_check.hpp"
 #include "engine/lab/gp.hpp"
@@ -35,7 +35,7 @@ constexpr const char* kSmaCross =
 std::shared_ptr<engine::LabEvaluator> sma_cross_evaluator(benchmark::State& state,
                                                           const std::vector<engine::IntRange>& ranges) {
     const core::Symbol sym{"BENCH:LAB", "lab", core::AssetClass::Stock, "USD", 0.01, 0, "UTC"};
-    auto made = (*app::pine_study_maker(kSmaCross, "sma.pine", base::json::Value::object(), {}))(
+    auto made = (*script::pine_study_maker(kSmaCross, "sma.pine", base::json::Value::object(), {}))(
         sym, base::json::Value::object());
     if (!made) {
         state.SkipWithError(made.error().c_str());

@@ -10,7 +10,7 @@
 #include "app/layouts/grid.hpp"
 #include "app/theme.hpp"
 #include "bench_bars.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 #include "series/study.hpp"
 

@@ -11,7 +11,7 @@
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -8,40 +8,47 @@
 
 namespace orv::core {
 
-namespace {
-constexpr std::int64_t kTopId = std::numeric_limits<std::int64_t>::max();
+template <class Id>
+BasicFreeIds<Id>::BasicFreeIds(std::span<const Id> taken) {
+    for (const Id id : taken) mark_taken(id);
 }
 
-FreeIds::FreeIds(std::span<const std::int64_t> taken) {
-    for (const std::int64_t id : taken) mark_taken(id);
-}
-
-void FreeIds::mark_taken(std::int64_t id) {
+template <class Id>
+void BasicFreeIds<Id>::mark_taken(Id id) {
     largest_ = std::max(largest_, id);
     if (id >= 1) taken_.insert(id);
 }
 
-std::optional<std::int64_t> FreeIds::take() {
-    if (largest_ < kTopId) {
+template <class Id>
+std::optional<Id> BasicFreeIds<Id>::take() {
+    constexpr Id top = std::numeric_limits<Id>::max();
+    if (largest_ < top) {
         ++largest_;
         taken_.insert(largest_);
         return largest_;
     }
     // Nothing is above the largest id there is: the lowest free one instead.
     while (taken_.contains(bottom_)) {
-        if (bottom_ == kTopId) return std::nullopt;
+        if (bottom_ == top) return std::nullopt;
         ++bottom_;
     }
     taken_.insert(bottom_);
     return bottom_;
 }
 
-StorageResult<std::int64_t> FreeIds::take_or_error() {
+template <class Id>
+StorageResult<Id> BasicFreeIds<Id>::take_or_error() {
     if (auto id = take()) return *id;
     return std::unexpected(StorageError::message("There is no free id left for a new row."));
 }
 
+template class BasicFreeIds<std::int64_t>;
+template class BasicFreeIds<std::uint64_t>;
+
 std::optional<std::int64_t> next_free_id(std::span<const std::int64_t> taken) { return FreeIds(taken).take(); }
+std::optional<std::uint64_t> next_free_id(std::span<const std::uint64_t> taken) {
+    return BasicFreeIds<std::uint64_t>(taken).take();
+}
 
 StorageResult<std::int64_t> next_free_row_id(Db& db, std::string_view table) {
     auto stmt = Statement::prepare(db, fmt::format("SELECT id FROM {}", table));

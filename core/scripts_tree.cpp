@@ -1,6 +1,9 @@
 #include "core/scripts_tree.hpp"
 
 #include "base/text.hpp"
+#include "base/text_case.hpp"
+
+#include <algorithm>
 
 #include <system_error>
 
@@ -52,12 +55,29 @@ bool script_path_inside(const fs::path& folder, std::string_view rel) {
     return true;
 }
 
+fs::path scripts_folder_in_use(const std::optional<fs::path>& own, const fs::path& workspace_dir) {
+    return own ? *own : scripts_folder_path(workspace_dir, std::nullopt);
+}
+
+std::optional<ScriptLang> script_lang_from_path(std::string_view n) {
+    if (n.size() < 3) return std::nullopt;
+    if (n.ends_with(".py")) return ScriptLang::Python;
+    if (n.ends_with(".pine")) return ScriptLang::Pine;
+    if (n.ends_with(".luau") || n.ends_with(".lua")) return ScriptLang::Luau;
+    if (n.ends_with(".js")) return ScriptLang::JavaScript;
+    if (n.ends_with(".ts")) return ScriptLang::TypeScript;
+    return std::nullopt;
+}
+
+std::string_view script_language_id(ScriptLang lang) {
+    static constexpr std::string_view ids[] = {"py", "pine", "luau", "js", "ts"};
+    return ids[std::size_t(lang) < 5 ? std::size_t(lang) : 0];
+}
+
 bool is_script_file(std::string_view name) {
     if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view ext = name.substr(dot + 1);
-    return ext == "py" || ext == "js" || ext == "ts" || ext == "lua" || ext == "luau" || ext == "pine";
+    return dot != std::string_view::npos && dot != 0 && script_lang_from_path(name);
 }
 
 void collect_script_files(const fs::path& root, const std::string& prefix, unsigned depth, ScriptsTree& out) {
@@ -92,6 +112,22 @@ ScriptsTree walk_scripts_folder(const fs::path& folder) {
     ScriptsTree out;
     collect_script_files(folder, "", 0, out);
     return out;
+}
+
+ScriptsTree list_scripts_tree(const fs::path& folder) {
+    ScriptsTree tree = walk_scripts_folder(folder);
+    std::stable_sort(tree.files.begin(), tree.files.end(), base::cmp_ignore_case);
+    std::stable_sort(tree.folders.begin(), tree.folders.end(), base::cmp_ignore_case);
+    return tree;
+}
+
+std::optional<std::string> free_script_path(const fs::path& folder, std::string_view sub, std::string_view name) {
+    const std::string candidate = sub.empty() ? std::string(name) : std::string(sub) + "/" + std::string(name);
+    // Anything that cannot be examined counts as free; creating it reports a real failure.
+    std::error_code ec;
+    const auto status = fs::symlink_status(folder / candidate, ec);
+    if (ec || status.type() == fs::file_type::not_found) return candidate;
+    return std::nullopt;
 }
 
 }  // namespace orv::core

@@ -26,6 +26,16 @@ inline constexpr std::string_view kScriptsFolderSetting = "scripts_dir";
 // The folder set in the settings, else "scripts" inside the workspace folder.
 std::filesystem::path scripts_folder_path(const std::filesystem::path& workspace_dir,
                                           const std::optional<std::string>& setting);
+// The same with the user's own folder as the settings gave it.
+std::filesystem::path scripts_folder_in_use(const std::optional<std::filesystem::path>& own,
+                                            const std::filesystem::path& workspace_dir);
+
+// A script's language, stored as its ordinal in one byte.
+enum class ScriptLang : std::uint8_t { Python = 0, Pine = 1, Luau = 2, JavaScript = 3, TypeScript = 4 };
+// By the name's ending, case counting: .py, .pine, .luau or .lua, .js, .ts.
+std::optional<ScriptLang> script_lang_from_path(std::string_view name);
+// "py", "pine", "luau", "js", "ts" by the language's ordinal.
+std::string_view script_language_id(ScriptLang lang);
 
 // A script's path as stored or typed, made plain: relative, "/" between its
 // names ("\\" counts as one too, repeated and trailing ones dropped), no name
@@ -38,7 +48,7 @@ std::optional<std::string> plain_script_path(std::string_view rel);
 // names cannot lie outside the folder.
 bool script_path_inside(const std::filesystem::path& folder, std::string_view rel);
 
-// A script's file name: ".py", ".pine", ".luau", ".lua", ".js" or ".ts" after a name.
+// A script's file name: a language's ending (script_lang_from_path) after a name.
 bool is_script_file(std::string_view name);
 
 // Paths relative to the scripts folder, "/" between folder names.
@@ -62,5 +72,12 @@ ScriptsTree walk_scripts_folder(const std::filesystem::path& folder);
 // itself), `depth` levels down, added to `out`.
 void collect_script_files(const std::filesystem::path& root, const std::string& prefix, unsigned depth,
                           ScriptsTree& out);
+// `walk_scripts_folder`, each list sorted ignoring case (entries that differ
+// only in case keep the walk's order).
+ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
+
+// The relative path of `name` inside `sub` when nothing is there yet.
+std::optional<std::string> free_script_path(const std::filesystem::path& folder, std::string_view sub,
+                                            std::string_view name);
 
 }  // namespace orv::core

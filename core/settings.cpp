@@ -1,6 +1,7 @@
 #include "core/settings.hpp"
 
 #include "core/row_ids.hpp"
+#include "core/scripts_tree.hpp"
 
 #include <sqlite3.h>
 
@@ -27,6 +28,25 @@ StorageResult<void> upsert_setting(Db& db, std::string_view key, std::string_vie
 
 StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value) {
     return upsert_setting(ws.db, key, value);
+}
+
+std::optional<std::string> read_setting(Workspace& ws, std::string_view key) {
+    auto got = get_setting(ws, key);
+    if (!got) return std::nullopt;
+    return *got;
+}
+
+void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value) {
+    (void)put_setting(ws, key, value);
+}
+
+FolderOverrides folder_settings(Workspace& ws) {
+    auto folder = [&](std::string_view key) -> std::optional<std::filesystem::path> {
+        auto v = read_setting(ws, key);
+        if (!v || v->empty()) return std::nullopt;
+        return std::filesystem::path(*v);
+    };
+    return {folder(kScriptsFolderSetting), folder(setting_key::snapshots_folder)};
 }
 
 StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key) {
@@ -187,12 +207,18 @@ StorageResult<void> delete_alert(Workspace& ws, std::int64_t id) {
 
 StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
                                      std::string_view json) {
-    auto ins = Statement::prepare(ws.db, "INSERT INTO alert_log (alert_id, time, json) VALUES (?1, ?2, ?3)");
+    // The id comes from the one rule every store keeps (SQLite's own pick
+    // past the largest id is a random one); age is the firing time, since
+    // ids past a wrap start again from the lowest free one.
+    auto id = next_free_row_id(ws.db, "alert_log");
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto ins = Statement::prepare(ws.db, "INSERT INTO alert_log (id, alert_id, time, json) VALUES (?1, ?2, ?3, ?4)");
     if (!ins) return std::unexpected(std::move(ins.error()));
-    ins->bind(1, alert_id).bind(2, time_ms).bind(3, json);
+    ins->bind(1, *id).bind(2, alert_id).bind(3, time_ms).bind(4, json);
     if (auto r = ins->run(); !r) return r;
-    auto trim = Statement::prepare(
-        ws.db, "DELETE FROM alert_log WHERE id NOT IN (SELECT id FROM alert_log ORDER BY id DESC LIMIT ?1)");
+    auto trim = Statement::prepare(ws.db,
+                                   "DELETE FROM alert_log WHERE id NOT IN "
+                                   "(SELECT id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1)");
     if (!trim) return std::unexpected(std::move(trim.error()));
     trim->bind(1, alert_log_cap);
     return trim->run();
@@ -205,7 +231,8 @@ StorageResult<AlertQuery> query_alerts(Workspace& ws) {
 }
 
 StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit) {
-    auto stmt = Statement::prepare(ws.db, "SELECT alert_id, time, json FROM alert_log ORDER BY id DESC LIMIT ?1");
+    auto stmt =
+        Statement::prepare(ws.db, "SELECT alert_id, time, json FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, limit);
     return AlertQuery(std::move(*stmt));

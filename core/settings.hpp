@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,12 @@ inline constexpr std::int64_t alert_log_cap = 2'000;
 namespace setting_key {
 inline constexpr std::string_view active_watchlist = "watchlist_id";
 inline constexpr std::string_view active_layout = "layout_id";
+}  // namespace setting_key
+
+// How many alerts the background process fired since a window last told the
+// user, which the next window's start tells and sets back to 0.
+namespace setting_key {
+inline constexpr std::string_view alerts_fired_away = "alerts_fired_away";
 }  // namespace setting_key
 
 // The settings that say where alerts are delivered. The bot token and the SMTP
@@ -45,6 +52,25 @@ StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string
 // locked database is never taken for a missing setting.
 StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key);
 
+// A setting's stored text where a failure needs no message of its own: a
+// database failure counts as absent.
+std::optional<std::string> read_setting(Workspace& ws, std::string_view key);
+// A bookkeeping write whose failure is ignored: only for what, lost, costs a
+// notice shown again or a choice remembered less; what the user made is
+// written where a failure is told.
+void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value);
+
+// The folders the user chose for scripts and snapshots; none: the workspace's own.
+namespace setting_key {
+inline constexpr std::string_view snapshots_folder = "snapshots_dir";
+}  // namespace setting_key
+struct FolderOverrides {
+    std::optional<std::filesystem::path> scripts;
+    std::optional<std::filesystem::path> snapshots;
+};
+// Read from the settings; an empty or unreadable setting is none.
+FolderOverrides folder_settings(Workspace& ws);
+
 StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings);
 
 StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json);
@@ -63,7 +89,8 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
 // Id 0 creates a new row; the result is the alert's id for later saves.
 StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
 StorageResult<void> delete_alert(Workspace& ws, std::int64_t id);
-// Appends a fired-alert record and keeps only the newest `alert_log_cap` records.
+// Appends a fired-alert record under the first free id and keeps only the
+// `alert_log_cap` newest records by their time.
 StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json);
 
 struct AlertRow {

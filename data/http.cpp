@@ -328,6 +328,7 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
                                                 const HttpStreamHooks* hooks, bool& stopped) {
     const HttpAgentConfig& cfg = agent.config();
     HttpAgent::Pool& pool = agent.pool();
+    if (request.sent != nullptr) *request.sent = false;
     if (transfers_stopped()) return std::unexpected(ReplyError::cancelled());
     CurlHandles handles = pool.take();
     if (!handles) return std::unexpected(ReplyError::other("The HTTP client could not start."));
@@ -402,6 +403,14 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
 
     const CurlRun run = run_curl_transfer(handles, t.cancelled);
     const CURLcode rc = run.result;
+    if (request.sent != nullptr) {
+        // The library counts a request's header bytes and its body's as they go out.
+        long header_bytes = 0;
+        curl_off_t body_bytes = 0;
+        *request.sent = curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &header_bytes) == CURLE_OK && header_bytes > 0 &&
+                        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &body_bytes) == CURLE_OK &&
+                        std::uint64_t(body_bytes) >= request.body.size();
+    }
     if (run.cancelled) t.was_cancelled = true;
     stopped = t.stopped;
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);

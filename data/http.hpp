@@ -103,6 +103,10 @@ struct HttpRequest {
     // on `wake_transfers`; true ends it with `ReplyError::cancelled`, as
     // `stop_all_transfers` does.
     std::function<bool()> cancelled{};
+    // Set, when given, to whether the whole request (its headers and body)
+    // went out: one that fails or is cancelled after that may have reached
+    // its host all the same.
+    bool* sent = nullptr;
 };
 
 struct HttpResponse {

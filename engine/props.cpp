@@ -10,21 +10,21 @@ namespace {
 
 using base::json::Value;
 
-const Value* member(const Value& object, const char* key) { return object.find(key); }
+const Value* member(const Value& object, std::string_view key) { return object.find(key); }
 
-std::optional<double> number_of(const Value& object, const char* key) {
+std::optional<double> number_of(const Value& object, std::string_view key) {
     const Value* v = member(object, key);
     if (!v || !v->is_number()) return std::nullopt;
     return v->as_double();
 }
 
-std::uint32_t count_of(const Value& object, const char* key) {
+std::uint32_t count_of(const Value& object, std::string_view key) {
     const auto v = number_of(object, key);
     if (!v || std::isnan(*v)) return 0;
     return static_cast<std::uint32_t>(std::trunc(std::clamp(*v, 0.0, 4294967295.0)));
 }
 
-std::string text_of(const Value& object, const char* key) {
+std::string text_of(const Value& object, std::string_view key) {
     const Value* v = member(object, key);
     if (!v || !v->is_string()) return {};
     return v->as_string();
@@ -52,7 +52,7 @@ StrategyProps strategy_props_from_declaration(const Value& merged, double tick_s
     const double margin_default = before_v6 ? 0.0 : 100.0;
     p.v6_rules = !before_v6;
 
-    p.initial_capital = number_of(d, "initial_capital").value_or(1'000'000.0);
+    p.initial_capital = number_of(d, strategy_prop::initial_capital).value_or(1'000'000.0);
     const std::string qty_type = text_of(d, "default_qty_type");
     if (qty_type == "cash" || qty_type == "strategy.cash") p.default_qty_type = QtyType::Cash;
     else if (qty_type == "percent_of_equity" || qty_type == "strategy.percent_of_equity")
@@ -99,7 +99,7 @@ std::string_view commission_type_text(CommissionType type) {
 
 Value strategy_props_to_json(const StrategyProps& p) {
     Value j = Value::object();
-    j.set("initial_capital", number(p.initial_capital));
+    j.set(strategy_prop::initial_capital, number(p.initial_capital));
     j.set("default_qty_type", qty_type_text(p.default_qty_type));
     j.set("default_qty_value", number(p.default_qty_value));
     j.set("pyramiding", std::uint64_t(p.pyramiding));

@@ -15,6 +15,11 @@
 
 namespace orv::engine {
 
+// The keys by name, for the callers that read or set one property alone.
+namespace strategy_prop {
+inline constexpr std::string_view initial_capital = "initial_capital";
+}  // namespace strategy_prop
+
 // The properties a declaration, an override and the stored form hold, each
 // with the kind of its value: the reader, the writer, the properties dialog's
 // ranges and the agent's settings tool all go by this list.
@@ -24,11 +29,16 @@ struct StrategyPropKey {
     StrategyPropKind kind;
 };
 inline constexpr StrategyPropKey kStrategyPropKeys[] = {
-    {"initial_capital", StrategyPropKind::Number},   {"default_qty_type", StrategyPropKind::Text},
-    {"default_qty_value", StrategyPropKind::Number}, {"pyramiding", StrategyPropKind::Whole},
-    {"commission_type", StrategyPropKind::Text},     {"commission_value", StrategyPropKind::Number},
-    {"slippage", StrategyPropKind::Whole},           {"process_orders_on_close", StrategyPropKind::Flag},
-    {"margin_long", StrategyPropKind::Number},       {"margin_short", StrategyPropKind::Number},
+    {strategy_prop::initial_capital, StrategyPropKind::Number},
+    {"default_qty_type", StrategyPropKind::Text},
+    {"default_qty_value", StrategyPropKind::Number},
+    {"pyramiding", StrategyPropKind::Whole},
+    {"commission_type", StrategyPropKind::Text},
+    {"commission_value", StrategyPropKind::Number},
+    {"slippage", StrategyPropKind::Whole},
+    {"process_orders_on_close", StrategyPropKind::Flag},
+    {"margin_long", StrategyPropKind::Number},
+    {"margin_short", StrategyPropKind::Number},
 };
 
 // The range each numeric strategy property may take: the properties dialog
@@ -38,9 +48,12 @@ struct PropBounds {
     double min = 0.0;
     double max = 0.0;
 };
-inline constexpr PropBounds kStrategyPropBounds[] = {{"initial_capital", 0.01, 1e15}, {"default_qty_value", 0.0, 1e12},
-                                                     {"pyramiding", 1.0, 100.0},      {"commission_value", 0.0, 1e9},
-                                                     {"slippage", 0.0, 10000.0},      {"margin_long", 0.0, 100.0},
+inline constexpr PropBounds kStrategyPropBounds[] = {{strategy_prop::initial_capital, 0.01, 1e15},
+                                                     {"default_qty_value", 0.0, 1e12},
+                                                     {"pyramiding", 1.0, 100.0},
+                                                     {"commission_value", 0.0, 1e9},
+                                                     {"slippage", 0.0, 10000.0},
+                                                     {"margin_long", 0.0, 100.0},
                                                      {"margin_short", 0.0, 100.0}};
 constexpr PropBounds strategy_prop_bounds(std::string_view key) {
     for (const PropBounds& b : kStrategyPropBounds)

@@ -1,8 +1,11 @@
 // The table of every Pine built-in function and variable: name, parameters,
-// handler and flags. Built once per process on first lookup, then read-only.
+// handler and flags. Built once per process on first lookup, then read-only,
+// from the families' rows.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +36,54 @@ struct NativeEntry {
     bool variadic() const { return params.size() == 1 && params[0] == "*"; }
 };
 
-// The table, which the built-in families fill (natives/builtin_table.cpp).
+// One row of a built-in family's table: the Pine name, its parameters, its
+// flags and its handler, declared side by side in the family's file.
+enum class BuiltinFlag : std::uint8_t {
+    State = 1,     // every call site keeps its own state cell
+    Pure = 2,      // depends on its arguments alone; folded when they are constants
+    Variable = 4,  // may be written without brackets
+};
+
+class BuiltinFlags {
+public:
+    constexpr BuiltinFlags() = default;
+    constexpr BuiltinFlags(BuiltinFlag f) : bits_(std::uint8_t(f)) {}
+    constexpr BuiltinFlags operator|(BuiltinFlags o) const { return from_bits(std::uint8_t(bits_ | o.bits_)); }
+    constexpr bool has(BuiltinFlag f) const { return (bits_ & std::uint8_t(f)) != 0; }
+
+private:
+    static constexpr BuiltinFlags from_bits(std::uint8_t b) {
+        BuiltinFlags f;
+        f.bits_ = b;
+        return f;
+    }
+    std::uint8_t bits_ = 0;
+};
+
+constexpr BuiltinFlags operator|(BuiltinFlag a, BuiltinFlag b) { return BuiltinFlags(a) | BuiltinFlags(b); }
+
+inline constexpr BuiltinFlags kNoFlags{};
+inline constexpr BuiltinFlags kState{BuiltinFlag::State};
+inline constexpr BuiltinFlags kPure{BuiltinFlag::Pure};
+inline constexpr BuiltinFlags kVariable{BuiltinFlag::Variable};
+inline constexpr BuiltinFlags kStateVariable = BuiltinFlag::State | BuiltinFlag::Variable;
+
+struct BuiltinRow {
+    std::string_view name;
+    std::string_view params;  // comma-separated; "*" takes any number of positional arguments
+    BuiltinFlags flags;
+    NativeFn handler = nullptr;  // null while the family is not implemented yet
+};
+
+using BuiltinRows = std::span<const BuiltinRow>;
+
+// Every family's rows, in the order the table is built from. The compiler and
+// the interpreter look names up here, below the built-ins they name, so this
+// one function is declared here and defined above, where the families are
+// (natives/builtin_families.cpp).
+std::span<const BuiltinRows> builtin_families();
+
+// The table: the union of the families' rows, indexed by name.
 const NativeEntry* native_lookup(std::string_view name);
 std::size_t native_table_size();
 // Every entry, in group order.

@@ -138,7 +138,7 @@ std::unique_ptr<series::BuiltinEntry> study_description(const std::shared_ptr<co
 }  // namespace
 
 PineResult<CompileOutput> compile_script(std::string_view source, std::string_view name, CompileEnv env) {
-    auto tree = parse_source(source);
+    auto tree = parse_syntax_tree(source);
     if (!tree) return pine_fail(tree.error());
     detail::CompileContext ctx;
     ctx.env = std::make_shared<const CompileEnv>(std::move(env));

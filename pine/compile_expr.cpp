@@ -5,6 +5,7 @@
 
 #include "pine/compile_context.hpp"
 #include "pine/symbol_context.hpp"
+#include "series/color.hpp"
 
 namespace orv::pine::detail {
 
@@ -291,15 +292,10 @@ std::optional<Value> builtin_constant(const std::string& n) {
         {"order.ascending", 1},    {"order.descending", -1}, {"dayofweek.sunday", 1},
         {"dayofweek.monday", 2},   {"dayofweek.tuesday", 3}, {"dayofweek.wednesday", 4},
         {"dayofweek.thursday", 5}, {"dayofweek.friday", 6},  {"dayofweek.saturday", 7}};
-    static const std::unordered_map<std::string_view, std::uint32_t> colors = {
-        {"color.aqua", 0x00BCD4},  {"color.black", 0x363A45},  {"color.blue", 0x2196F3},   {"color.fuchsia", 0xE040FB},
-        {"color.gray", 0x787B86},  {"color.green", 0x4CAF50},  {"color.lime", 0x00E676},   {"color.maroon", 0x880E4F},
-        {"color.navy", 0x311B92},  {"color.olive", 0x808000},  {"color.orange", 0xFF9800}, {"color.purple", 0x9C27B0},
-        {"color.red", 0xFF5252},   {"color.silver", 0xB2B5BE}, {"color.teal", 0x00897B},   {"color.white", 0xFFFFFF},
-        {"color.yellow", 0xFFEB3B}};
     if (auto it = floats.find(n); it != floats.end()) return Value::floating(it->second);
     if (auto it = ints.find(n); it != ints.end()) return Value::integer(it->second);
-    if (auto it = colors.find(n); it != colors.end()) return Value::color((it->second << 8) | 0xFF);
+    if (std::string_view name = n; name.starts_with("color."))
+        if (const auto c = series::named_colour(series::ColourPalette::pine, name.substr(6))) return Value::color(*c);
     if (n == "strategy.long") return Value::string("long");
     if (n == "strategy.short") return Value::string("short");
     if (n == "barmerge.gaps_on" || n == "barmerge.lookahead_on") return Value::boolean(true);

@@ -513,7 +513,7 @@ R<Unit> import_library(CompileContext& ctx, const std::string& path, const std::
     }
     for (const auto& on_stack : ctx.import_stack)
         if (on_stack == lib) return fail(ctx, "The library \"" + lib + "\" imports itself.");
-    auto tree = parse_source(*source);
+    auto tree = parse_syntax_tree(*source);
     if (!tree) return fail(ctx, "In the library \"" + lib + "\": " + pine_error_fmt(tree.error()));
     std::uint32_t import_line = ctx.line;
     ctx.import_stack.push_back(lib);

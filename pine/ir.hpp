@@ -90,7 +90,7 @@ struct TupleTarget {
     std::uint16_t slot = 0;
 };
 
-// One step of a loop body's straight program (pine/exec/straight.cpp): the
+// One step of a loop body's straight program (pine/exec/straight_steps.hpp): the
 // body's float statements and ifs of comparisons made by one loop over
 // these, over registers of doubles, with no call per node; what it can't
 // make goes through the statement's own form, as the block's loop runs it.

@@ -913,7 +913,7 @@ PineResult<AstBlock> pine_parse(const std::vector<SourceLine>& lines) {
     return parse_block(ls, 0);
 }
 
-PineResult<AstBlock> parse_source(std::string_view source) {
+PineResult<AstBlock> parse_syntax_tree(std::string_view source) {
     auto lexed = pine_lex(source);
     if (!lexed) return pine_fail(lexed.error());
     auto lines = pine_token_pass(std::move(*lexed));

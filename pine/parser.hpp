@@ -14,8 +14,8 @@ namespace orv::pine {
 // Parses the whole script (all lines, level 0).
 PineResult<AstBlock> pine_parse(const std::vector<SourceLine>& lines);
 
-// Lex, token pass and parse in one step.
-PineResult<AstBlock> parse_source(std::string_view source);
+// A script's text to its syntax tree: lex, token pass and parse in one step.
+PineResult<AstBlock> parse_syntax_tree(std::string_view source);
 
 // The display form of a token in messages.
 std::string token_text(const Token& t);

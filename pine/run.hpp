@@ -66,7 +66,7 @@ struct SteadyStep {
     SteadyKind kind = SteadyKind::Other;
 };
 
-// A step of the steady body's program of float stores (exec/straight.cpp):
+// A step of the steady body's program of float stores (exec/straight_steady.hpp):
 // its code, registers, the values it reads in place (variables, bar fields)
 // and the variable it stores, for the runtime's life.
 struct SteadyOp {

@@ -243,17 +243,41 @@ std::expected<FinishedRun, std::string> run_with_limit(ChildCommand command, std
     return run;
 }
 
-LineReader::LineReader(int fd, std::size_t max_line) : fd_(fd), max_line_(std::max<std::size_t>(max_line, 1)) {
+LineReader::LineReader(int fd, std::size_t max_line, std::size_t keep_tail)
+    : fd_(fd), max_line_(std::max<std::size_t>(max_line, 1)), keep_tail_(keep_tail) {
     buffer_.reserve(8192);
+}
+
+void LineReader::keep_in_tail(std::string_view bytes) {
+    if (bytes.size() >= keep_tail_) {
+        tail_.assign(bytes.substr(bytes.size() - keep_tail_));
+        return;
+    }
+    tail_.append(bytes);
+    // Trimmed in steps of the bound, so a long line arriving in small reads is copied about twice.
+    if (tail_.size() > 2 * keep_tail_) tail_.erase(0, tail_.size() - keep_tail_);
+}
+
+LineReader::Result LineReader::give_held(std::string& line) {
+    holding_ = false;
+    if (tail_.size() > keep_tail_) tail_.erase(0, tail_.size() - keep_tail_);
+    if (!tail_.empty() && tail_.back() == '\r') tail_.pop_back();
+    if (!base::is_valid_utf8(tail_)) tail_ = repair_utf8(tail_);
+    if (base::is_valid_utf8(held_)) line.swap(held_);
+    else line = repair_utf8(held_);
+    held_ = std::string();
+    return {Status::Line, true};
 }
 
 LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono::steady_clock::time_point> deadline) {
     char chunk[8192];
+    if (!holding_) tail_.clear();
     for (;;) {
+        if (holding_ && !skipping_) return give_held(line);
         const std::string_view pending(buffer_.data() + start_, buffer_.size() - start_);
         const auto nl = pending.find('\n', std::min(scanned_, pending.size()));
         scanned_ = nl == std::string_view::npos ? pending.size() : nl;
-        if (nl != std::string_view::npos || ended_ || pending.size() > max_line_) {
+        if (!holding_ && (nl != std::string_view::npos || ended_ || pending.size() > max_line_)) {
             scanned_ = 0;  // what is left starts after the line given now
             if (pending.empty() && ended_) return {Status::Ended};
             bool cut = false;
@@ -267,16 +291,33 @@ LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono
             } else {
                 raw = pending.substr(0, max_line_);
                 cut = true;
+                if (keep_tail_ > 0) {
+                    const std::string_view rest =
+                        pending.substr(max_line_, (nl == std::string_view::npos ? pending.size() : nl) - max_line_);
+                    keep_in_tail(rest);
+                }
                 if (nl != std::string_view::npos) {
                     start_ += nl + 1;
                 } else {
                     start_ = buffer_.size();
                     skipping_ = true;
                 }
+                if (keep_tail_ > 0 && skipping_) {
+                    // Given once its end has come, with its last bytes.
+                    held_.assign(raw);
+                    holding_ = true;
+                    buffer_.clear();
+                    start_ = 0;
+                    continue;
+                }
             }
             if (!raw.empty() && raw.back() == '\r' && !cut) raw.remove_suffix(1);
             if (base::is_valid_utf8(raw)) line.assign(raw);
             else line = repair_utf8(raw);
+            if (cut && keep_tail_ > 0) {
+                if (!tail_.empty() && tail_.back() == '\r') tail_.pop_back();
+                if (!base::is_valid_utf8(tail_)) tail_ = repair_utf8(tail_);
+            }
             if (start_ > 65536 || start_ == buffer_.size()) {
                 buffer_.erase(0, start_);
                 start_ = 0;
@@ -302,9 +343,10 @@ LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono
             continue;
         }
         if (skipping_) {
-            // Inside a cut line: keep only what follows its end.
+            // Inside a cut line: keep only what follows its end (and, when asked, its last bytes).
             const std::string_view in(chunk, std::size_t(got));
             const auto end = in.find('\n');
+            if (keep_tail_ > 0) keep_in_tail(in.substr(0, end == std::string_view::npos ? in.size() : end));
             if (end == std::string_view::npos) continue;
             skipping_ = false;
             buffer_.append(in.substr(end + 1));

@@ -103,10 +103,12 @@ std::expected<FinishedRun, std::string> run_with_limit(ChildCommand command, std
 // Reads lines from a pipe. A line ends at a line feed (a carriage return
 // before it is dropped); a last line without one counts. Invalid UTF-8 is
 // replaced by U+FFFD, and a line longer than the bound is cut there and the
-// rest of it skipped, so neither ends the reading.
+// rest of it skipped, so neither ends the reading. With `keep_tail`, the last
+// bytes of a cut line (at most that many, after its first `max_line`) are kept
+// too, and the cut line is given once its end has come.
 class LineReader {
 public:
-    LineReader(int fd, std::size_t max_line);
+    LineReader(int fd, std::size_t max_line, std::size_t keep_tail = 0);
     enum class Status { Line, Ended, TimedOut, Failed };
     struct Result {
         Status status;
@@ -115,10 +117,20 @@ public:
     // The next line into `line`. Waits at most until `deadline` (none: until
     // the pipe ends).
     Result next(std::string& line, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // The last bytes of the cut line `next` gave last (empty for a whole line).
+    const std::string& cut_tail() const { return tail_; }
 
 private:
+    // The cut line held while its rest is read through, and what ends it.
+    Result give_held(std::string& line);
+    void keep_in_tail(std::string_view bytes);
+
     int fd_;
     std::size_t max_line_;
+    std::size_t keep_tail_;
+    std::string held_;  // the first bytes of a cut line whose end has not come
+    bool holding_ = false;
+    std::string tail_;
     std::string buffer_;
     std::size_t start_ = 0;
     // How much of the pending text is known to hold no line feed: a long line

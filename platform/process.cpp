@@ -1,5 +1,7 @@
 #include "platform/process.hpp"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +16,8 @@
 extern char** environ;
 
 namespace orv::platform {
+
+bool headless() { return std::getenv("ORVANTIS_HEADLESS") != nullptr; }
 
 namespace {
 

@@ -9,6 +9,11 @@
 
 namespace orv::platform {
 
+// An unattended run: ORVANTIS_HEADLESS is present, whatever its value (the
+// empty one included), and nothing is to reach outside the process (message
+// boxes, links, notifications, deliveries).
+bool headless();
+
 // Starts `program` (searched on PATH when it has no slash) with `args` in a new
 // session, its standard streams on /dev/null, and does not wait for it. The
 // child is reaped in the background so it never lingers as a zombie.

@@ -127,31 +127,96 @@ std::expected<void, std::string> check_private_folder(const std::filesystem::pat
     return {};
 }
 
-std::expected<std::filesystem::path, std::string> window_call_folder(const char* runtime_dir,
-                                                                     const std::filesystem::path& fallback) {
-    const std::uint32_t uid = current_user_id();
+std::expected<CallFolder, std::string> window_call_folder(const char* runtime_dir,
+                                                          const std::filesystem::path& fallback, bool make_fresh,
+                                                          std::uint32_t uid) {
     // Room for the socket's own name after the folder's.
     constexpr std::size_t kMaxFolderLength = sizeof(sockaddr_un::sun_path) - 48;
+    // mkdtemp's "-XXXXXX" after the fixed name.
+    constexpr std::size_t kFreshSuffix = 7;
     std::string refused;
     if (runtime_dir != nullptr && *runtime_dir != '\0') {
         const std::filesystem::path run(runtime_dir);
         if (!run.is_absolute()) refused = fmt::format("{} is not an absolute path", run.string());
         else if (run.string().size() > kMaxFolderLength) refused = fmt::format("{} is too long a path", run.string());
         else if (auto ok = check_private_folder(run, uid, false); !ok) refused = ok.error();
-        else return run;
+        else return CallFolder{run};
     }
-    if (fallback.string().size() > kMaxFolderLength)
-        return std::unexpected(fmt::format("{} is too long a path", fallback.string()));
-    if (auto ok = check_private_folder(fallback, uid, true); !ok)
-        return std::unexpected(refused.empty() ? ok.error() : refused + "; " + ok.error());
-    return fallback;
+    const auto told = [&](const std::string& problem) { return refused.empty() ? problem : refused + "; " + problem; };
+    if (fallback.string().size() + kFreshSuffix > kMaxFolderLength)
+        return std::unexpected(told(fmt::format("{} is too long a path", fallback.string())));
+    auto ok = check_private_folder(fallback, uid, true);
+    if (ok) return CallFolder{fallback};
+    if (!make_fresh) return std::unexpected(told(ok.error()));
+    // Another local user (or anything else) holds the fixed name: a folder
+    // of a name no one can know beforehand, made private to this user.
+    std::string fresh = fallback.string() + "-XXXXXX";
+    if (::mkdtemp(fresh.data()) == nullptr)
+        return std::unexpected(told(ok.error() + "; couldn't make a folder beside it: " + std::strerror(errno)));
+    if (auto made = check_private_folder(fresh, uid, false); !made) {
+        ::rmdir(fresh.c_str());
+        return std::unexpected(told(ok.error() + "; " + made.error()));
+    }
+    return CallFolder{fresh, true};
 }
 
-std::expected<std::string, std::string> window_call_socket(const std::filesystem::path& folder) {
-    auto calls = window_call_folder(std::getenv("XDG_RUNTIME_DIR"),
-                                    std::filesystem::path("/tmp") / fmt::format("orvantis-{}", current_user_id()));
+WindowCallPlace WindowCallPlace::of_this_process() {
+    WindowCallPlace place;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) place.runtime_dir = run;
+    place.fallback = std::filesystem::path("/tmp") / fmt::format("orvantis-{}", current_user_id());
+    return place;
+}
+
+std::expected<WindowCallSocket, std::string> window_call_socket(const std::filesystem::path& folder,
+                                                                const WindowCallPlace& place, bool make_fresh) {
+    auto calls =
+        window_call_folder(place.runtime_dir ? place.runtime_dir->c_str() : nullptr, place.fallback, make_fresh);
     if (!calls) return std::unexpected(std::move(calls.error()));
-    return (*calls / window_call_name(folder)).string();
+    return WindowCallSocket{(calls->path / window_call_name(folder)).string(), calls->fresh};
+}
+
+namespace {
+constexpr std::string_view kRecordPrefix = "call ";
+constexpr std::size_t kMaxRecord = 4096;
+}  // namespace
+
+std::expected<void, std::string> record_window_call(int lock_fd, std::string_view socket) {
+    struct stat st {};
+    if (::fstat(lock_fd, &st) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    // What a second start trusts must be the user's alone to write.
+    if ((st.st_mode & 022) != 0 && ::fchmod(lock_fd, st.st_mode & 07755) != 0)
+        return std::unexpected(fmt::format("couldn't make the lock file the user's alone: {}", std::strerror(errno)));
+    const std::string line = std::string(kRecordPrefix) + std::string(socket) + "\n";
+    if (::ftruncate(lock_fd, 0) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::pwrite(lock_fd, line.data() + done, line.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::unexpected(std::string(std::strerror(errno)));
+        done += std::size_t(n);
+    }
+    return {};
+}
+
+std::optional<std::string> recorded_window_call(const std::filesystem::path& lock_file,
+                                                const std::filesystem::path& folder, std::uint32_t uid) {
+    CallFd fd(::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint32_t(st.st_uid) != uid || (st.st_mode & 022) != 0)
+        return std::nullopt;
+    char buf[kMaxRecord];
+    const ssize_t n = ::pread(fd.fd, buf, sizeof buf, 0);
+    if (n <= 0) return std::nullopt;
+    std::string_view text(buf, std::size_t(n));
+    if (!text.starts_with(kRecordPrefix) || !text.ends_with('\n')) return std::nullopt;
+    text.remove_prefix(kRecordPrefix.size());
+    text.remove_suffix(1);
+    const std::filesystem::path socket(text);
+    if (text.find('\n') != std::string_view::npos || !socket.is_absolute() ||
+        socket.filename() != window_call_name(folder) || !check_private_folder(socket.parent_path(), uid, false))
+        return std::nullopt;
+    return std::string(text);
 }
 
 struct WindowCallListener::Shared {
@@ -169,6 +234,8 @@ struct WindowCallListener::Shared {
         struct stat st {};
         if (inode != 0 && ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
             ::unlink(path.c_str());
+        // Only an empty folder goes.
+        if (options.own_folder && !path.empty()) ::rmdir(std::filesystem::path(path).parent_path().c_str());
     }
 };
 

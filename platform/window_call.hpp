@@ -4,7 +4,9 @@
 // local socket file named after the workspace, in a folder only the user can
 // enter (the runtime folder, or one the program makes), so that no other
 // local user can take the name first or reach the window; each end also
-// checks that the other runs as the same user.
+// checks that the other runs as the same user. When the fixed folder in /tmp
+// is taken first, the window makes a fresh private one and records its
+// socket in the workspace's lock file, which a second start reads first.
 #pragma once
 
 #include <chrono>
@@ -37,11 +39,45 @@ std::expected<void, std::string> check_private_folder(const std::filesystem::pat
                                                       bool make);
 // The folder the call sockets live in: $XDG_RUNTIME_DIR when it keeps the
 // rules above (given as `runtime_dir`), else `fallback`, made when missing.
-std::expected<std::filesystem::path, std::string> window_call_folder(const char* runtime_dir,
-                                                                     const std::filesystem::path& fallback);
-// The socket of the window on `folder`, in this user's call folder
-// ($XDG_RUNTIME_DIR, else /tmp/orvantis-<user id>).
-std::expected<std::string, std::string> window_call_socket(const std::filesystem::path& folder);
+// When `fallback` is taken or unsafe (another user's folder, a link, a file,
+// a pipe, a folder open to others) and `make_fresh` allows it, a new private
+// folder beside it (`mkdtemp`), which no one can have taken first: `fresh`
+// then, and the window must record where it is for a second start to find.
+struct CallFolder {
+    std::filesystem::path path;
+    bool fresh = false;
+};
+std::expected<CallFolder, std::string> window_call_folder(const char* runtime_dir,
+                                                          const std::filesystem::path& fallback, bool make_fresh,
+                                                          std::uint32_t uid = current_user_id());
+
+// Where this user's call sockets may live: the runtime folder and the
+// program's own folder in /tmp.
+struct WindowCallPlace {
+    std::optional<std::string> runtime_dir;
+    std::filesystem::path fallback;
+    // $XDG_RUNTIME_DIR, and /tmp/orvantis-<user id>.
+    static WindowCallPlace of_this_process();
+};
+
+struct WindowCallSocket {
+    std::string path;
+    bool fresh_folder = false;  // in a folder made for this window alone (see `window_call_folder`)
+};
+// The socket of the window on `folder`, in this user's call folder.
+std::expected<WindowCallSocket, std::string> window_call_socket(const std::filesystem::path& folder,
+                                                                const WindowCallPlace& place, bool make_fresh);
+
+// Records `socket` in the lock file the window holds (open as `lock_fd`),
+// which only the user may write: a second start, whatever its environment,
+// calls the window there.
+std::expected<void, std::string> record_window_call(int lock_fd, std::string_view socket);
+// The socket a window on `folder` recorded in `lock_file`: only from a
+// regular file of `uid` that no one else may write, and only a socket of the
+// window's name in a folder that keeps the rules above.
+std::optional<std::string> recorded_window_call(const std::filesystem::path& lock_file,
+                                                const std::filesystem::path& folder,
+                                                std::uint32_t uid = current_user_id());
 
 struct WindowCallOptions {
     // The one user whose calls are taken; none: this process's.
@@ -49,6 +85,8 @@ struct WindowCallOptions {
     // A caller that has not made its call by then is dropped; callers are
     // waited for side by side, so a silent one never holds back the next.
     std::chrono::milliseconds caller_wait{2000};
+    // The socket's folder was made for this listener alone: removed with it.
+    bool own_folder = false;
 };
 
 // Answers calls on a socket file (a path) while it lives: each call of the

@@ -1,5 +1,6 @@
 #include "script/color.hpp"
 #include "base/text.hpp"
+#include "series/color.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,26 +11,6 @@
 #include <fmt/format.h>
 
 namespace orv::script {
-
-const std::array<NamedColor, 17> kNamedColors = {{
-    {"aqua", 0x00BCD4},
-    {"black", 0x363A45},
-    {"blue", 0x2196F3},
-    {"fuchsia", 0xE040FB},
-    {"gray", 0x787B86},
-    {"green", 0x4CAF50},
-    {"lime", 0x00E676},
-    {"maroon", 0x880E4F},
-    {"navy", 0x311B92},
-    {"olive", 0x808000},
-    {"orange", 0xFF9800},
-    {"purple", 0x9C27B0},
-    {"red", 0xFF5252},
-    {"silver", 0xB2B5BE},
-    {"teal", 0x089981},
-    {"white", 0xFFFFFF},
-    {"yellow", 0xFFEB3B},
-}};
 
 namespace {
 bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
@@ -42,9 +23,7 @@ std::optional<std::uint32_t> parse_script_color(std::string_view t) {
     if (t[0] == '#') {
         return base::hex_colour_digits(t.substr(1));
     }
-    for (const auto& c : kNamedColors)
-        if (c.name == t) return (c.rgb << 8) | 0xFF;
-    return std::nullopt;
+    return series::named_colour(series::ColourPalette::script_kit, t);
 }
 
 std::string color_text(std::uint32_t rgba) { return fmt::format("#{:08X}", rgba); }

@@ -1,8 +1,8 @@
-// Colours as scripts pass them: texts ("#RRGGBB", "#RRGGBBAA" or one of 17
-// names), words RGBA with red in the top byte.
+// Colours as scripts pass them: texts ("#RRGGBB", "#RRGGBBAA" or one of the
+// kit's 17 names, series::ColourPalette::script_kit), words RGBA with red in
+// the top byte.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,12 +12,6 @@
 #include "script/value.hpp"
 
 namespace orv::script {
-
-struct NamedColor {
-    std::string_view name;
-    std::uint32_t rgb;
-};
-extern const std::array<NamedColor, 17> kNamedColors;
 
 std::optional<std::uint32_t> parse_script_color(std::string_view text);
 // "#RRGGBBAA" in upper case.

@@ -12,3 +12,10 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/bootstrap_fonts_lock_test.py ${PROJECT_SOURCE_DIR}/scripts)
   set_tests_properties(bootstrap_fonts_lock PROPERTIES TIMEOUT 60)
 endif()
+# So are the two sources it takes from the Debian archive, by version and SHA-256.
+find_program(ORV_DPKG_DEB dpkg-deb)
+if(ORV_DPKG_DEB)
+  add_test(NAME bootstrap_pins
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/bootstrap_pins_test.sh ${PROJECT_SOURCE_DIR}/scripts)
+  set_tests_properties(bootstrap_pins PROPERTIES TIMEOUT 60)
+endif()

@@ -2,7 +2,7 @@
 
 #include "agent/tools/results.hpp"
 #include "base/text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::agent {
 

@@ -17,7 +17,8 @@
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"
 #include "app/notes/save_notice.hpp"
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -54,7 +55,7 @@ void refresh_script_names(const AgentContext& cx, AgentPanelState& ps, double no
     auto [tx, rx] = base::make_channel<std::vector<std::string>>();
     ps.script_names_rx = std::move(rx);
     base::NamedThread("agent-script-names", [tx = std::move(tx), folder = cx.scripts_folder()]() mutable {
-        tx.send(list_scripts_tree(folder).files);
+        tx.send(core::list_scripts_tree(folder).files);
         wake_window();
     }).detach();
 }

@@ -16,7 +16,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <cmath>
 #include <limits>

@@ -166,12 +166,10 @@ ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const a
     auto host = cx.make_host();
     if (agent::park_tool_call(state, *host, to, earliest, "drawings", args)) return std::nullopt;
     Chart& chart = cx.active.chart;
-    std::uint64_t next = 1;
-    for (const auto& d : chart.drawings) next = std::max(next, d.id + 1);
-    next = std::max(next, chart.next_drawing_id);
     std::vector<Drawing> made;
     for (std::size_t k = 0; k < elements->size(); ++k) {
-        auto d = build_agent_drawing((*elements)[k], next + k, chart, cx.drawing_styles);
+        // Each gets its id as it goes on the list, by the chart's one rule.
+        auto d = build_agent_drawing((*elements)[k], 0, chart, cx.drawing_styles);
         if (!d)
             return agent::tool_error_result("Drawing " + std::to_string(k + 1) +
                                             " wasn't added (nor any after it in this call): " + d.error());

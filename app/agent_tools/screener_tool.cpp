@@ -13,7 +13,7 @@
 #include "app/screener/screen_table.hpp"
 #include "base/text.hpp"
 #include "core/timeframe.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/tool_context.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/compile_env.hpp"
-#include "app/scripting/pine_libraries.hpp"
+#include "script/compile_env.hpp"
+#include "pine/folder_libraries.hpp"
 #include "app/scripting/python_held.hpp"
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "base/regular_file.hpp"
@@ -50,8 +50,8 @@ std::string resolve_script_arg(const fs::path& scripts, const json& args) {
 }
 
 bool script_in_folder(const fs::path& folder, const std::string& file) {
-    if (file.empty() || !script_path_inside(folder, file)) return false;
-    const auto tree = list_scripts_tree(folder);
+    if (file.empty() || !core::script_path_inside(folder, file)) return false;
+    const auto tree = core::list_scripts_tree(folder);
     return std::ranges::find(tree.files, file) != tree.files.end();
 }
 
@@ -83,11 +83,11 @@ json declared(std::string_view kind, const series::BuiltinEntry& entry) {
 agent::ToolOutcome list_scripts(AgentToolContext& cx) {
     const auto folder = cx.scripts_folder();
     json scripts = json::array();
-    for (const auto& file : list_scripts_tree(folder).files) {
+    for (const auto& file : core::list_scripts_tree(folder).files) {
         const bool on_chart =
             std::ranges::any_of(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
         scripts.push_back(
-            {{"file", file}, {"language", language_name(script_lang_from_path(file))}, {"on_chart", on_chart}});
+            {{"file", file}, {"language", language_name(core::script_lang_from_path(file))}, {"on_chart", on_chart}});
     }
     return agent::tool_text_result(agent::json_pretty({{"folder", folder.string()}, {"scripts", std::move(scripts)}}));
 }
@@ -99,10 +99,10 @@ std::expected<json, std::string> compile_script_file(AgentToolContext& cx, const
     const auto folder = cx.scripts_folder();
     const auto& symbol = cx.active.chart.symbol;
     if (lang == ScriptLang::Pine) {
-        PineLibraries libraries;
-        for (auto& lib : list_pine_libraries(folder))
+        pine::PineLibraries libraries;
+        for (auto& lib : pine::list_pine_libraries(folder))
             libraries.emplace_back(std::move(lib.title), std::move(lib.source));
-        auto out = pine::compile_script(text, file, pine_compile_env(symbol, libraries));
+        auto out = pine::compile_script(text, file, script::pine_compile_env(symbol, libraries));
         if (!out) return std::unexpected(pine::pine_error_fmt(out.error()));
         const auto kind = out->script->decl_kind;
         const std::string_view kind_text = kind == pine::kDeclStrategy  ? "strategy"
@@ -110,8 +110,8 @@ std::expected<json, std::string> compile_script_file(AgentToolContext& cx, const
                                                                         : "indicator";
         return declared(kind_text, *out->study);
     }
-    auto session =
-        script::inproc_session_start(script::script_engine_maker(int(lang)), text, file, script_symbol_info(symbol));
+    auto session = script::inproc_session_start(script::script_engine_maker(int(lang)), text, file,
+                                                script::script_symbol_info(symbol));
     if (!session) return std::unexpected(session.error().text());
     return declared("script", *session->study_entry);
 }
@@ -122,7 +122,7 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
     // Only what the folder walk lists, and nothing reached through a link.
     if (!script_in_folder(folder, file))
         return agent::tool_error_result("There's no " + file + " in the scripts folder.");
-    const auto lang = script_lang_from_path(file);
+    const auto lang = core::script_lang_from_path(file);
     if (lang == ScriptLang::Python && cx.script_runs) hold_agent_python_script(*cx.script_runs, file);
     cx.add_chart_script(file);
     const auto& scripts = cx.active.scripts;
@@ -136,7 +136,7 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
     // The chart compiles off the frame; the answer cannot wait for it, so it
     // compiles the file itself.
     if (!error && added && (added->compiling || added->starting) && lang) {
-        auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
+        auto text = base::read_regular_file(folder / file, core::kScriptFileMaxBytes);
         if (!text || !base::is_valid_utf8(*text)) error = "Couldn't read " + file + " from the scripts folder.";
         else if (auto compiled = compile_script_file(cx, file, *lang, *text); !compiled)
             error = std::move(compiled.error());
@@ -153,10 +153,10 @@ json tool_check_script(AgentToolContext& cx, const std::string& file) {
             "Say which script: check_script needs \"file\", a path relative to the scripts folder.");
     const auto folder = cx.scripts_folder();
     const std::string cant_read = "Couldn't read " + file + " from the scripts folder.";
-    if (!script_path_inside(folder, file)) return agent::tool_error_result(cant_read);
-    auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
+    if (!core::script_path_inside(folder, file)) return agent::tool_error_result(cant_read);
+    auto text = base::read_regular_file(folder / file, core::kScriptFileMaxBytes);
     if (!text || !base::is_valid_utf8(*text)) return agent::tool_error_result(cant_read);
-    const auto lang = script_lang_from_path(file);
+    const auto lang = core::script_lang_from_path(file);
     if (!lang) return agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).");
     if (*lang == ScriptLang::Python)
         return agent::tool_text_result(

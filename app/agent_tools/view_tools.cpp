@@ -13,7 +13,8 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/motion.hpp"
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

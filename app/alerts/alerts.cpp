@@ -1,6 +1,6 @@
 #include "app/alerts/alerts.hpp"
 
-#include "app/alerts/alert_studies.hpp"
+#include "script/alert_studies.hpp"
 
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
@@ -11,10 +11,10 @@
 #include "app/live_prices.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"
-#include "app/window/lock_files.hpp"
+#include "core/workspace_locks.hpp"
 #include "app/notes/notes.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/ui/icons.hpp"
 #include "app/watchlists/watchlist_rules.hpp"
 #include "base/clock.hpp"
@@ -117,20 +117,19 @@ std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
 }
 
 void load_alerts(const AlertsContext& cx) {
-    if (lock_is_held(cx.workspace.dir, kAlertsLockName)) {
+    if (core::lock_is_held(cx.workspace.dir, core::kAlertsLockName)) {
         cx.alerts.loaded = false;  // the frame step loads them once the background process let go
         return;
     }
     cx.alerts.runtime =
-        engine::load_alert_runtime(cx.workspace, scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
+        engine::load_alert_runtime(cx.workspace, core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
     if (!headless()) engine::start_alert_delivery(cx.alerts.runtime, engine::system_delivery_setup());
     cx.alerts.loaded = true;
 }
 
 void finish_alert_delivery(AlertsState& alerts) {
     // As long as the window gives its other workers: a close is not held up for a slow host.
-    constexpr auto kDeliveryWaitAtClose = std::chrono::seconds(3);
-    (void)engine::finish_delivery(alerts.runtime, kDeliveryWaitAtClose);
+    (void)engine::finish_delivery(alerts.runtime, engine::kDeliveryFinishLimit);
 }
 
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {
@@ -250,23 +249,23 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });
 
-    keep_alert_studies(rt, off_chart);
+    script::keep_alert_studies(rt, off_chart);
     // Another scripts folder: every script study is made again from the new one.
-    if (std::filesystem::path folder = scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
+    if (std::filesystem::path folder = core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
         folder != rt.scripts_dir) {
         rt.scripts_dir = std::move(folder);
         rt.script_sessions.clear();
     }
-    AlertStudyEnv studies;
+    script::AlertStudyEnv studies;
     if (cx.chart_scripts) {
         studies.libraries = cx.chart_scripts->libraries.current();
         if (auto repaint = cx.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
     }
     auto values = [&](const engine::AlertEntry& e) -> std::optional<WatchedPair> {
         if (served_by_chart(e.alert, chart)) return chart_alert_values(e.alert, chart, now_ms);
-        return alert_feed_values(rt, e, studies, now_ms);
+        return script::alert_feed_values(rt, e, studies, now_ms);
     };
-    auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, studies); };
+    auto calls = [&](const Alert& a) { return script::alert_script_calls(rt, a, studies); };
     auto price = [&](const Alert& a) {
         if (auto p = latest_price(cx.chart, cx.hub_state, a.symbol)) return *p;
         if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;

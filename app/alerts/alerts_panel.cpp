@@ -1,7 +1,7 @@
 #include "app/alerts/alerts_panel.hpp"
 
 #include "app/alerts/alert_dialog.hpp"
-#include "app/alerts/alert_studies.hpp"
+#include "script/alert_studies.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
@@ -160,7 +160,7 @@ AlertListActions alerts_sidebar_panel(const engine::AlertRuntime& rt, PanelEnv& 
         return out;
     }
     auto failure = [&](const Alert& a) {
-        std::string why = alert_study_error(rt, a.id);
+        std::string why = script::alert_study_error(rt, a.id);
         if (why.empty() && core::symbol_exchange(a.symbol) == "TASTYTRADE")
             why = kTastytradeNeedsApp;  // the background process cannot watch these
         return why;

@@ -17,7 +17,7 @@
 #include "app/notes/save_notice.hpp"
 #include "base/text.hpp"
 #include "core/workspace.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -1,6 +1,6 @@
 #include "app/editor/builtin_sources.hpp"
 
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <array>
 

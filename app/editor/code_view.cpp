@@ -1,6 +1,7 @@
 #include "app/editor/code_view.hpp"
 
-#include "app/scripting/scripts_folder.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/editor/code_editing.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/code_text.hpp"

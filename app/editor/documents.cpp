@@ -6,7 +6,7 @@
 #include "app/editor/languages.hpp"
 #include "app/editor/script_paths.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 
 #include <fmt/format.h>
 

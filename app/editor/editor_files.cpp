@@ -2,8 +2,9 @@
 
 #include "app/editor/editor_context.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/script_files.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
+#include "core/scripts_tree.hpp"
 #include "base/regular_file.hpp"
 #include "core/settings.hpp"
 
@@ -23,13 +24,13 @@ namespace orv::app {
 
 std::filesystem::path editor_scripts_folder(const EditorContext& cx) {
     if (cx.script_runs) return cx.script_runs->folder;
-    return scripts_folder_in_use(cx.own_scripts_folder, cx.workspace_dir);
+    return core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace_dir);
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 
 std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file) {
-    auto text = base::read_regular_file(file, kScriptFileMaxBytes);
+    auto text = base::read_regular_file(file, core::kScriptFileMaxBytes);
     if (text) return std::move(*text);
     return std::unexpected(ReadFailure{text.error().kind == base::FileReadError::Kind::Missing, text.error().text});
 }

@@ -5,7 +5,8 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
 #include "app/editor/script_paths.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "core/scripts_tree.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>

@@ -3,7 +3,8 @@
 // context menus. Every choice goes back to the explorer as one action.
 #include "app/editor/explorer.hpp"
 
-#include "app/scripting/scripts_folder.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/editor/editor_context.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/code_palette.hpp"

@@ -1,6 +1,7 @@
 #include "app/editor/languages.hpp"
 
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 
 namespace orv::app {
 
@@ -9,7 +10,7 @@ const EditorLanguage& editor_language(std::uint8_t lang) {
 }
 
 std::optional<std::uint8_t> editor_lang_of(std::string_view path) {
-    if (auto l = script_lang_from_path(path)) return static_cast<std::uint8_t>(*l);
+    if (auto l = core::script_lang_from_path(path)) return static_cast<std::uint8_t>(*l);
     return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/python_held.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/workspace.hpp"
 
 #include <fmt/format.h>

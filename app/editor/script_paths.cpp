@@ -1,7 +1,8 @@
 #include "app/editor/script_paths.hpp"
 
-#include "app/scripting/script_files.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
+#include "core/scripts_tree.hpp"
 
 #include <fmt/format.h>
 
@@ -29,12 +30,12 @@ std::string free_script_name(const std::filesystem::path& scripts, std::string_v
                              std::string_view ext) {
     for (std::uint64_t n = 1;; ++n) {
         const std::string name = n == 1 ? fmt::format("{}{}", stem, ext) : fmt::format("{} {}{}", stem, n, ext);
-        if (auto free = free_script_path(scripts, sub, name)) return *free;
+        if (auto free = core::free_script_path(scripts, sub, name)) return *free;
     }
 }
 
 bool inside_scripts_folder(const std::filesystem::path& scripts, std::string_view rel) {
-    return rel.empty() || script_path_inside(scripts, rel);
+    return rel.empty() || core::script_path_inside(scripts, rel);
 }
 
 std::optional<std::string> rebase_script_path(std::string_view from, std::string_view to, std::string_view path) {

@@ -212,6 +212,7 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
         add_form_member(f, f.results[f.highlight]);
         f.query.clear();
         refocus = true;
+        take_dialog_enter(env.ui);  // it added the result, it does not save the index
     }
     dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
     take_results(f, cx);

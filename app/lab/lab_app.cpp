@@ -23,7 +23,7 @@
 #include "app/watchlists/watchlist_rules.hpp"
 #include "core/symbol_text.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/study_maker.hpp"
+#include "script/study_maker.hpp"
 #include "app/scripting/props_cache.hpp"
 #include "app/strategy/tester.hpp"
 #include "app/ui/icons.hpp"
@@ -34,6 +34,7 @@
 #include "engine/lab/lab_json.hpp"
 #include "core/scripts_tree.hpp"
 #include "engine/lab/param_rows.hpp"
+#include "engine/props.hpp"
 #include "engine/trade_csv.hpp"
 #include "pine/run.hpp"
 
@@ -67,7 +68,7 @@ struct LabScriptSource {
     std::string name;
     core::Symbol symbol;
     base::json::Value overrides;
-    PineLibraries libraries;
+    pine::PineLibraries libraries;
     series::Inputs inputs;
     core::Timeframe timeframe;
     std::optional<std::int64_t> forming_bar;
@@ -99,12 +100,12 @@ LabScriptSource lab_script_source(const LabContext& cx, const LabStrategy& strat
 }
 
 // The script made into a study maker for any symbol (read on the run thread).
-std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
+std::expected<script::StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
     auto text = base::read_regular_file(s.file, core::kScriptFileMaxBytes);
     if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
     return s.language == ScriptLang::Pine
-               ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
-               : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
+               ? script::pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
+               : script::inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
 }
 
 // Reads the script and makes its study (on the run thread: files and
@@ -211,7 +212,8 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
             return engine::MadeStrategy{made->entry, made->factory};
         };
         ctx.overrides = base::json::Value::object();
-        ctx.overrides.set("initial_capital", std::isfinite(share) ? base::json::Value(share) : base::json::Value());
+        ctx.overrides.set(engine::strategy_prop::initial_capital,
+                          std::isfinite(share) ? base::json::Value(share) : base::json::Value());
         ctx.timeframe = source.timeframe;
         ctx.base_inputs = source.inputs;
         auto outcomes = engine::batch_script_run(std::move(inputs), ctx);

@@ -5,7 +5,7 @@
 
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/study.hpp"
 
 namespace orv::app {

@@ -9,7 +9,7 @@
 #include "app/layouts/layouts_doc.hpp"
 #include "app/layouts/start_chart.hpp"
 #include "app/notes/notes.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "base/unreadable.hpp"

@@ -1,7 +1,7 @@
 #include "app/layouts/start_chart.hpp"
 
 #include "core/catalogues.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 

@@ -89,7 +89,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(data::bar_cache_folder(workspace.dir), demo, &wake_window, std::move(provider_settings));
-    folders = folder_settings(workspace);
+    folders = core::folder_settings(workspace);
     logos = make_logo_store(workspace, demo);
     chart_images.host.run_job = [jobs = chart_images.jobs.get()](std::function<void()> job) {
         jobs->run(std::move(job));
@@ -223,6 +223,9 @@ void AppWindow::save(WindowStore& store) {
 }
 
 void AppWindow::on_exit() {
+    // The window has gone: a start from here on opens its own window once the
+    // lock is let go, rather than asking this closing one to come forward.
+    second_starts.reset();
     stop_agents(*this);
     save_layout_now(layout_store_context(*this));
     save_all_drawings_now(*this);
@@ -238,9 +241,6 @@ void AppWindow::on_exit() {
         // Not at a logout or shutdown (a signal closed the window): no one is there to answer a box.
         if (!headless() && platform::stop_signal() == 0) platform::show_error_box("Couldn't save the drawings", lost);
     }
-    // A start from here on opens its own window once the lock is let go,
-    // rather than asking this closing one to come forward.
-    second_starts.reset();
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.

@@ -1,24 +1,23 @@
 #include "app/main/daemon.hpp"
 
-#include "app/alerts/alert_studies.hpp"
-
-#include "app/window/desktop.hpp"
-#include "app/window/lock_files.hpp"
-#include "app/scripting/scripts_folder.hpp"
-#include "app/startup.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/diag.hpp"
 #include "core/export/pending.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
+#include "core/workspace_locks.hpp"
 #include "data/bar_cache.hpp"
 #include "data/hub.hpp"
 #include "data/provider_secrets.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "pine/folder_libraries.hpp"
+#include "platform/process.hpp"
 #include "platform/stop_signals.hpp"
+#include "script/alert_studies.hpp"
 
 #include <fmt/format.h>
 
@@ -38,17 +37,6 @@ constexpr auto kWindowProbe = 100ms;
 constexpr auto kTickWait = 250ms;
 constexpr auto kAppLockProbe = 200ms;
 
-bool any_active(const engine::AlertRuntime& rt) {
-    return std::ranges::any_of(rt.alerts, [](const engine::AlertEntry& e) { return e.alert.active; });
-}
-
-// Delivery ends before the lock goes, so the window never loads alerts whose
-// firings are still on their way; a delivery that hangs is given up on.
-void finish(engine::AlertRuntime& rt, std::chrono::milliseconds limit) {
-    if (!engine::finish_delivery(rt, limit))
-        base::note_action("alerts: deliveries still running at the end were given up");
-}
-
 // A signal that ends the process (a logout, a shutdown): said once in the log.
 bool stop_asked() {
     const int signal = platform::stop_signal();
@@ -60,15 +48,16 @@ bool stop_asked() {
     return true;
 }
 
-}  // namespace
-
-std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
-    if (!stored) return 0;
-    std::string_view t = *stored;
-    if (t.starts_with('+')) t.remove_prefix(1);
-    if (t.empty() || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) return 0;
-    return parse_u64_text(t).value_or(0);
+// Delivery ends before the lock goes, so the window never loads alerts whose
+// firings are still on their way; a delivery that hangs is given up on. Every
+// end gives them the same time, and a signal that came meanwhile is told too.
+void finish(engine::AlertRuntime& rt) {
+    if (!engine::finish_delivery(rt, engine::kDeliveryFinishLimit))
+        base::note_action("alerts: deliveries still running at the end were given up");
+    (void)stop_asked();
 }
+
+}  // namespace
 
 int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     // Each wait below ends early when a signal asks the process to end.
@@ -77,12 +66,12 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         base::write_log_line("ALERTS", "couldn't take the signals that end the process: " + installed.error());
     if (stop_asked()) return 0;
     if (core::import_is_pending(folder)) return 0;  // the next window applies it first
-    auto alerts_lock = open_lock_file(folder, kAlertsLockName);
+    auto alerts_lock = core::open_lock_file(folder, core::kAlertsLockName);
     if (!alerts_lock) return 1;
     if (auto got = alerts_lock->try_lock(); !got || !*got) return 0;  // another background process watches
 
     const auto wait_start = std::chrono::steady_clock::now();
-    while (lock_is_held(folder, kAppLockName)) {
+    while (core::lock_is_held(folder, core::kAppLockName)) {
         if (std::chrono::steady_clock::now() - wait_start > kWindowWait) return 0;
         (void)wake->wait_for(kWindowProbe);
         if (stop_asked()) return 0;
@@ -96,11 +85,13 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     core::Workspace ws = std::move(*opened);
     if (auto bg = core::get_setting(ws, "alerts_background"); bg && *bg && **bg == "off") return 0;
 
-    const FolderOverrides folders = folder_settings(ws);
-    engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_in_use(folders.scripts, folder));
-    if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
-    if (!any_active(rt) || stop_asked()) {
-        finish(rt, kDaemonDeliveryFinish);
+    engine::AlertRuntime rt =
+        engine::load_alert_runtime(ws, core::scripts_folder_in_use(core::folder_settings(ws).scripts, folder));
+    if (!platform::headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
+    const std::size_t active =
+        std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
+    if (active == 0 || stop_asked()) {
+        finish(rt);
         return 0;
     }
 
@@ -109,33 +100,23 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     data::HubHandles hub = data::start_data_hub(
         data::bar_cache_folder(folder), demo, [wake] { wake->wake(); }, std::move(provider_settings));
     hub.events.attach(wake);
-    const std::size_t active =
-        std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
     base::note_action(fmt::format("alerts: watching {} in the background", active));
 
-    std::uint64_t fired_away = 0;
-    if (auto stored = core::get_setting(ws, "alerts_fired_away"); stored && *stored)
-        fired_away = fired_away_count(**stored);
+    std::uint64_t fired_away = engine::fired_away_count(core::read_setting(ws, core::setting_key::alerts_fired_away));
 
     // The background process has nothing else to do: studies are made in its own loop.
-    AlertStudyEnv studies;
+    script::AlertStudyEnv studies;
     studies.background = false;
-    studies.libraries = read_pine_libraries(rt.scripts_dir);
+    studies.libraries = pine::read_pine_libraries(rt.scripts_dir);
 
     auto probed = std::chrono::steady_clock::now();
-    // A hand-over or a signal gives queued deliveries what a window's close gives them.
-    std::chrono::milliseconds finish_limit = kDaemonDeliveryFinish;
     for (;;) {
         wake->wait_for(kTickWait);
-        if (stop_asked()) {
-            finish_limit = kDaemonDeliveryStop;
-            break;
-        }
+        if (stop_asked()) break;
         if (const auto now = std::chrono::steady_clock::now(); now - probed >= kAppLockProbe) {
             probed = now;
-            if (lock_is_held(folder, kAppLockName)) {
+            if (core::lock_is_held(folder, core::kAppLockName)) {
                 base::note_action("alerts: the app opened, handing over");
-                finish_limit = kDaemonDeliveryStop;
                 break;
             }
         }
@@ -151,18 +132,18 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         engine::alert_bar_requests(rt.series, watched,
                                    [&](data::HubRequest r) { data::send_hub_request(hub.requests, std::move(r)); });
         const std::int64_t now_ms = base::system_clock().now_ms();
-        keep_alert_studies(rt, watched);
-        auto values = [&](const engine::AlertEntry& e) { return alert_feed_values(rt, e, studies, now_ms); };
-        auto calls = [&](const engine::Alert& a) { return alert_script_calls(rt, a, studies); };
+        script::keep_alert_studies(rt, watched);
+        auto values = [&](const engine::AlertEntry& e) { return script::alert_feed_values(rt, e, studies, now_ms); };
+        auto calls = [&](const engine::Alert& a) { return script::alert_script_calls(rt, a, studies); };
         auto price = [&](const engine::Alert& a) {
             if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
             return std::nan("");
         };
         const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
         for (std::size_t i = 0; i < fired.size(); ++i)
-            (void)core::put_setting(ws, "alerts_fired_away", std::to_string(++fired_away));
+            (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
     }
-    finish(rt, finish_limit);
+    finish(rt);
     alerts_lock.reset();  // the window may load alerts from here on
     return 0;
 }

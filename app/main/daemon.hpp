@@ -5,26 +5,16 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 
 namespace orv::app {
 
-// Longest wait for deliveries still queued when nothing is left to watch.
-inline constexpr std::chrono::seconds kDaemonDeliveryFinish{25};
-// The same at a hand-over to a window and on a signal that ends the process
-// (a logout, a shutdown): what a window's close gives them, so a delivery
-// that hangs holds back neither the window's alerts nor the session's end.
-// What is under way then is cancelled and named in the log.
-inline constexpr std::chrono::seconds kDaemonDeliveryStop{3};
-
 // The process body; 0 for every orderly end (a SIGTERM, SIGINT or SIGHUP
 // among them), 1 when the alerts lock file or the workspace cannot be opened.
+// Every end (nothing left to watch, a hand-over to a window, a signal at any
+// moment) gives the deliveries still queued `engine::kDeliveryFinishLimit`,
+// as a window's close does; what is under way then is cancelled and each
+// delivery not made is named in the diagnostics log.
 int run_alert_daemon(const std::filesystem::path& folder, bool demo);
-
-// `alerts_fired_away` as stored: '+' and digits only, anything else 0.
-std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
 }  // namespace orv::app

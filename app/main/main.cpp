@@ -10,7 +10,8 @@
 #include "app/main/command_line.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/diagnostics.hpp"
-#include "app/window/lock_files.hpp"
+#include "app/window/second_start.hpp"
+#include "core/workspace_locks.hpp"
 #include "app/window/opening_size.hpp"
 #include "app/window/program_cache.hpp"
 #include "app/window/window_hooks.hpp"
@@ -86,7 +87,7 @@ void apply_staged_import(const std::filesystem::path& folder, const StagedImport
     if (!hooks.is_pending || !hooks.is_pending(folder)) return;
     auto start = clock.mono();
     for (;;) {
-        if (auto lock = acquire_app_lock(folder, clock)) {
+        if (auto lock = core::acquire_app_lock(folder, clock)) {
             if (hooks.apply) hooks.apply(folder);
             return;  // the lock closes here; the window takes its own later
         }
@@ -258,12 +259,12 @@ std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContex
         ws = std::move(*again);
     }
     Arrangement arrangement = context.store ? load_arrangement(*context.store) : Arrangement{};
-    auto lock = acquire_app_lock(ws->dir);
+    auto lock = core::acquire_app_lock(ws->dir);
     // Second starts are answered from the moment the lock is held, so one
     // made while this window loads finds it.
     auto forward_asked = std::make_shared<std::atomic<bool>>(false);
     std::optional<platform::WindowCallListener> second_starts;
-    if (lock) second_starts = answer_second_starts(ws->dir, forward_asked);
+    if (lock) second_starts = answer_second_starts(ws->dir, forward_asked, *lock);
     std::unique_ptr<App> app = open_app(context, std::move(arrangement), std::move(*ws), demo);
     app->app_lock = std::move(lock);
     app->forward_asked = std::move(forward_asked);

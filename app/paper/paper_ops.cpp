@@ -9,7 +9,7 @@
 #include "app/live_prices.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "app/theme.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"

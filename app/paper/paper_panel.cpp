@@ -25,8 +25,10 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 
 namespace orv::app {
 namespace {
@@ -199,11 +201,23 @@ PaperPrices paper_prices(const PaperContext& cx, const engine::Account& a) {
 
 // A section's table: its header, then only the rows in view (the history can
 // hold any number of fills), in a scrolling view down to the panel's bottom.
+// Columns wider than the panel scroll sideways, and a row's button stays at
+// the view's right edge, in reach at every size.
 template <class RowCells>
 void paper_rows_table(WidgetUi& ui, PanelEnv& env, Rect area, std::span<const PaperColumn> cols,
-                      std::string_view scroll_name, std::size_t rows, RowCells&& row_cells) {
+                      std::string_view scroll_name, std::size_t rows, bool action_column, RowCells&& row_cells) {
     const ThemePalette& pal = env.palette;
-    paper_table_header(ui, pal[kBorder], pal[kFaintText], cols);
+    const float columns_w = paper_columns_width(cols);
+    const float view_w = std::max(1.0f, area.max.x - ui.cursor().x);
+    const bool fits = columns_w <= view_w;
+    PaperTableView table{fits ? columns_w : view_w, 0.0f, !fits && action_column};
+    const float kept = table.action_column ? cols.back().width : 0.0f;
+    const Rect across{{ui.cursor().x, ui.cursor().y}, {ui.cursor().x + table.width - kept, area.max.y}};
+    const std::string sideways_name = std::string(scroll_name) + "-x";
+    ScrollView sideways =
+        scroll_area(env.ui, widget_id(sideways_name), across, columns_w - kept, ScrollAxis::Horizontal);
+    table.scroll_x = sideways.offset;
+    paper_table_header(ui, pal[kBorder], pal[kFaintText], cols, table);
     const Vec2 top = ui.cursor();
     const Rect view{top, {area.max.x, std::max(top.y + 1.0f, area.max.y)}};
     const float content = float(rows) * kPaperRowHeight;
@@ -217,10 +231,12 @@ void paper_rows_table(WidgetUi& ui, PanelEnv& env, Rect area, std::span<const Pa
         widget_id(scroll_name));
     list.spacing = 0.0f;
     list.set_clip(view);
-    for (std::size_t i = first; i < last; ++i) row_cells(list, i);
+    for (std::size_t i = first; i < last; ++i) row_cells(list, i, table);
     clip_view.end();
     scroll_handle_drag(env.ui, sv);
+    scroll_handle_drag(env.ui, sideways);
     paint_scroll_handle(env.painter, pal, sv);
+    paint_scroll_handle(env.painter, pal, sideways);
 }
 
 void positions_section(WidgetUi& ui, PanelEnv& env, Rect area, const engine::Account& a, const PaperPrices& prices,
@@ -233,7 +249,8 @@ void positions_section(WidgetUi& ui, PanelEnv& env, Rect area, const engine::Acc
     }
     const std::vector<engine::Position> positions = a.positions;
     paper_rows_table(
-        ui, env, area, kPositionColumns, "paper-pos", positions.size(), [&](WidgetUi& list, std::size_t i) {
+        ui, env, area, kPositionColumns, "paper-pos", positions.size(), true,
+        [&](WidgetUi& list, std::size_t i, const PaperTableView& table) {
             const engine::Position& p = positions[i];
             const auto it = prices.last.find(p.symbol);
             const double* lp = it != prices.last.end() ? &it->second : nullptr;  // the last price, when known
@@ -247,7 +264,7 @@ void positions_section(WidgetUi& ui, PanelEnv& env, Rect area, const engine::Acc
                 {lp ? engine::format_signed_amount(pnl) : std::string("\u2014"), lp ? by_sign(pal, pnl) : strong},
                 {{}, strong},
             };
-            if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, enabled))
+            if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, table, enabled))
                 act = {.kind = PaperPanelAction::Kind::Close, .symbol = p.symbol};
         });
 }
@@ -268,25 +285,27 @@ void orders_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& 
     const std::string placed = title_in_zone(kOrderColumns[5].title, zone_place_name(cx.chart.display_zone));
     std::array<PaperColumn, 7> columns = kOrderColumns;
     columns[5].title = placed;
-    paper_rows_table(ui, env, area, columns, "paper-ord", order_rows.size(), [&](WidgetUi& list, std::size_t i) {
-        const engine::PaperOrder& o = order_rows[i].order;
-        const bool leg = order_rows[i].leg;
-        const auto level = engine::order_level(o);
-        const PaperCell cells[7] = {
-            {std::string(core::symbol_ticker(o.symbol)), strong},
-            {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
-            {std::string(engine::order_type_label(o)), weak},
-            {engine::format_qty(o.qty), strong},
-            {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
-            {engine::format_trade_time(o.placed, zone), weak},
-            {{}, strong},
-        };
-        // A leg goes with its order, so it has no button of its own; its key only has to differ from ids.
-        const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
-        const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
-        if (paper_table_row(list, pal, columns, cells, button, key, enabled) && !leg)
-            act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
-    });
+    paper_rows_table(ui, env, area, columns, "paper-ord", order_rows.size(), true,
+                     [&](WidgetUi& list, std::size_t i, const PaperTableView& table) {
+                         const engine::PaperOrder& o = order_rows[i].order;
+                         const bool leg = order_rows[i].leg;
+                         const auto level = engine::order_level(o);
+                         const PaperCell cells[7] = {
+                             {std::string(core::symbol_ticker(o.symbol)), strong},
+                             {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
+                             {std::string(engine::order_type_label(o)), weak},
+                             {engine::format_qty(o.qty), strong},
+                             {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
+                             {engine::format_trade_time(o.placed, zone), weak},
+                             {{}, strong},
+                         };
+                         // A leg goes with its order, so it has no button of its own; its key only has to differ from
+                         // ids.
+                         const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
+                         const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
+                         if (paper_table_row(list, pal, columns, cells, button, key, table, enabled) && !leg)
+                             act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
+                     });
 }
 
 void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& cx, const engine::Account& a,
@@ -302,19 +321,20 @@ void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext&
     const std::string time = title_in_zone(kHistoryColumns[0].title, zone_place_name(cx.chart.display_zone));
     std::array<PaperColumn, 7> columns = kHistoryColumns;
     columns[0].title = time;
-    paper_rows_table(ui, env, area, columns, "paper-hist", a.fills.size(), [&](WidgetUi& list, std::size_t i) {
-        const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
-        const PaperCell cells[7] = {
-            {engine::format_trade_time(f.time, zone), weak},
-            {std::string(core::symbol_ticker(f.symbol)), strong},
-            {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
-            {engine::format_qty(f.qty), strong},
-            {engine::format_price_auto(f.price), strong},
-            {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
-            {engine::format_price_auto(f.commission), weak},
-        };
-        (void)paper_table_row(list, pal, columns, cells, std::nullopt, i, enabled);
-    });
+    paper_rows_table(ui, env, area, columns, "paper-hist", a.fills.size(), false,
+                     [&](WidgetUi& list, std::size_t i, const PaperTableView& table) {
+                         const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
+                         const PaperCell cells[7] = {
+                             {engine::format_trade_time(f.time, zone), weak},
+                             {std::string(core::symbol_ticker(f.symbol)), strong},
+                             {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
+                             {engine::format_qty(f.qty), strong},
+                             {engine::format_price_auto(f.price), strong},
+                             {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
+                             {engine::format_price_auto(f.commission), weak},
+                         };
+                         (void)paper_table_row(list, pal, columns, cells, std::nullopt, i, table, enabled);
+                     });
 }
 
 // What the click of the frame asked for, carried out once the panel is drawn.

@@ -28,10 +28,11 @@ std::optional<OpenRequest> paper_tab(const PaperContext& cx, PanelEnv& env, Rect
 void paper_order_ticket(const PaperContext& cx, PanelEnv& env, Rect column);
 
 // What the ticket reads and keeps: its fields, the paper status line (a
-// refusal of its own order shows above the button), the symbol and its newest price.
+// refusal of its own order shows above the button, and goes once the user
+// changes the order it refused), the symbol and its newest price.
 struct PaperTicketContext {
     PaperTicket& ticket;
-    const std::string& status;
+    std::string& status;
     const core::Symbol& symbol;
     std::optional<double> last;
 };

@@ -26,11 +26,25 @@ struct PaperCell {
 
 inline constexpr float kPaperRowHeight = 24.0f;
 
-void paper_table_header(WidgetUi& ui, Rgba line, Rgba text, std::span<const PaperColumn> columns);
+// Where a table's columns stand in a view narrower than they are: the
+// columns scrolled sideways by `scroll_x`, and, when the rows have a button
+// in their last column, that column kept at the view's right edge, so every
+// row's button is in reach at any width.
+struct PaperTableView {
+    float width = 0.0f;  // the view's width; the columns' own width when they fit
+    float scroll_x = 0.0f;
+    bool action_column = false;
+};
+
+// The sum of the columns' widths.
+float paper_columns_width(std::span<const PaperColumn> columns);
+
+void paper_table_header(WidgetUi& ui, Rgba line, Rgba text, std::span<const PaperColumn> columns,
+                        const PaperTableView& view);
 // True when the row's action button was clicked.
 bool paper_table_row(WidgetUi& ui, const ThemePalette& palette, std::span<const PaperColumn> columns,
                      std::span<const PaperCell> cells, std::optional<std::string_view> action, std::uint64_t row_key,
-                     bool enabled = true);
+                     const PaperTableView& view, bool enabled = true);
 void paper_empty_text(WidgetUi& ui, const ThemePalette& palette, std::string_view text);
 
 }  // namespace orv::app

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace orv::app {
 namespace {
@@ -33,6 +34,8 @@ constexpr FontSpec kTicketButtonFont{FontFamily::Semibold, 13.5f};
 constexpr FontSpec kTicketStatusFont{FontFamily::Proportional, 12.0f};
 constexpr std::array<std::string_view, 5> kTicketTypes = {"Market", "Limit", "Stop", "Stop limit", "Trailing stop"};
 constexpr float kTicketRow = 24.0f;
+// Where every field of the ticket starts, past its label or its bracket's check box.
+constexpr float kTicketFieldsAt = 94.0f;
 constexpr float kTicketGap = 6.0f;
 constexpr float kTicketRefusedRoom = 18.0f;  // what a refusing field's line takes under it
 constexpr Rgba kTicketWhite{255, 255, 255, 255};
@@ -74,7 +77,7 @@ TicketDrag ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& val
 }
 
 Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
-    const Rect box{at, {at.x + 84.0f, at.y + kTicketRow}};
+    const Rect box{at, {at.x + kTicketFieldsAt, at.y + kTicketRow}};
     const Vec2 size = p.text_size(kTicketLabelFont, label);
     p.text({box.min.x, box.center().y - size.y * 0.5f}, kTicketLabelFont, palette[kWeakText], label);
     return box;
@@ -226,7 +229,7 @@ void ticket_fields(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<
     const ThemePalette& pal = env.palette;
     const float x = pen.x, w = pen.w;
     ticket_label(p, pal, {x, pen.y}, "Type");
-    const Rect box{{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}};
+    const Rect box{{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}};
     std::uint8_t kind = t.kind;
     if (drop_down_choice(env, box, widget_id("paper-type"), kTicketTypes, kind) && kind != t.kind) {
         t.kind = kind;
@@ -238,18 +241,18 @@ void ticket_fields(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<
     pen.y += kTicketRow + kTicketGap;
 
     ticket_label(p, pal, {x, pen.y}, "Quantity");
-    pen.y += ticket_drag(env, "paper-qty", {{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}}, t.qty, 0.1, 0.0,
+    pen.y += ticket_drag(env, "paper-qty", {{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}}, t.qty, 0.1, 0.0,
                          kTicketMaxValue, 6)
                  .below;
     pen.y += kTicketRow + kTicketGap;
     for (const TicketPriceRow& row : ticket_price_rows(t)) {
         ticket_label(p, pal, {x, pen.y}, row.label);
-        const TicketDrag drag =
-            ticket_drag(env,
-                        row.trail               ? "paper-trail"
-                        : row.value == &t.limit ? "paper-limit"
-                                                : "paper-price",
-                        {{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
+        const TicketDrag drag = ticket_drag(env,
+                                            row.trail               ? "paper-trail"
+                                            : row.value == &t.limit ? "paper-limit"
+                                                                    : "paper-price",
+                                            {{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}}, *row.value,
+                                            step, 0.0, kTicketMaxValue, 8);
         if (drag.changed) t.prices_typed = true;
         pen.y += drag.below;
         pen.y += kTicketRow + kTicketGap;
@@ -274,13 +277,19 @@ void ticket_brackets(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optiona
         }
         if (on) {
             const TicketDrag drag = ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
-                                                {{pen.x + 130.0f, pen.y}, {pen.x + pen.w, pen.y + kTicketRow}}, value,
-                                                step, 0.0, kTicketMaxValue, 8);
+                                                {{pen.x + kTicketFieldsAt, pen.y}, {pen.x + pen.w, pen.y + kTicketRow}},
+                                                value, step, 0.0, kTicketMaxValue, 8);
             if (drag.changed) typed = true;
             pen.y += drag.below;
         }
         pen.y += kTicketRow + kTicketGap;
     }
+}
+
+// What the order button would ask for: a change to any of it mends a refusal.
+auto ticket_order_fields(const PaperTicket& t) {
+    return std::tuple{t.qty,         t.buy,          t.kind,     t.price, t.limit, t.trail, t.take_profit_on,
+                      t.take_profit, t.stop_loss_on, t.stop_loss};
 }
 
 // The order button; true when clicked.
@@ -327,18 +336,24 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
                     kTicketGap + ticket_lines_height(p, refusal_lines) + 34.0f + ticket_lines_height(p, status_lines);
     if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
     // The order button stays where the user clicked it when a refusal line
-    // comes or goes above it, and in view.
+    // comes or goes above it, and in view with the answer under it.
     const float button_at = content - 34.0f - ticket_lines_height(p, status_lines);
-    scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, button_at + 34.0f, column.height());
+    scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, content, column.height());
     ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     // Clear of the handle while the column scrolls.
     TicketPen pen{column.min.x, column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f), column.min.y - sv.offset};
 
+    const auto asked = ticket_order_fields(t);
     ticket_header(env, pen, ticker, symbol, last);
     ticket_sides(t, env, pen, last, tick);
     ticket_fields(t, env, pen, last, tick, step);
     ticket_brackets(t, env, pen, last, tick, step);
+    if (refused && ticket_order_fields(t) != asked) {
+        // The order it refused is no longer the one the ticket would place.
+        cx.status.clear();
+        t.refusal.clear();
+    }
     pen.y += 8.0f - kTicketGap;
     if (!refusal_lines.empty()) {
         paint_ticket_lines(p, pen, refusal_lines, env.palette[kDown]);

@@ -8,7 +8,7 @@
 
 #include "app/format.hpp"
 #include "app/widgets/sort_orders.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {

@@ -9,21 +9,21 @@
 #include "app/screener/screen_state.hpp"
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/compile_env.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "script/compile_env.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/watchlists/watchlist_rules.hpp"
 #include "app/notes/notes.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
 #include "data/hub_messages.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"
 #include "base/regular_file.hpp"
 #include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {
@@ -80,7 +80,7 @@ base::Result<void> save_setup_if_changed(const ScreenerContext& cx) {
 
 std::filesystem::path scripts_folder(const ScreenerContext& cx) {
     if (cx.chart_scripts) return cx.chart_scripts->folder;
-    return scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
+    return core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
 }
 
 // The run's Pine column: the file is read once per run (and again only when
@@ -98,7 +98,7 @@ std::shared_ptr<PineColumn> pine_column(const ScreenerContext& cx, const ScreenS
     auto column = std::make_shared<PineColumn>();
     column->source = std::move(*text);
     column->name = pine.file;
-    column->env.symbol = pine_compile_env(first, {}).symbol;
+    column->env.symbol = script::pine_compile_env(first, {}).symbol;
     if (cx.chart_scripts) column->env.libraries = cx.chart_scripts->libraries.current();
     s.pine = column;
     return column;
@@ -115,7 +115,7 @@ ScreenScriptJob script_job(const ScreenerContext& cx, const core::Symbol& symbol
     } else if (const auto* p = std::get_if<ScreenScriptPine>(&script)) {
         auto column = pine_column(cx, *p, symbol);
         if (!column) return job;
-        job.kind = ScreenScriptJob::Pine{std::move(column), pine_compile_env(symbol, {}).symbol, p->plot};
+        job.kind = ScreenScriptJob::Pine{std::move(column), script::pine_compile_env(symbol, {}).symbol, p->plot};
     }
     return job;
 }

@@ -15,7 +15,7 @@
 #include "app/screener/screener_app.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/widgets/drop_down.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/icons.hpp"
@@ -28,7 +28,7 @@
 #include "app/widgets/sort_orders.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {
@@ -149,7 +149,7 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
             if (const auto* listed = env.ui.memory().find<std::vector<std::string>>(listed_id)) {
                 pine_files = *listed;
             } else {
-                for (auto& f : walk_scripts_folder(cx.chart_scripts->folder).files)
+                for (auto& f : core::walk_scripts_folder(cx.chart_scripts->folder).files)
                     if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
                 env.ui.memory().put(listed_id, pine_files);
             }
@@ -277,22 +277,54 @@ struct ListedRows {
     std::vector<Filter> filters;
     ScreenSort sort;
     std::vector<const ScreenRow*> rows;
+    std::uint64_t version = 0;  // one for each listing made this run
 };
 
-const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const ScreenerState& s) {
+// The count of listings made, kept for the whole run so that no two have one version.
+struct ListedVersions {
+    std::uint64_t made = 0;
+};
+
+const ListedRows& listed_rows(UiMemory& memory, const ScreenerState& s) {
     const WidgetId id = widget_id("screener-listed");
     const ListedRows* kept = memory.find<ListedRows>(id);
     if (kept && kept->revision == s.rows_revision && kept->data == s.rows.data() && kept->size == s.rows.size() &&
         kept->filters == s.setup.filters && kept->sort == s.sort)
-        return kept->rows;
-    return memory
-        .put(id, ListedRows{.revision = s.rows_revision,
-                            .data = s.rows.data(),
-                            .size = s.rows.size(),
-                            .filters = s.setup.filters,
-                            .sort = s.sort,
-                            .rows = listed_screen_rows(s.rows, s.setup.filters, s.sort)})
-        .rows;
+        return *kept;
+    const WidgetId versions_id = widget_id("screener-listed-versions");
+    const ListedVersions* versions = memory.find<ListedVersions>(versions_id);
+    const std::uint64_t version = (versions ? versions->made : 0) + 1;
+    memory.put_kept(versions_id, ListedVersions{version});
+    return memory.put(id, ListedRows{.revision = s.rows_revision,
+                                     .data = s.rows.data(),
+                                     .size = s.rows.size(),
+                                     .filters = s.setup.filters,
+                                     .sort = s.sort,
+                                     .rows = listed_screen_rows(s.rows, s.setup.filters, s.sort),
+                                     .version = version});
+}
+
+// The listed rows in the order shown: held while the pointer is over the
+// table, and worked out again only when the listing or the pointer's being
+// over the table changes, so that a frame costs the rows in view alone.
+struct ShownRows {
+    std::uint64_t version = 0;
+    std::vector<const ScreenRow*> rows;
+};
+
+const std::vector<const ScreenRow*>& shown_rows(UiContext& ui, const ScreenerState& s, Rect area) {
+    const ListedRows& listed = listed_rows(ui.memory(), s);
+    const WidgetId order_id = widget_id("screener-order");
+    const WidgetId shown_id = widget_id("screener-shown");
+    const std::uint64_t sort_token = (std::uint64_t(s.sort.column) << 1) | std::uint64_t(s.sort.descending);
+    const ShownRows* shown = ui.memory().find<ShownRows>(shown_id);
+    if (shown && shown->version == listed.version &&
+        row_order_unchanged(ui, order_id, area, sort_token, listed.version))
+        return shown->rows;
+    std::vector<const ScreenRow*> rows = listed.rows;
+    keep_row_order(
+        ui, order_id, area, sort_token, rows, [](const ScreenRow* r) { return r->symbol.id; }, listed.version);
+    return ui.memory().put(shown_id, ShownRows{listed.version, std::move(rows)}).rows;
 }
 
 void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) {
@@ -300,10 +332,7 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
     // The columns keep clear of the rows' scroll handle at the right edge.
     const float w = float(screen_column_width(area.width() - kRowsHandleRoom, columns.size()));
     const float line_w = kSymbolW + w * float(columns.size()) + kRowsHandleRoom;
-    std::vector<const ScreenRow*> rows = listed_rows(env.ui.memory(), s);
-    keep_row_order(env.ui, widget_id("screener-order"), area,
-                   (std::uint64_t(s.sort.column) << 1) | std::uint64_t(s.sort.descending), rows,
-                   [](const ScreenRow* r) { return r->symbol.id; });
+    const std::vector<const ScreenRow*>& rows = shown_rows(env.ui, s, area);
     const float content_h = kRowH * float(rows.size() + 1);
     ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
     // Rows stop above the sideways scroll handle when there is one.

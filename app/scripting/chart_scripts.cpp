@@ -5,9 +5,10 @@
 #include <system_error>
 
 #include "app/chart/mod/studies.hpp"
-#include "app/scripting/script_files.hpp"
-#include "app/scripting/scripts_folder.hpp"
-#include "app/scripting/study_maker.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/study_maker.hpp"
 #include "engine/props.hpp"
 #include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
@@ -33,7 +34,7 @@ std::optional<fs::file_time_type> modified_time(const fs::path& p) {
 }
 
 std::expected<std::string, std::string> read_text(const fs::path& p) {
-    auto text = base::read_regular_file(p, kScriptFileMaxBytes);
+    auto text = base::read_regular_file(p, core::kScriptFileMaxBytes);
     if (!text) return std::unexpected(std::move(text.error().text));
     return std::move(*text);
 }
@@ -50,7 +51,7 @@ std::string path_stem(std::string_view path) {
 // A never-compiled script's place on the chart, where the legend shows its error.
 void add_placeholder(Chart& chart, ChartScript& script) {
     auto entry = std::make_shared<series::BuiltinEntry>();
-    entry->id = std::string(script_language_id(script.language)) + ":" + script.path;
+    entry->id = std::string(core::script_language_id(script.language)) + ":" + script.path;
     entry->name = path_stem(script.path);
     entry->short_name = entry->name;
     entry->factory = [](const series::Inputs&) -> std::unique_ptr<series::Study> {
@@ -141,11 +142,11 @@ std::shared_ptr<const series::OffThread> off_thread_steps(const ChartScriptsStat
 }
 
 // A made (compiled) script in the record's place, or its error.
-void place_made(Chart& chart, ChartScript& script, std::expected<ScriptStudy, std::string> made,
+void place_made(Chart& chart, ChartScript& script, std::expected<script::ScriptStudy, std::string> made,
                 std::shared_ptr<const series::OffThread> off_thread) {
     if (!made || made->library) {
         if (made) script.kind_text = "library";
-        set_error(script, made ? std::string(kLibraryRefused) : std::move(made.error()));
+        set_error(script, made ? std::string(script::kLibraryRefused) : std::move(made.error()));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
@@ -157,13 +158,15 @@ void place_made(Chart& chart, ChartScript& script, std::expected<ScriptStudy, st
 }  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    // Loaded again, it would come back with the defaults the user had left behind.
+    if (script_taken_off_chart(chart, script)) return;
     const fs::path file = st.folder / script.path;
-    const pine::CompileEnv env = pine_compile_env(chart.symbol, st.libraries.current());
+    const pine::CompileEnv env = script::pine_compile_env(chart.symbol, st.libraries.current());
     script.modified = modified_time(file);
-    script.env_key = compile_env_key(env);
+    script.env_key = script::compile_env_key(env);
     script.checked_at = st.now();
     auto text =
-        script_path_inside(st.folder, script.path)
+        core::script_path_inside(st.folder, script.path)
             ? read_text(file)
             : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
     if (!text) {
@@ -181,7 +184,7 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         auto maker = script::script_engine_maker(int(script.language));
         script.starting.reset();
         script.starting = std::make_shared<script::SessionStart>(
-            std::move(maker), std::move(*text), script.path, script_symbol_info(chart.symbol),
+            std::move(maker), std::move(*text), script.path, script::script_symbol_info(chart.symbol),
             known_study_inputs(chart, script, script.pending_restore), overrides, std::move(done));
         if (!script.study_id) add_placeholder(chart, script);
         return;
@@ -191,11 +194,11 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         // Pine runtimes read other symbols' bars from the application's store.
         auto compile = [source = std::move(*text), name = script.path, symbol = chart.symbol, libraries = env.libraries,
                         overrides, store = st.security.store()](const std::atomic<bool>&) {
-            return make_script_study(ScriptLang::Pine, source, name, symbol, libraries, overrides, store);
+            return script::make_script_study(ScriptLang::Pine, source, name, symbol, libraries, overrides, store);
         };
-        script.compiling = std::make_shared<PineStart>(
+        script.compiling = std::make_shared<script::PineStart>(
             "pine-compile", std::move(compile),
-            [](std::string text) -> std::expected<ScriptStudy, std::string> {
+            [](std::string text) -> std::expected<script::ScriptStudy, std::string> {
                 return std::unexpected(std::move(text));
             },
             std::move(done));
@@ -203,8 +206,8 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         return;
     }
     place_made(chart, script,
-               make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
-                                 st.security.store()),
+               script::make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
+                                         st.security.store()),
                nullptr);
 }
 
@@ -268,12 +271,17 @@ void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const
 
 }  // namespace
 
+namespace {
+// Its worker, session start or compile is asked to end.
+void stop_script(ChartScript& s) {
+    s.worker.reset();
+    s.starting.reset();
+    s.compiling.reset();
+}
+}  // namespace
+
 void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts) {
-    for (ChartScript& s : scripts) {
-        s.worker.reset();
-        s.starting.reset();
-        s.compiling.reset();
-    }
+    for (ChartScript& s : scripts) stop_script(s);
     for (StudyEntry& s : chart.studies) s.instance.job.reset();
 }
 
@@ -300,10 +308,23 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
     if (!script.error && script.request_error) script.error = script.request_error;
 }
 
+bool script_taken_off_chart(const Chart& chart, const ChartScript& script) {
+    return script.study_id &&
+           std::ranges::none_of(chart.studies, [&](const StudyEntry& s) { return s.id == *script.study_id; });
+}
+
+void drop_scripts_taken_off(Chart& chart, std::vector<ChartScript>& scripts) {
+    std::erase_if(scripts, [&](ChartScript& s) {
+        if (!script_taken_off_chart(chart, s)) return false;
+        stop_script(s);
+        return true;
+    });
+}
+
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
                                               std::string_view path, std::optional<SavedStudy> restore) {
-    const auto lang = script_lang_from_path(path);
-    if (!lang || !script_path_inside(st.folder, path)) return std::nullopt;
+    const auto lang = core::script_lang_from_path(path);
+    if (!lang || !core::script_path_inside(st.folder, path)) return std::nullopt;
     ChartScript rec;
     rec.language = *lang;
     rec.path = std::string(path);
@@ -343,8 +364,8 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
     for (auto& saved : pending) {
         const auto colon = saved.id.find(':');
         const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
-        const auto lang = script_lang_from_path(path);
-        if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) {
+        const auto lang = core::script_lang_from_path(path);
+        if (!lang || saved.id.substr(0, colon) != core::script_language_id(*lang)) {
             chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
             continue;
         }

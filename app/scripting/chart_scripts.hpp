@@ -6,7 +6,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
 #include "app/scripting/pywatch.hpp"
-#include "app/scripting/compile_env.hpp"
+#include "script/compile_env.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/security_cache.hpp"
 
@@ -26,7 +26,7 @@ struct ChartScriptsState {
     std::filesystem::path folder;      // the scripts folder
     std::filesystem::path python_dir;  // where the Python kit is installed
     SecurityCache security;
-    LibraryScanner libraries;
+    pine::LibraryScanner libraries;
     PythonHeld held;
     std::vector<std::string> trusted_this_run;  // trusted while the held list was unreadable
     // Python an agent put on a chart runs with the user's rights: held, by
@@ -53,7 +53,6 @@ struct ChartScriptsFrame {
     bool file_check_due = false;         // file-backed scripts: a frame again just after a second
 };
 
-inline constexpr std::string_view kLibraryRefused = "This is a library: import it from another script.";
 inline constexpr std::string_view kWorkerGone = "The Python worker stopped. Start the script again.";
 
 // Adds a record for the script at `path` (relative to the scripts folder) and
@@ -80,6 +79,12 @@ void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript&
 void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts);
 // Copies the running study's error and log into the record.
 void refresh_script_status(Chart& chart, ChartScript& script);
+// Whether the user took the script's study off the chart (the legend's X, the
+// object tree, the chart's menu, the agent): its record then only waits to go.
+bool script_taken_off_chart(const Chart& chart, const ChartScript& script);
+// Lets the records of scripts taken off the chart go, with their workers, so
+// that nothing puts them back: not a new symbol, a reload or the editor.
+void drop_scripts_taken_off(Chart& chart, std::vector<ChartScript>& scripts);
 
 // One frame for one chart.
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);

@@ -6,7 +6,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
 #include "app/scripting/python_watch_state.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/scripting/props_cache.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
@@ -25,12 +25,12 @@ namespace orv::app {
 void start_python_notice_watch(std::optional<PythonWatch>& watch,
                                const std::optional<std::filesystem::path>& own_scripts_folder,
                                const std::filesystem::path& workspace_dir) {
-    watch = python_notice_watch_at_start(scripts_folder_in_use(own_scripts_folder, workspace_dir));
+    watch = python_notice_watch_at_start(core::scripts_folder_in_use(own_scripts_folder, workspace_dir));
 }
 
 std::shared_ptr<ChartScriptsState> make_chart_scripts(const ChartScriptsSetup& setup) {
     auto st = std::make_shared<ChartScriptsState>();
-    st->folder = scripts_folder_in_use(setup.own_scripts_folder, setup.workspace.dir);
+    st->folder = core::scripts_folder_in_use(setup.own_scripts_folder, setup.workspace.dir);
     st->libraries.poll(st->folder);  // the first read of the Pine libraries starts now, off this thread
     auto held = core::get_setting(setup.workspace, kPythonHeldKey);
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());

@@ -98,7 +98,8 @@ void file_check(ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock
     std::error_code ec;
     std::optional<fs::file_time_type> modified;
     if (auto t = fs::last_write_time(st.folder / s.path, ec); !ec) modified = t;
-    const std::string key = compile_env_key(pine_compile_env(chart.symbol, st.libraries.poll(st.folder)));
+    const std::string key =
+        script::compile_env_key(script::pine_compile_env(chart.symbol, st.libraries.poll(st.folder)));
     if (modified == s.modified && key == s.env_key) {
         refresh_script_status(chart, s);
         return;
@@ -222,6 +223,7 @@ void take_study_jobs(Chart& chart) {
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     ChartScriptsFrame out;
     take_study_jobs(chart);
+    drop_scripts_taken_off(chart, scripts);
     start_pending_scripts(st, chart, scripts);
     run_security(st, chart, scripts, out);
     chart.script_errors.clear();

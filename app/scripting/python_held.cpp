@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "base/json_value.hpp"
 
 namespace orv::app {
@@ -39,7 +40,7 @@ std::string python_held_text(const std::vector<std::string>& digests) {
 }
 
 std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file) {
-    auto bytes = base::read_regular_file(file, kScriptFileMaxBytes);
+    auto bytes = base::read_regular_file(file, core::kScriptFileMaxBytes);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return core::sha256_hex(*bytes);
 }

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "script/color.hpp"
 #include "series/study.hpp"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/scripting/folder_watch.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 
 namespace orv::app {
 

@@ -1,6 +1,6 @@
 #include "app/settings/delivery_form.hpp"
 
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "core/secrets.hpp"

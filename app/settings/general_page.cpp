@@ -1,7 +1,7 @@
 #include "app/settings/general_page.hpp"
 
 #include "app/logos/logo_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/settings/settings_state.hpp"
 #include "app/chart/media/file_dialog.hpp"
 #include "app/open_requests.hpp"

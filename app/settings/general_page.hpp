@@ -9,13 +9,13 @@
 #include <string>
 
 namespace orv::core {
+struct FolderOverrides;
 struct Workspace;
-}
+}  // namespace orv::core
 
 namespace orv::app {
 
 struct ChartScriptsState;
-struct FolderOverrides;
 struct LogoState;
 struct PanelEnv;
 struct SettingsState;
@@ -24,7 +24,7 @@ class WidgetUi;
 // What the page reads and changes besides the workspace's settings.
 struct GeneralPageContext {
     core::Workspace& workspace;
-    FolderOverrides& folders;
+    core::FolderOverrides& folders;
     ChartScriptsState* chart_scripts;  // follows the scripts folder; none without scripts on charts
     SettingsState& settings;
     LogoState& logos;

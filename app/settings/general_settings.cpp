@@ -66,17 +66,17 @@ std::filesystem::path default_folder(const std::filesystem::path& workspace, Fol
 }
 
 std::string_view folder_setting_key(FolderKind kind) {
-    return kind == FolderKind::Scripts ? core::kScriptsFolderSetting : "snapshots_dir";
+    return kind == FolderKind::Scripts ? core::kScriptsFolderSetting : core::setting_key::snapshots_folder;
 }
 
-void store_folder_choice(core::Workspace& ws, FolderOverrides& overrides, FolderKind kind,
+void store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
                          std::optional<std::filesystem::path> folder) {
     if (folder && same_folder(*folder, default_folder(ws.dir, kind))) folder.reset();
     (void)core::put_setting(ws, folder_setting_key(kind), folder ? setting_text(*folder) : std::string());
     (kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots) = std::move(folder);
 }
 
-std::filesystem::path current_folder(const std::filesystem::path& workspace, const FolderOverrides& overrides,
+std::filesystem::path current_folder(const std::filesystem::path& workspace, const core::FolderOverrides& overrides,
                                      FolderKind kind) {
     const auto& o = kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots;
     return o ? *o : default_folder(workspace, kind);

@@ -4,7 +4,7 @@
 
 #include "app/home_path.hpp"
 
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/settings/settings_state.hpp"
 
 #include <cstdint>
@@ -37,9 +37,9 @@ std::filesystem::path default_folder(const std::filesystem::path& workspace, Fol
 std::string_view folder_setting_key(FolderKind kind);
 // Stores a folder choice (none, or the default folder itself: the default) in
 // the settings and in `overrides`; a failed write is not reported.
-void store_folder_choice(core::Workspace& ws, FolderOverrides& overrides, FolderKind kind,
+void store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
                          std::optional<std::filesystem::path> folder);
-std::filesystem::path current_folder(const std::filesystem::path& workspace, const FolderOverrides& overrides,
+std::filesystem::path current_folder(const std::filesystem::path& workspace, const core::FolderOverrides& overrides,
                                      FolderKind kind);
 
 // `text` when it fits in `max_width`; else the most characters that fit as the

@@ -1,6 +1,6 @@
 #include "app/settings/provider_form.hpp"
 
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "base/text.hpp"
 #include "core/db.hpp"
 #include "core/secrets.hpp"

@@ -23,10 +23,12 @@ namespace {
 
 constexpr WidgetId kTimeZoneMenu = 0x7B10'0010;
 
+// `steady`: a pill whose label changes (the clock) keeps the widest width it
+// had, so the pills beside it stay put.
 bool pill(PanelEnv& env, WidgetEnv& w, RowCursor& row, std::string_view id, std::string_view label, bool selected,
-          std::string_view tip, Rect* rect = nullptr) {
+          std::string_view tip, Rect* rect = nullptr, bool steady = false) {
     const Vec2 size = pill_button_size(env.painter, label);
-    const Rect r = row.take(size.x, size.y);
+    const Rect r = row.take(steady ? steady_width(env.ui, widget_id(id), size.x) : size.x, size.y);
     if (rect) *rect = r;
     return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
 }
@@ -88,7 +90,7 @@ Rect chart_bottom_toolbar(const ChartToolbarContext& ctx, ChartToolbarChoice& ch
         int second = 0;
         const std::string label = chart_clock_label(chart, base::system_clock().now_ms(), &second);
         Rect r{};
-        if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r))
+        if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r, true))
             toggle_menu(env.ui, kTimeZoneMenu, r);
         if (ctx.popup_request == std::optional<std::string>("timezone")) {
             ctx.popup_request.reset();

@@ -12,7 +12,8 @@
 #include "app/window/window.hpp"
 #include "app/scripting/folder_watch.hpp"
 #include "app/ui/input.hpp"
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/keys.hpp"
 #include "app/widgets/sliders.hpp"
@@ -107,7 +108,7 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
     check_editor_files_on_disk(cx, now);
     if (due || e.tree_stale) {
         const bool had_files = !e.script_files.empty();
-        ScriptsTree tree = list_scripts_tree(folder);
+        core::ScriptsTree tree = core::list_scripts_tree(folder);
         e.script_files = std::move(tree.files);
         e.script_folders = std::move(tree.folders);
         e.tree_stale = false;

@@ -40,6 +40,24 @@ Response bar_button(WidgetEnv& w, RowCursor& row, std::string_view id, std::stri
     return toolbar_button(w, row.take(size.x, size.y), widget_id(id), icon, label, tip, active);
 }
 
+// A button whose label is what it shows (a symbol, an interval, a layout's
+// name), at least as wide as for `least`: as wide as it has been, so the
+// buttons after it stay put when the label changes.
+Response steady_bar_button(WidgetEnv& w, RowCursor& row, std::string_view id, std::string_view icon,
+                           std::string_view label, std::string_view least, std::string_view tip, bool active) {
+    const WidgetId wid = widget_id(id);
+    const Vec2 size = toolbar_button_size(w.painter, icon, label);
+    const float width = steady_width(w.ui, wid, std::max(size.x, toolbar_button_size(w.painter, icon, least).x));
+    return toolbar_button(w, row.take(width, size.y), wid, icon, label, tip, active);
+}
+
+// Room for the symbols most charts show, and for the longer intervals.
+constexpr std::string_view kSymbolRoom = "XXXXXXXX";
+constexpr std::string_view kIntervalRoom = "12M";
+// Longer symbols (a custom index's name) are cut, so one of them cannot push the bar away.
+constexpr std::size_t kSymbolMostChars = 16;
+constexpr std::string_view kLayoutNameRoom = "Untitled layout";
+
 // The chart type button: the active type's icon in a 30 x 30 button.
 Response chart_type_button(WidgetEnv& w, RowCursor& row, ChartType type) {
     const Rect r = row.take(30.0f, 30.0f);
@@ -78,8 +96,10 @@ void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bo
     Chart& chart = ctx.chart;
     WidgetEnv w = env.widgets();
 
-    const std::string ticker(core::symbol_ticker(chart.symbol.id));
-    if (bar_button(w, row, "tb-symbol", icon::text(icon::kMagnifier), ticker, kSymbolSearchTip, false).clicked)
+    const std::string ticker = truncate_chars(core::symbol_ticker(chart.symbol.id), kSymbolMostChars);
+    if (steady_bar_button(w, row, "tb-symbol", icon::text(icon::kMagnifier), ticker, kSymbolRoom, kSymbolSearchTip,
+                          false)
+            .clicked)
         actions.push_back({.kind = Kind::SymbolSearch, .flag = false});
 
     // While the market map covers the charts, only the symbol search acts.
@@ -102,7 +122,9 @@ void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bo
                 .clicked)
             actions.push_back({.kind = Kind::SetInterval, .interval = tf});
     }
-    if (!active_listed) bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), "", true);
+    if (!active_listed)
+        steady_bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), kIntervalRoom, "",
+                          true);
     menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
                 kIntervalMenu, &ctx.shell.menu_request, "interval");
     bar_separator(env.painter, env.palette, row);
@@ -176,10 +198,14 @@ Rect shell_top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& e
     bar_separator(env.painter, env.palette, row);
     {
         const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
-        const std::string label =
-            compact ? "" : truncate_chars(ctx.layout_name, 18) + "  " + icon::text(icon::kCaretDown);
-        menu_button(env.ui, bar_button(w, row, "sh-layout", icon_text, label, "Layouts", false), kLayoutsMenu,
-                    &shell.popup_request, "layout");
+        // One width whatever the layout is called: a longer name is cut.
+        const std::string caret = "  " + icon::text(icon::kCaretDown);
+        const float width = toolbar_button_size(env.painter, icon_text, std::string(kLayoutNameRoom) + caret).x;
+        const std::string label = compact ? "" : toolbar_label_within(env.painter, "", ctx.layout_name, caret, width);
+        menu_button(env.ui,
+                    toolbar_button(w, row.take(compact ? 30.0f : width, 30.0f), widget_id("sh-layout"), icon_text,
+                                   label, "Layouts", false),
+                    kLayoutsMenu, &shell.popup_request, "layout");
     }
     menu_button(env.ui,
                 bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", ctx.chart_count >= 2),

@@ -145,7 +145,7 @@ std::string_view corporate_currency_sign(const core::Symbol& symbol) {
     const std::string_view cur = symbol.currency;
     if (cur == "INR" || core::is_indian_exchange(ex)) return "₹";
     if (cur == "USD") return "$";
-    if (ex == "NYSE" || ex == "AMEX" || ex == "ARCA" || ex == "NASDAQ") return "$";
+    if (core::is_us_stock_exchange(ex) || ex == "ARCA") return "$";  // NYSE Arca's funds are U.S. listings too
     if (cur == "EUR") return "€";
     if (cur == "GBP") return "£";
     return "";

@@ -2,10 +2,10 @@
 
 #include "app/app.hpp"
 #include "app/onboarding/onboarding_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/scripting/python_notice.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/steps/steps.hpp"
 #include "app/window/window.hpp"
 
@@ -13,7 +13,7 @@ namespace orv::app {
 
 void check_python_notice(App& app) {
     const bool quiet = !app.modal && app.onboarding.phase == OnboardingPhase::Done;
-    if (python_notice_due(app.python_watch, scripts_folder_in_use(app.folders.scripts, app.workspace.dir), quiet))
+    if (python_notice_due(app.python_watch, core::scripts_folder_in_use(app.folders.scripts, app.workspace.dir), quiet))
         open_python_notice(app);
 }
 

@@ -10,7 +10,7 @@
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/panels.hpp"
 #include "app/save_now.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/snapshot/snapshot.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/style.hpp"
@@ -58,8 +58,8 @@ void chart_images_step(ChartImagesState& images, ChartSlot& active, NotesState& 
 }
 
 // A waiting snapshot asks the window for its picture and takes it in.
-void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active, const FolderOverrides& folders,
-                   const core::Workspace& workspace, WindowFrame& frame) {
+void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active,
+                   const core::FolderOverrides& folders, const core::Workspace& workspace, WindowFrame& frame) {
     take_snapshot({snapshot, notes, active.chart, folders.snapshots, workspace}, frame.screenshot,
                   frame.screenshot_wanted, frame.pixels_per_point);
 }

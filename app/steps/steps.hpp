@@ -9,8 +9,9 @@
 #include <optional>
 
 namespace orv::core {
+struct FolderOverrides;
 struct Workspace;
-}
+}  // namespace orv::core
 namespace orv::data {
 struct HubHandles;
 }
@@ -24,7 +25,6 @@ struct ChartImagesState;
 struct ChartSlot;
 struct DialogsState;
 struct DrawingBarState;
-struct FolderOverrides;
 struct HubEventsState;
 struct LogoState;
 struct NotesState;
@@ -76,8 +76,8 @@ void chart_images_step(ChartImagesState& images, ChartSlot& active, NotesState& 
 void modal_step(App& app, DialogsState& dialogs, NotesState& notes, WindowFrame& frame);
 void chart_popups_step(App& app, ShellState& shell, const ThemeState& theme, WindowFrame& frame);
 void toasts_step(NotesState& notes, const ThemeState& theme, const Arrangement& arrangement, WindowFrame& frame);
-void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active, const FolderOverrides& folders,
-                   const core::Workspace& workspace, WindowFrame& frame);
+void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active,
+                   const core::FolderOverrides& folders, const core::Workspace& workspace, WindowFrame& frame);
 void end_of_frame_step(App& app, WindowFrame& frame);
 
 }  // namespace orv::app

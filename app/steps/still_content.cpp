@@ -43,7 +43,7 @@
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
 #include "data/scopes.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -111,7 +111,8 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
             if (!written.wait(kWorkspaceWriterWait))
                 return std::unexpected("Couldn't get your data ready: " + std::string(kWritesUnfinished));
             std::vector<core::LeftOutScript> left_out;
-            auto m = core::export_workspace(folder, sections, target, core::ExportOptions{webhooks, &left_out});
+            auto m = core::export_workspace(folder, sections, target,
+                                            core::ExportOptions{webhooks, &left_out, &import_loader_problem});
             if (!m) return std::unexpected("Couldn't get your data ready: " + m.error().text());
             return PreparedExport{left_out_warning(left_out)};
         },
@@ -233,8 +234,8 @@ bool step_workers(const ExportPageContext& cx, ExportImportPage& page) {
                     if (!written.wait(kWorkspaceWriterWait))
                         return std::unexpected("Couldn't export: " + std::string(kWritesUnfinished));
                     ExportDone done{path, {}};
-                    auto m =
-                        core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
+                    auto m = core::export_workspace(
+                        folder, sections, path, core::ExportOptions{webhooks, &done.left_out, &import_loader_problem});
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
                     return done;
                 });

@@ -1,5 +1,6 @@
 #include "app/widgets/bar_widgets.hpp"
 
+#include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
@@ -45,6 +46,20 @@ Rect RowCursor::take(float width, float height) {
     return r;
 }
 
+namespace {
+struct SteadyWidth {
+    float width = 0.0f;
+};
+}  // namespace
+
+float steady_width(UiContext& ui, WidgetId id, float wanted) {
+    const SteadyWidth* kept = ui.memory().find<SteadyWidth>(id);
+    const float width = std::max(kept ? kept->width : 0.0f, wanted);
+    // Kept while the bar is out of sight too (a maximised panel, the settings page).
+    ui.memory().put_kept(id, SteadyWidth{width});
+    return width;
+}
+
 void RowCursor::space(float width) { x += right_to_left ? -width : width; }
 
 Rect RowCursor::rest() const {
@@ -55,6 +70,13 @@ Rect RowCursor::rest() const {
 Vec2 toolbar_button_size(const Painter& painter, std::string_view icon, std::string_view label) {
     const Vec2 s = painter.text_size(kToolbarFont, icon_and_label(icon, label));
     return {std::max(s.x + 16.0f, 30.0f), 30.0f};
+}
+
+std::string toolbar_label_within(const Painter& painter, std::string_view icon, std::string_view label,
+                                 std::string_view suffix, float width) {
+    const float before = icon.empty() ? 0.0f : painter.text_size(kToolbarFont, std::string(icon) + "  ").x;
+    const float room = width - 16.0f - before - painter.text_size(kToolbarFont, suffix).x;
+    return ellipsize_to_width(PainterTextMeasure(painter, kToolbarFont), room, label) + std::string(suffix);
 }
 
 Response toolbar_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
@@ -122,6 +144,7 @@ Response header_icon_button(WidgetEnv& env, Rect r, WidgetId id, bool active, st
 
 Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
                    std::string_view secondary, bool selected) {
+    note_item_label(id, label);
     Response resp = interact(r, id, env.enabled ? Sense::Click : Sense::Hover, env.enabled);
     const float h = hover_of(env, resp);
     Painter& p = env.painter;

@@ -7,6 +7,7 @@
 #include "app/widgets/colour_rules.hpp"
 #include "app/ui/painter.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace orv::app {
@@ -38,7 +39,17 @@ struct RowCursor {
 
 // Colour rules shared by the widgets: app/widgets/colour_rules.hpp.
 
+// The width a bar's control takes whose text changes with what it shows (the
+// active chart's symbol, the layout's name, the clock): the widest it has
+// been this run, and at least `wanted`, so the controls after it stay where
+// the pointer left them when only its text changes.
+float steady_width(UiContext& ui, WidgetId id, float wanted);
+
 Vec2 toolbar_button_size(const Painter& painter, std::string_view icon, std::string_view label);
+// The label, cut with "…" where it must be for a toolbar button `width` wide
+// with `icon` to hold it, then `suffix` (a caret) whole.
+std::string toolbar_label_within(const Painter& painter, std::string_view icon, std::string_view label,
+                                 std::string_view suffix, float width);
 Response toolbar_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
                         std::string_view tooltip, bool active);
 

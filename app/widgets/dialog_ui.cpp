@@ -69,7 +69,10 @@ void dialog_header(DialogEnv& env, std::string_view title, bool& close) {
     WidgetUi w(env.ui, painter,
                Rect{{button_x, start.y + (height - 28.0f) * 0.5f}, {start.x + width, start.y + height}},
                widget_id("dialog-header"));
+    // No stop of Tab's walk (Escape closes): the first Tab press lands on the form's first field.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     if (icon_button(w, env.palette, kCloseGlyph, kCloseTooltip, false, 28.0f).clicked) close = true;
+    ImGui::PopItemFlag();
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy({width, height});
 }
@@ -87,6 +90,34 @@ void dialog_rule(DialogEnv& env) {
     dialog_space(14.0f);
 }
 
+namespace {
+
+// The frame whose Enter a dialog's body took for its own work.
+struct DialogEnterTaken {
+    std::uint64_t frame = 0;
+};
+constexpr WidgetId kDialogEnterTaken = 0x7B30'0001;
+
+// Whether Enter ended the typing in a one-line text or number field of the
+// window being drawn, in this frame: the field held the keys in the frame
+// before and let them go. A field that keeps them (a multi-line text takes
+// Enter as a new line) does not count, nor an Enter while a list is open.
+bool enter_ended_typing(DialogEnv& env) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (!ImGui::IsKeyPressed(ImGuiKey_Enter, false) && !ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)) return false;
+    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return false;
+    if (const DialogEnterTaken* t = env.ui.memory().find<DialogEnterTaken>(kDialogEnterTaken);
+        t && t->frame == env.ui.memory().frame())
+        return false;
+    const ImGuiWindow* was = g.ActiveIdPreviousFrameWindow;
+    return g.ActiveIdPreviousFrame != 0 && g.ActiveId == 0 && g.InputTextState.ID == g.ActiveIdPreviousFrame && was &&
+           g.CurrentWindow && was->RootWindow == g.CurrentWindow->RootWindow;
+}
+
+}  // namespace
+
+void take_dialog_enter(UiContext& ui) { ui.memory().put(kDialogEnterTaken, DialogEnterTaken{ui.memory().frame()}); }
+
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label) {
     if (kind == ActionKind::Primary && number_refused(env.ui)) enabled = false;
     bool clicked = false;
@@ -95,6 +126,8 @@ bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_vi
         clicked = r.clicked && enabled;
         return r.rect;
     });
+    // Enter in a field takes the form's default action, as its button does.
+    if (kind == ActionKind::Primary && enabled && enter_ended_typing(env)) clicked = true;
     return clicked;
 }
 

@@ -53,8 +53,12 @@ void dialog_rule(DialogEnv& env);
 Rect place_widget(DialogEnv& env, std::string_view id, const std::function<Rect(WidgetUi&)>& widget);
 
 // Buttons: `action_button` at the layout cursor; true when clicked. A primary
-// button is off while a number field of its window refuses its text.
+// button is off while a number field of its window refuses its text, and
+// Enter that ends the typing in a field of its dialog presses it while it is on.
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label);
+// Says that this frame's Enter did the dialog's own work (it added the
+// highlighted search result), so that it presses no button.
+void take_dialog_enter(UiContext& ui);
 // The width `dialog_button` takes for the label.
 float dialog_button_width(DialogEnv& env, std::string_view label);
 // Moves to the right so that `width` of buttons ends at the content's right edge.

@@ -15,7 +15,11 @@ struct HeldOrder {
     std::vector<std::string> keys;
     std::uint64_t sort_token = 0;
     std::uint64_t drawn = 0;
+    std::uint64_t rows_token = 0;
+    bool over = false;  // the pointer was over the list
 };
+
+bool pointer_over(Rect area) { return pointer_known() && area.contains(pointer_position()); }
 
 }  // namespace
 
@@ -39,10 +43,10 @@ std::vector<std::size_t> held_row_order(std::span<const std::string> shown, std:
 }
 
 std::vector<std::size_t> steady_row_order(UiContext& ui, WidgetId id, Rect area, std::uint64_t sort_token,
-                                          std::span<const std::string> sorted) {
+                                          std::span<const std::string> sorted, std::uint64_t rows_token) {
     const std::uint64_t frame = ui.memory().frame();
     HeldOrder* held = ui.memory().find<HeldOrder>(id);
-    const bool over = pointer_known() && area.contains(pointer_position());
+    const bool over = pointer_over(area);
     std::vector<std::size_t> order;
     if (held && over && held->sort_token == sort_token && held->drawn + 1 >= frame) {
         order = held_row_order(held->keys, sorted);
@@ -50,11 +54,21 @@ std::vector<std::size_t> steady_row_order(UiContext& ui, WidgetId id, Rect area,
         order.resize(sorted.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     }
-    HeldOrder next{{}, sort_token, frame};
+    HeldOrder next{{}, sort_token, frame, rows_token, over};
     next.keys.reserve(order.size());
     for (std::size_t i : order) next.keys.push_back(sorted[i]);
     ui.memory().put(id, std::move(next));
     return order;
+}
+
+bool row_order_unchanged(UiContext& ui, WidgetId id, Rect area, std::uint64_t sort_token, std::uint64_t rows_token) {
+    const std::uint64_t frame = ui.memory().frame();
+    HeldOrder* held = ui.memory().find<HeldOrder>(id);
+    if (!held || rows_token == 0 || held->rows_token != rows_token || held->sort_token != sort_token ||
+        held->over != pointer_over(area) || held->drawn + 1 < frame)
+        return false;
+    held->drawn = frame;
+    return true;
 }
 
 }  // namespace orv::app

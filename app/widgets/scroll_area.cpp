@@ -17,9 +17,10 @@ struct ScrollAreaMemory {
     float offset = 0.0f;
 };
 
-// Where the span kept in place began in the content last frame.
+// Where the span kept in place began and ended in the content last frame.
 struct ScrollKeptSpan {
     float from = 0.0f;
+    float to = 0.0f;
 };
 
 constexpr float kScrollHandleThickness = 6.0f;
@@ -82,13 +83,13 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
 void scroll_keep_in_place(UiContext& ui, WidgetId id, float from, float to, float length) {
     const WidgetId kept = id ^ 0x6b707370u;
     const ScrollKeptSpan* was = ui.memory().find<ScrollKeptSpan>(kept);
-    if (was && was->from != from) {
+    if (was && (was->from != from || was->to != to)) {
         const ScrollAreaMemory* memory = ui.memory().find<ScrollAreaMemory>(id);
         float offset = (memory ? memory->offset : 0.0f) + (from - was->from);
         offset = std::min(std::max(offset, to - length), from);  // all of it in view, its start first
         ui.memory().put(id, ScrollAreaMemory{std::max(0.0f, offset)});
     }
-    ui.memory().put(kept, ScrollKeptSpan{from});
+    ui.memory().put(kept, ScrollKeptSpan{from, to});
 }
 
 void scroll_handle_drag(UiContext& ui, ScrollView& scroll) {

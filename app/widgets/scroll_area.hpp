@@ -29,7 +29,8 @@ struct ScrollView {
 ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis);
 // Keeps the span [from, to] of the content (a button under a form whose
 // messages come and go) where it was in the region when what lies before it
-// grows or shrinks, and wholly in view then: the region scrolls by as much.
+// grows or shrinks, and wholly in view then, or when the span itself grows
+// (an answer under the button): the region scrolls by as much.
 // Call before `scroll_area` with the same id; `length` is the region's.
 void scroll_keep_in_place(UiContext& ui, WidgetId id, float from, float to, float length);
 // The handle's hover and drag, taken after the content: the first widget

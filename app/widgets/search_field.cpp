@@ -29,6 +29,8 @@ SearchFieldOut search_field(WidgetUi& ui, Rgba focused_colour, Rgba rest_colour,
     out.changed = text_field(id.c_str(), shown_hint.c_str(), text, width);
     focus_field_when_appearing(ui.ctx(), ui.id("search-field"), claim_focus);
     out.focused = ImGui::IsItemActive();
+    out.entered = ImGui::IsItemDeactivated() &&
+                  (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false));
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     paint_search_magnifier(ui.painter(), out.rect, out.focused, focused_colour, rest_colour);

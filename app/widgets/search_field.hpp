@@ -13,6 +13,7 @@ struct SearchFieldOut {
     Rect rect{};
     bool changed = false;  // the text changed this frame
     bool focused = false;  // the edit holds the keys
+    bool entered = false;  // Enter ended the typing this frame
 };
 
 // The box's height with the toolkit's current font.

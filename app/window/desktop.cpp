@@ -30,8 +30,6 @@ bool is_space_or_control(char32_t c) {
 
 }  // namespace
 
-bool headless() { return std::getenv("ORVANTIS_HEADLESS") != nullptr; }
-
 std::string startup_failure_text(const std::string& text, bool logged) {
     const auto* log = base::log_path();
     if (logged && log) return fmt::format("{}\n\nDetails are in {}", text, log->string());

@@ -2,6 +2,8 @@
 // and folders. ORVANTIS_HEADLESS silences all of them for unattended runs.
 #pragma once
 
+#include "platform/process.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -9,8 +11,7 @@
 
 namespace orv::app {
 
-// ORVANTIS_HEADLESS is present, whatever its value (the empty one included).
-bool headless();
+using platform::headless;
 
 // Logs "COULDN'T START", shows the message box unless headless, exits with 1.
 [[noreturn]] void fatal_startup_error(const std::string& text);

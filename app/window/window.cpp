@@ -713,8 +713,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             last_save = std::chrono::steady_clock::now();
         }
     }
-    save_all(*app, store.get(), fonts);
+    // The window goes at once: what must still go on (the last writes, the
+    // workers ending, the background process starting) goes on without it.
+    glfwHideWindow(w.window);
     base::note_action("window closed; " + loop.tally.summary());
+    save_all(*app, store.get(), fonts);
     app->on_exit();
     app.reset();
     stop_item_log();

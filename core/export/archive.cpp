@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <fmt/format.h>
 
 #include "base/diag.hpp"
 #include "base/json_value.hpp"
@@ -18,6 +23,9 @@
 #include "base/text.hpp"
 #include "core/scripts_tree.hpp"
 #include "core/export/file_digest.hpp"
+#include "core/export/merge.hpp"
+#include "core/export/pending.hpp"
+#include "core/export/reader.hpp"
 #include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
 
@@ -42,16 +50,11 @@ StorageError zip_failure(zip_t* za) {
 }
 
 // Adds one entry: deflate level 6, a fixed time and a plain file's mode, so
-// two exports of the same workspace differ only in the manifest's time.
+// two exports of the same workspace differ only in the manifest's time. The
+// bytes are not copied: they must stay until the archive is closed.
 StorageResult<void> add_entry(zip_t* za, const std::string& name, std::string_view data) {
-    void* copy = std::malloc(data.size() ? data.size() : 1);
-    if (!copy) return std::unexpected(StorageError::message("Couldn't write the file: out of memory"));
-    if (!data.empty()) std::memcpy(copy, data.data(), data.size());
-    zip_source_t* src = zip_source_buffer(za, copy, data.size(), 1);
-    if (!src) {
-        std::free(copy);
-        return std::unexpected(zip_failure(za));
-    }
+    zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
+    if (!src) return std::unexpected(zip_failure(za));
     zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
@@ -63,6 +66,49 @@ StorageResult<void> add_entry(zip_t* za, const std::string& name, std::string_vi
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, std::uint32_t(0100644) << 16) != 0)
         return std::unexpected(zip_failure(za));
     return {};
+}
+
+// One entry of the archive to come, with its bytes.
+struct PlannedEntry {
+    std::string name;
+    std::string data;
+};
+
+std::string section_words(Section s) { return base::to_lower(section_label(s)); }
+
+// What the import would refuse of one section's document, said as the export's
+// refusal; the document's size comes first, before anything parses it.
+std::optional<StorageError> document_refusal(Section s, const std::string& document, SectionLoaderCheck loader) {
+    if (document.size() > section_max_bytes(s))
+        return StorageError::message("The " + section_words(s) + " are too big to export.");
+    if (!base::is_valid_utf8(document))
+        return StorageError::message("The " + section_words(s) +
+                                     " can't be exported: they hold text that isn't valid UTF-8.");
+    if (auto over = section_shape(s, document).over)
+        return StorageError::message("The " + section_words(s) + " are too big to export: " + *over + ".");
+    if (auto problem = section_problem(s, document, loader))
+        return StorageError::message("The " + section_words(s) + " can't be exported: " + *problem + ".");
+    return std::nullopt;
+}
+
+// The export's words for what the import's budget refuses.
+StorageError export_refusal(const EntryRefusal& refusal, const ArchiveLimits& limits) {
+    using Kind = EntryRefusal::Kind;
+    switch (refusal.kind) {
+        case Kind::Section:
+            return StorageError::message("The " + section_words(refusal.section) + " are too big to export.");
+        case Kind::Script: return StorageError::message("The script " + refusal.script + " is too big to export.");
+        case Kind::Scripts: return StorageError::message("The scripts folder is too big to export.");
+        case Kind::Entries:
+            return StorageError::message(
+                fmt::format("The workspace is too big to export: an archive holds at most {} files.",
+                            base::group_thousands(std::to_string(limits.entries))));
+        case Kind::Names:
+            return StorageError::message(
+                "The workspace is too big to export: the names of its scripts are too long together.");
+        case Kind::Bytes: break;
+    }
+    return StorageError::message("The workspace is too big to export.");
 }
 
 StorageError io_error(int err, const std::string& what) {
@@ -151,6 +197,60 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
     auto tx = Transaction::begin(*db);
     if (!tx) return std::unexpected(tx.error());
 
+    Manifest manifest;
+    manifest.app = std::string(export_app_version);
+    manifest.created =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Everything the archive will hold, in its order, read before the file is made.
+    std::vector<PlannedEntry> planned;
+    for (Section s : sections) {
+        auto data = read_export_section(*db, data_folder, s);
+        if (!data) return std::unexpected(data.error());
+        manifest.items[std::string(section_name(s))] = data->count;
+        if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
+        // An archive the import would refuse is no backup.
+        if (auto refused = document_refusal(s, data->document, options.loader)) return std::unexpected(*refused);
+        planned.push_back({"data/" + std::string(section_name(s)) + ".json", std::move(data->document)});
+        if (s != Section::Scripts) continue;
+        auto folder = scripts_folder_of(*db, data_folder);
+        if (!folder) return std::unexpected(folder.error());
+        std::vector<LeftOutScript> left_out;
+        std::uint64_t carried = 0;
+        const std::vector<std::string> files = list_script_files(*folder, &left_out);
+        for (const std::string& rel : files) {
+            // A name the import would pass over or could not write is one it never takes back.
+            if (!checked_script_entry_name(rel) || !script_name_savable(rel)) {
+                left_out.push_back({rel, "a name an import can't save"});
+                continue;
+            }
+            // A file larger than a script can be is one the program never reads: the import would refuse it.
+            auto bytes = base::read_regular_file(*folder / rel, kScriptFileMaxBytes);
+            if (!bytes && bytes.error().kind == base::FileReadError::Kind::TooLarge) {
+                left_out.push_back({rel, "larger than " + std::to_string(kScriptFileMaxBytes >> 20) + " MB"});
+                continue;
+            }
+            if (!bytes)
+                return std::unexpected(
+                    StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
+            if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
+            planned.push_back({"scripts/" + rel, std::move(*bytes)});
+            ++carried;
+        }
+        manifest.items[std::string(section_name(s))] = carried;
+        std::sort(left_out.begin(), left_out.end(),
+                  [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
+        for (const LeftOutScript& l : left_out)
+            base::note_action("export: left out the script " + l.name + ": " + l.why);
+        if (options.left_out) *options.left_out = std::move(left_out);
+    }
+    planned.push_back({"manifest.json", write_manifest(manifest)});
+    // The import's own budget, entry by entry: what it would refuse is never written.
+    const ArchiveLimits limits;
+    EntryBudget budget(limits);
+    for (const PlannedEntry& e : planned)
+        if (auto refused = budget.add(e.name, e.data.size())) return std::unexpected(export_refusal(*refused, limits));
+
     const std::filesystem::path partial = partial_path_of(destination);
     std::error_code ec;
     if (!destination.parent_path().empty()) {
@@ -172,59 +272,8 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
         std::filesystem::remove(partial, rm);
         return std::unexpected(std::move(e));
     };
-
-    Manifest manifest;
-    manifest.app = std::string(export_app_version);
-    manifest.created =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    // What the import reads in all: the manifest's room is kept for it.
-    std::uint64_t written = 0;
-    auto fits = [&](std::uint64_t bytes) {
-        written += bytes;
-        return written <= archive_max_bytes - manifest_max_bytes;
-    };
-    const auto too_big = [] { return StorageError::message("The workspace is too big to export."); };
-    for (Section s : sections) {
-        auto data = read_export_section(*db, data_folder, s);
-        if (!data) return fail(data.error());
-        manifest.items[std::string(section_name(s))] = data->count;
-        if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
-        // An archive the import would refuse is no backup.
-        if (data->document.size() > section_max_bytes(s) || section_shape(s, data->document).over)
-            return fail(StorageError::message("The " + base::to_lower(section_label(s)) + " are too big to export."));
-        if (!fits(data->document.size())) return fail(too_big());
-        if (auto r = add_entry(za, "data/" + std::string(section_name(s)) + ".json", data->document); !r)
-            return fail(r.error());
-        if (s != Section::Scripts) continue;
-        auto folder = scripts_folder_of(*db, data_folder);
-        if (!folder) return fail(folder.error());
-        std::uint64_t total = 0;
-        std::vector<LeftOutScript> left_out;
-        const std::vector<std::string> files = list_script_files(*folder, &left_out);
-        for (const std::string& rel : files) {
-            // A file larger than a script can be is one the program never reads: the import would refuse it.
-            auto bytes = base::read_regular_file(*folder / rel, kScriptFileMaxBytes);
-            if (!bytes && bytes.error().kind == base::FileReadError::Kind::TooLarge) {
-                left_out.push_back({rel, "larger than " + std::to_string(kScriptFileMaxBytes >> 20) + " MB"});
-                continue;
-            }
-            if (!bytes)
-                return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
-            total += bytes->size();
-            if (total > kScriptsFolderMaxBytes)
-                return fail(StorageError::message("The scripts folder is too big to export."));
-            if (!fits(bytes->size())) return fail(too_big());
-            if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
-            if (auto r = add_entry(za, "scripts/" + rel, *bytes); !r) return fail(r.error());
-        }
-        std::sort(left_out.begin(), left_out.end(),
-                  [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
-        for (const LeftOutScript& l : left_out)
-            base::note_action("export: left out the script " + l.name + ": " + l.why);
-        if (options.left_out) *options.left_out = std::move(left_out);
-    }
-    if (auto r = add_entry(za, "manifest.json", write_manifest(manifest)); !r) return fail(r.error());
+    for (const PlannedEntry& e : planned)
+        if (auto r = add_entry(za, e.name, e.data); !r) return fail(r.error());
     if (zip_close(za) != 0) return fail(zip_failure(za));
     // Hashed now, while the archive is still in memory: a transfer sends its
     // digest before its bytes and would otherwise read the whole file for it

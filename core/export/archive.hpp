@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.hpp"
+#include "core/export/merge.hpp"
 #include "core/export/records.hpp"
 #include "core/export/sections.hpp"
 
@@ -39,10 +40,18 @@ struct ExportOptions {
     // user hands on leaves them out unless asked. Backups keep them.
     bool webhooks = true;
     // Filled, when given, with the script files the export could not carry:
-    // links, pipes, and files larger than a script can be.
+    // links, pipes, files larger than a script can be, and names an import
+    // cannot save.
     std::vector<LeftOutScript>* left_out = nullptr;
+    // The program's own loaders, as the import checks each section with them
+    // (none: the records alone are checked).
+    SectionLoaderCheck loader = nullptr;
 };
 
+// Writes the archive of `sections`. Everything it will hold is read and held
+// to what an import takes (its entries, their names, each section's size and
+// records, each script and all of them) before the file is made; what would
+// be refused is said then, and nothing is written.
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
                                          const std::filesystem::path& destination, const ExportOptions& options = {});
 

@@ -117,12 +117,10 @@ int open_folder_chain(int root_fd, const std::vector<std::string>& pieces) {
 
 // Writes one script through its temporary file; false when it cannot be saved.
 bool write_script(int root_fd, const ImportedScript& script) {
+    if (!script_name_savable(script.name)) return false;
     std::vector<std::string> pieces;
-    for (std::string_view piece : script_name_pieces(script.name)) {
-        if (piece == ".") continue;
-        if (!script_piece_savable(piece) || piece == "..") return false;
-        pieces.emplace_back(piece);
-    }
+    for (std::string_view piece : script_name_pieces(script.name))
+        if (piece != ".") pieces.emplace_back(piece);
     if (pieces.empty()) return false;
     const std::string file = pieces.back();
     pieces.pop_back();
@@ -247,6 +245,13 @@ bool script_piece_savable(std::string_view piece) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
         if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') return false;
     }
+    return true;
+}
+
+bool script_name_savable(std::string_view name) {
+    // ".." ends in a dot, so no piece that is savable leads out of the folder.
+    for (std::string_view piece : script_name_pieces(name))
+        if (piece != "." && !script_piece_savable(piece)) return false;
     return true;
 }
 

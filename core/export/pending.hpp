@@ -61,5 +61,7 @@ StorageResult<std::vector<std::string>> restore_scripts(const std::filesystem::p
                                                         const std::vector<ImportedScript>& scripts, bool replace);
 // Whether one piece of a script's path may be written on every computer an export may reach.
 bool script_piece_savable(std::string_view piece);
+// The same of every piece of a name below the scripts folder ("." pieces aside).
+bool script_name_savable(std::string_view name);
 
 }  // namespace orv::core

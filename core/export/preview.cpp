@@ -8,16 +8,6 @@
 
 namespace orv::core {
 
-namespace {
-
-bool savable_name(std::string_view name) {
-    for (std::string_view piece : script_name_pieces(name))
-        if (piece != "." && !script_piece_savable(piece)) return false;
-    return true;
-}
-
-}  // namespace
-
 std::string url_host(std::string_view address) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!address.empty() && blank(address.front())) address.remove_prefix(1);
@@ -60,7 +50,7 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
     }
     for (const ImportedScript& s : read->scripts) {
         p.scripts.push_back(s.name);
-        if (!savable_name(s.name)) p.unsavable_scripts.push_back(s.name);
+        if (!script_name_savable(s.name)) p.unsavable_scripts.push_back(s.name);
         if (s.name.ends_with(".py")) ++p.python;
     }
     // What the archive holds, not what its manifest claims; a section that

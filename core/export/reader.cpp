@@ -161,11 +161,6 @@ EntryUse entry_use(const std::string& name) {
     return {};
 }
 
-StorageError section_too_big(Section s) {
-    return StorageError::message(
-        fmt::format("The {} in that file are too big to import.", base::to_lower(section_label(s))));
-}
-
 bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
     zip_uint8_t os = 0;
     zip_uint32_t attr = 0;
@@ -178,7 +173,48 @@ bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
 // The stem of a piece before its first ".", for the device-name rule.
 bool starts_with_dot_piece(std::string_view piece) { return !piece.empty() && piece.front() == '.'; }
 
+// A central directory record without its name: what a ZIP writer puts
+// beside each name when no sizes need the 64-bit extension.
+constexpr std::uint64_t kDirectoryRecordBytes = 46;
+
 }  // namespace
+
+EntryBudget::EntryBudget(const ArchiveLimits& limits) : limits_(limits) {}
+
+std::optional<EntryRefusal> EntryBudget::add(std::string_view name, std::uint64_t bytes) {
+    using Kind = EntryRefusal::Kind;
+    if (++entries_ > limits_.entries) return EntryRefusal{Kind::Entries, {}, {}};
+    names_ += kDirectoryRecordBytes + name.size();
+    if (names_ > limits_.entries * kDirectoryBytesPerEntry) return EntryRefusal{Kind::Names, {}, {}};
+    // Each entry against its own bound first, so the message names what is too big.
+    const EntryUse use = entry_use(std::string(name));
+    if (use.kind == EntryUse::Document && bytes > limits_.section_bytes[static_cast<std::size_t>(use.section)])
+        return EntryRefusal{Kind::Section, use.section, {}};
+    if (use.kind == EntryUse::Script) {
+        if (bytes > limits_.script_bytes) return EntryRefusal{Kind::Script, {}, use.script};
+        if (bytes > limits_.scripts_bytes - scripts_) return EntryRefusal{Kind::Scripts, {}, {}};
+        scripts_ += bytes;
+    }
+    if (bytes > limits_.bytes - bytes_) return EntryRefusal{Kind::Bytes, {}, {}};
+    bytes_ += bytes;
+    return std::nullopt;
+}
+
+StorageError import_refusal(const EntryRefusal& refusal) {
+    using Kind = EntryRefusal::Kind;
+    switch (refusal.kind) {
+        case Kind::Section:
+            return StorageError::message(fmt::format("The {} in that file are too big to import.",
+                                                     base::to_lower(section_label(refusal.section))));
+        case Kind::Script:
+            return StorageError::message("The script " + refusal.script + " in that file is too big to import.");
+        case Kind::Scripts: return import_refusal(EntryRefusal{Kind::Section, Section::Scripts, {}});
+        case Kind::Entries:
+        case Kind::Names:
+        case Kind::Bytes: break;
+    }
+    return message(kTooBig);
+}
 
 std::array<std::uint64_t, 11> section_byte_limits() {
     std::array<std::uint64_t, 11> out{};
@@ -271,8 +307,7 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
     std::vector<std::string> names(static_cast<std::size_t>(count));
     std::vector<EntryUse> uses;
     uses.reserve(names.size());
-    std::uint64_t declared_total = 0;
-    std::uint64_t scripts_total = 0;
+    EntryBudget budget(limits);
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -281,20 +316,8 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
             return std::unexpected(message(kDamaged));
         declared[i] = st.size;
         names[i] = st.name;  // UTF-8, or CP437 turned into UTF-8
-        // Each entry against its own bound first, so the message names what is too big.
-        EntryUse& use = uses.emplace_back(entry_use(names[i]));
-        if (use.kind == EntryUse::Document && declared[i] > limits.section_bytes[static_cast<std::size_t>(use.section)])
-            return std::unexpected(section_too_big(use.section));
-        if (use.kind == EntryUse::Script) {
-            if (declared[i] > limits.script_bytes)
-                return std::unexpected(
-                    StorageError::message("The script " + use.script + " in that file is too big to import."));
-            if (declared[i] > limits.scripts_bytes - scripts_total)
-                return std::unexpected(section_too_big(Section::Scripts));
-            scripts_total += declared[i];
-        }
-        if (st.size > limits.bytes - declared_total) return std::unexpected(message(kTooBig));
-        declared_total += st.size;
+        uses.emplace_back(entry_use(names[i]));
+        if (auto refused = budget.add(names[i], st.size)) return std::unexpected(import_refusal(*refused));
     }
 
     ImportArchive out;

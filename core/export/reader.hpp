@@ -43,6 +43,43 @@ struct ArchiveLimits {
     std::uint64_t scripts_bytes = kScriptsFolderMaxBytes;  // all the scripts together
 };
 
+// Why an archive's entries are more than an import takes, found entry by
+// entry in the archive's order. The import reads the directory through these
+// checks, and the export plans its entries through them before it writes, so
+// that every archive it writes is one the import takes back whole.
+struct EntryRefusal {
+    enum class Kind : std::uint8_t {
+        Entries,  // more entries than `ArchiveLimits::entries`
+        Names,    // their names together longer than a directory of that many entries holds
+        Bytes,    // all entries together over `ArchiveLimits::bytes`
+        Section,  // one section's document over its bound
+        Script,   // one script over `ArchiveLimits::script_bytes`
+        Scripts,  // the scripts together over `ArchiveLimits::scripts_bytes`
+    };
+    Kind kind = Kind::Bytes;
+    Section section = Section::Watchlists;  // Section
+    std::string script;                     // Script: its name below the scripts folder
+    friend bool operator==(const EntryRefusal&, const EntryRefusal&) = default;
+};
+
+class EntryBudget {
+public:
+    explicit EntryBudget(const ArchiveLimits& limits = {});
+    // The refusal of one more entry named `name` (as stored) that holds
+    // `bytes` uncompressed; nothing when it fits beside the ones before.
+    std::optional<EntryRefusal> add(std::string_view name, std::uint64_t bytes);
+
+private:
+    ArchiveLimits limits_;
+    std::uint64_t entries_ = 0;
+    std::uint64_t names_ = 0;  // the central directory's bytes
+    std::uint64_t bytes_ = 0;
+    std::uint64_t scripts_ = 0;
+};
+
+// The import's words for a refusal ("That file is too big to import.").
+StorageError import_refusal(const EntryRefusal& refusal);
+
 StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
 StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
 

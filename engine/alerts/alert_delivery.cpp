@@ -25,7 +25,8 @@ namespace orv::engine {
 struct DeliveryStop {
     std::atomic<bool> stopping{false};
     std::mutex m;
-    std::vector<std::string> not_delivered;  // under m
+    std::vector<std::string> not_delivered;    // under m
+    std::vector<std::string> sent_unanswered;  // under m: sent, cancelled while the reply was awaited
     struct Outstanding {
         std::string line;
         bool under_way = false;
@@ -56,13 +57,18 @@ struct DeliveryStop {
         std::lock_guard lock(m);
         outstanding.erase(ticket);
     }
-    // Not made because delivery stopped: never started, or cancelled while under way.
-    void give_up(std::uint64_t ticket) {
+    // Not made because delivery stopped: never started, or cancelled while
+    // under way. One whose request had all gone out (`sent`) may have reached
+    // its host, and is listed apart, so that re-sending the list does not
+    // send that firing twice.
+    void give_up(std::uint64_t ticket, bool sent = false) {
         std::lock_guard lock(m);
         auto it = outstanding.find(ticket);
         if (it == outstanding.end()) return;
-        not_delivered.push_back(it->second.under_way ? it->second.line + " (cancelled while under way)"
-                                                     : std::move(it->second.line));
+        if (sent) sent_unanswered.push_back(it->second.line + " (sent; no reply before the stop)");
+        else
+            not_delivered.push_back(it->second.under_way ? it->second.line + " (cancelled while under way)"
+                                                         : std::move(it->second.line));
         outstanding.erase(it);
     }
     void give_up(const DeliveryJob& job, std::string_view target) {
@@ -73,11 +79,12 @@ struct DeliveryStop {
     // `abandon` the steps still outstanding (a worker that did not let go)
     // are named too, and nothing after is logged.
     void log_given_up(bool abandon = false) {
-        std::vector<std::string> lines;
+        std::vector<std::string> lines, sent;
         {
             std::lock_guard lock(m);
             if (abandoned) return;
             lines.swap(not_delivered);
+            sent.swap(sent_unanswered);
             if (abandon) {
                 abandoned = true;
                 for (auto& [ticket, o] : outstanding)
@@ -85,12 +92,25 @@ struct DeliveryStop {
                 outstanding.clear();
             }
         }
-        if (lines.empty()) return;
+        if (lines.empty() && sent.empty()) return;
         constexpr std::size_t kListed = 100;
-        std::string text = fmt::format("{} alert {} not made before delivery stopped:", lines.size(),
-                                       lines.size() == 1 ? "delivery was" : "deliveries were");
-        for (std::size_t i = 0; i < lines.size() && i < kListed; ++i) text += "\n  " + lines[i];
-        if (lines.size() > kListed) text += fmt::format("\n  and {} more", lines.size() - kListed);
+        std::string text;
+        const auto list = [&](const std::vector<std::string>& of) {
+            for (std::size_t i = 0; i < of.size() && i < kListed; ++i) text += "\n  " + of[i];
+            if (of.size() > kListed) text += fmt::format("\n  and {} more", of.size() - kListed);
+        };
+        if (!lines.empty()) {
+            text = fmt::format("{} alert {} not made before delivery stopped:", lines.size(),
+                               lines.size() == 1 ? "delivery was" : "deliveries were");
+            list(lines);
+        }
+        if (!sent.empty()) {
+            if (!text.empty()) text += '\n';
+            text += fmt::format(
+                "{} alert {} sent but not answered before delivery stopped; the host may have {}:", sent.size(),
+                sent.size() == 1 ? "delivery was" : "deliveries were", sent.size() == 1 ? "it" : "them");
+            list(sent);
+        }
         base::write_log_line("ALERTS", text);
     }
 };
@@ -171,10 +191,18 @@ struct StepEnv {
     bool stopped() const { return stop != nullptr && stop->stopped(); }
 };
 
+// How a network step ended: made (or failed with a note of its own), or
+// not made because delivery stopped, before its request had all gone out or
+// after (its host may have it).
+enum class StepEnd : std::uint8_t { Handled, Cancelled, CancelledAfterSending };
+
 // A 2xx status ends a request; everything else is a failure with its text.
-std::optional<std::string> post(const StepEnv& env, std::string url, std::string content_type, std::string body) {
+// `sent` tells whether the whole request went out.
+std::optional<std::string> post(const StepEnv& env, std::string url, std::string content_type, std::string body,
+                                bool& sent) {
     const DeliverySetup& setup = env.setup;
     data::HttpRequest req;
+    req.sent = &sent;
     req.method = "POST";
     req.url = std::move(url);
     req.headers.push_back("Content-Type: " + content_type);
@@ -208,21 +236,23 @@ std::string webhook_target(std::string_view address) {
 
 std::string email_target(const EmailSettings& email) { return "email to " + email.host; }
 
-// Each network step: true when it was not made because delivery stopped
-// (the request under way was cancelled); any other failure is noted here.
-bool webhook_step(const DeliveryJob& job, const StepEnv& env) {
+StepEnd stopped_end(bool sent) { return sent ? StepEnd::CancelledAfterSending : StepEnd::Cancelled; }
+
+// Each network step: how it ended; a failure other than the stop is noted here.
+StepEnd webhook_step(const DeliveryJob& job, const StepEnv& env) {
     const std::string_view address = trim_blank(job.webhook);
-    if (address.empty()) return false;
+    if (address.empty()) return StepEnd::Handled;
     const std::string target = webhook_target(address);
     // Rows brought in by an import never passed the dialog's test: the same
     // rule holds here before anything leaves the machine.
     if (auto problem = webhook_address_problem(address)) {
         base::note_action(fmt::format("{} failed: {}", target, mask_secret(*problem, address)));
-        return false;
+        return StepEnd::Handled;
     }
-    auto failed = post(env, std::string(address), std::string(webhook_content_type(job.message)), job.message);
-    if (!failed) return false;
-    if (env.stopped()) return true;
+    bool sent = false;
+    auto failed = post(env, std::string(address), std::string(webhook_content_type(job.message)), job.message, sent);
+    if (!failed) return StepEnd::Handled;
+    if (env.stopped()) return stopped_end(sent);
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
     const std::size_t scheme = address.find("://");
@@ -230,44 +260,47 @@ bool webhook_step(const DeliveryJob& job, const StepEnv& env) {
     if (path != std::string_view::npos && address.size() - path > 1)
         text = mask_secret(std::move(text), address.substr(path));
     base::note_action(fmt::format("{} failed: {}", target, text));
-    return false;
+    return StepEnd::Handled;
 }
 
-bool telegram_step(const DeliveryJob& job, const StepEnv& env) {
-    if (!job.telegram_chat_id) return false;
+StepEnd telegram_step(const DeliveryJob& job, const StepEnv& env) {
+    if (!job.telegram_chat_id) return StepEnd::Handled;
     const DeliverySetup& setup = env.setup;
     const auto token = read_secret(setup, core::secret_entry::telegram_bot_token);
     if (!token) {
         base::note_action("telegram: no bot token in the keychain");
-        return false;
+        return StepEnd::Handled;
     }
     const std::string url = setup.telegram_base + "/bot" + *token + "/sendMessage";
     const std::string body =
         "chat_id=" + form_encode(*job.telegram_chat_id) + "&text=" + form_encode(job.title + "\n" + job.message);
-    auto failed = post(env, url, "application/x-www-form-urlencoded", body);
-    if (!failed) return false;
-    if (env.stopped()) return true;
+    bool sent = false;
+    auto failed = post(env, url, "application/x-www-form-urlencoded", body, sent);
+    if (!failed) return StepEnd::Handled;
+    if (env.stopped()) return stopped_end(sent);
     base::note_action("telegram failed: " + mask_secret(std::move(*failed), *token));
-    return false;
+    return StepEnd::Handled;
 }
 
-bool email_step(const DeliveryJob& job, const StepEnv& env) {
-    if (!job.email) return false;
+StepEnd email_step(const DeliveryJob& job, const StepEnv& env) {
+    if (!job.email) return StepEnd::Handled;
     const DeliverySetup& setup = env.setup;
     const auto password = read_secret(setup, core::secret_entry::email_smtp_password);
     if (!password) {
         base::note_action("email: no password in the keychain");
-        return false;
+        return StepEnd::Handled;
     }
+    bool message_sent = false;
     SmtpOptions options;
     if (env.stop != nullptr) options.cancelled = [stop = env.stop] { return stop->stopped(); };
+    options.message_sent = &message_sent;
     auto sent = setup.send_email ? setup.send_email(*job.email, *password, job.title, job.message)
                                  : send_alert_email(*job.email, *password, job.title, job.message, options);
-    if (sent) return false;
-    if (env.stopped()) return true;
+    if (sent) return StepEnd::Handled;
+    if (env.stopped()) return stopped_end(message_sent);
     base::note_action(
         fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
-    return false;
+    return StepEnd::Handled;
 }
 
 }  // namespace
@@ -380,17 +413,15 @@ private:
                                                    continue;
                                                }
                                                env.stop->started(t->ticket);
-                                               bool cancelled = false;
+                                               StepEnd end = StepEnd::Handled;
                                                switch (t->step) {
                                                    case NetStep::Notify: notify_step(*t->job, env.setup); break;
-                                                   case NetStep::Webhook: cancelled = webhook_step(*t->job, env); break;
-                                                   case NetStep::Telegram:
-                                                       cancelled = telegram_step(*t->job, env);
-                                                       break;
-                                                   case NetStep::Email: cancelled = email_step(*t->job, env); break;
+                                                   case NetStep::Webhook: end = webhook_step(*t->job, env); break;
+                                                   case NetStep::Telegram: end = telegram_step(*t->job, env); break;
+                                                   case NetStep::Email: end = email_step(*t->job, env); break;
                                                }
-                                               if (cancelled) env.stop->give_up(t->ticket);
-                                               else env.stop->done(t->ticket);
+                                               if (end == StepEnd::Handled) env.stop->done(t->ticket);
+                                               else env.stop->give_up(t->ticket, end == StepEnd::CancelledAfterSending);
                                            }
                                        })};
         return lanes_.insert_or_assign(key, std::move(lane)).first;

@@ -59,6 +59,12 @@ DeliverySetup system_delivery_setup();
 // reply) ends at its next check of the stop, which comes about once a second.
 inline constexpr std::chrono::milliseconds kDeliveryCancelWait{5'000};
 
+// What every owner's end gives the deliveries still queued before the rest
+// is given up: a window's close, and every end of the background process (a
+// hand-over, a signal, nothing left to watch), so that a host that hangs holds
+// back neither the next owner's alerts nor a session's end.
+inline constexpr std::chrono::milliseconds kDeliveryFinishLimit{3'000};
+
 // Starts the delivery thread and gives the runtime the sending end.
 void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
 // Closes the channel and gives the queued jobs `limit` to go out. What is

@@ -6,6 +6,7 @@
 #include "data/curl_transfer.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -355,6 +356,11 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
     return 0;
 }
 
+int note_socket(void* user, curl_socket_t fd, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) *static_cast<curl_socket_t*>(user) = fd;
+    return CURL_SOCKOPT_OK;
+}
+
 int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* cancelled = static_cast<const std::function<bool()>*>(user);
     return (*cancelled)() ? 1 : 0;
@@ -481,13 +487,34 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     // A cancel or a stop during a name lookup that hangs does not wait for the lookup's thread.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
 #endif
+    // A cancel cuts the connection: closing it would say QUIT and wait up to
+    // two minutes for the answer of a server that stopped answering.
+    // The library names the transfer's socket only once it is done, so the
+    // socket is noted when it is made.
+    curl_socket_t connection = CURL_SOCKET_BAD;
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &note_socket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &connection);
+    std::function<bool()> cut_when_cancelled;
+    if (options.cancelled)
+        cut_when_cancelled = [&] {
+            if (!options.cancelled()) return false;
+            if (connection != CURL_SOCKET_BAD) ::shutdown(connection, SHUT_RDWR);
+            return true;
+        };
     if (options.cancelled) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.cancelled));
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cut_when_cancelled);
     }
     // A cancel or the process's stop of its transfers ends the exchange at once, whatever the server does.
-    const CURLcode rc = data::run_curl_transfer(handles, options.cancelled ? &options.cancelled : nullptr).result;
+    const CURLcode rc = data::run_curl_transfer(handles, options.cancelled ? &cut_when_cancelled : nullptr).result;
+    if (options.message_sent != nullptr) {
+        // The library counts the message's bytes (dots doubled at line starts) as they go out.
+        curl_off_t uploaded = 0;
+        *options.message_sent = upload.at == message.size() &&
+                                curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
+                                std::uint64_t(uploaded) >= message.size();
+    }
     // The outcome is what the exchange saw, not what closing the connection adds.
     const Replies seen = replies;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);

@@ -44,6 +44,10 @@ struct SmtpOptions {
     std::uint16_t implicit_tls_port = kImplicitTlsPort;
     // Asked about once a second at least while the exchange runs; true ends it.
     std::function<bool()> cancelled{};
+    // Set, when given, to whether the whole message went out (its last byte
+    // handed to the server after DATA): a send that fails or is cancelled
+    // after that, while the server's answer is awaited, may have been taken.
+    bool* message_sent = nullptr;
 };
 
 // Sends one plain-text message; the error is the text the user reads.

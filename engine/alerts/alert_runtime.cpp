@@ -1,6 +1,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 
 #include "base/diag.hpp"
+#include "base/text.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
@@ -57,6 +58,10 @@ std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, st
 base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
 
 }  // namespace
+
+std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
+    return stored ? base::parse_u64_text(*stored).value_or(0) : 0;
+}
 
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
     AlertRuntime rt;

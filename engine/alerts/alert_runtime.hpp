@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +122,10 @@ struct AlertRuntime {
     // The (time, message) of every call of a script alert seen so far.
     std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::string>>> script_alerts;
 };
+
+// `alerts_fired_away` as stored (core::setting_key::alerts_fired_away): '+'
+// and digits only, anything else 0.
+std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
 // Reads both tables; unreadable rows are left out (and stay in the table).
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir);

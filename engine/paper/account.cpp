@@ -2,6 +2,7 @@
 #include "engine/paper/account.hpp"
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/json_lenient.hpp"
 
@@ -154,7 +155,7 @@ std::string currency_by_exchange(std::string_view symbol) {
         std::erase(t, '_');
         return t.size() == 6 ? t.substr(3) : std::string();
     }
-    if (one_of({"NSE", "BSE"})) return "INR";
+    if (core::is_indian_exchange(prefix)) return "INR";
     if (one_of({"CME", "AMEX", "NYSE", "ARCA", "BATS", "CBOE", "CBOT", "COMEX", "NYMEX", "NASDAQ"})) return "USD";
     if (one_of({"OKX", "BYBIT", "KRAKEN", "BINANCE", "COINBASE"})) {
         std::string t(ticker);

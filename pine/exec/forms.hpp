@@ -152,7 +152,7 @@ NumFn running_mean_form(const Expr& e, NumFn choice);
 // comparisons have their float evaluators; none for other nodes.
 NumFn crossing_form(const Expr& e);
 
-// ---- loop bodies as straight programs (straight.cpp)
+// ---- straight programs (straight_make.cpp, straight_loop.cpp, straight_steady_make.cpp)
 
 // How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
 enum class Pass : std::uint8_t { Next, Leave, Stop };

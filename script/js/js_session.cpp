@@ -15,6 +15,7 @@
 #include "base/script_memory.hpp"
 
 #include "script/color.hpp"
+#include "series/color.hpp"
 #include "script/host.hpp"
 #include "script/js/js_host_fns.hpp"
 #include "script/js/js_keeper.hpp"
@@ -346,8 +347,10 @@ private:
         JS_SetPropertyStr(ctx_, global, "plot", JS_NewCFunctionData(ctx_, js_plot_fn, 0, 0, 0, nullptr));
         JS_SetPropertyStr(ctx_, global, "ta", ta);
         JSValue color = JS_GetPropertyStr(ctx_, global, "color");
-        for (const auto& c : kNamedColors) {
-            std::string key(c.name), text = color_text((c.rgb << 8) | 0xFF);
+        for (const series::ColourName& c : series::kColourNames) {
+            const auto rgb = c.in(series::ColourPalette::script_kit);
+            if (!rgb) continue;
+            std::string key(c.name), text = color_text((*rgb << 8) | 0xFF);
             JS_SetPropertyStr(ctx_, color, key.c_str(), JS_NewStringLen(ctx_, text.data(), text.size()));
         }
         JS_FreeValue(ctx_, color);

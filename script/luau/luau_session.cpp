@@ -16,6 +16,7 @@ extern "C" {
 
 #include "base/script_memory.hpp"
 #include "script/color.hpp"
+#include "series/color.hpp"
 #include "script/host.hpp"
 #include "script/luau/luau_host_fns.hpp"
 #include "script/luau/luau_maker.hpp"
@@ -269,9 +270,11 @@ int protected_setup(lua_State* L) {
         lua_pop(L, 1);
     }
     lua_getglobal(L, "color");
-    for (const auto& c : kNamedColors) {
+    for (const series::ColourName& c : series::kColourNames) {
+        const auto rgb = c.in(series::ColourPalette::script_kit);
+        if (!rgb) continue;
         char text[10];
-        std::snprintf(text, sizeof text, "#%06XFF", c.rgb);
+        std::snprintf(text, sizeof text, "#%06XFF", *rgb);
         lua_pushstring(L, text);
         lua_setfield(L, -2, std::string(c.name).c_str());
     }

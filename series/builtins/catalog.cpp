@@ -1,6 +1,7 @@
-// The catalogue of built-in indicators: every family's rows in one list,
-// by name. Above the families, which share their averages among
-// themselves, so none of them looks up to the list.
+// Every family's rows in one list, by name. Above the families, which share
+// their averages among themselves, so none of them looks up to the list.
+#include "series/builtins/catalog.hpp"
+
 #include <algorithm>
 #include <string_view>
 #include <vector>

@@ -203,6 +203,8 @@ public:
             if (show_change && e > 0) {
                 const double diff = p[e].price - p[e - 1].price;
                 if (percent) {
+                    // Always signed, zero as "+0.00%" like the absolute form below; the
+                    // shared percent text leaves zero unsigned, so it is not this rule.
                     change = "(" + fmt::format("{:+.2f}", diff * 100.0 / std::fabs(p[e - 1].price)) + "%)";
                 } else {
                     change = std::string("(") + (diff >= 0.0 ? "+" : "") + format_drawn_price(diff) + ")";

@@ -1,5 +1,5 @@
-// The catalogue of built-in indicators and the moving-average family: the
-// thirteen single averages, the moving-average channel and the two crosses.
+// The moving-average family: the thirteen single averages, the moving-average
+// channel and the two crosses, whose averages the other families share.
 #pragma once
 
 #include <memory>
@@ -12,11 +12,6 @@
 #include "series/ta_ahead.hpp"
 
 namespace orv::series {
-
-// The catalogue, built once on first use and read-only afterwards, sorted by name.
-const std::vector<BuiltinEntry>& builtin_catalog();
-// The row whose id equals `id` byte for byte, or null.
-const BuiltinEntry* find_builtin(std::string_view id);
 
 // Row of a simple moving average (length, source and plot-shift inputs, one "MA" plot).
 BuiltinEntry builtin_entry(std::string id, std::string name, std::string short_name, std::int64_t default_length,

@@ -1,7 +1,7 @@
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/indicator_listing.hpp"
 
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <gtest/gtest.h>
 

@@ -618,6 +618,57 @@ TEST(CodexAppServer, ALineNestedTooDeepIsAnsweredAndReadingGoesOn) {
     }
 }
 
+// Over the real pipe: a tool call longer than the 32 MiB a line may be,
+// whose id Codex wrote after its long parameters, is answered from the line's
+// last bytes, and reading goes on.
+TEST(CodexAppServer, ALineLongerThanTheBoundIsAnsweredFromItsLastBytes) {
+    test::TempDir dir;
+    std::ofstream(dir / "line.json") << R"({"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":")"
+                                     << std::string(33u << 20, 'x') << R"("}},"id":70})"
+                                     << "\n";
+    const std::string answers = (dir / "answers").string();
+    const auto program = test_support::write_fake_program(
+        dir.path(), "codex",
+        "exec 3<&0; cat <&3 > '" + answers +
+            "' 2>/dev/null &\n"
+            "echo '{\"id\":1,\"result\":{}}'\n"
+            "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+            "cat '" +
+            (dir / "line.json").string() +
+            "'\n"
+            "n=0; while ! grep -q -- -32600 '" +
+            answers +
+            "' && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+            "echo '{\"method\":\"item/agentMessage/delta\",\"params\":{\"itemId\":\"a\",\"delta\":\"after\"}}'\n");
+    CodexLaunch launch;
+    launch.program = program;
+    launch.working_dir = dir / "scripts";
+    std::filesystem::create_directories(launch.working_dir);
+    auto connection = codex_app_server(launch, {});
+    ASSERT_TRUE(connection) << connection.error();
+    std::vector<AgentEvent> events;
+    for (;;) {
+        std::optional<AgentEvent> e;
+        const auto status = connection->events.recv_for(test::kHangDeadline, e);
+        if (status != base::RecvStatus::Value) {
+            EXPECT_EQ(status, base::RecvStatus::Disconnected);
+            break;
+        }
+        events.push_back(std::move(*e));
+    }
+    ASSERT_EQ(events.size(), 4u) << described(events);
+    event::Unreadable owed{"", false, 70};
+    owed.too_long = true;
+    EXPECT_EQ(events[1], AgentEvent(owed));
+    EXPECT_EQ(events[2], AgentEvent(event::TextDelta{"after"}));
+    bool answered = false;
+    std::istringstream written(test::read_all(dir / "answers"));
+    for (std::string line; std::getline(written, line);)
+        answered |=
+            json::parse(line) == json{{"id", 70}, {"error", {{"code", -32600}, {"message", detail::kTooLongText}}}};
+    EXPECT_TRUE(answered) << test::read_all(dir / "answers");
+}
+
 // A reply of Codex's too deep to read ends what waited for it as failed
 // instead of leaving it waiting: here the thread, so the turn cannot start.
 TEST(CodexAppServer, AReplyTooDeepToReadFailsWhatWaitedForIt) {
@@ -647,12 +698,15 @@ TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
     auto error_line = [&](const json& id) {
         return json{{"id", id}, {"error", {{"code", -32600}, {"message", too_long}}}}.dump() + "\n";
     };
-    auto owed = [](bool question, json id, bool request = true) {
+    auto owed = [](bool question, json id, bool request = true, bool stuck = false) {
         event::Unreadable u{"", question, std::move(id)};
         u.too_long = true;
         u.request = request;
+        u.stuck = stuck;
         return describe(AgentEvent(u)) + "\n";
     };
+    // A request or a reply without its id may wait for ever: the turn ends.
+    const std::string stuck = owed(false, nullptr, false, true);
     const struct {
         const char* what;
         std::string line;
@@ -667,11 +721,9 @@ TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
          error_line(52)},
         {"a notification", R"({"method":"item/agentMessage/delta","params":{"delta":")" + big,
          owed(false, nullptr, false), ""},
-        {"an id past the cut", R"({"method":"item/tool/call","params":{"arguments":")" + big,
-         owed(false, nullptr, false), ""},
-        {"an id that is no id", R"({"id":[1],"method":"item/tool/call","params":")" + big, owed(false, nullptr, false),
-         ""},
-        {"no JSON at all", big, owed(false, nullptr, false), ""},
+        {"an id past the cut", R"({"method":"item/tool/call","params":{"arguments":")" + big, stuck, ""},
+        {"an id that is no id", R"({"id":[1],"method":"item/tool/call","params":")" + big, stuck, ""},
+        {"no JSON at all", big, stuck, ""},
         {"a reply to ours fails what waited for it", R"({"id":1,"result":{"thread":")" + big,
          describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + too_long, {}, 0.0, true})) + "\n", ""},
     };
@@ -679,7 +731,56 @@ TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
         CodexClientState state;
         CapturedLines out;
         codex_send_request(*out.writer, state, "start", "thread/start", json::object());
-        EXPECT_EQ(described(codex_unreadable_message(c.line, *out.writer, state, true)), c.events) << c.what;
+        EXPECT_EQ(described(codex_unreadable_message(c.line, *out.writer, state, "")), c.events) << c.what;
+        EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})"
+                                "\n" +
+                                    c.written)
+            << c.what;
+    }
+}
+
+// The same read from both ends: an id Codex wrote after the parameters is
+// found in the cut line's last bytes and answered; a request or a reply whose
+// id neither end holds ends the turn, a notification leaves a note.
+TEST(CodexAppServer, ALineCutAtTheBoundIsReadFromItsFirstAndLastBytes) {
+    const std::string big(4096, 'x');
+    const std::string too_long(detail::kTooLongText);
+    auto error_line = [&](const json& id) {
+        return json{{"id", id}, {"error", {{"code", -32600}, {"message", too_long}}}}.dump() + "\n";
+    };
+    auto owed = [](bool question, json id, bool request = true, bool stuck = false) {
+        event::Unreadable u{"", question, std::move(id)};
+        u.too_long = true;
+        u.request = request;
+        u.stuck = stuck;
+        return describe(AgentEvent(u)) + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string head, tail, events, written;
+    } cases[] = {
+        {"a tool call whose id comes last", R"({"method":"item/tool/call","params":{"arguments":")" + big,
+         big + R"("},"id":60})", owed(false, 60), error_line(60)},
+        {"an approval whose id and method come last", R"({"params":{"command":")" + big,
+         big + R"("},"method":"execCommandApproval","id":"s-61"})", owed(true, "s-61"), error_line("s-61")},
+        {"a tool call whose id lies in the middle", R"({"method":"item/tool/call","params":{"arguments":")" + big,
+         big + R"("},"more":")" + big, owed(false, nullptr, false, true), ""},
+        {"an id at both ends", R"({"id":62,"method":"item/tool/call","params":{"arguments":")" + big,
+         big + R"("},"id":63})", owed(false, nullptr, false, true), ""},
+        {"a notification whose method comes last", R"({"params":{"delta":")" + big,
+         big + R"("},"method":"item/agentMessage/delta"})", owed(false, nullptr, false), ""},
+        {"a method of no kind known, no id", R"({"method":"item/somethingNew","params":{"a":")" + big, big + R"("}})",
+         owed(false, nullptr, false), ""},
+        {"a reply to ours whose id comes last", R"({"result":{"thread":")" + big, big + R"("},"id":1})",
+         describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + too_long, {}, 0.0, true})) + "\n", ""},
+        {"a reply with no id at either end", R"({"result":{"thread":")" + big, big, owed(false, nullptr, false, true),
+         ""},
+    };
+    for (const auto& c : cases) {
+        CodexClientState state;
+        CapturedLines out;
+        codex_send_request(*out.writer, state, "start", "thread/start", json::object());
+        EXPECT_EQ(described(codex_unreadable_message(c.head, *out.writer, state, c.tail)), c.events) << c.what;
         EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})"
                                 "\n" +
                                     c.written)

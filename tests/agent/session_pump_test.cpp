@@ -45,15 +45,25 @@ TEST(ApplyAgentEvent, AnUnreadableLineLeavesTheNoteOfWhatItAsked) {
         {"a long request", unreadable(false, true, true), kTooLongCallNote},
         {"a long question", unreadable(true, true, true), kTooLongQuestionNote},
         {"a long line that asked nothing answerable", unreadable(false, true, false), kTooLongMessageNote},
+        {"a long line that may wait for an answer none can be found for",
+         [&] {
+             auto u = unreadable(false, true, false);
+             u.stuck = true;
+             return u;
+         }(),
+         kTooLongUnansweredNote},
     };
     for (const auto& c : cases) {
         AgentState s;
         FakeHost h;
         Chat& chat = add_chat(s, 1);
+        chat.busy = true;
         apply_agent_event(s, h, chat, c.event);
         apply_agent_event(s, h, chat, c.event);  // a burst leaves one note
         ASSERT_EQ(chat.items.size(), 1u) << c.what;
         EXPECT_EQ(std::get<item::Note>(chat.items[0]).text, c.note) << c.what;
+        // Only a line nothing can answer ends the turn; the others were answered, or asked nothing.
+        EXPECT_EQ(chat.busy, !c.event.stuck) << c.what;
     }
 }
 
@@ -422,6 +432,69 @@ TEST_F(FakeAgent, ARequestTooDeepToReadIsAnsweredAndNotedOnce) {
         if (const auto* n = std::get_if<item::Note>(&i)) notes.push_back(n->text);
     EXPECT_EQ(notes,
               (std::vector<std::string>{std::string(kUnreadableCallNote), std::string(kUnreadableQuestionNote)}));
+}
+
+// Over the real pipe, lines longer than the 32 MiB a line may be: a tool
+// call whose request id and JSON-RPC id come after its long argument is
+// answered from the line's last bytes; one whose ids lie in its middle, where
+// neither end reaches, stops the turn (the agent is sent an interrupt) with
+// the chat's note, so that nothing waits for ever.
+TEST_F(FakeAgent, ALineLongerThanTheBoundIsAnsweredFromEitherEndOrEndsTheTurn) {
+    const auto d = dir.path().string();
+    const std::string argument(33u << 20, 'a');
+    const std::string head = R"({"type":"control_request","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+                             R"("message":{"jsonrpc":"2.0","method":"tools/call","params":{"name":"get_chart",)"
+                             R"("arguments":{"a":")" +
+                             argument + R"("}})";
+    const struct {
+        const char* what;
+        std::string line;
+        bool answered;  // else the turn is stopped
+    } cases[] = {
+        {"the ids after the argument", head + R"(,"id":5}},"request_id":"c5"})", true},
+        {"the ids between two long members",
+         head + R"(,"id":6}},"request_id":"c6","more":")" + std::string(1u << 20, 'm') + R"("})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentState here;
+        std::ofstream(dir / "line.jsonl") << c.line << "\n";
+        std::filesystem::remove(dir / "answer");
+        host.program = test_support::write_fake_program(
+            dir / "bin", "claude",
+            "read -r turn\n"
+            "cat '" +
+                d +
+                "/line.jsonl'\n"
+                "read -r a; printf '%s\\n' \"$a\" > '" +
+                d +
+                "/answer'\n"
+                "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\n"
+                "read -r rest\n");
+        add_chat(here, 1);
+        here.book.active = 1;
+        ASSERT_TRUE(agent_send_turn(here, host, 1, "go", {}));
+        ASSERT_TRUE(test_support::pump_until(here, host, [&] { return std::filesystem::exists(dir / "answer"); }))
+            << "the agent was never answered";
+        ASSERT_TRUE(test_support::pump_until(here, host, [&] { return !here.book.chats[0].busy; }))
+            << "the turn never ended";
+        const auto answer = json::parse(test::read_all(dir / "answer"));
+        std::vector<std::string> notes;
+        for (const auto& i : here.book.chats[0].items)
+            if (const auto* n = std::get_if<item::Note>(&i)) notes.push_back(n->text);
+        if (c.answered) {
+            EXPECT_EQ(answer["response"]["request_id"], "c5");
+            EXPECT_EQ(
+                answer["response"]["response"]["mcp_response"],
+                (json{
+                    {"jsonrpc", "2.0"}, {"id", 5}, {"error", {{"code", -32600}, {"message", detail::kTooLongText}}}}));
+            EXPECT_EQ(notes, std::vector<std::string>{std::string(kTooLongCallNote)});
+        } else {
+            EXPECT_EQ(answer["type"], "control_request");
+            EXPECT_EQ(answer["request"]["subtype"], "interrupt");
+            EXPECT_EQ(notes, std::vector<std::string>{std::string(kTooLongUnansweredNote)});
+        }
+    }
 }
 
 TEST_F(FakeAgent, AProgramThatCannotStartLeavesANoteAndGivesTheMessagesBack) {

@@ -152,9 +152,10 @@ TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
     EXPECT_EQ(describe(run.events.front()),
               "TextDelta {\"text\":\"a\xEF\xBF\xBD"
               "b\"}");
-    // The huge line leaves a note; everything after the bad lines still
-    // arrives, then the end with the error tail.
-    event::Unreadable cut{"", false, nullptr, true, false};
+    // The huge line (of no kind read: it may have asked something) ends the
+    // turn with a note; everything after the bad lines still arrives, then
+    // the end with the error tail.
+    event::Unreadable cut{"", false, nullptr, true, false, true};
     std::vector<AgentEvent> golden{cut};
     std::istringstream lines(test::read_all(fixture));
     for (std::string line; std::getline(lines, line);) decode_stream_line(line, golden);
@@ -288,6 +289,10 @@ TEST(StreamDecoder, ALineCutAtTheBoundNamesWhatItsFirstBytesAsked) {
     };
     const std::string note_only =
         "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,\"too_long\":true}\n";
+    // What may wait for an answer none can be found for ends the turn.
+    const std::string stuck =
+        "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,"
+        "\"stuck\":true,\"too_long\":true}\n";
     const DecodeCase cases[] = {
         {"a permission question",
          R"({"type":"control_request","request_id":"p1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":")" +
@@ -301,23 +306,75 @@ TEST(StreamDecoder, ALineCutAtTheBoundNamesWhatItsFirstBytesAsked) {
         {"a tool call whose id lies past the cut", call(""),
          "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":null,\"too_long\":true}\n"},
         {"a request whose request id lies past the cut",
-         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + big, note_only},
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + big, stuck},
         {"a request whose kind lies past the cut",
-         R"({"type":"control_request","request_id":"q","request":{"input":")" + big, note_only},
+         R"({"type":"control_request","request_id":"q","request":{"input":")" + big, stuck},
         {"a message for another server",
          R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"other","message":")" +
              big,
-         note_only},
+         stuck},
         {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + big,
          note_only},
         {"a request id that is a number",
-         R"({"type":"control_request","request_id":5,"request":{"subtype":"can_use_tool","input":")" + big, note_only},
-        {"no JSON at all", big, note_only},
-        {"deep nesting in the first bytes", std::string(100000, '['), note_only},
+         R"({"type":"control_request","request_id":5,"request":{"subtype":"can_use_tool","input":")" + big, stuck},
+        {"no JSON at all", big, stuck},
+        {"deep nesting in the first bytes", std::string(100000, '['), stuck},
     };
     for (const auto& c : cases) {
         std::vector<AgentEvent> events;
-        decode_cut_line(c.line, events);
+        decode_cut_line(c.line, "", events);
+        EXPECT_EQ(describe_all(events), c.events) << c.name;
+    }
+}
+
+// The same read from both ends: what a request wrote after its long argument
+// (its request id, its tool message's id, its kind) is found in the cut line's
+// last bytes, and only what neither end names is left unanswered.
+TEST(StreamDecoder, ALineCutAtTheBoundIsReadFromItsFirstAndLastBytes) {
+    const std::string big(4096, 'x');
+    const auto owed = [](std::string key, bool question, json rpc_id) {
+        event::Unreadable u{std::move(key), question, std::move(rpc_id)};
+        u.too_long = true;
+        return describe(AgentEvent(u)) + "\n";
+    };
+    const std::string stuck =
+        "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,"
+        "\"stuck\":true,\"too_long\":true}\n";
+    const std::string note_only =
+        "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,\"too_long\":true}\n";
+    const struct {
+        const char* name;
+        std::string head, tail, events;
+    } cases[] = {
+        {"the request id after the argument",
+         R"({"type":"control_request","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"x","arguments":{"a":")" +
+             big,
+         big + R"("}}}},"request_id":"c7"})", owed("c7", false, 3)},
+        {"the tool message's id after the argument",
+         R"({"type":"control_request","request_id":"c8","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"method":"tools/call","params":{"arguments":{"a":")" +
+             big,
+         big + R"("}},"jsonrpc":"2.0","id":"r-8"}}})", owed("c8", false, "r-8")},
+        {"every id and the kind after the argument", R"({"request":{"message":{"params":{"arguments":{"a":")" + big,
+         big +
+             R"("}},"id":9,"method":"tools/call"},"subtype":"mcp_message","server_name":"orvantis"},"request_id":"c9","type":"control_request"})",
+         owed("c9", false, 9)},
+        {"a question whose request id comes last",
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":")" +
+             big,
+         big + R"("}},"request_id":"p1"})", owed("p1", true, nullptr)},
+        {"a request whose ids lie in the middle",
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + big,
+         big + R"("},"more":")" + big, stuck},
+        {"a request id at both ends",
+         R"({"type":"control_request","request_id":"a","request":{"subtype":"can_use_tool","x":")" + big,
+         big + R"("},"request_id":"b"})", stuck},
+        {"an assistant message whose kind comes last", R"({"message":{"content":[{"type":"text","text":")" + big,
+         big + R"("}]},"type":"assistant"})", note_only},
+        {"a kind at neither end", R"({"message":{"content":[{"type":"text","text":")" + big, big, stuck},
+    };
+    for (const auto& c : cases) {
+        std::vector<AgentEvent> events;
+        decode_cut_line(c.head, c.tail, events);
         EXPECT_EQ(describe_all(events), c.events) << c.name;
     }
 }

@@ -29,7 +29,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "app/watchlists/watchlist_rules.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/agent_tool_call.hpp"
@@ -341,6 +341,49 @@ TEST_F(AgentToolHandlers, EveryDrawingKindIsPlacedWithItsPointRulesAndARefusedOn
     EXPECT_TRUE(chart.drawings.empty());
     undo_drawings(chart);
     EXPECT_EQ(chart.drawings.size(), ids_before - 1);
+}
+
+// Beside a drawing at or just below the largest id, two calls of `add` (one
+// drawing each, and two in one call) give ids no other drawing has, and
+// removing one id removes that drawing alone.
+TEST_F(AgentToolHandlers, DrawingsAddedBesideTheLargestIdTakeFreeIds) {
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    Chart& chart = app->active_slot.chart;
+    const json one = {{"tool", "horizontal_line"}, {"points", json::array({{{"bars_ago", 1}, {"price", 11}}})}};
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> stored;
+        std::vector<std::uint64_t> added;  // two single calls, then one call of two
+    } cases[] = {
+        {"one below the largest", {top - 1}, {top, 1, 2, 3}},
+        {"the largest", {top}, {1, 2, 3, 4}},
+        {"the largest and the lowest", {top, 1, 2}, {3, 4, 5, 6}},
+        {"the two largest", {top - 1, top}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        chart.last_drawing_id = 0;
+        std::vector<Drawing> list;
+        for (const std::uint64_t id : c.stored) {
+            Drawing d;
+            d.id = id;
+            d.tool = DrawTool::HorizontalLine;
+            d.pts = {{chart.bars[5].time, 15.0}};
+            list.push_back(d);
+        }
+        set_chart_drawings(chart, std::move(list));
+        std::vector<std::uint64_t> added;
+        for (const json& args : {json{{"action", "add"}, {"drawings", json::array({one})}},
+                                 json{{"action", "add"}, {"drawings", json::array({one})}},
+                                 json{{"action", "add"}, {"drawings", json::array({one, one})}}}) {
+            const auto answer = json::parse(text_of(call("drawings", args)));
+            for (const auto& id : answer["added"]) added.push_back(id.get<std::uint64_t>());
+        }
+        EXPECT_EQ(added, c.added) << c.what;
+        EXPECT_EQ(call("drawings", {{"action", "remove"}, {"ids", json::array({added.front()})}}),
+                  agent::tool_text_result("Removed 1."))
+            << c.what;
+        EXPECT_EQ(chart.drawings.size(), c.stored.size() + added.size() - 1) << c.what;
+    }
 }
 
 // The fault this guards: names and texts of any size (10 MB) were stored and

@@ -5,7 +5,7 @@
 #include "app/main/daemon.hpp"
 #include "app/frame.hpp"
 #include "app/window/diagnostics.hpp"
-#include "app/window/lock_files.hpp"
+#include "core/workspace_locks.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
@@ -139,7 +139,7 @@ protected:
         return v && *v ? std::optional<std::string>(**v) : std::nullopt;
     }
     std::vector<std::string> daemon_args() { return {"--daemon", "--data-dir", dir.path().string(), "--demo"}; }
-    bool alerts_lock_held() { return lock_is_held(dir.path(), kAlertsLockName); }
+    bool alerts_lock_held() { return core::lock_is_held(dir.path(), core::kAlertsLockName); }
     std::string log_text() {
         std::ifstream in(dir / kLogName);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -162,7 +162,7 @@ TEST(FiredAwayCount, OnlyPlainDecimalCounts) {
                  {" 12", 0},
                  {"18446744073709551615", 18446744073709551615ull},
                  {"18446744073709551616", 0}};
-    for (const auto& c : cases) EXPECT_EQ(fired_away_count(c.stored), c.count) << c.stored.value_or("(none)");
+    for (const auto& c : cases) EXPECT_EQ(engine::fired_away_count(c.stored), c.count) << c.stored.value_or("(none)");
 }
 
 TEST_F(AlertDaemon, NothingToWatchEndsAtOnceAndLetsTheLockGo) {
@@ -191,7 +191,7 @@ TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
     EXPECT_TRUE(alerts_lock_held()) << "the first one keeps its lock";
 
     // The window: it takes the application lock and the background process leaves.
-    auto app_lock = acquire_app_lock(dir.path());
+    auto app_lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(first.wait(90s).value_or(-1), 0);
     EXPECT_FALSE(alerts_lock_held());
@@ -203,12 +203,12 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
     add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook");
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
-    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
         << "the alert never fired in the background";
     ASSERT_TRUE(daemon.running());
 
     const auto asked = Clock::now();
-    auto app_lock = acquire_app_lock(dir.path());
+    auto app_lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     // Every delivery still queued is tried within its limits or given up on;
     // the lock goes only after that, and the window waits for it.
@@ -222,9 +222,9 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
         << log;
 
     // Nothing fired after the hand-over: the count stands still.
-    const auto count = fired_away_count(setting("alerts_fired_away"));
+    const auto count = engine::fired_away_count(setting("alerts_fired_away"));
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), count);
+    EXPECT_EQ(engine::fired_away_count(setting("alerts_fired_away")), count);
 }
 
 TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
@@ -233,9 +233,9 @@ TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
     add_alert(0.0, engine::AlertFreq::Once, {}, engine::StudySpec{"pine:closes.pine", base::json::Value()});
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
-    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
         << "the plot alert never fired in the background";
-    auto app_lock = acquire_app_lock(dir.path());
+    auto app_lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
 }
@@ -254,7 +254,7 @@ TEST_P(AlertDaemonSignal, EndsInOrderAndLogsEachDeliveryNotMade) {
     add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
-    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
         << "the alert never fired in the background";
     ASSERT_TRUE(daemon.running());
     daemon.signal(sig);
@@ -276,11 +276,49 @@ INSTANTIATE_TEST_SUITE_P(LogoutAndShutdownSignals, AlertDaemonSignal, ::testing:
                              return std::string(p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hup");
                          });
 
+// Once a one-time alert has fired nothing is left to watch, and the process
+// ends as at a hand-over or a signal: its delivery, held up by a host that
+// takes the connection and never answers the handshake, gets the same three
+// seconds, is then cancelled and named in the log; a signal that comes while
+// it ends is heeded and told too. The alerts lock goes with the process.
+class AlertDaemonSelfEnd : public AlertDaemon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AlertDaemonSelfEnd, NothingLeftToWatchEndsLikeAHandOverAndLogsTheDeliveryNotMade) {
+    const int sig = GetParam();
+    test::MutePeer peer;
+    ASSERT_NE(peer.port(), 0);
+    add_alert(0.0, engine::AlertFreq::Once, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the alert never fired in the background";
+    // Its delivery has reached the host that never answers.
+    ASSERT_TRUE(within(90s, [&] { return peer.accepted() >= 1; })) << "the delivery never reached the host";
+    if (sig != 0) daemon.signal(sig);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "the process did not end in order";
+    EXPECT_FALSE(alerts_lock_held());
+    const std::string log = log_text();
+    EXPECT_NE(log.find("1 alert delivery was not made before delivery stopped:\n  alert "), std::string::npos) << log;
+    EXPECT_NE(log.find("): webhook to 127.0.0.1:" + std::to_string(peer.port())), std::string::npos) << log;
+    EXPECT_EQ(log.find("(sent; no reply before the stop)"), std::string::npos) << "the handshake never ended: " << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    if (sig != 0) {
+        const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+        EXPECT_NE(log.find("the background process ends on " + name), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AloneAndWithASignal, AlertDaemonSelfEnd, ::testing::Values(0, SIGTERM, SIGINT, SIGHUP),
+    [](const ::testing::TestParamInfo<int>& p) {
+        return std::string(p.param == 0 ? "Alone" : p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hup");
+    });
+
 // A signal that comes before anything is watched (the window still holds
 // the workspace) ends the process at once, in order, with nothing left behind.
 TEST_F(AlertDaemon, ASignalBeforeTheWatchStartsEndsItInOrder) {
     add_alert(1e12, engine::AlertFreq::EveryTime);
-    auto app_lock = acquire_app_lock(dir.path());
+    auto app_lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
@@ -302,7 +340,7 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
     engine::AlertRuntime other;
     ASSERT_TRUE(engine::alert_to_json(other, h.app->workspace, a));
 
-    auto held = open_lock_file(h.app->workspace.dir, kAlertsLockName);
+    auto held = core::open_lock_file(h.app->workspace.dir, core::kAlertsLockName);
     ASSERT_TRUE(held && held->try_lock().value_or(false));
     load_alerts(alerts_context(*h.app));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty()) << "loaded while the background process still held them";

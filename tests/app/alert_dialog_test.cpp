@@ -16,12 +16,12 @@
 #include "app/widgets/dialog_ui.hpp"
 #include "app/modal_state.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "app/frame.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "core/settings.hpp"
 #include "engine/alerts/alert_trigger.hpp"
-#include "app/scripting/compile_env.hpp"
+#include "script/compile_env.hpp"
 #include "app/dialog_openers.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
@@ -142,7 +142,7 @@ TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
         "//@version=6\nindicator(\"Cross\")\nplot(close, \"Close\")\n"
         "alertcondition(close > open, \"Breakout\", \"up\")\n"
         "alertcondition(close < open, \"Breakdown\", \"down\")\n",
-        "cross.pine", base_compile_env(core::Symbol{}));
+        "cross.pine", script::base_compile_env(core::Symbol{}));
     ASSERT_TRUE(out);
     std::shared_ptr<const series::BuiltinEntry> entry(std::move(out->study));
     Chart chart;

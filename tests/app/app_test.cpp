@@ -11,9 +11,9 @@
 #include "platform/lock_file.hpp"
 #include "data/bar_cache.hpp"
 #include "app/chart_slots.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "app/window/diagnostics.hpp"
-#include "app/window/lock_files.hpp"
+#include "core/workspace_locks.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"
@@ -72,7 +72,7 @@ TEST_F(AppFixture, ArrangementSurvivesSaveAndRestart) {
         app->save(store);
         store.flush();
         app->on_exit();
-        EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));  // released at exit
+        EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));  // released at exit
     }
     WindowStore again(file);
     auto stored = again.get("layout");

@@ -10,7 +10,7 @@
 #include "app/theme.hpp"
 #include "chart_pane_fixture.hpp"
 #include "tests/app/frame_finite.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/support/headless_frame.hpp"
 
 #include <gtest/gtest.h>

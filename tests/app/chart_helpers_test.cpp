@@ -6,7 +6,7 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "app/chart/view/study_view.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "core/markets.hpp"
 #include "tests/app/chart_test_util.hpp"
 

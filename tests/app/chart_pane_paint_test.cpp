@@ -12,7 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "chart_pane_fixture.hpp"
 #include "core/markets.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

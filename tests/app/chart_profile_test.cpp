@@ -5,7 +5,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/view/frame.hpp"
 #include "chart_pane_fixture.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <gtest/gtest.h>
 

@@ -314,7 +314,8 @@ TEST(ScriptsAppFrames, AStudyMadeAgainForNewInputsHoldsNoFrame) {
     ASSERT_TRUE(test::wait_until([&] {
         h.frames.app_frame(*h.app);
         StudyEntry* e = study();
-        return e && !e->instance.job && !e->instance.outputs.values[0].empty() &&
+        // A study made anew holds no plots until its first result comes in.
+        return e && !e->instance.job && !e->instance.outputs.values.empty() && !e->instance.outputs.values[0].empty() &&
                std::isfinite(e->instance.outputs.values[0].back());
     }));
     series::Inputs inputs = study()->instance.inputs;

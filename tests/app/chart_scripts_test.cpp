@@ -10,11 +10,12 @@
 #include <sys/stat.h>
 
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/script_files.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
+#include "core/scripts_tree.hpp"
 #include "engine/strategy_study.hpp"
 #include "script/engine.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/ta.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/pipe_deadline.hpp"
@@ -83,7 +84,7 @@ TEST(ChartScripts, OneIndicatorInEveryLanguageMatchesTheBuiltIn) {
         ASSERT_FALSE(s.error) << *s.error;
         const StudyEntry* st = f.study(s);
         ASSERT_NE(st, nullptr);
-        EXPECT_EQ(st->instance.entry->id, std::string(script_language_id(s.language)) + ":" + name);
+        EXPECT_EQ(st->instance.entry->id, std::string(core::script_language_id(s.language)) + ":" + name);
         ASSERT_EQ(st->instance.outputs.values.size(), 1u);
         const auto& got = st->instance.outputs.values[0];
         ASSERT_EQ(got.size(), want.size());
@@ -210,7 +211,7 @@ TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
         if (c.kind == 'p') {
             ASSERT_EQ(::mkfifo((f.dir / c.file).c_str(), 0600), 0);
         }
-        if (c.kind == 'b') f.write(c.file, std::string(kScriptFileMaxBytes + 1, ' '));
+        if (c.kind == 'b') f.write(c.file, std::string(core::kScriptFileMaxBytes + 1, ' '));
         std::optional<std::size_t> pos;
         ASSERT_TRUE(test::returns_without_writer(f.dir / c.file,
                                                  [&] { pos = start_chart_script(f.st, f.chart, f.scripts, c.file); }));
@@ -474,11 +475,11 @@ TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
     fs::create_directory_symlink(outside, f.dir / "linked");
     fs::create_symlink(outside / "secret.luau", f.dir / "plain.luau");
     // A link with a script's name is listed, but no script runs through it.
-    ScriptsTree w = list_scripts_tree(f.dir);
+    core::ScriptsTree w = core::list_scripts_tree(f.dir);
     EXPECT_EQ(w.files, (std::vector<std::string>{"a.pine", "plain.luau", "sub/b.py"}));
     EXPECT_EQ(w.folders, (std::vector<std::string>{"sub"}));
-    EXPECT_FALSE(script_path_inside(f.dir, "plain.luau"));
-    EXPECT_FALSE(script_path_inside(f.dir, "linked/secret.luau"));
+    EXPECT_FALSE(core::script_path_inside(f.dir, "plain.luau"));
+    EXPECT_FALSE(core::script_path_inside(f.dir, "linked/secret.luau"));
     EXPECT_FALSE(start_chart_script(f.st, f.chart, f.scripts, "linked/secret.luau"));
     fs::remove_all(outside);
 }

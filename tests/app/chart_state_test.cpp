@@ -9,6 +9,8 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orv::app {
 namespace {
 
@@ -142,6 +144,59 @@ TEST(ChartDrawings, NewIdsAreNeverReused) {
     loaded.id = 40;
     set_chart_drawings(c, {loaded});
     EXPECT_EQ(new_drawing_id(c), 41u);
+}
+
+// Ids next to the largest one: by the first-free-id rule, never a wrap to
+// one a drawing already has; a loaded list whose ids repeat or are 0 (a
+// damaged or imported record) has them made unique.
+TEST(ChartDrawings, IdsBesideTheLargestTakeTheFirstFreeOne) {
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> loaded;
+        std::vector<std::uint64_t> after_load;  // the ids once loaded, in list order
+        std::vector<std::uint64_t> made;        // three new drawings' ids
+    } cases[] = {
+        {"none", {}, {}, {1, 2, 3}},
+        {"one below the largest", {top - 1}, {top - 1}, {top, 1, 2}},
+        {"the largest", {top}, {top}, {1, 2, 3}},
+        {"the largest and the lowest", {top, 1, 2}, {top, 1, 2}, {3, 4, 5}},
+        {"the two largest", {top - 1, top}, {top - 1, top}, {1, 2, 3}},
+        {"a repeated id", {5, 5}, {5, 6}, {7, 8, 9}},
+        {"a repeated largest id", {top, top}, {top, 1}, {2, 3, 4}},
+        {"id 0", {0, 3}, {4, 3}, {5, 6, 7}},
+        {"id 0 beside the largest", {0, top, 1}, {2, top, 1}, {3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        Chart chart = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+        std::vector<Drawing> list;
+        for (const std::uint64_t id : c.loaded) {
+            Drawing d;
+            d.id = id;
+            list.push_back(d);
+        }
+        set_chart_drawings(chart, std::move(list));
+        std::vector<std::uint64_t> ids;
+        for (const Drawing& d : chart.drawings) ids.push_back(d.id);
+        EXPECT_EQ(ids, c.after_load) << c.what;
+        std::vector<std::uint64_t> made;
+        for (int i = 0; i < 3; ++i) {
+            Drawing d;
+            d.id = new_drawing_id(chart);
+            made.push_back(d.id);
+            chart.drawings.push_back(d);
+        }
+        EXPECT_EQ(made, c.made) << c.what;
+    }
+    // The last id handed out stays taken after its drawing is deleted.
+    Chart chart = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+    Drawing high;
+    high.id = top - 1;
+    set_chart_drawings(chart, {high});
+    Drawing d;
+    d.id = new_drawing_id(chart);
+    ASSERT_EQ(d.id, top);
+    EXPECT_EQ(new_drawing_id(chart), 1u) << "the drawing at the largest id is still being placed";
 }
 
 // The object tree, the eraser, the remove menu, the Delete key and the agent

@@ -1,7 +1,7 @@
 #include "app/chart/mod/chart.hpp"
 
 #include "core/markets.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/app/chart_test_util.hpp"
 
 #include <date/tz.h>

@@ -4,7 +4,7 @@
 #include "tests/app/test_namespace.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "app/chart/view/study_view.hpp"
 #include "app/theme.hpp"
 #include "chart_pane_fixture.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <gtest/gtest.h>
 

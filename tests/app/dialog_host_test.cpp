@@ -10,7 +10,7 @@
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
@@ -696,11 +696,12 @@ TEST_F(Dialogs, PyramidingAndSlippageReadOneOrderAndOneTick) {
     };
     EXPECT_EQ(shown("Pyramiding"), "1 order");
     EXPECT_EQ(shown("Slippage"), "0 ticks");
+    // Tab ends the typing and keeps the dialog open (Enter would take its Ok).
     const auto type_into = [&](std::string_view key, std::string_view text) {
         ASSERT_TRUE(ui.click(key));
         ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
         ui.type(text);
-        ui.press(ImGuiKey_Enter, 0, 3);
+        ui.press(ImGuiKey_Tab, 0, 3);
     };
     type_into("Pyramiding", "3");
     EXPECT_EQ(dialog_state<StrategyPropsForm>(*h.app->modal)->edited.pyramiding, 3u);

@@ -11,7 +11,7 @@
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/format.hpp"
 #include "engine/props.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include "tests/app/dialog_test_util.hpp"
 

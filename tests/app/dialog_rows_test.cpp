@@ -159,11 +159,12 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
         });
     });
     ui.step(3);
-    const auto type_into = [&](std::string_view field, std::string_view text) {
+    // Tab ends the typing without taking the form's default action, which Enter takes (below).
+    const auto type_into = [&](std::string_view field, std::string_view text, ImGuiKey end = ImGuiKey_Tab) {
         ASSERT_TRUE(ui.click(field));
         ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
         ui.type(text);
-        ui.press(ImGuiKey_Enter, 0, 3);
+        ui.press(end, 0, 3);
     };
     type_into("price", "4.1.5");
     EXPECT_EQ(price, 199.24) << "no prefix of the text was taken";
@@ -197,6 +198,16 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
     EXPECT_EQ(days, 30);
     ASSERT_TRUE(ui.click("Create"));
     EXPECT_EQ(created, 2);
+
+    // Enter that ends the typing presses Create, as its click does, while the text is a number.
+    type_into("price", "4.1.5", ImGuiKey_Enter);
+    EXPECT_EQ(created, 2) << "Enter went past a refused number";
+    type_into("price", "5.25", ImGuiKey_Enter);
+    EXPECT_EQ(price, 5.25);
+    EXPECT_EQ(created, 3);
+    type_into("days", "12", ImGuiKey_Enter);
+    EXPECT_EQ(days, 12);
+    EXPECT_EQ(created, 4);
 }
 
 // Each channel's number stands beside its slider, so the handle never covers

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -132,6 +135,43 @@ TEST_F(DrawPane, AHorizontalLineIsPlacedByOneClick) {
     ASSERT_EQ(chart.drawings.size(), 1u);
     EXPECT_EQ(chart.drawings[0].pts.size(), 1u);
     EXPECT_NEAR(screen(chart.drawings[0].pts[0]).y, 200.0f, 0.5f);
+}
+
+// Drawings placed in the pane beside one at or below the largest id each take
+// an id no other drawing has.
+TEST_F(DrawPane, PlacedDrawingsBesideTheLargestIdTakeFreeIds) {
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> stored;
+        std::vector<std::uint64_t> placed;
+    } cases[] = {
+        {"one below the largest", {top - 1}, {top, 1}},
+        {"the largest", {top}, {1, 2}},
+        {"the largest and the lowest", {top, 1, 3}, {2, 4}},
+    };
+    tool = DrawTool::HorizontalLine;
+    for (const auto& c : cases) {
+        chart.last_drawing_id = 0;
+        std::vector<Drawing> list;
+        for (const std::uint64_t id : c.stored) {
+            Drawing d;
+            d.id = id;
+            d.tool = DrawTool::HorizontalLine;
+            d.pts = {{chart.bars[10].time, 1e6}};  // far above the view
+            list.push_back(d);
+        }
+        set_chart_drawings(chart, std::move(list));
+        std::vector<std::uint64_t> placed;
+        for (const float y : {200.0f, 300.0f}) {
+            move(300, y);
+            button(true);
+            button(false);
+            ASSERT_EQ(chart.drawings.size(), c.stored.size() + placed.size() + 1) << c.what;
+            placed.push_back(chart.drawings.back().id);
+        }
+        EXPECT_EQ(placed, c.placed) << c.what;
+    }
 }
 
 TEST_F(DrawPane, WithTheMagnetAClickWithinThirtyPixelsOfABarPriceTakesIt) {

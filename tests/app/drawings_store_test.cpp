@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 namespace orv::app {
 namespace {
@@ -233,6 +234,41 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()],
               R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
+}
+
+// A stored row (as an import or another version wrote it) whose ids repeat,
+// are 0 or sit at the largest id loads with ids each drawing has alone, and
+// the next drawing made takes a free one.
+TEST_F(DrawingsStore, StoredIdsThatRepeatOrSitAtTheLargestLoadUniqueAndTheNextIsFree) {
+    const std::string top = std::to_string(std::numeric_limits<std::uint64_t>::max());
+    const std::string below = std::to_string(std::numeric_limits<std::uint64_t>::max() - 1);
+    const struct {
+        const char* what;
+        std::vector<std::string> ids;  // as stored
+        std::vector<std::uint64_t> loaded;
+        std::uint64_t next;
+    } cases[] = {
+        {"one below the largest",
+         {below},
+         {std::numeric_limits<std::uint64_t>::max() - 1},
+         std::numeric_limits<std::uint64_t>::max()},
+        {"the largest twice", {top, top}, {std::numeric_limits<std::uint64_t>::max(), 1}, 2},
+        {"a repeated id", {"7", "7", "7"}, {7, 8, 9}, 10},
+        {"id 0 and the largest", {"0", top}, {1, std::numeric_limits<std::uint64_t>::max()}, 2},
+    };
+    for (const auto& c : cases) {
+        std::string text = "[";
+        for (const std::string& id : c.ids)
+            text += (text.size() > 1 ? "," : "") + std::string(R"({"id":)") + id +
+                    R"(,"tool":"HorizontalLine","pts":[{"t":1700000000000,"p":100.5}],"style":{}})";
+        app->workspace.drawings[symbol()] = text + "]";
+        chart().last_drawing_id = 0;
+        drawings_store_read(*app);
+        std::vector<std::uint64_t> loaded;
+        for (const Drawing& d : chart().drawings) loaded.push_back(d.id);
+        EXPECT_EQ(loaded, c.loaded) << c.what;
+        EXPECT_EQ(new_drawing_id(chart()), c.next) << c.what;
+    }
 }
 
 TEST_F(DrawingsStore, ARowThatIsNoListIsSetAsideBeforeTheNextDrawingReplacesIt) {

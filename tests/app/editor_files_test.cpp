@@ -13,7 +13,8 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/scripting/script_files.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/pipe_deadline.hpp"
 
@@ -143,7 +144,7 @@ TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
         if (c.pipe) {
             ASSERT_EQ(::mkfifo((dir / c.path).c_str(), 0600), 0);
         } else {
-            write(c.path, std::string(kScriptFileMaxBytes + 1, ' '));
+            write(c.path, std::string(core::kScriptFileMaxBytes + 1, ' '));
         }
         ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] {
             open_script_in_editor(editor_context(*h.app), c.path);

@@ -10,7 +10,10 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/active_symbol.hpp"
 #include "app/arrangement_text.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "core/symbol_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "tests/support/hang.hpp"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -485,6 +489,96 @@ TEST_P(ItemSweepWords, EveryWordChangesWhatItsSceneShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepWords, ::testing::Range(std::size_t{0}, kWordShards));
+
+// Controls stay where they are when only what they show changes: a scene is
+// staged at each sweep size, then the active chart's symbol and the layout's
+// name are changed to texts of another length, and every control of the
+// window's frame (bars, tabs, rails, panels) that is there before and after
+// is where it was. What a chart pane draws follows its symbol and is left out.
+struct SteadyScene {
+    std::string_view still;
+    std::string_view proof;
+};
+
+constexpr SteadyScene kSteadyScenes[] = {
+    {"", "BTCUSDT"},
+    {"tab:paper", "paper-place"},
+    {"grid:four,tab:screener", "screener-head#0"},
+    {"widget:dep", "dom-buy#0"},
+};
+
+// What changes a shown value only: another symbol of the same market, with a
+// name of another length, and a layout's name of another length.
+void change_shown_values(App& app) {
+    set_chart_symbol(app, core::default_symbol_info("BINANCE:DOGEUSDT"));
+    app.layout.name = "Momentum and breakouts";
+}
+
+// The reachable controls of a frame by window and key, outside the chart panes.
+std::map<std::string, Rect> frame_controls(const test::UiDriver& ui) {
+    std::map<std::string, Rect> out;
+    for (const LoggedItem& i : ui.items()) {
+        if (!test::UiDriver::reachable_point(i) || i.key.empty() || i.key.starts_with("chart-")) continue;
+        out.emplace(i.window + " [" + i.key + "]", i.rect);
+    }
+    return out;
+}
+
+std::vector<std::string> steady_faults(const SteadyScene& scene) {
+    use_fake_agents();
+    ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
+    AppHarness h(true, false);
+    ::unsetenv("ORVANTIS_STILL");
+    App& app = *h.app;
+    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.resize(kSweepSizes[0]);
+    if (!names_widget(scene.still)) app.arrangement.widget.reset();
+    h.frames.set_frame_seconds(0.25);
+    test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+    (void)test::wait_until([&] {
+        ui.step();
+        return app.active_slot.chart.bars.size() > 100 && shows(ui, scene.proof);
+    });
+    std::vector<std::map<std::string, Rect>> before;
+    for (const Vec2 size : kSweepSizes) {
+        h.frames.resize(size);
+        ui.step(4);
+        before.push_back(frame_controls(ui));
+    }
+    change_shown_values(app);
+    (void)test::wait_until([&] {
+        ui.step();
+        return app.active_slot.chart.bars.size() > 100 && shows(ui, "DOGEUSDT");
+    });
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < std::size(kSweepSizes); ++k) {
+        h.frames.resize(kSweepSizes[k]);
+        ui.step(4);
+        for (const auto& [name, now] : frame_controls(ui)) {
+            const auto was = before[k].find(name);
+            if (was == before[k].end()) continue;
+            const Rect r = was->second;
+            if (std::abs(r.min.x - now.min.x) > 0.5f || std::abs(r.min.y - now.min.y) > 0.5f ||
+                std::abs(r.max.x - now.max.x) > 0.5f || std::abs(r.max.y - now.max.y) > 0.5f)
+                out.push_back(
+                    fmt::format("at {:.0f}x{:.0f}: {} moved from {:.0f},{:.0f},{:.0f},{:.0f} to "
+                                "{:.0f},{:.0f},{:.0f},{:.0f}",
+                                kSweepSizes[k].x, kSweepSizes[k].y, name, r.min.x, r.min.y, r.max.x, r.max.y, now.min.x,
+                                now.min.y, now.max.x, now.max.y));
+        }
+    }
+    return out;
+}
+
+class ItemSweepSteady : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ItemSweepSteady, NoControlMovesWhenOnlyAShownValueChanges) {
+    const SteadyScene& scene = kSteadyScenes[GetParam()];
+    for (const std::string& fault : steady_faults(scene))
+        ADD_FAILURE() << "ORVANTIS_STILL=" << scene.still << " " << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepSteady, ::testing::Range(std::size_t{0}, std::size(kSteadyScenes)));
 
 // The finder itself, on a small surface: the clip mistake the sweep exists
 // for is found, and the clip helper does not make it.

@@ -5,7 +5,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/lab/lab_app.hpp"
-#include "app/scripting/study_maker.hpp"
+#include "script/study_maker.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/markets.hpp"
 #include "engine/strategy_study.hpp"
@@ -50,14 +50,14 @@ TEST(LabEvaluate, RerunsEachInProcessLanguageWithTheGivenInputs) {
         "  if (ta.crossunder(a, b)) strategy.close('L')\n}\n";
     struct Case {
         const char* what;
-        StudyMaker maker;
+        script::StudyMaker maker;
     };
     const base::json::Value none = base::json::Value::object();
     const Case cases[] = {
-        {"pine", pine_study_maker(pine, "x.pine", none, {})},
-        {"luau", inproc_study_maker(luau, "x.luau", none, 2)},
-        {"javascript", inproc_study_maker(js, "x.js", none, 3)},
-        {"typescript", inproc_study_maker(ts, "x.ts", none, 4)},
+        {"pine", script::pine_study_maker(pine, "x.pine", none, {})},
+        {"luau", script::inproc_study_maker(luau, "x.luau", none, 2)},
+        {"javascript", script::inproc_study_maker(js, "x.js", none, 3)},
+        {"typescript", script::inproc_study_maker(ts, "x.ts", none, 4)},
     };
     const auto bars = wave_bars(600);
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST(LabBatchRun, EachSymbolRunsOrFailsWithItsReason) {
         "strategy('X')\nlocal f = input.int('Fast', 3)\n"
         "function on_bar(bar)\n  local a = ta.sma(bar.close, f)\n"
         "  if bar.close > a then strategy.entry('L', strategy.long) else strategy.close('L') end\nend\n";
-    const StudyMaker maker = inproc_study_maker(luau, "x.luau", base::json::Value::object(), 2);
+    const script::StudyMaker maker = script::inproc_study_maker(luau, "x.luau", base::json::Value::object(), 2);
     engine::LabProgress progress;
     engine::PortfolioContext ctx;
     ctx.progress = &progress;
@@ -174,7 +174,7 @@ TEST(LabEvaluate, TheLabAndTheTesterSeeTheSameNewDays) {
         chart.bars.push_back({start + std::int64_t(i) * 3'600'000, c - 0.2, c + 1, c - 1, c, 1000});
     }
     const base::json::Value none = base::json::Value::object();
-    auto made = (*pine_study_maker(pine, "first.pine", none, {}))(chart.symbol, none);
+    auto made = (*script::pine_study_maker(pine, "first.pine", none, {}))(chart.symbol, none);
     ASSERT_TRUE(made) << made.error();
     const series::Inputs inputs = series::default_inputs(made->entry->inputs);
 

@@ -1,5 +1,6 @@
 #include "app/window/diagnostics.hpp"
-#include "app/window/lock_files.hpp"
+#include "app/window/second_start.hpp"
+#include "core/workspace_locks.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
-            auto file = open_lock_file(folder, name);
+            auto file = core::open_lock_file(folder, name);
             bool got = file && file->try_lock().value_or(false);
             char c = got ? 'y' : 'n';
             (void)!::write(ready[1], &c, 1);
@@ -62,15 +64,15 @@ private:
 
 TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
     ::orv::test::TempDir dir;
-    EXPECT_FALSE(lock_is_held(dir.path(), kAlertsLockName));
-    auto lock = acquire_app_lock(dir.path());
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAlertsLockName));
+    auto lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
     EXPECT_TRUE(std::filesystem::exists(dir / "orvantis-alerts.lock"));
     EXPECT_EQ(std::filesystem::file_size(dir / "orvantis-app.lock"), 0u);
     // A second window of the same process does not get it either.
-    EXPECT_FALSE(acquire_app_lock(dir.path()));
-    EXPECT_FALSE(lock_is_held(dir / "missing-folder", kAppLockName));
-    EXPECT_FALSE(open_lock_file(dir / "missing-folder", kAppLockName));
+    EXPECT_FALSE(core::acquire_app_lock(dir.path()));
+    EXPECT_FALSE(core::lock_is_held(dir / "missing-folder", core::kAppLockName));
+    EXPECT_FALSE(core::open_lock_file(dir / "missing-folder", core::kAppLockName));
 }
 
 // A manual clock that runs `at_due` once its time reaches `due`: the other
@@ -97,24 +99,24 @@ private:
 
 TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
     ::orv::test::TempDir dir;
-    LockHolder first(dir.path(), kAppLockName);
+    LockHolder first(dir.path(), core::kAppLockName);
     ASSERT_TRUE(first.held());
-    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName));
+    EXPECT_TRUE(core::lock_is_held(dir.path(), core::kAppLockName));
     base::ManualClock clock;
-    EXPECT_FALSE(acquire_app_lock(dir.path(), clock));
+    EXPECT_FALSE(core::acquire_app_lock(dir.path(), clock));
     EXPECT_EQ(clock.mono().time_since_epoch(), 0ms);  // no waiting step at all
     // The holder ends without letting go: the lock goes with its process.
     first.kill();
-    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
-    EXPECT_TRUE(acquire_app_lock(dir.path(), clock));
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));
+    EXPECT_TRUE(core::acquire_app_lock(dir.path(), clock));
 }
 
 TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
     ::orv::test::TempDir dir;
-    LockHolder daemon(dir.path(), kAlertsLockName);
+    LockHolder daemon(dir.path(), core::kAlertsLockName);
     ASSERT_TRUE(daemon.held());
     HandOverClock clock(500ms, [&] { daemon.kill(); });
-    auto lock = acquire_app_lock(dir.path(), clock);
+    auto lock = core::acquire_app_lock(dir.path(), clock);
     EXPECT_TRUE(lock);
     EXPECT_GE(clock.waited(), 500ms);
     EXPECT_LT(clock.waited(), 1'500ms);  // taken at the hand-over, not at the end of the wait
@@ -122,22 +124,22 @@ TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
 
 TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
     ::orv::test::TempDir dir;
-    LockHolder daemon(dir.path(), kAlertsLockName);
+    LockHolder daemon(dir.path(), core::kAlertsLockName);
     ASSERT_TRUE(daemon.held());
     base::ManualClock clock;
-    auto lock = acquire_app_lock(dir.path(), clock);
+    auto lock = core::acquire_app_lock(dir.path(), clock);
     const auto waited = clock.mono().time_since_epoch();
     ASSERT_TRUE(lock);
     EXPECT_GE(waited, 1'500ms);
     EXPECT_LT(waited, 1'525ms);
     // The background process probes the window's lock and finds it held.
-    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName) || lock->held());
+    EXPECT_TRUE(core::lock_is_held(dir.path(), core::kAppLockName) || lock->held());
 }
 
 TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     ::orv::test::TempDir dir;
     base::set_log_path(dir / "log");
-    LockHolder window(dir.path(), kAppLockName);
+    LockHolder window(dir.path(), core::kAppLockName);
     ASSERT_TRUE(window.held());
     base::ManualClock clock;
     int applied = 0;
@@ -156,7 +158,7 @@ TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     apply_staged_import(dir.path(), hooks, clock);
     EXPECT_EQ(applied, 1);
     // The import step lets go of the lock at once.
-    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));
 }
 
 // A second start on a workspace another window holds: that window is asked
@@ -185,12 +187,12 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
         std::optional<LockHolder> holder;
         std::optional<platform::LockFile> lock;
         if (c.answers) {
-            lock = acquire_app_lock(dir.path());
+            lock = core::acquire_app_lock(dir.path());
             ASSERT_TRUE(lock) << c.name;
-            listener = answer_second_starts(dir.path(), asked);
+            listener = answer_second_starts(dir.path(), asked, *lock);
             ASSERT_TRUE(listener) << c.name;
         } else {
-            holder.emplace(dir.path(), kAppLockName);
+            holder.emplace(dir.path(), core::kAppLockName);
             ASSERT_TRUE(holder->held()) << c.name;
         }
         HandOverClock clock(1s, [&] {
@@ -213,14 +215,99 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
     EXPECT_EQ(bring_open_window_forward(free_dir.path(), clock), SecondStart::Free);
 }
 
+// With no runtime folder to use and the fixed call folder taken first (by
+// another local user, or a link, a file, a pipe), the window answers in a
+// fresh private folder and records it in its lock file: a second start finds
+// it there, whatever its own environment says, and the folder goes with the
+// window.
+TEST(LockFiles, ASecondStartFindsTheWindowWhenTheFixedCallFolderIsTaken) {
+    ::orv::test::TempDir places;
+    ::chmod(places.path().c_str(), 0700);
+    const std::filesystem::path fixed = places / "fixed", run = places / "run", open_run = places / "open";
+    std::filesystem::create_directory(run);
+    ::chmod(run.c_str(), 0700);
+    std::filesystem::create_directory(open_run);
+    ::chmod(open_run.c_str(), 0755);
+    const auto folder_of = [](mode_t mode) {
+        return [mode](const std::filesystem::path& p) {
+            std::filesystem::create_directory(p);
+            ::chmod(p.c_str(), mode);
+        };
+    };
+    const platform::WindowCallPlace unset{std::nullopt, fixed};
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> take;  // what stands at the fixed name first
+        platform::WindowCallPlace window;
+        platform::WindowCallPlace second;  // the second start's environment
+        bool fresh;
+    } cases[] = {
+        {"the fixed folder free", nullptr, unset, unset, false},
+        {"the fixed folder open to others", folder_of(0755), unset, unset, true},
+        {"the fixed folder another user's (as root)",
+         [](const auto& p) {
+             std::filesystem::create_directory(p);
+             ::chmod(p.c_str(), 0700);
+             (void)::chown(p.c_str(), 54321, 54321);
+         },
+         unset, unset, true},
+        {"a link at the fixed name", [&](const auto& p) { std::filesystem::create_directory_symlink(run, p); }, unset,
+         unset, true},
+        {"a file at the fixed name", [](const auto& p) { std::ofstream(p) << "x"; }, unset, unset, true},
+        {"a pipe at the fixed name", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, unset, unset, true},
+        {"a runtime folder open to others and the fixed folder taken",
+         folder_of(0755),
+         {open_run.string(), fixed},
+         {open_run.string(), fixed},
+         true},
+        {"a relative runtime folder and the fixed folder taken",
+         folder_of(0755),
+         {std::string("run"), fixed},
+         unset,
+         true},
+        {"the second start has a private runtime folder the window had not",
+         folder_of(0755),
+         unset,
+         {run.string(), fixed},
+         true},
+        {"the window has a runtime folder the second start has not",
+         folder_of(0755),
+         {run.string(), fixed},
+         unset,
+         false},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove_all(fixed, ec);
+        if (c.take) c.take(fixed);
+        ::orv::test::TempDir dir;
+        auto lock = core::acquire_app_lock(dir.path());
+        ASSERT_TRUE(lock) << c.name;
+        auto asked = std::make_shared<std::atomic<bool>>(false);
+        auto listener = answer_second_starts(dir.path(), asked, *lock, c.window);
+        ASSERT_TRUE(listener) << c.name;
+        const auto recorded = platform::recorded_window_call(dir / core::kAppLockName, dir.path());
+        ASSERT_TRUE(recorded) << c.name;
+        const std::filesystem::path used = std::filesystem::path(*recorded).parent_path();
+        EXPECT_EQ(used.string().starts_with(fixed.string() + "-"), c.fresh) << c.name << ": " << used;
+        base::ManualClock clock;
+        EXPECT_EQ(bring_open_window_forward(dir.path(), clock, platform::current_user_id(), c.second),
+                  SecondStart::Forwarded)
+            << c.name;
+        EXPECT_TRUE(asked->load()) << c.name;
+        listener.reset();
+        EXPECT_EQ(std::filesystem::exists(used), !c.fresh) << c.name << ": the fresh folder goes with the window";
+    }
+}
+
 // The program started a second time on the workspace of an open window
 // signals that window and ends without opening its own.
 TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
     ::orv::test::TempDir dir;
-    auto lock = acquire_app_lock(dir.path());
+    auto lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
     auto asked = std::make_shared<std::atomic<bool>>(false);
-    auto listener = answer_second_starts(dir.path(), asked);
+    auto listener = answer_second_starts(dir.path(), asked, *lock);
     ASSERT_TRUE(listener);
     // What a test or still-picture run would set keeps a start to itself.
     std::vector<std::pair<std::string, std::string>> kept;

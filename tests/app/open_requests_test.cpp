@@ -1,7 +1,7 @@
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/open_requests.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"

@@ -4,7 +4,7 @@
 #include "app/modal_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@
 #include "chart_pane_fixture.hpp"
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

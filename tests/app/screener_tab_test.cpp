@@ -398,5 +398,53 @@ TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {
     EXPECT_EQ(symbol_after->min.x, symbol->min.x);
 }
 
+// Rows that change places keep them while the pointer is over the table,
+// so a click lands on the row it aimed at, and take their new order once it
+// leaves; the table works that order out again only then.
+TEST_F(ScreenerTab, RowsKeepTheirPlacesUnderThePointerAndReSortOnceItLeaves) {
+    App& app = *h.app;
+    auto row_of = [](std::string id, double change) {
+        ScreenRow r;
+        r.symbol.id = std::move(id);
+        r.done = true;
+        r.values[ScreenField::Change] = change;
+        return r;
+    };
+    app.screener.run = 1;
+    app.screener.rows = {row_of("X:AAA", 3.0), row_of("X:BBB", 2.0), row_of("X:CCC", 1.0)};
+    app.screener.sort = {ScreenField::Change, true};
+    ++app.screener.rows_revision;
+    auto tops = [&] {
+        draw();
+        std::vector<std::pair<float, std::string>> order;
+        for (const char* t : {"AAA", "BBB", "CCC"})
+            if (const auto r = text_rect(painter, t)) order.emplace_back(r->min.y, t);
+        std::ranges::sort(order);
+        std::string out;
+        for (const auto& [y, t] : order) out += t;
+        return out;
+    };
+    ASSERT_EQ(tops(), "AAABBBCCC");
+    const auto over = text_rect(painter, "BBB");
+    ASSERT_TRUE(over);
+    h.frames.pointer_at(over->center());
+    EXPECT_EQ(tops(), "AAABBBCCC");
+    // The last row comes first by its new figure, twice over while the pointer stays.
+    app.screener.rows[2].values[ScreenField::Change] = 9.0;
+    ++app.screener.rows_revision;
+    EXPECT_EQ(tops(), "AAABBBCCC");
+    EXPECT_EQ(tops(), "AAABBBCCC");
+    h.frames.pointer_at({1300.0f, 100.0f});
+    EXPECT_EQ(tops(), "CCCAAABBB");
+    // Back over the table with nothing changed, and away again: the order stays the new one.
+    h.frames.pointer_at(over->center());
+    EXPECT_EQ(tops(), "CCCAAABBB");
+    app.screener.rows[0].values[ScreenField::Change] = -1.0;
+    ++app.screener.rows_revision;
+    EXPECT_EQ(tops(), "CCCAAABBB");
+    h.frames.pointer_at({1300.0f, 100.0f});
+    EXPECT_EQ(tops(), "CCCBBBAAA");
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -17,7 +17,7 @@
 #include "data/hub.hpp"
 #include "pine/natives/security.hpp"
 #include "base/fault.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -426,7 +426,7 @@ TEST(GeneralPage, NumberStyleIsWrittenWithAllThreeMarkets) {
 
 TEST(GeneralPage, FolderChoicesAndTheirDefaults) {
     FormsFixture f;
-    FolderOverrides o;
+    core::FolderOverrides o;
     store_folder_choice(f.ws, o, FolderKind::Scripts, f.dir / "elsewhere");
     EXPECT_EQ(o.scripts, f.dir / "elsewhere");
     EXPECT_EQ(f.setting("scripts_dir"), (f.dir / "elsewhere").string());

@@ -81,7 +81,8 @@ TEST(Shutdown, EveryWorkerOfTheAppHasEndedWhenItIsGone) {
 // Alert deliveries still waiting on a webhook host that accepts and never
 // answers when the App goes: the App ends them itself, each one not made is
 // named in the diagnostics log (alert and host, never the address's secret
-// path), and the delivery thread is gone with the App.
+// path; the one the host had whole apart, as sent), and the delivery thread
+// is gone with the App.
 TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
     ASSERT_TRUE(data::set_extra_trusted_roots(test::TestCertificates::shared().ca_file()));
     test::TestServer host{test::TestCertificates::shared()};
@@ -107,15 +108,17 @@ TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
         const std::string target = "webhook to 127.0.0.1:" + std::to_string(host.port());
-        EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                           "  alert 11 (\"Orvantis: A11\"): " +
-                           target +
-                           " (cancelled while under way)\n"
+        // The first had reached the host, which may have it: it is told apart.
+        EXPECT_NE(log.find("2 alert deliveries were not made before delivery stopped:\n"
                            "  alert 12 (\"Orvantis: A12\"): " +
                            target +
                            "\n"
                            "  alert 13 (\"Orvantis: A13\"): " +
-                           target + "\n"),
+                           target +
+                           "\n"
+                           "1 alert delivery was sent but not answered before delivery stopped; the host may have it:\n"
+                           "  alert 11 (\"Orvantis: A11\"): " +
+                           target + " (sent; no reply before the stop)\n"),
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;

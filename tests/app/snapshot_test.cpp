@@ -1,7 +1,7 @@
 #include "app/snapshot/snapshot.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/notes/notes_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "app/startup.hpp"
+#include "base/text.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/notes/notes_state.hpp"
@@ -23,7 +24,7 @@ TEST(Startup, NumberTextsOfLayoutAndWatchlistIds) {
                           {"", std::nullopt},
                           {"+-1", std::nullopt},
                           {"99999999999999999999", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(parse_i64_text(c.text), c.value) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(base::parse_i64_text(c.text), c.value) << c.text;
 }
 
 TEST(Startup, WhatsNewShowsTheReleasesSinceTheSeenOne) {

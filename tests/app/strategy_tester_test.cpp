@@ -7,7 +7,7 @@
 #include "core/workspace.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 

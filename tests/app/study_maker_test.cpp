@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/study_maker.hpp"
+#include "script/study_maker.hpp"
 #include "pine/natives/security.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
@@ -29,11 +29,11 @@ TEST(StudyMaker, PropertiesLayerDeclaredSavedThenExtra) {
     const auto extra = object_of({{"initial_capital", 3000}});
     struct Case {
         const char* what;
-        StudyMaker maker;
+        script::StudyMaker maker;
     };
     const Case cases[] = {
-        {"pine", pine_study_maker(pine_src, "p.pine", saved, {})},
-        {"luau", inproc_study_maker(luau_src, "l.luau", saved, 2)},
+        {"pine", script::pine_study_maker(pine_src, "p.pine", saved, {})},
+        {"luau", script::inproc_study_maker(luau_src, "l.luau", saved, 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,17 +50,17 @@ TEST(StudyMaker, PropertiesLayerDeclaredSavedThenExtra) {
 }
 
 TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeTheOtherSymbolsTheChartLoaded) {
-    auto bad = inproc_study_maker("function on_bar(bar) end\n", "x.luau", {}, 2);
+    auto bad = script::inproc_study_maker("function on_bar(bar) end\n", "x.luau", {}, 2);
     auto r = (*bad)(kSym, base::json::Value::object());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\").");
     // A library is refused as it is on a chart, not run as an empty study.
-    auto lib = pine_study_maker("//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "l.pine", {}, {});
+    auto lib = script::pine_study_maker("//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "l.pine", {}, {});
     auto refused = (*lib)(kSym, base::json::Value::object());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), kLibraryRefused);
-    auto sec = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n",
-                                "s.pine", {}, {});
+    EXPECT_EQ(refused.error(), script::kLibraryRefused);
+    auto sec = script::pine_study_maker(
+        "//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n", "s.pine", {}, {});
     auto made = (*sec)(kSym, base::json::Value::object());
     ASSERT_TRUE(made) << made.error();
     auto inst = series::create_study(*made->entry, {}, made->factory);
@@ -72,8 +72,8 @@ TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeTheOtherSymbolsTheChartLoaded) {
     auto store = std::make_shared<pine::PublishedBars>();
     pine::publish_bars(*store, pine::series_key("X:Y", core::Timeframe{1, core::TimeUnit::Day}),
                        {pine::PineBar{86'400'000, 40, 45, 39, 42, 7}});
-    auto shared = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n",
-                                   "s.pine", {}, {}, store);
+    auto shared = script::pine_study_maker(
+        "//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n", "s.pine", {}, {}, store);
     auto made_shared = (*shared)(kSym, base::json::Value::object());
     ASSERT_TRUE(made_shared) << made_shared.error();
     auto seen = series::create_study(*made_shared->entry, {}, made_shared->factory);

@@ -10,7 +10,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
-#include "app/setting_text.hpp"
+#include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"

@@ -14,7 +14,12 @@ case "$version" in
   *"version $major."*) ;;
   *) echo "the formatter is $version; the tree is formatted with clang-format $major"; exit 1 ;;
 esac
-jobs=$(nproc 2>/dev/null || echo 2)
+# As many formatters at once as JOBS says (make passes its own), else one per
+# core: the check runs beside the other tests of the suite.
+case "${JOBS:-}" in
+  ''|*[!0-9]*|0) jobs=$(nproc 2>/dev/null || echo 2) ;;
+  *) jobs=$JOBS ;;
+esac
 # Each file that would change is named (one line each, whole, whichever
 # of the parallel runs finds it); the check then fails.
 out=$(find base platform core series data engine pine script agent app tests bench \

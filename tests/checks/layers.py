@@ -12,7 +12,9 @@ file gives the layers bottom to top, the headers each feature publishes, the
 named exceptions and the arrows of today that are still to go. The check fails
 on an arrow up, on a feature including another feature's header that it does
 not publish, and on two rooms of one layer that include each other, unless the
-data names the arrow; it prints the figures either way.
+data names the arrow; it prints the figures either way. It also fails on a
+quoted include not written from the repository's top ("run.hpp",
+"../value.hpp"), which the compiler would find beside the file unseen.
 
     layers.py [--root DIR] [--data FILE ...] [--layers DIR] [--verbose] [--known]
 
@@ -36,8 +38,7 @@ class DataError(Exception):
     pass
 
 
-def include_pattern(component):
-    return re.compile(r'^[ \t]*#[ \t]*include[ \t]*"' + re.escape(component) + r'/([^"]+)"', re.M)
+QUOTED_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]*)"|<([^>]*)>)', re.M)
 
 
 def inside(component, path):
@@ -147,14 +148,29 @@ def room_of(path, nested):
     return top, inner
 
 
+def loose_include(root, component, path, header):
+    """Why a quoted include of PATH (inside the component) is not written from
+    the repository's top, or None. The compiler looks beside the including file
+    first, so "run.hpp", "../value.hpp" or "exec/step.hpp" written there name a
+    file the check would not place: each is refused, with the path to write."""
+    beside = os.path.normpath(os.path.join(component, os.path.dirname(path), header)).replace(os.sep, "/")
+    found = os.path.isfile(os.path.join(root, beside))
+    if "/" in header and not found:
+        return None
+    hint = f": write \"{beside}\"" if found else ""
+    return f"\"{header}\" without its component's folder{hint}"
+
+
 def read_tree(root, component):
     """Every source file under root/COMPONENT, inside it, with its includes of
-    the same component as (line number, header inside the component)."""
+    the same component as (line number, header inside the component), and the
+    quoted includes not written from the top as (file, line, why)."""
     top = os.path.join(root, component)
     if not os.path.isdir(top):
         raise DataError(f"{top}: no such folder")
-    include = include_pattern(component)
+    prefix = component + "/"
     files = {}
+    loose = []
     for folder, dirs, names in os.walk(top):
         dirs.sort()
         for name in sorted(names):
@@ -165,11 +181,20 @@ def read_tree(root, component):
                 continue
             with open(full, encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            path = os.path.relpath(full, top).replace(os.sep, "/")
             includes = []
-            for m in include.finditer(text):
-                includes.append((text.count("\n", 0, m.start()) + 1, m.group(1)))
-            files[os.path.relpath(full, top).replace(os.sep, "/")] = includes
-    return files
+            for m in QUOTED_INCLUDE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                header = m.group(1) if m.group(1) is not None else m.group(2)
+                if m.group(1) is not None:
+                    why = loose_include(root, component, path, header)
+                    if why:
+                        loose.append((path, line, why))
+                        continue
+                if header.startswith(prefix):
+                    includes.append((line, header[len(prefix):]))
+            files[path] = includes
+    return files, loose
 
 
 class Level:
@@ -277,13 +302,13 @@ def check(root, data_path, verbose, known_only):
         data = Data(component)
         with open(data_path, encoding="utf-8") as f:
             data.parse(f.read(), data_path)
-        files = read_tree(root, component)
+        files, loose = read_tree(root, component)
     except (DataError, OSError) as e:
         print(f"layering: {e}", file=sys.stderr)
         return 2
 
     levels = build_levels(files, data.nested)
-    problems = []
+    problems = [f"{component}/{path}:{line} includes {why}" for path, line, why in loose]
     for parent in sorted(levels):
         for room in sorted(levels[parent].rooms):
             if room not in data.layer_of:

@@ -37,6 +37,34 @@ TEST(RowIds, NextFreeId) {
     for (const Case& c : cases) EXPECT_EQ(next_free_id(c.taken), c.expected) << c.what;
 }
 
+// Drawings take unsigned ids by the same rule, up to the largest unsigned id.
+TEST(RowIds, NextFreeUnsignedId) {
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> taken;
+        std::optional<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"none taken starts at 1", {}, 1},
+        {"zero is left alone", {0}, 1},
+        {"one past the largest", {3, 9}, 10},
+        {"past the largest signed id", {std::uint64_t(kTop)}, std::uint64_t(kTop) + 1},
+        {"one below the largest id there is", {top - 1}, top},
+        {"the largest id alone: the bottom is free", {top}, 1},
+        {"the largest id and its neighbour below", {top, top - 1}, 1},
+        {"the largest id: the first gap from the bottom", {top, 1, 2, 4}, 3},
+        {"the largest id twice", {top, top}, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(next_free_id(c.taken), c.expected) << c.what;
+    // Taken one after another, two never meet.
+    const std::uint64_t stored[] = {top - 1};
+    BasicFreeIds<std::uint64_t> ids(stored);
+    EXPECT_EQ(ids.take(), top);
+    EXPECT_EQ(ids.take(), 1u);
+    EXPECT_EQ(ids.take(), 2u);
+}
+
 TEST(RowIds, TheNewRowOfATableAtTheLargestIdTakesAFreeOne) {
     test::TempDir dir;
     auto db = open_workspace_db(dir.path());

@@ -63,5 +63,43 @@ TEST(ScriptPath, InsideTheFolderWithoutLinks) {
     fs::remove_all(root);
 }
 
+TEST(ScriptFiles, LanguageFromTheNamesEnding) {
+    // A script file is a language's name after a name: the walk and the
+    // export's reader take the languages' list from the same rule.
+    struct Case {
+        std::string_view name;
+        std::optional<ScriptLang> lang;
+        bool script_file;
+    };
+    const Case cases[] = {
+        {"x.lua", ScriptLang::Luau, true},
+        {"x.luau", ScriptLang::Luau, true},
+        {"x.LUA", std::nullopt, false},
+        {"x.pyc", std::nullopt, false},
+        {"ts", std::nullopt, false},
+        {".ts", ScriptLang::TypeScript, false},
+        {".py", ScriptLang::Python, false},
+        {"a/b.pine", ScriptLang::Pine, true},
+        {"a/.pine", ScriptLang::Pine, false},
+        {"RSI.PY", std::nullopt, false},
+        {"m.js", ScriptLang::JavaScript, true},
+        {"notes.txt", std::nullopt, false},
+        {"lib.d/x", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(script_lang_from_path(c.name), c.lang) << c.name;
+        EXPECT_EQ(is_script_file(c.name), c.script_file) << c.name;
+    }
+}
+
+TEST(ScriptFiles, TheScriptsFolderIsTheUsersOwnElseTheWorkspaces) {
+    const fs::path ws = "/w";
+    EXPECT_EQ(scripts_folder_path(ws, std::nullopt), fs::path("/w/scripts"));
+    EXPECT_EQ(scripts_folder_path(ws, std::string()), fs::path("/w/scripts"));
+    EXPECT_EQ(scripts_folder_path(ws, std::string("/mine")), fs::path("/mine"));
+    EXPECT_EQ(scripts_folder_in_use(std::nullopt, ws), fs::path("/w/scripts"));
+    EXPECT_EQ(scripts_folder_in_use(fs::path("/mine"), ws), fs::path("/mine"));
+}
+
 }  // namespace
 }  // namespace orv::core

@@ -4,9 +4,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/db.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -299,6 +302,70 @@ TEST_F(WorkspaceTest, AlertsAndTheLogCap) {
     EXPECT_EQ(entries.front().time, 3'000);
     EXPECT_EQ(entries.front().json, "{\"i\":2000}");
     EXPECT_EQ(entries.back().time, 2'501);
+}
+
+// The log's ids come from the first-free-id rule, so a row at the largest id
+// makes the next ones start again from the lowest free id instead of random
+// ones; and the cap drops the oldest firings, whatever their ids.
+TEST_F(WorkspaceTest, AlertLogIdsAndItsTrimAtTheLargestId) {
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::int64_t, std::int64_t>> stored;  // id, time
+        int appended;                                               // at times 10'000, 10'001, ...
+        std::vector<std::int64_t> ids;                              // every id after, in id order
+        std::string oldest;                                         // min(time) after
+    } cases[] = {
+        {"none stored", {}, 3, {1, 2, 3}, "10000"},
+        {"one at the largest id", {{top, 5}}, 3, {1, 2, 3, top}, "5"},
+        {"the lowest ids taken and one at the largest", {{1, 5}, {2, 6}, {top, 7}}, 2, {1, 2, 3, 4, top}, "5"},
+        {"one below the largest", {{top - 1, 5}}, 2, {1, top - 1, top}, "5"},
+        {"a gap below the largest", {{2, 5}, {top, 6}}, 2, {1, 2, 3, top}, "5"},
+        {"ids without their order of age", {{top, 1}, {3, 9}}, 1, {1, 3, top}, "1"},
+    };
+    for (const auto& c : cases) {
+        Workspace ws = open();
+        Raw raw(file());
+        raw.exec("DELETE FROM alert_log");
+        for (const auto& [id, time] : c.stored)
+            raw.exec("INSERT INTO alert_log VALUES (" + std::to_string(id) + ", 1, " + std::to_string(time) +
+                     ", '{}')");
+        for (int i = 0; i < c.appended; ++i)
+            ASSERT_TRUE(append_alert_log(ws, 1, 10'000 + i, "{\"i\":" + std::to_string(i) + "}")) << c.what;
+        std::vector<std::int64_t> ids;
+        {
+            auto stmt = Statement::prepare(ws.db, "SELECT id FROM alert_log ORDER BY id");
+            ASSERT_TRUE(stmt);
+            while (auto row = stmt->step()) {
+                if (!*row) break;
+                ids.push_back(*stmt->int_at(0));
+            }
+        }
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(raw.one("SELECT min(time) FROM alert_log"), c.oldest) << c.what;
+        // The newest firing reads first, whatever its id.
+        auto log = query_alert_log(ws, 1);
+        ASSERT_TRUE(log) << c.what;
+        auto first = collect_alert_log_rows(*log);
+        ASSERT_TRUE(first) << c.what;
+        EXPECT_EQ(first->time, 10'000 + c.appended - 1) << c.what;
+    }
+
+    // At the cap, beside a row at the largest id that is the oldest: the
+    // oldest goes and the newest firings stay.
+    Workspace ws = open();
+    Raw raw(file());
+    raw.exec("DELETE FROM alert_log");
+    raw.exec("INSERT INTO alert_log VALUES (" + std::to_string(top) + ", 1, 1, '{\"old\":1}')");
+    raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(alert_log_cap - 1) + ") INSERT INTO alert_log SELECT i, 1, 100 + i, '{}' FROM n");
+    ASSERT_EQ(raw.one("SELECT count(*) FROM alert_log"), std::to_string(alert_log_cap));
+    ASSERT_TRUE(append_alert_log(ws, 1, 50'000, "{\"new\":1}"));
+    ASSERT_TRUE(append_alert_log(ws, 1, 50'001, "{\"new\":2}"));
+    EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log"), std::to_string(alert_log_cap));
+    EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log WHERE time >= 50000"), "2");
+    EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log WHERE id = " + std::to_string(top)), "0");
+    EXPECT_EQ(raw.one("SELECT min(time) FROM alert_log"), "102");
 }
 
 }  // namespace

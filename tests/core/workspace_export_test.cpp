@@ -232,12 +232,12 @@ TEST(ExportArchive, ASectionLargerThanAnImportTakesIsNotExported) {
          Section::Screener, "The screener settings are too big to export."},
         {"one symbol with more drawings than an import takes",
          "INSERT INTO drawings VALUES ('NASDAQ:AAPL', '" + repeated("{}", int(max_drawings_per_symbol) + 1) + "')",
-         Section::Drawings, "The drawings are too big to export."},
+         Section::Drawings, "The drawings are too big to export: one symbol holds more than 20,000 drawings."},
         {"more rows than an import takes",
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
              std::to_string(section_max_rows(Section::Favorites) + 1) +
              ") INSERT INTO favorites SELECT 'tf', 'k' || i, i FROM n",
-         Section::Favorites, "The favorites are too big to export."},
+         Section::Favorites, "The favorites are too big to export: it holds more than 20,000 favorites."},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -305,10 +305,19 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     {
         auto db = open_workspace_db(a);
         exec_or_fail(*db,
-                     "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');"
-                     "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
+                     "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');");
     }
     ASSERT_TRUE(export_workspace(a, all_sections, dir / "x.orvantis"));
+    {
+        // The export never writes a section the import refuses: the file is damaged after it.
+        const std::string broken = "{broken";
+        int err = 0;
+        zip_t* za = zip_open((dir / "x.orvantis").c_str(), 0, &err);
+        ASSERT_NE(za, nullptr);
+        zip_source_t* src = zip_source_buffer(za, broken.data(), broken.size(), 0);
+        ASSERT_GE(zip_file_add(za, "data/lab.json", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(za), 0);
+    }
     auto p = preview_import(dir / "x.orvantis", nullptr);
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));

@@ -420,15 +420,18 @@ TEST_F(Delivery, FinishingCancelsWhatIsLeftAfterItsLimitAndLogsIt) {
     EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{}) << "the worker has ended";
     const std::string target = "webhook to 127.0.0.1:" + std::to_string(silent.server.port());
     EXPECT_NE(log.find("==== ALERTS \u00b7 "), std::string::npos) << log;
-    EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                       "  alert 7 (\"Orvantis: A7\"): " +
-                       target +
-                       " (cancelled while under way)\n"
+    // The host had the request under way whole: that one is told apart, as
+    // one it may have taken, from the two that never left.
+    EXPECT_NE(log.find("2 alert deliveries were not made before delivery stopped:\n"
                        "  alert 8 (\"Orvantis: A8\"): " +
                        target +
                        "\n"
                        "  alert 9 (\"Orvantis: A9\"): " +
-                       target + "\n"),
+                       target +
+                       "\n"
+                       "1 alert delivery was sent but not answered before delivery stopped; the host may have it:\n"
+                       "  alert 7 (\"Orvantis: A7\"): " +
+                       target + " (sent; no reply before the stop)\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
@@ -534,18 +537,28 @@ TEST_F(Delivery, AFinishCancelsWhatEveryKindOfPlaceHoldsUp) {
         std::function<bool()> under_way;  // the first delivery has reached its place
         std::string target;
         bool cancellable = true;
+        bool sent = false;  // the first delivery's request had all gone out to its place
     };
     const Case cases[] = {
         {"webhook: TLS never answered", [&](DeliveryJob& j) { j.webhook = "https://" + mute_host + "/hook/s3cret"; },
          [&] { return mute.accepted() > mute_before; }, "webhook to " + mute_host},
         {"webhook: no answer to the request", [&](DeliveryJob& j) { j.webhook = silent.server.url("/hook/s3cret"); },
          [&] { return silent.server.request_count() >= 1; },
-         "webhook to 127.0.0.1:" + std::to_string(silent.server.port())},
+         "webhook to 127.0.0.1:" + std::to_string(silent.server.port()), true, true},
+        {"webhook: a large message, no answer to it",
+         [&](DeliveryJob& j) {
+             j.webhook = silent.server.url("/hook/s3cret");
+             j.message = std::string(1 << 20, 'm');
+         },
+         [&] { return silent.server.request_count() >= 1; },
+         "webhook to 127.0.0.1:" + std::to_string(silent.server.port()), true, true},
         {"webhook: the headers, then a body that stalls",
          [&](DeliveryJob& j) { j.webhook = stalls.url("/hook/s3cret"); }, [&] { return stalls.request_count() >= 1; },
-         "webhook to 127.0.0.1:" + std::to_string(stalls.port())},
+         "webhook to 127.0.0.1:" + std::to_string(stalls.port()), true, true},
         {"telegram: TLS never answered", [&](DeliveryJob& j) { j.telegram_chat_id = "42"; },
          [&] { return mute.accepted() > mute_before; }, "telegram"},
+        {"telegram: no answer to the request", [&](DeliveryJob& j) { j.telegram_chat_id = "42"; },
+         [&] { return silent.server.request_count() >= 1; }, "telegram", true, true},
         {"email: no greeting",
          [&](DeliveryJob& j) {
              j.email = EmailSettings{"127.0.0.1", mute.port(), "me@example.org", "you@example.org"};
@@ -564,7 +577,8 @@ TEST_F(Delivery, AFinishCancelsWhatEveryKindOfPlaceHoldsUp) {
         SCOPED_TRACE(c.what);
         const base::DetachMark before = base::detach_mark();
         DeliverySetup here = setup;
-        here.telegram_base = "https://" + mute_host;
+        here.telegram_base = c.sent ? silent.server.base_url() : "https://" + mute_host;
+        silent.server.clear_requests();
         here.notify = [notify_gate,
                        notify_entered](const platform::DesktopNotification&) -> std::expected<void, std::string> {
             notify_entered->store(true);
@@ -588,19 +602,37 @@ TEST_F(Delivery, AFinishCancelsWhatEveryKindOfPlaceHoldsUp) {
         // Generous for letting go: the check is that the request is cancelled, not how soon.
         EXPECT_FALSE(finish_delivery(rt, 100ms, c.cancellable ? 120s : 1s));
         const std::string log = ::testing::internal::GetCapturedStderr();
-        const std::string first_end =
-            c.cancellable ? " (cancelled while under way)" : " (under way, could not be cancelled)";
-        EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                           "  alert 1 (\"Orvantis: A1\"): " +
-                           c.target + first_end +
-                           "\n"
-                           "  alert 2 (\"Orvantis: A2\"): " +
-                           c.target +
-                           "\n"
-                           "  alert 3 (\"Orvantis: A3\"): " +
-                           c.target + "\n"),
-                  std::string::npos)
-            << log;
+        if (c.sent) {
+            // The host may have taken the first: it is told apart from the two never sent.
+            EXPECT_NE(log.find("2 alert deliveries were not made before delivery stopped:\n"
+                               "  alert 2 (\"Orvantis: A2\"): " +
+                               c.target +
+                               "\n"
+                               "  alert 3 (\"Orvantis: A3\"): " +
+                               c.target +
+                               "\n"
+                               "1 alert delivery was sent but not answered before delivery stopped; the host may "
+                               "have it:\n"
+                               "  alert 1 (\"Orvantis: A1\"): " +
+                               c.target + " (sent; no reply before the stop)\n"),
+                      std::string::npos)
+                << log;
+        } else {
+            const std::string first_end =
+                c.cancellable ? " (cancelled while under way)" : " (under way, could not be cancelled)";
+            EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
+                               "  alert 1 (\"Orvantis: A1\"): " +
+                               c.target + first_end +
+                               "\n"
+                               "  alert 2 (\"Orvantis: A2\"): " +
+                               c.target +
+                               "\n"
+                               "  alert 3 (\"Orvantis: A3\"): " +
+                               c.target + "\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("(sent; no reply before the stop)"), std::string::npos) << log;
+        }
         for (const char* secret : {"s3cret", "SECRET", "hunter2"})
             EXPECT_EQ(log.find(secret), std::string::npos) << log;
         if (c.cancellable) {

@@ -426,5 +426,52 @@ TEST(AlertEmail, ACancelledSendEndsAtOnce) {
     EXPECT_TRUE(sent.error().starts_with("network error: ")) << sent.error();
 }
 
+// A send cancelled while it waits tells whether the whole message had gone
+// out: only after the message's end is the server's answer what is missing.
+// The connection is then cut, not closed with a QUIT that would wait for a
+// server that stopped answering.
+TEST(AlertEmail, ACancelledSendTellsWhetherTheMessageWentOut) {
+    const struct {
+        const char* what;
+        std::string silent_after;  // the server says nothing from this command on
+        bool sent;
+    } cases[] = {
+        {"no answer to the sign-in", "AUTH PLAIN", false},         {"no answer to the sender", "MAIL FROM", false},
+        {"no answer to the recipient", "RCPT TO", false},          {"no answer to DATA", "DATA", false},
+        {"no answer to the message's end", "<end of data>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = submission(true);
+        std::atomic<bool> silent{false};
+        test::FakeSmtp server(
+            "220 fake ESMTP",
+            [&](const std::string& command) -> std::string {
+                if (command.starts_with(c.silent_after)) silent = true;
+                return silent ? std::string() : answer(command);
+            },
+            test::FakeSmtp::Tls::StartTls);
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        std::atomic<bool> cancel{false};
+        std::thread canceller([&] {
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (!silent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(100ms);
+            cancel = true;
+        });
+        bool message_sent = !c.sent;
+        const auto sent = send_alert_email(s, "pw", "s", std::string(100'000, 'b'),
+                                           {.timeout = 600s,
+                                            .extra_ca_file = test::TestCertificates::shared().ca_file().string(),
+                                            .cancelled = [&] { return cancel.load(); },
+                                            .message_sent = &message_sent});
+        canceller.join();
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(message_sent, c.sent);
+        // Cut off, not closed with a QUIT whose answer would be waited for.
+        for (const std::string& command : server.commands()) EXPECT_NE(command, "QUIT");
+    }
+}
+
 }  // namespace
 }  // namespace orv::engine

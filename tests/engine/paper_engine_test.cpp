@@ -479,9 +479,10 @@ TEST(PaperCurrency, LeverageBelowOneActsAsOne) {
 
 TEST(PaperCurrency, ExchangePrefixes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"FX:EURUSD", "USD"},   {"OANDA:EUR_USD", "USD"},    {"FX:EURUSDX", ""},
-        {"NSE:TCS", "INR"},     {"BINANCE:BTCUSDT", "USDT"}, {"XETR:SAP", ""},
-        {"NASDAQ:AAPL", "USD"}, {"COINBASE:BTC-EUR", "EUR"}, {"AAPL", ""},
+        {"FX:EURUSD", "USD"},  {"OANDA:EUR_USD", "USD"},    {"FX:EURUSDX", ""},
+        {"NSE:TCS", "INR"},    {"BINANCE:BTCUSDT", "USDT"}, {"XETR:SAP", ""},
+        {"BSE:500325", "INR"}, {"NASDAQ:AAPL", "USD"},      {"COINBASE:BTC-EUR", "EUR"},
+        {"AAPL", ""},
     };
     for (const auto& [symbol, currency] : cases) EXPECT_EQ(currency_by_exchange(symbol), currency) << symbol;
 }

@@ -20,7 +20,7 @@
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/templates_doc.hpp"
-#include "app/main/daemon.hpp"
+#include "base/text.hpp"
 #include "app/editor/drafts_doc.hpp"
 #include "app/format.hpp"
 #include "app/layouts/layouts_doc.hpp"
@@ -37,6 +37,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_email.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 #include "engine/indices/index_def.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "engine/paper/orders.hpp"
@@ -104,9 +105,9 @@ void drawings(std::string_view text) {
 void settings_values(std::string_view text) {
     const std::string value(text);
     (void)core::check_updates_flag(text);
-    (void)app::parse_i64_text(text);
-    (void)app::parse_u64_text(text);
-    (void)app::fired_away_count(text);
+    (void)base::parse_i64_text(text);
+    (void)base::parse_u64_text(text);
+    (void)engine::fired_away_count(text);
     (void)engine::smtp_port_from_text(text);
     (void)app::release_note_due("0.3.4", text, "0.3.4");
     const app::OverviewSettings overview = app::parse_overview_settings(value);

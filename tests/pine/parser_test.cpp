@@ -7,7 +7,7 @@ namespace {
 
 // Statements joined by " ; " with their line numbers, or the error text.
 std::string parse(std::string_view src) {
-    auto r = parse_source(src);
+    auto r = parse_syntax_tree(src);
     if (!r) return "error " + pine_error_fmt(r.error());
     std::string out;
     for (const auto& s : *r) {
@@ -182,7 +182,7 @@ TEST(PineParser, TokenText) {
 }
 
 TEST(PineParser, CloneIsDeep) {
-    auto r = parse_source("x = f(a, b = [1, 2])[1]\nif c\n    y = 1\nelse\n    y = 2");
+    auto r = parse_syntax_tree("x = f(a, b = [1, 2])[1]\nif c\n    y = 1\nelse\n    y = 2");
     ASSERT_TRUE(r);
     for (const auto& s : *r) EXPECT_EQ(ast_to_string(clone_stmt(s)), ast_to_string(s));
 }

@@ -129,6 +129,67 @@ TEST(LineReader, RepairsInvalidBytesCutsHugeLinesAndGoesOn) {
     }
 }
 
+// A cut line keeps its last bytes too, whether its end came in the same read
+// as the cut or many reads later, or never came (the stream ended); the cut
+// line is given once its end is known, and the lines after it are whole.
+TEST(LineReader, ACutLineKeepsItsLastBytesAndComesWhenItsEndHasCome) {
+    struct Got {
+        std::string line;
+        bool cut;
+        std::string tail;
+        bool operator==(const Got&) const = default;
+    };
+    const std::string ten(10, 'x'), many(50'000, 'y');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t keep;
+        std::vector<Got> lines;
+    } cases[] = {
+        {"a whole line keeps nothing", "abc\nnext\n", 4, {{"abc", false, ""}, {"next", false, ""}}},
+        {"a cut line whose end came with it", ten + "ABCDEF\nnext\n", 4, {{ten, true, "CDEF"}, {"next", false, ""}}},
+        {"fewer bytes after the cut than are kept", ten + "AB\n", 4, {{ten, true, "AB"}}},
+        {"the rest over many reads", ten + many + "END!\nnext\n", 4, {{ten, true, "END!"}, {"next", false, ""}}},
+        {"a carriage return before the end", ten + many + "END\r\n", 4, {{ten, true, "END"}}},
+        {"a last line that never ends", "one\n" + ten + many + "TAIL", 4, {{"one", false, ""}, {ten, true, "TAIL"}}},
+        {"kept bytes that start inside a character",
+         ten + many + "\xc3\xa9TAIL\n",
+         5,
+         {{ten, true, "\xEF\xBF\xBDTAIL"}}},
+        {"two cut lines in a row",
+         ten + many + "AAAA\n" + ten + many + "BBBB\nlast",
+         4,
+         {{ten, true, "AAAA"}, {ten, true, "BBBB"}, {"last", false, ""}}},
+        {"nothing kept when none is asked for", ten + many + "END!\nnext\n", 0, {{ten, true, ""}, {"next", false, ""}}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto file = dir / "stream";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        auto child = ChildProcess::start([&] {
+            ChildCommand cmd;
+            cmd.program = "cat";
+            cmd.args = {file.string()};
+            return cmd;
+        }());
+        ASSERT_TRUE(child) << c.name;
+        UniqueFd out = child->take_stdout();
+        LineReader reader(out.get(), 10, c.keep);
+        std::vector<Got> got;
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangDeadline;
+        for (;;) {
+            const auto r = reader.next(line, deadline);
+            if (r.status != LineReader::Status::Line) {
+                EXPECT_EQ(r.status, LineReader::Status::Ended) << c.name;
+                break;
+            }
+            got.push_back({line, r.cut, reader.cut_tail()});
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
 TEST(LineReader, AQuietChildTimesOutWithoutEndingTheReader) {
     auto child = ChildProcess::start(shell_script("exec sleep 600"));
     ASSERT_TRUE(child);

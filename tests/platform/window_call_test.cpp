@@ -9,13 +9,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -194,16 +197,18 @@ TEST(WindowCall, TheRuntimeFolderOrAPrivateFolderOfItsOwn) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove(fallback);
-        const auto got = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fallback);
+        const auto got = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fallback, false);
         ASSERT_TRUE(got) << c.what << ": " << got.error();
-        EXPECT_EQ(*got, c.want) << c.what;
+        EXPECT_EQ(got->path, c.want) << c.what;
+        EXPECT_FALSE(got->fresh) << c.what;
         struct stat st {};
-        ASSERT_EQ(::lstat(got->c_str(), &st), 0) << c.what;
+        ASSERT_EQ(::lstat(got->path.c_str(), &st), 0) << c.what;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.what << ": a runtime folder is never made";
     }
 
-    // The program's own folder when someone else put it there first, or opened it.
+    // The program's own folder when someone else put it there first, or opened
+    // it, and no fresh folder may be made (a second start looking for the window).
     const struct {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
@@ -223,7 +228,7 @@ TEST(WindowCall, TheRuntimeFolderOrAPrivateFolderOfItsOwn) {
         const auto p = dir / "taken";
         std::filesystem::remove(p);
         c.make(p);
-        const auto got = window_call_folder(open.c_str(), p);
+        const auto got = window_call_folder(open.c_str(), p, false);
         ASSERT_FALSE(got) << c.what;
         EXPECT_NE(got.error().find(c.problem), std::string::npos) << c.what << ": " << got.error();
         EXPECT_NE(got.error().find("is not the user's alone (mode 0755"), std::string::npos)
@@ -234,6 +239,205 @@ TEST(WindowCall, TheRuntimeFolderOrAPrivateFolderOfItsOwn) {
     const auto other = check_private_folder(run, current_user_id() + 1, false);
     ASSERT_FALSE(other);
     EXPECT_NE(other.error().find("belongs to another user"), std::string::npos) << other.error();
+}
+
+// When the runtime folder can't be used and whatever stands at the fixed name
+// in /tmp is not this user's private folder (another local user may make it,
+// or a link, first), the window takes a fresh private folder beside it, which
+// no one can have made beforehand; the fixed name is left as it is.
+TEST(WindowCall, ATakenOrUnsafeFixedFolderGivesAFreshPrivateFolder) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0700);
+    const std::filesystem::path run = dir / "run", fixed = dir / "own";
+    std::filesystem::create_directory(run);
+    ::chmod(run.c_str(), 0700);
+    const bool root = ::geteuid() == 0;
+    const auto folder_of = [](mode_t mode) {
+        return [mode](const std::filesystem::path& p) {
+            std::filesystem::create_directory(p);
+            ::chmod(p.c_str(), mode);
+        };
+    };
+    const auto bound_socket = [](const std::filesystem::path& p) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+        (void)::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        ::close(fd);
+    };
+    const auto others = [](const std::filesystem::path& p) {
+        std::filesystem::create_directory(p);
+        ::chmod(p.c_str(), 0700);
+        (void)::chown(p.c_str(), 54321, 54321);
+    };
+    const auto open_run = dir / "run-open";
+    folder_of(0755)(open_run);
+    const auto run_link = dir / "run-link";
+    std::filesystem::create_directory_symlink(run, run_link);
+    const auto run_others = dir / "run-others";
+    if (root) others(run_others);
+    const struct {
+        const char* what;
+        std::optional<std::string> runtime;
+        std::function<void(const std::filesystem::path&)> make;  // what stands at the fixed name first
+        bool fresh;
+        bool needs_root = false;
+    } cases[] = {
+        {"no runtime folder, the fixed folder free", std::nullopt, nullptr, false},
+        {"no runtime folder, the fixed folder this user's", std::nullopt, folder_of(0700), false},
+        {"no runtime folder, the fixed folder open to others (0755)", std::nullopt, folder_of(0755), true},
+        {"no runtime folder, the fixed folder open to the group (0750)", std::nullopt, folder_of(0750), true},
+        {"no runtime folder, the fixed folder others may enter (0711)", std::nullopt, folder_of(0711), true},
+        {"no runtime folder, the fixed folder another user's", std::nullopt, others, true, true},
+        {"no runtime folder, a link to a private folder", std::nullopt,
+         [&](const auto& p) { std::filesystem::create_directory_symlink(run, p); }, true},
+        {"no runtime folder, a link to nothing", std::nullopt,
+         [&](const auto& p) { std::filesystem::create_directory_symlink(dir / "nowhere", p); }, true},
+        {"no runtime folder, a file", std::nullopt, [](const auto& p) { std::ofstream(p) << "x"; }, true},
+        {"no runtime folder, a pipe", std::nullopt, [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, true},
+        {"no runtime folder, a socket", std::nullopt, bound_socket, true},
+        {"an empty runtime folder, the fixed folder open", std::string(), folder_of(0755), true},
+        {"a relative runtime folder, the fixed folder open", std::string("run"), folder_of(0755), true},
+        {"a runtime folder open to others, the fixed folder a link", open_run.string(),
+         [&](const auto& p) { std::filesystem::create_directory_symlink(run, p); }, true},
+        {"a runtime folder that is a link, the fixed folder a file", run_link.string(),
+         [](const auto& p) { std::ofstream(p) << "x"; }, true},
+        {"a missing runtime folder, the fixed folder a pipe", (dir / "missing").string(),
+         [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, true},
+        {"another user's runtime folder, the fixed folder another user's", run_others.string(), others, true, true},
+        {"a private runtime folder, the fixed folder taken", run.string(), folder_of(0755), false},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && !root) continue;  // a folder of another owner is made only as root
+        std::error_code ec;
+        std::filesystem::remove_all(fixed, ec);
+        if (c.make) c.make(fixed);
+        struct stat before {};
+        const bool stood = ::lstat(fixed.c_str(), &before) == 0;
+        const auto got = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fixed, true);
+        ASSERT_TRUE(got) << c.what << ": " << got.error();
+        EXPECT_EQ(got->fresh, c.fresh) << c.what;
+        if (c.runtime == run.string()) {
+            EXPECT_EQ(got->path, run) << c.what;
+        } else if (!c.fresh) {
+            EXPECT_EQ(got->path, fixed) << c.what;
+        }
+        if (c.fresh) {
+            EXPECT_TRUE(got->path.string().starts_with(fixed.string() + "-")) << c.what << ": " << got->path;
+            EXPECT_NE(got->path, fixed) << c.what;
+            struct stat st {};
+            ASSERT_EQ(::lstat(got->path.c_str(), &st), 0) << c.what;
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
+            EXPECT_EQ(std::uint32_t(st.st_uid), current_user_id()) << c.what;
+            // What stood at the fixed name is left as it was.
+            struct stat after {};
+            ASSERT_EQ(::lstat(fixed.c_str(), &after) == 0, stood) << c.what;
+            if (stood) {
+                EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+                EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+            }
+            std::filesystem::remove(got->path);
+        }
+        // A second start looking for the window makes no folder of its own.
+        if (c.fresh) {
+            const auto looked = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fixed, false);
+            EXPECT_FALSE(looked) << c.what;
+        }
+    }
+}
+
+// The window records its socket in the lock file it holds; a second start
+// takes the record only from a file no one but the user may write, and only
+// a socket of the window's own name in a private folder.
+TEST(WindowCall, TheRecordedSocketIsTrustedOnlyFromThisUsersPrivateFiles) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0700);
+    const std::filesystem::path workspace = dir / "ws", calls = dir / "calls", open = dir / "open";
+    std::filesystem::create_directories(workspace);
+    std::filesystem::create_directory(calls);
+    ::chmod(calls.c_str(), 0700);
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0755);
+    const std::string socket = (calls / window_call_name(workspace)).string();
+    const std::filesystem::path lock = workspace / "app.lock";
+    const auto write_lock = [&](const std::string& text, mode_t mode) {
+        std::filesystem::remove(lock);
+        std::ofstream(lock) << text;
+        ::chmod(lock.c_str(), mode);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool trusted;
+    } cases[] = {
+        {"recorded by the window",
+         [&] {
+             write_lock("", 0644);
+             const int fd = ::open(lock.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_TRUE(record_window_call(fd, socket));
+             ::close(fd);
+         },
+         true},
+        {"recorded in a lock file the group could write, which the record makes the user's alone",
+         [&] {
+             write_lock("", 0664);
+             const int fd = ::open(lock.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_TRUE(record_window_call(fd, socket));
+             ::close(fd);
+         },
+         true},
+        {"a longer record before it is replaced whole",
+         [&] {
+             write_lock("call " + socket + "-and-more-that-was-there-before\n", 0644);
+             const int fd = ::open(lock.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_TRUE(record_window_call(fd, socket));
+             ::close(fd);
+         },
+         true},
+        {"a lock file others may write", [&] { write_lock("call " + socket + "\n", 0666); }, false},
+        {"a lock file the group may write", [&] { write_lock("call " + socket + "\n", 0620); }, false},
+        {"a link in place of the lock file",
+         [&] {
+             write_lock("call " + socket + "\n", 0644);
+             std::filesystem::rename(lock, dir / "elsewhere");
+             std::filesystem::create_symlink(dir / "elsewhere", lock);
+         },
+         false},
+        {"a pipe in place of the lock file",
+         [&] {
+             std::filesystem::remove(lock);
+             ::mkfifo(lock.c_str(), 0600);
+         },
+         false},
+        {"an empty lock file (a window of an older version)", [&] { write_lock("", 0644); }, false},
+        {"a record without its line end", [&] { write_lock("call " + socket, 0644); }, false},
+        {"a relative socket", [&] { write_lock("call calls/" + window_call_name(workspace) + "\n", 0644); }, false},
+        {"another workspace's socket",
+         [&] { write_lock("call " + (calls / window_call_name(dir.path())).string() + "\n", 0644); }, false},
+        {"a socket in a folder open to others",
+         [&] { write_lock("call " + (open / window_call_name(workspace)).string() + "\n", 0644); }, false},
+        {"a socket in a folder that is gone",
+         [&] { write_lock("call " + (dir / "gone" / window_call_name(workspace)).string() + "\n", 0644); }, false},
+        {"two lines", [&] { write_lock("call " + socket + "\ncall " + socket + "\n", 0644); }, false},
+        {"something else", [&] { write_lock("pid 1234\n", 0644); }, false},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(lock, ec);
+        c.make();
+        const auto got = recorded_window_call(lock, workspace);
+        EXPECT_EQ(got.has_value(), c.trusted) << c.what << ": " << got.value_or("(none)");
+        if (c.trusted) {
+            EXPECT_EQ(*got, socket) << c.what;
+            struct stat st {};
+            ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 022, 0u) << c.what;
+        }
+        // Another user's start never takes this user's record.
+        EXPECT_FALSE(recorded_window_call(lock, workspace, current_user_id() + 1)) << c.what;
+    }
 }
 
 // A socket file left by a window that crashed is taken over; anything else

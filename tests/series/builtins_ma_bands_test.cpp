@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "series/ta.hpp"
 #include "tests/series/series_support.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "series/civil_date.hpp"
+#include "series/ta.hpp"
 #include "tests/series/series_support.hpp"
 
 namespace {

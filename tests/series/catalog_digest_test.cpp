@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_bars.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 #include "series/study.hpp"
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "series/builtins/catalog.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/profile.hpp"
 #include "tests/series/series_support.hpp"

@@ -12,7 +12,7 @@
 
 #include "series/bar.hpp"
 #include "series/civil_date.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 #include "series/study.hpp"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <tuple>
 
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/series/series_support.hpp"
 #include "tests/support/hang.hpp"
 

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include "data/json.hpp"
 
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
 #include "series/study.hpp"
 

@@ -15,7 +15,13 @@
 //   chart   type-to-search, a click on a bottom tab with the sidebar open, a drag on the chart
 //   dom     a click on the depth of market after the pointer rested while new books came
 //   restart the window opens at the size a restart handed it
+//   close   the window goes at once while its last write waits for the workspace
+//   keys    every dialog: the first Tab rings a control of its form, Escape cancels it
+//   enter   every dialog: Enter in a field confirms it where its main button is on
+//   zones   the chart's time-zone list: Enter takes the one zone a search leaves
+#include "core/workspace_locks.hpp"
 #include "engine/alerts/alert_doc.hpp"
+#include "platform/window_call.hpp"
 #include "tests/tools/window_checks.hpp"
 
 #include <X11/XKBlib.h>
@@ -255,6 +261,9 @@ public:
         XFlush(d_);
     }
 
+    // Whether the program's window is still on the screen.
+    bool window_shown() { return mapped_child_of_class(DefaultRootWindow(d_), "orvantis") != 0; }
+
     // The window's inner size in pixels.
     std::optional<std::pair<int, int>> window_size() const {
         XWindowAttributes a{};
@@ -321,6 +330,7 @@ public:
         return true;
     }
     Screen& screen() { return screen_; }
+    Program& program() { return program_; }
     Listing listing() const { return read_listing(program_.items_path()); }
 
     // Waits until a control called `name` is listed (and, with `active`, holds the keys).
@@ -468,7 +478,7 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     if (!s.click("check:alert-expires") || !s.click_field("alert-expiry-days")) return;
     s.chord({XK_Control_L}, XK_a);
     x.type("45");
-    x.key(XK_Return);
+    x.key(XK_Tab);  // Enter would create the alert now
     if (!s.click_field("alert-value")) return;
     // Text that is no number is refused whole, and Create waits.
     s.chord({XK_Control_L}, XK_a);
@@ -683,6 +693,206 @@ void dom_case(const std::string& exe, const fs::path& dir) {
         fail("the order was not placed at " + price + ": " + accounts[0].substr(0, 400));
 }
 
+// Closing: the window goes at once, whatever its last steps wait for. The
+// workspace is held by the test (a write lock, as another connection's long
+// transaction holds it) from before the script editor's text is typed until
+// the window has gone, so the draft kept at closing can only be written
+// after that: it is stored once the lock is let go, which it would not be
+// had the window waited for the write (the write gives up under the lock
+// first). The times from the close to the window's going and to the
+// process's end are printed.
+void close_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "tab:script");
+    if (!s.start()) return;
+    Screen& x = s.screen();
+    if (!s.click("explorer-new") || !s.click("new-.pine") || !s.settle()) return;
+    x.key(XK_Return);
+    const auto code = s.wait_item("code\x1f*");
+    if (!code) return;
+    const auto db_path = workspace_db(dir);
+    if (!db_path) return fail("no workspace database was found");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(db_path->c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return fail("the workspace could not be held");
+    }
+    x.click(code->x0 + 60, code->y0 + 30);
+    if (!s.settle()) return;
+    s.chord({XK_Control_L}, XK_a);
+    x.type("held=1");
+    if (!s.settle()) return;
+    const auto asked = Clock::now();
+    x.close_window();
+    const bool gone = wait_until([&] { return !x.window_shown(); });
+    const auto gone_at = Clock::now();
+    // The process is still at its last steps, held by the lock.
+    int status = 0;
+    const bool ended_before = ::waitpid(s.program().pid(), &status, WNOHANG) == s.program().pid();
+    // A start made now must not be sent to the window that has gone: no one
+    // answers, so it waits for the lock and opens a window of its own.
+    // Called where a second start calls: the socket the window recorded, else where it would be.
+    const auto folder = db_path->parent_path();
+    auto socket = orv::platform::recorded_window_call(folder / orv::core::kAppLockName, folder);
+    if (!socket) {
+        auto computed =
+            orv::platform::window_call_socket(folder, orv::platform::WindowCallPlace::of_this_process(), false);
+        if (computed) socket = std::move(computed->path);
+    }
+    const bool answered =
+        gone && !ended_before && socket &&
+        orv::platform::call_window(*socket, std::chrono::seconds(5)) == orv::platform::WindowCall::Answered;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (!gone) return fail("the window stayed after it was closed");
+    if (ended_before) return fail("the process ended before the window had gone");
+    if (answered) return fail("the closed window still took a second start's call");
+    if (!s.program().wait_exit()) return fail("orvantis did not exit cleanly after its window was closed");
+    const auto ended_at = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - asked).count();
+    };
+    std::printf("x_input_check close: the window went %lld ms after the close, the process ended %lld ms after it\n",
+                (long long)ms(gone_at), (long long)ms(ended_at));
+    const auto drafts = column_texts(dir, "SELECT value FROM settings WHERE key = 'editor_drafts'");
+    if (drafts.empty() || drafts[0].find("held=1") == std::string::npos)
+        fail(
+            "the draft kept at closing was not written once the workspace was let go: the window waited for the "
+            "write");
+}
+
+// ---- Dialogs through the keyboard --------------------------------------------
+
+// A dialog as a still scene opens it: a control only it has, and a field of
+// its form to type into with what to type.
+struct KeyDialog {
+    const char* scene;
+    const char* only;   // a control only the open dialog has
+    const char* field;  // a text or number field of its form; null: none
+    const char* typed;
+    bool enter_confirms;  // its main button is on once the field holds `typed`
+};
+
+constexpr KeyDialog kKeyDialogs[] = {
+    {"dialog:alert", "alert-value", "alert-value", "12345", true},
+    {"save-template", "template-name", "template-name", "Keys", true},
+    {"paper-account", "paper-name", "paper-name", "Keys", true},
+    {"add:macd,study:macd", "study-tab-0", "int", "13", true},
+    {"strategy", "check:fill-on-close", "Initial capital", "5000", true},
+    {"date", "replay-date", nullptr, nullptr, false},
+    {"interval", "interval-text", "interval-text", "2h", true},
+    // Create stays off until the index has a member: Enter leaves it open.
+    {"index-edit", "index-name", "index-name", "KEYS", false},
+    {"chart-settings", "chart-page#0", nullptr, nullptr, false},
+    {"providers", "check:My plan includes SIP", nullptr, nullptr, false},
+    {"dialog:symbol", "symbol-query", nullptr, nullptr, false},
+    {"indicators", "picker-category#0", nullptr, nullptr, false},
+};
+
+// The control holding the keys or ringed for them, if any.
+std::optional<Item> focused_item(const Listing& l) {
+    for (const Item& it : l.items)
+        if (it.focused) return it;
+    return std::nullopt;
+}
+
+// Tab from the keyboard rings a control of the form from its first press
+// (never the close button, which Escape stands for), and Escape closes the
+// dialog without doing what it was for.
+void keys_case(const std::string& exe, const fs::path& dir) {
+    for (const KeyDialog& d : kKeyDialogs) {
+        const fs::path run = dir / (std::string("run-") + std::to_string(&d - kKeyDialogs));
+        Session s(exe, run, d.scene);
+        if (!s.start()) return;
+        if (!s.steady_item(d.only) || !s.settle()) return;
+        // A dialog whose one field takes the keys as it opens keeps them there.
+        const auto before = focused_item(s.listing());
+        s.screen().key(XK_Tab);
+        std::optional<Item> ringed;
+        const bool moved = wait_until([&] {
+            ringed = focused_item(s.listing());
+            return ringed &&
+                   (!before || ringed->key != before->key || ringed->label != before->label || before->active);
+        });
+        if (moved)
+            std::printf("x_input_check keys: %s: the first Tab rings [%s|%s]\n", d.scene, ringed->key.c_str(),
+                        ringed->label.c_str());
+        if (!moved) fail(std::string(d.scene) + ": the first Tab press put the keyboard's ring on no control");
+        else if (ringed->key.ends_with("Close (Esc)"))  // its key is its glyph and its tooltip
+            fail(std::string(d.scene) + ": the first Tab press went to the close button, not to the form");
+        if (!s.settle()) return;
+        s.screen().key(XK_Escape);
+        if (!s.wait_gone(d.only)) {
+            fail(std::string(d.scene) + ": Escape did not close the dialog");
+            continue;
+        }
+        if (!s.close()) return;
+        if (std::string_view(d.scene) == "dialog:alert" && !stored_alerts(run).empty())
+            fail("Escape in the alert dialog stored an alert");
+    }
+}
+
+// Enter in a field of the form does what the main button does while it is
+// on: the dialog closes having done it (an alert stored, a paper account
+// made); where the button is off, the dialog stays.
+void enter_case(const std::string& exe, const fs::path& dir) {
+    for (const KeyDialog& d : kKeyDialogs) {
+        if (!d.field) continue;
+        const fs::path run = dir / (std::string("run-") + std::to_string(&d - kKeyDialogs));
+        Session s(exe, run, d.scene);
+        if (!s.start()) return;
+        Screen& x = s.screen();
+        if (!s.steady_item(d.only)) return;
+        if (!s.click_field(d.field)) return;
+        s.chord({XK_Control_L}, XK_a);
+        x.type(d.typed);
+        if (!s.settle()) return;
+        x.key(XK_Return);
+        if (d.enter_confirms) {
+            if (!s.wait_gone(d.only)) {
+                fail(std::string(d.scene) + ": Enter in its field did not confirm the dialog");
+                continue;
+            }
+        } else {
+            for (int i = 0; i < 10; ++i)
+                if (!s.settle()) return;
+            if (!find_item(s.listing(), d.only))
+                fail(std::string(d.scene) + ": Enter confirmed the dialog while its main button was off");
+        }
+        if (!s.close()) return;
+        const std::string_view scene = d.scene;
+        if (scene == "dialog:alert") {
+            const auto alerts = stored_alerts(run);
+            const auto* price =
+                alerts.size() == 1 ? std::get_if<orv::engine::condition::Price>(&alerts[0].condition) : nullptr;
+            if (!price || price->value != 12345) fail("Enter in the alert dialog did not store the alert it showed");
+        } else if (scene == "paper-account") {
+            const auto accounts = column_texts(run, "SELECT value FROM settings WHERE key = 'paper_accounts'");
+            if (accounts.empty() || accounts[0].find("\"Keys\"") == std::string::npos)
+                fail("Enter in the new paper account dialog made no account called Keys");
+        } else if (scene == "save-template") {
+            if (column_texts(run, "SELECT name FROM templates WHERE name = 'Keys'").empty())
+                fail("Enter in the template dialog saved no template called Keys");
+        }
+    }
+}
+
+// The time-zone list under the chart: a search that leaves one zone, and Enter.
+void zones_case(const std::string& exe, const fs::path& dir) {
+    const fs::path run = dir / "zones";
+    Session s(exe, run, "popup:timezone");
+    if (!s.start()) return;
+    if (!s.steady_item("Honolulu") || !s.settle()) return;
+    s.screen().type("honol");
+    if (!s.settle()) return;
+    s.screen().key(XK_Return);
+    if (!s.wait_gone("Honolulu") || !s.close()) return;
+    bool chosen = false;
+    for (const std::string& doc : column_texts(run, "SELECT json FROM layouts"))
+        chosen = chosen || doc.find("Pacific/Honolulu") != std::string::npos;
+    if (!chosen) fail("Enter in the time-zone list did not choose the one zone its search left");
+}
+
 // A restart hands the window's size to the new process: the window opens at
 // that size, not the usual 1440 x 900.
 void restart_case(const std::string& exe, const fs::path& dir) {
@@ -703,7 +913,9 @@ void restart_case(const std::string& exe, const fs::path& dir) {
 
 int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_check x_input <orvantis> <alert|editor|chart|dom|restart>\n");
+        std::fprintf(
+            stderr,
+            "usage: window_check x_input <orvantis> <alert|tab|editor|chart|dom|restart|close|keys|enter|zones>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -716,6 +928,10 @@ int orv::tools::x_input_check(int argc, char** argv) {
     else if (which == "editor") editor_case(argv[1], dir);
     else if (which == "dom") dom_case(argv[1], dir);
     else if (which == "restart") restart_case(argv[1], dir);
+    else if (which == "close") close_case(argv[1], dir);
+    else if (which == "keys") keys_case(argv[1], dir);
+    else if (which == "enter") enter_case(argv[1], dir);
+    else if (which == "zones") zones_case(argv[1], dir);
     else {
         std::fprintf(stderr, "x_input_check: no case \"%s\"\n", which.c_str());
         return 2;

@@ -5,11 +5,13 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "core/markets.hpp"
+#include "core/row_ids.hpp"
 
 #include <date/tz.h>
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 #include <cmath>
 
 namespace orv::app {
@@ -122,14 +124,25 @@ void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings) {
     chart.drawings = std::move(drawings);
     chart.undo.clear();
     chart.redo.clear();
-    for (const Drawing& d : chart.drawings) chart.next_drawing_id = std::max(chart.next_drawing_id, d.id + 1);
+    std::unordered_set<std::uint64_t> seen;
+    std::vector<Drawing*> unnamed;
+    for (Drawing& d : chart.drawings) {
+        if (d.id == 0 || !seen.insert(d.id).second) unnamed.push_back(&d);
+        else chart.last_drawing_id = std::max(chart.last_drawing_id, d.id);
+    }
+    // Named only once every kept id is known, so no new one meets a later drawing's.
+    for (Drawing* d : unnamed) d->id = 0;
+    for (Drawing* d : unnamed) d->id = new_drawing_id(chart);
 }
 
 std::uint64_t new_drawing_id(Chart& chart) {
     // Drawings put on the list by other means (the agent's tools) count too.
-    std::uint64_t id = chart.next_drawing_id;
-    for (const Drawing& d : chart.drawings) id = std::max(id, d.id + 1);
-    chart.next_drawing_id = id + 1;
+    core::BasicFreeIds<std::uint64_t> ids({});
+    ids.mark_taken(chart.last_drawing_id);
+    for (const Drawing& d : chart.drawings) ids.mark_taken(d.id);
+    // Every id from 1 up taken cannot happen in memory; 0 stays "no drawing".
+    const std::uint64_t id = ids.take().value_or(0);
+    chart.last_drawing_id = id;
     return id;
 }
 

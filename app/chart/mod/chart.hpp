@@ -148,9 +148,10 @@ struct Chart {
     std::vector<std::vector<Drawing>> undo;
     std::vector<std::vector<Drawing>> redo;
     std::uint64_t drawings_revision = 0;
-    // Above every drawing id this chart has handed out or loaded: a deleted
-    // drawing's id is never given to a new one.
-    std::uint64_t next_drawing_id = 1;
+    // The last drawing id this chart handed out, or the largest it loaded
+    // (0: none): counted as taken, so a deleted drawing's id (an alert may
+    // still name it) is not given to the next new one.
+    std::uint64_t last_drawing_id = 0;
 
     // Attached by the hub and by other parts of the program.
     ChartStatus status;
@@ -212,8 +213,12 @@ void push_drawings_undo(Chart& chart);
 void undo_drawings(Chart& chart);
 void redo_drawings(Chart& chart);
 // Replaces the list as loaded from the store: no counter changes, no history.
+// A drawing whose id is 0 or repeats an earlier one's (a damaged or imported
+// record) gets a new id.
 void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings);
-// A fresh id for a new drawing on this chart, never one used before.
+// A new drawing's id by the first-free-id rule of every store: one past the
+// largest taken (the drawings' and the last handed out), and past the largest
+// id there is, the lowest free one.
 std::uint64_t new_drawing_id(Chart& chart);
 
 }  // namespace orv::app

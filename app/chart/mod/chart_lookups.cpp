@@ -2,9 +2,8 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "base/text.hpp"
+#include "series/color.hpp"
 #include "series/study.hpp"
-
-#include <utility>
 
 namespace orv::app {
 
@@ -12,12 +11,7 @@ std::uint32_t parse_color_name(std::string_view text) {
     std::string_view digits = base::trim(text);
     while (digits.starts_with('#')) digits.remove_prefix(1);
     if (const auto hex = base::hex_colour_digits(digits)) return *hex;
-    static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
-        {"red", 0xF23645},   {"green", 0x089981},  {"gray", 0x787B86},   {"grey", 0x787B86},  {"white", 0xFFFFFF},
-        {"black", 0x363A45}, {"orange", 0xFF9800}, {"purple", 0x9C27B0}, {"yellow", 0xFFEB3B}};
-    for (const auto& [name, rgb] : kNames)
-        if (text == name) return (rgb << 8) | 0xFFu;
-    return 0x2962FFFFu;
+    return series::named_colour(series::ColourPalette::chart, text).value_or(0x2962FFFFu);
 }
 
 std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number) {

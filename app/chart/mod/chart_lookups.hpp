@@ -20,8 +20,9 @@ namespace orv::app {
 struct Chart;
 
 // A colour written as text, 0xRRGGBBAA: six or eight hex digits after any
-// "#"s (space around ignored), else one of the names red, green, gray/grey,
-// white, black, orange, purple and yellow exactly as written, else blue 2962FF.
+// "#"s (space around ignored), else one of the chart's names exactly as
+// written (series::ColourPalette::chart: red F23645, green 089981, ...), else
+// blue 2962FF.
 std::uint32_t parse_color_name(std::string_view text);
 
 // "@name" with a user name; "Post <number>" without one.

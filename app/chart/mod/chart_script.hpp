@@ -5,6 +5,7 @@
 #include "app/chart/mod/saved.hpp"
 #include "base/channel.hpp"
 #include "base/json_value.hpp"
+#include "core/scripts_tree.hpp"
 #include "script/python/runner.hpp"
 #include "series/bar.hpp"
 #include "series/inputs.hpp"
@@ -22,6 +23,7 @@ namespace orv::pine {
 struct CompiledScript;
 }
 namespace orv::script {
+class PineStart;
 class SessionStart;
 }  // namespace orv::script
 
@@ -31,10 +33,7 @@ struct BuiltinEntry;
 
 namespace orv::app {
 
-class PineStart;
-
-// Stored as its ordinal in one byte.
-enum class ScriptLang : std::uint8_t { Python = 0, Pine = 1, Luau = 2, JavaScript = 3, TypeScript = 4 };
+using core::ScriptLang;
 
 // A Python script's description and plots as the runner decodes them.
 using InputDesc = script::python::InputDesc;
@@ -76,7 +75,7 @@ struct ChartScript {
     std::optional<std::chrono::steady_clock::time_point> checked_at;
     std::optional<ScriptWorker> worker;
     std::shared_ptr<script::SessionStart> starting;  // a Luau or JavaScript start still running
-    std::shared_ptr<PineStart> compiling;            // a Pine compile still running
+    std::shared_ptr<script::PineStart> compiling;    // a Pine compile still running
     std::uint64_t request_seq = 0;
     std::uint64_t sent_seq = 0;
     // Runs sent and not yet answered: their sequence number and the chart's

@@ -4,7 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/templates_doc.hpp"
 #include "base/diag.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "app/chart/mod/zone_list.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/context.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/widgets/search_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -33,13 +34,21 @@ bool time_zone_picker(MenuBody& menu, WidgetId place, TzMode& current, const dat
     const Rect field = menu.row(search_field_height());
     WidgetUi field_ui(w.ui, w.painter, field, place);
     // Typing goes to the search at once, unless another field holds the keys.
-    search_field(field_ui, w.palette[kWeakText], w.palette[kFaintText], query->text, "Search", field.width(),
-                 query->text.empty());
+    const SearchFieldOut typed = search_field(field_ui, w.palette[kWeakText], w.palette[kFaintText], query->text,
+                                              "Search", field.width(), query->text.empty());
     menu.space(4.0f);
     const std::string lowered = base::to_lower(base::trim(query->text));
     const ZoneRows rows =
         time_zone_rows(lowered, exchange_zone, computer_zone(), current, base::system_clock().now_ms());
     bool changed = false;
+    // Enter belongs to the search (a dialog around it does not take it as its
+    // own), and takes the one zone the search leaves.
+    if (typed.entered) take_dialog_enter(w.ui);
+    if (typed.entered && !lowered.empty() && rows.fixed.size() + rows.named.size() == 1) {
+        menu.close = true;
+        query->text.clear();
+        return choose_zone_row(current, rows.fixed.empty() ? rows.named.front() : rows.fixed.front());
+    }
     int index = 0;
     auto draw = [&](MenuBody& list, const ZoneRow& row) {
         const Response r = menu_item(w, list.row(kMenuRowHeight), derived_id(place, "row" + std::to_string(index++)),

@@ -55,7 +55,7 @@ bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, Dia
     const Rgba heading = env.palette[kStrongText];
     ImGui::PushItemWidth(-1.0f);
     dialog_group_heading(env, "Capital and size", heading);
-    constexpr auto kCapital = engine::strategy_prop_bounds("initial_capital");
+    constexpr auto kCapital = engine::strategy_prop_bounds(engine::strategy_prop::initial_capital);
     constexpr auto kSize = engine::strategy_prop_bounds("default_qty_value");
     constexpr auto kPyramiding = engine::strategy_prop_bounds("pyramiding");
     constexpr auto kCommission = engine::strategy_prop_bounds("commission_value");

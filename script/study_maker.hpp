@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/chart/mod/chart_script.hpp"
-#include "app/scripting/compile_env.hpp"
 #include "base/json_value.hpp"
+#include "core/scripts_tree.hpp"
+#include "script/compile_env.hpp"
 #include "script/session_start.hpp"
 #include "series/study.hpp"
 
@@ -20,7 +20,12 @@ namespace orv::pine {
 struct PublishedBars;
 }
 
-namespace orv::app {
+namespace orv::script {
+
+using core::ScriptLang;
+
+// Why a Pine library is not made into a study of its own.
+inline constexpr std::string_view kLibraryRefused = "This is a library: import it from another script.";
 
 struct ScriptStudy {
     std::shared_ptr<const series::BuiltinEntry> entry;
@@ -42,7 +47,7 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
                                                           std::shared_ptr<pine::PublishedBars> published);
 
 // make_script_study on a thread of its own: a compile may take seconds.
-class PineStart : public script::StartJob<std::expected<ScriptStudy, std::string>> {
+class PineStart : public StartJob<std::expected<ScriptStudy, std::string>> {
 public:
     using StartJob::StartJob;
 };
@@ -67,4 +72,4 @@ StudyMaker pine_study_maker(std::string source, std::string name, base::json::Va
 // Luau, JavaScript, TypeScript (`kind` as script_engine_maker takes it).
 StudyMaker inproc_study_maker(std::string source, std::string name, base::json::Value saved_overrides, int kind);
 
-}  // namespace orv::app
+}  // namespace orv::script

@@ -1,18 +1,17 @@
-#include "app/scripting/study_maker.hpp"
+#include "script/study_maker.hpp"
 
-#include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/script_files.hpp"
 #include "engine/props.hpp"
+#include "pine/compile.hpp"
+#include "pine/natives/security.hpp"
+#include "pine/run.hpp"
+#include "script/runner.hpp"
+#include "script/study.hpp"
 
 #include <cstdint>
 #include <type_traits>
 #include <variant>
 
-#include "pine/natives/security.hpp"
-#include "pine/run.hpp"
-#include "script/study.hpp"
-
-namespace orv::app {
+namespace orv::script {
 
 base::json::Value decl_props_json(const pine::DeclProps& props) {
     base::json::Value out = base::json::Value::object();
@@ -72,8 +71,7 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
         made.program = std::move(program);
         return made;
     }
-    auto session =
-        script::inproc_session_start(script::script_engine_maker(int(lang)), source, name, script_symbol_info(symbol));
+    auto session = inproc_session_start(script_engine_maker(int(lang)), source, name, script_symbol_info(symbol));
     if (!session) return std::unexpected(session.error().text());
     if (session->strategy_options) {
         made.strategy = true;
@@ -81,7 +79,7 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
         session->strategy_options = engine::effective_strategy_props(made.declared, overrides);
     }
     made.entry = session->study_entry;
-    made.factory = script::session_factory(std::move(*session));
+    made.factory = session_factory(std::move(*session));
     return made;
 }
 
@@ -118,4 +116,4 @@ StudyMaker inproc_study_maker(std::string source, std::string name, base::json::
     });
 }
 
-}  // namespace orv::app
+}  // namespace orv::script

@@ -1,15 +1,15 @@
-#include "app/alerts/alert_studies.hpp"
-#include "base/thread.hpp"
+#include "script/alert_studies.hpp"
 
-#include "app/scripting/script_files.hpp"
-#include "app/scripting/study_maker.hpp"
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
+#include "base/thread.hpp"
 #include "core/markets.hpp"
+#include "core/scripts_tree.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
-#include "series/builtins/ma.hpp"
+#include "script/study_maker.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/inputs_doc.hpp"
 #include "series/profile.hpp"
 
@@ -17,7 +17,7 @@
 #include <exception>
 #include <thread>
 
-namespace orv::app {
+namespace orv::script {
 
 namespace {
 
@@ -45,20 +45,6 @@ series::Inputs alert_input_values(const base::json::Value& doc) {
         out.values[key] = std::move(*read);
     }
     return out;
-}
-
-// Relative and made of plain names, none hidden: a stored alert never reads
-// outside the scripts folder.
-bool plain_relative_path(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part.front() == '.') return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 std::string read_fail_text(const std::string& path, const base::FileReadError& e) {
@@ -89,7 +75,7 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
     }
     const std::size_t colon = spec.id.find(':');
     const std::string path = colon == std::string::npos ? spec.id : spec.id.substr(colon + 1);
-    const auto lang = script_lang_from_path(path);
+    const auto lang = core::script_lang_from_path(path);
     if (lang == ScriptLang::Python) {
         out.error = std::string(kPythonAlertsNeedApp);
         return out;
@@ -98,11 +84,12 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
         out.error = path + " isn't a script";
         return out;
     }
-    if (!plain_relative_path(path)) {
+    // A stored alert never reads outside the scripts folder, nor through a link.
+    if (!core::script_path_inside(scripts_dir, path)) {
         out.error = path + " isn't in the scripts folder";
         return out;
     }
-    auto text = base::read_regular_file(scripts_dir / path, kScriptFileMaxBytes);
+    auto text = base::read_regular_file(scripts_dir / path, core::kScriptFileMaxBytes);
     if (!text) {
         out.error = read_fail_text(path, text.error());
         return out;
@@ -303,4 +290,4 @@ std::string alert_study_error(const AlertRuntime& rt, std::int64_t id) {
     return it == rt.script_sessions.end() ? std::string() : it->second.error;
 }
 
-}  // namespace orv::app
+}  // namespace orv::script

@@ -1,10 +1,10 @@
 // Plot and script alerts without a window: the study made from the alert's
 // stored study, stepped over its own series, and the script's alert calls
 // turned into firings once each.
-#include "app/alerts/alert_studies.hpp"
+#include "script/alert_studies.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-namespace orv::app {
+namespace orv::script {
 namespace {
 
 using engine::Alert;
@@ -102,7 +102,7 @@ struct AlertStudies : ::testing::Test {
     ::orv::test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
     engine::AlertRuntime rt;
-    AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
+    script::AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
 
     void SetUp() override {
         rt.scripts_dir = dir.path() / "scripts";
@@ -127,8 +127,8 @@ struct AlertStudies : ::testing::Test {
         ++s.revision;
     }
     std::vector<engine::Fired> pass(std::int64_t now) {
-        auto values = [&](const engine::AlertEntry& e) { return alert_plot_values(rt, e.alert, env); };
-        auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, env); };
+        auto values = [&](const engine::AlertEntry& e) { return script::alert_plot_values(rt, e.alert, env); };
+        auto calls = [&](const Alert& a) { return script::alert_script_calls(rt, a, env); };
         return engine::alert_pass(
             rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
     }
@@ -157,7 +157,7 @@ TEST_F(AlertStudies, APineScriptCallingAlertFiresOncePerNewBar) {
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].message, "bar 51");
     EXPECT_EQ(rt.alerts[0].alert.fired, 2u);
-    EXPECT_TRUE(alert_study_error(rt, rt.alerts[0].alert.id).empty());
+    EXPECT_TRUE(script::alert_study_error(rt, rt.alerts[0].alert.id).empty());
 }
 
 TEST_F(AlertStudies, TheWindowMakesAndStepsAScriptOnAThreadOfItsOwn) {
@@ -198,6 +198,8 @@ TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
     write("broken.pine", "//@version=6\nindicator(\"B\")\nplot(nosuchthing)\n");
     write(".hidden/x.pine", "//@version=6\nindicator(\"H\")\nplot(close)\n");
     std::filesystem::create_directories(rt.scripts_dir / "folder.pine");
+    std::ofstream(dir.path() / "outside.pine") << "//@version=6\nindicator(\"O\")\nplot(close)\n";
+    std::filesystem::create_symlink(dir.path() / "outside.pine", rt.scripts_dir / "linked.pine");
     struct Case {
         std::string id;
         std::string starts;
@@ -208,6 +210,9 @@ TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
         {"pine:strategies/../x.pine", "strategies/../x.pine isn't in the scripts folder"},
         {"pine:.hidden/x.pine", ".hidden/x.pine isn't in the scripts folder"},
         {"pine:/etc/x.pine", "/etc/x.pine isn't in the scripts folder"},
+        {"pine:linked.pine", "linked.pine isn't in the scripts folder"},
+        {"pine:sub\\x.pine", "sub\\x.pine isn't in the scripts folder"},
+        {"pine:sub//x.pine", "sub//x.pine isn't in the scripts folder"},
         {"pine:missing.pine", "Couldn't read missing.pine: "},
         {"pine:folder.pine", "Couldn't read folder.pine: "},
         {"pine:lib.pine", "lib.pine is a library."},
@@ -219,8 +224,9 @@ TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
         a.id = ++id;
         a.study_spec = engine::StudySpec{c.id, base::json::Value()};
         series_for(a, 5);
-        EXPECT_FALSE(alert_script_calls(rt, a, env)) << c.id;
-        EXPECT_TRUE(alert_study_error(rt, a.id).starts_with(c.starts)) << c.id << ": " << alert_study_error(rt, a.id);
+        EXPECT_FALSE(script::alert_script_calls(rt, a, env)) << c.id;
+        EXPECT_TRUE(script::alert_study_error(rt, a.id).starts_with(c.starts))
+            << c.id << ": " << script::alert_study_error(rt, a.id);
         rt.series.clear();
     }
 }
@@ -240,7 +246,7 @@ TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {
     a.study_spec = engine::StudySpec{"sma", inputs};
     engine::AlertSeries& s = series_for(a, 40);
     for (int i = 0; i < 5; ++i) {
-        const auto pair = alert_plot_values(rt, a, env);
+        const auto pair = script::alert_plot_values(rt, a, env);
         ASSERT_TRUE(pair);
         const std::size_t n = s.bars.size();
         const double expected = (s.bars[n - 1].close + s.bars[n - 2].close + s.bars[n - 3].close) / 3.0;
@@ -250,7 +256,7 @@ TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {
     }
     // Changed inputs make a new study.
     a.study_spec->inputs = base::json::Value();
-    const auto pair = alert_plot_values(rt, a, env);
+    const auto pair = script::alert_plot_values(rt, a, env);
     ASSERT_TRUE(pair);
     const std::size_t n = s.bars.size();
     const std::int64_t length =
@@ -261,4 +267,4 @@ TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {
 }
 
 }  // namespace
-}  // namespace orv::app
+}  // namespace orv::script

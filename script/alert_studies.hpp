@@ -4,20 +4,20 @@
 // the background process share it; neither needs the other's objects.
 #pragma once
 
-#include "app/scripting/compile_env.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "pine/folder_libraries.hpp"
 
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
-namespace orv::app {
+namespace orv::script {
 
 inline constexpr std::string_view kPythonAlertsNeedApp = "Python scripts' alerts need Orvantis open.";
 
 struct AlertStudyEnv {
-    PineLibraries libraries;
+    pine::PineLibraries libraries;
     // Builds and whole recomputations run on a thread of their own, so a large
     // compile never holds the window's frame; the alert waits meanwhile.
     bool background = true;
@@ -49,4 +49,4 @@ void keep_alert_studies(engine::AlertRuntime& rt, std::span<const engine::Alert*
 // The build failure of an alert's study, for its status line; empty when none.
 std::string alert_study_error(const engine::AlertRuntime& rt, std::int64_t id);
 
-}  // namespace orv::app
+}  // namespace orv::script

@@ -1,12 +1,10 @@
-// The built-in table (pine/builtin_table.hpp) is the union of the built-in
-// families' own tables (each family declares its names, parameters, flags and
-// handlers side by side), indexed by name once per process. The compiler and
-// the interpreter look it up; the families, here, fill it.
+// The built-in table is the union of the built-in families' own tables
+// (each family declares its names, parameters, flags and handlers side by
+// side), indexed by name once per process. The compiler and the interpreter
+// look it up.
 #include "pine/builtin_table.hpp"
 
 #include <unordered_map>
-
-#include "pine/natives/builtin_families.hpp"
 
 namespace orv::pine {
 
@@ -37,10 +35,7 @@ NativeEntry entry_of(const BuiltinRow& row) {
 const Table& table() {
     static const Table t = [] {
         Table t;
-        for (BuiltinRows family :
-             {core_builtins(), math_builtins(), str_builtins(), color_builtins(), calendar_builtins(),
-              syminfo_builtins(), timeframe_builtins(), ta_average_builtins(), ta_oscillator_builtins(),
-              ta_trend_builtins(), ta_other_builtins(), strategy_builtins(), collection_builtins(), drawing_builtins()})
+        for (BuiltinRows family : builtin_families())
             for (const BuiltinRow& row : family) t.entries.push_back(entry_of(row));
         for (const auto& e : t.entries) t.by_name[e.name] = &e;
         return t;

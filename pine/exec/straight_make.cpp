@@ -1,0 +1,569 @@
+// Loop bodies made straight programs: a body's float statements become steps
+// over a few registers of doubles, and its other statements steps that run
+// them as the block's loop does (straight_steps.hpp has the codes, and
+// straight_loop.cpp the loop that runs them). Each step makes exactly what
+// the evaluator of its node would: a node with no step of its own is a step
+// that calls its float evaluator.
+#include <algorithm>
+
+#include "pine/exec/forms.hpp"
+#include "pine/exec/straight_steps.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// Makes the steps. Along the float statements of the body's top level, a
+// variable one of them stored is held in a register of its own (its home),
+// and the trees and ifs that follow read it there: a statement that can't
+// store its float ends the straight pass (the rest of the pass runs as the
+// block's loop runs it), so a home always holds what its variable does:
+// a float, or NaN where the variable is na (a store of a tree that gives
+// na, na_from_leaves). Any other statement may change any variable: the
+// homes are let go there.
+class Maker {
+public:
+    explicit Maker(std::vector<StraightOp>& ops, const std::uint16_t* pinned = nullptr, std::uint16_t counter = kNoSlot)
+        : ops_(ops), counter_(counter) {
+        for (int k = 0; k < kPinned; ++k) pinned_[k] = pinned ? pinned[k] : kNoSlot;
+    }
+    // Steps that leave node x's float value in register d; the steps made
+    // other than calls are counted in `made`.
+    void tree(const Expr& x, std::uint8_t d);
+    // The home of the variable in `slot`, if it has one.
+    std::uint8_t home_of(std::uint16_t slot) const {
+        for (int k = 0; k < kPinned; ++k)
+            if (pinned_[k] == slot) return std::uint8_t(kHomesEnd + k);
+        for (std::size_t k = 0; k < homes_.size(); ++k)
+            if (homes_[k] == slot) return std::uint8_t(kTemps + k);
+        return kNoHome;
+    }
+    // A home for the variable in `slot`, just stored; none when all are taken.
+    std::uint8_t take_home(std::uint16_t slot) {
+        if (const std::uint8_t h = home_of(slot); h != kNoHome) return h;
+        if (kTemps + homes_.size() >= std::size_t(kHomesEnd)) return kNoHome;
+        homes_.push_back(slot);
+        return std::uint8_t(kTemps + homes_.size() - 1);
+    }
+    void drop_home(std::uint16_t slot) {
+        for (std::uint16_t& h : homes_)
+            if (h == slot) h = kNoSlot;
+    }
+    void drop_homes() { homes_.clear(); }
+    // A step that leaves bar price read p (past_read) in register d.
+    void past(const Expr& p, std::uint8_t d) {
+        StraightOp op;
+        op.code = kPast;
+        op.dst = d;
+        op.ka = p.code;
+        op.sa = p.operand_at[0] ? p.operand_at[1] : kNoSlot;
+        op.n = p.offset;
+        ops_.push_back(op);
+        ++made;
+        pure_ = false;
+    }
+    int made = 0;
+    // Along one store's tree (from begin_tree): the registers of its leaves
+    // that are homes, pinned variables or the counter, or 0 where some leaf
+    // is read otherwise (a call, a variable or bar field in its slot, a past
+    // price), whose reads the general path may make differently.
+    void begin_tree() {
+        pure_ = true;
+        leaves_ = 0;
+    }
+    std::uint32_t leaves() const { return pure_ ? leaves_ : 0; }
+
+private:
+    void call(const Expr& x, std::uint8_t d) {
+        pure_ = false;
+        StraightOp op;
+        op.code = kCall;
+        op.dst = d;
+        op.x = &x;
+        ops_.push_back(op);
+    }
+    // Operand k of binary node x read as `m`; false for a form with no step.
+    bool side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+              std::uint16_t& where, double& lit, bool& has_lit);
+    std::vector<StraightOp>& ops_;
+    std::vector<std::uint16_t> homes_;  // the slot of each home's variable
+    std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
+    std::uint16_t counter_;             // the counter's slot where it is read in kCounterReg, or kNoSlot
+    bool pure_ = false;
+    std::uint32_t leaves_ = 0;
+};
+
+// A bar's past price read in place, at a literal offset or one in a variable.
+bool past_read(const Expr& p) {
+    return p.kind == ExprKind::BarFieldHistory && series::is_bar_price(p.code) && p.args.size() == 1 && p.args[0] &&
+           (!p.operand_at[0] || p.args[0]->kind == ExprKind::FrameVar);
+}
+
+constexpr Mode kLeafModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back};
+constexpr Mode kModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any};
+
+bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+                 std::uint16_t& where, double& lit, bool& has_lit) {
+    switch (m) {
+        case Mode::Slot:
+            kind = checked ? std::uint8_t(kCheckedSlot) : std::uint8_t(kSlot);
+            where = x.operand_at[k];
+            // The counter, an int, read as a float beside a float.
+            if (!checked && where == counter_) {
+                kind = kReg;
+                reg = kCounterReg;
+            }
+            return true;
+        case Mode::Bar:
+            kind = checked ? std::uint8_t(kCheckedBar) : std::uint8_t(kBar);
+            where = x.operand_at[k];
+            return true;
+        case Mode::Lit: {
+            const Value& v = k == 1 ? x.value : x.kid[0]->value;
+            if (has_lit || (v.tag != ValueTag::Int && v.tag != ValueTag::Float)) return false;
+            has_lit = true;
+            kind = !checked ? std::uint8_t(kLit) : std::uint8_t(v.tag == ValueTag::Int ? kCheckedInt : kCheckedFloat);
+            lit = number_of(v);
+            return true;
+        }
+        case Mode::Any:
+            if (!x.kid[k] || !x.kid[k]->num) return false;
+            kind = kReg;
+            reg = d;
+            return true;
+        case Mode::Back:
+            // A bar's past price (the form reads no other past values): a
+            // step of its own reads it into a register.
+            if (!x.kid[k] || !past_read(*x.kid[k])) return false;
+            kind = kReg;
+            reg = d;
+            return true;
+        default: return false;
+    }
+}
+
+void Maker::tree(const Expr& x, std::uint8_t d) {
+    // A bar's past price read in place, as its evaluator reads it.
+    if ((x.num == num_past_price || x.num == num_past_price_lit) && past_read(x)) {
+        past(x, d);
+        return;
+    }
+    if (x.kind != ExprKind::BinaryOp || !x.num || !x.kid[0] || !x.kid[1] || x.op > Operator::Div || d + 2 > kTemps) {
+        call(x, d);
+        return;
+    }
+    // Which form the node's evaluator is, and so how it reads its operands.
+    bool checked = false;
+    Mode l = Mode::Any, r = Mode::Any;
+    bool found = x.num == running_sum_form(x);  // the whole of a running sum: + or - of its two parts
+    for (Mode a : kModes)
+        for (Mode b : kModes)
+            if (!found && x.num == binary_num_form(x.op, a, b)) {
+                l = a, r = b;
+                found = true;
+            }
+    if (!found && x.op != Operator::Div)
+        for (Mode a : kLeafModes)
+            for (Mode b : kLeafModes)
+                if (!found && x.num == binary_num_checked_form(x.op, a, b)) {
+                    l = a, r = b;
+                    found = checked = true;
+                }
+    StraightOp op;
+    double lit = 0;
+    bool has_lit = false;
+    // A variable with a home is a float or na: an operator it stands in
+    // needn't test kinds (its float is NaN either way where the home is
+    // NaN), and reads it there.
+    const auto homed = [&](int k, Mode m) {
+        return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
+    };
+    // So is a bar's past price where there is one: where there is none,
+    // the form gives NaN either way.
+    if (found && checked && (homed(0, l) || homed(1, r) || l == Mode::Back || r == Mode::Back)) checked = false;
+    // The left side's register is d, the right's d + 1 when both are read
+    // into registers.
+    const bool left_reg = l == Mode::Any || l == Mode::Back;
+    const std::uint8_t right_reg = left_reg ? std::uint8_t(d + 1) : d;
+    if (!found || !side(x, 0, l, checked, d, op.ka, op.a, op.sa, lit, has_lit) ||
+        !side(x, 1, r, checked, right_reg, op.kb, op.b, op.sb, lit, has_lit)) {
+        call(x, d);
+        return;
+    }
+    if (homed(0, l)) {
+        op.ka = kReg;
+        op.a = home_of(std::uint16_t(x.operand_at[0]));
+    }
+    if (homed(1, r)) {
+        op.kb = kReg;
+        op.b = home_of(std::uint16_t(x.operand_at[1]));
+    }
+    // The leaves read in place: in registers that hold what their variables
+    // do, or literals; the rest may read differently on the general path.
+    const auto leaf = [&](std::uint8_t kind, std::uint8_t reg, Mode m) {
+        if (m == Mode::Any || m == Mode::Back) return;
+        if (checked) pure_ = pure_ && (kind == kCheckedInt || kind == kCheckedFloat);
+        else if (kind == kReg) leaves_ |= std::uint32_t(1) << reg;
+        else if (kind != kLit) pure_ = false;
+    };
+    leaf(op.ka, op.a, l);
+    leaf(op.kb, op.b, r);
+    if (l == Mode::Any) tree(*x.kid[0], d);
+    if (l == Mode::Back) past(*x.kid[0], d);
+    if (r == Mode::Any) tree(*x.kid[1], right_reg);
+    if (r == Mode::Back) past(*x.kid[1], right_reg);
+    op.code = checked ? checked_code(x.op, op.ka, op.kb) : arith_code(x.op, op.ka, op.kb);
+    op.dst = d;
+    op.k = lit;
+    ops_.push_back(op);
+    ++made;
+}
+
+}  // namespace
+
+namespace {
+
+// A comparison of a bar's past price with a variable that has a home, for
+// kRange: the price's node, the home, and the comparison with the price on
+// its left; false for any other comparison.
+bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, Operator& how) {
+    if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || !c.flat_test || !c.kid[0] || !c.kid[1]) return false;
+    for (int k = 0; k < 2; ++k) {
+        const Expr& p = *c.kid[k];
+        const Expr& v = *c.kid[1 - k];
+        // A flat read of a past price is one in place (lowering's flat_read).
+        if (p.kind != ExprKind::BarFieldHistory || !series::is_bar_price(p.code) || v.kind != ExprKind::FrameVar)
+            continue;
+        if ((home = maker.home_of(v.slot)) == kNoHome) continue;
+        price = &p;
+        // x < price is price > x, and so on; neither is NaN where it is made.
+        how = c.op;
+        if (k == 1) {
+            switch (c.op) {
+                case Operator::Lt: how = Operator::Gt; break;
+                case Operator::Le: how = Operator::Ge; break;
+                case Operator::Gt: how = Operator::Lt; break;
+                case Operator::Ge: how = Operator::Le; break;
+                default: break;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// The index of array.get node g as item_reg reads it: its slot (or kNoSlot
+// for a literal) and what is added to it (or the literal); false for a form
+// that reads no int.
+bool item_index(const Expr& g, std::uint16_t& slot, std::int64_t& add) {
+    const Expr* id = g.receiver ? g.receiver.get() : g.kid[0];
+    const Expr* index = g.receiver ? g.kid[0] : g.kid[1];
+    if (!id || id->kind != ExprKind::FrameVar || !index) return false;
+    slot = kNoSlot;
+    add = 0;
+    switch (index->kind) {
+        case ExprKind::Literal:
+            if (index->value.tag != ValueTag::Int) return false;
+            add = index->value.i;
+            return true;
+        case ExprKind::FrameVar: slot = index->slot; return true;
+        case ExprKind::BinaryOp: {
+            const Expr* base = index->kid[0];
+            const Expr* d = index->kid[1];
+            if (!base || !d || base->kind != ExprKind::FrameVar || d->kind != ExprKind::Literal ||
+                d->value.tag != ValueTag::Int)
+                return false;
+            slot = base->slot;
+            // Wrapping as the operator does.
+            add = index->op == Operator::Add ? d->value.i : std::int64_t(0 - std::uint64_t(d->value.i));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// array.set(id, k, id2.get(k2) op x) whose evaluator makes the operator on
+// the item itself (ev_array_set of ItemOperator): its kItemSet step, after
+// the steps that read x into register 0; false for any other statement.
+bool item_set_step(const Expr& e, Maker& maker, StraightOp& op) {
+    int method = -1;
+    Operator code = Operator::Add;
+    for (bool m : {false, true})
+        for (Operator c : {Operator::Add, Operator::Sub, Operator::Mul, Operator::Div})
+            for (Mode r : {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any})
+                if (e.eval && e.eval == array_set_item_operator_form(m, c, r)) {
+                    method = m;
+                    code = c;
+                }
+    if (method < 0 || e.args.size() < std::size_t(method ? 2 : 3)) return false;
+    const Expr* id = method ? e.receiver.get() : e.args[0].get();
+    const Expr* index = e.args[method ? 0 : 1].get();
+    const Expr* value = e.args[method ? 1 : 2].get();
+    if (!id || !index || !value || id->kind != ExprKind::FrameVar || !value->reg || value->kind != ExprKind::BinaryOp ||
+        value->op != code || !value->kid[0] || !value->kid[1])
+        return false;
+    op.sc = kNoSlot;
+    if (index->kind == ExprKind::FrameVar) op.sc = index->slot;
+    else if (index->kind != ExprKind::Literal || index->value.tag != ValueTag::Int) return false;
+    else op.n = std::uint64_t(index->value.i);
+    const Expr& g = *value->kid[0];
+    if (!item_index(g, op.sd, op.m)) return false;
+    op.sb = (g.receiver ? g.receiver.get() : g.kid[0])->slot;
+    op.sa = id->slot;
+    // The other operand, as a number beside the item's float: a variable
+    // or kept bar field (an int made a float), a number literal, a bar's
+    // past price or a float tree (NaN where the tree can't make it).
+    const Expr& x = *value->kid[1];
+    if (x.kind == ExprKind::FrameVar) {
+        op.kb = kSlot;
+        op.form = x.slot;
+    } else if (x.kind == ExprKind::BarField && series::is_kept_bar_field(x.code)) {
+        op.kb = kBar;
+        op.form = x.code;
+    } else if (x.kind == ExprKind::Literal && (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float)) {
+        op.kb = kLit;
+        op.k = number_of(x.value);
+    } else if (x.num) {
+        op.kb = kReg;
+        op.b = 0;
+        maker.tree(x, 0);
+    } else {
+        return false;
+    }
+    op.code = kItemSet;
+    op.ka = std::uint8_t(code);
+    op.x = &e;
+    return true;
+}
+
+// The steps of a block's statements; `made` counts those the program makes
+// better than the block's loop. `top`: the body's own statements, along
+// which variables get homes.
+void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, int& made, bool top) {
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const StmtEntry& entry = body[at];
+        const Stmt& s = entry.stmt;
+        StraightOp op;
+        op.entry = &entry;
+        op.form = s.form;
+        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
+            s.slot != kNoSlot) {
+            maker.begin_tree();
+            const std::size_t tree_at = ops.size();
+            maker.tree(*s.value, 0);
+            op.m = maker.leaves();
+            op.code = kStore;
+            op.a = 0;
+            op.sa = s.slot;
+            op.dst = kNoHome;
+            if (top) {
+                // Where the pass goes on should the float not be stored.
+                op.b = 1;
+                op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
+                if (s.form & kStmtFlag) maker.drop_home(s.slot);
+                else op.dst = maker.take_home(s.slot);
+                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
+                    op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
+            }
+            // The tree's top step, just made, and the store as one step.
+            StraightOp& last = ops.back();
+            const int kinds = (last.code - kArith) % 16;
+            if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
+                last.code >= kArith && last.code < kChecked && last.dst == 0 &&
+                (kinds / 4 == kReg || kinds / 4 == kLit) && (kinds % 4 == kReg || kinds % 4 == kLit)) {
+                last.code = fused_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds / 4),
+                                       std::uint8_t(kinds % 4), op.code == kStoreHomeChecked);
+                last.sa = op.sa;
+                last.sb = op.sb;
+                last.dst = op.dst;
+                last.m = op.m;
+                last.form = op.form;
+                last.entry = op.entry;
+                continue;
+            }
+            ops.push_back(op);
+            continue;
+        }
+        if (s.form == kStmtIf && ops.size() < kNoSlot) {
+            const Branch& branch = s.value->branches[0];
+            const Expr& c = *branch.condition;
+            op.code = kIf;
+            op.x = &c;
+            const Expr *p0 = nullptr, *p1 = nullptr;
+            std::uint8_t h0 = kNoHome, h1 = kNoHome;
+            Operator how0 = Operator::Eq, how1 = Operator::Eq;
+            const bool logic = c.flat && (c.kind == ExprKind::And || c.kind == ExprKind::Or);
+            if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
+                price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
+                (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
+                op.code = range_code(how0, how1, c.kind == ExprKind::And);
+                op.a = c.kind == ExprKind::And;
+                op.b = c.lazy;
+                op.ka = p0->code;
+                op.kb = p1->code;
+                op.dst = h0;
+                op.form = std::uint16_t(h1 - kTemps);
+                op.sa = p0->operand_at[0] ? p0->operand_at[1] : kNoSlot;
+                op.n = p0->offset;
+                made += 2;
+            } else if (logic) {
+                op.a = 1;
+                op.b = c.kind == ExprKind::And;
+                ++made;
+            }
+            // The branch may change any variable.
+            maker.drop_homes();
+            const std::size_t if_at = ops.size();
+            ops.push_back(op);
+            StraightOp reset;
+            reset.code = kReset;
+            ops.push_back(reset);
+            block_steps(branch.body, ops, maker, made, false);
+            ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
+            continue;
+        }
+        maker.drop_homes();
+        const bool eval = s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
+                          s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal;
+        if (eval && item_set_step(*s.value, maker, op)) {
+            made += 2;
+        } else if (eval) {
+            op.code = kEval;
+            op.x = s.value.get();
+        } else {
+            op.code = kStatement;
+        }
+        ops.push_back(op);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The program of a body, with the variables in `pinned` read in their
+// registers; empty when it isn't worth it.
+std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinned, std::uint16_t counter) {
+    std::vector<StraightOp> ops;
+    Maker maker(ops, pinned, counter);
+    int made = 0;
+    block_steps(body, ops, maker, made, true);
+    StraightOp end;
+    end.code = kEnd;
+    ops.push_back(end);
+    // Worth it where the steps it makes itself outnumber the statements it
+    // hands to their own forms, which it runs at a little more cost than the
+    // block's loop; jumps are kept in 16 bits.
+    const auto handed = std::count_if(ops.begin(), ops.end(),
+                                      [](const StraightOp& op) { return op.code == kStatement || op.code == kEval; });
+    if (made + maker.made <= handed || ops.size() >= kNoSlot / 2 || body.size() >= kNoSlot) ops.clear();
+    return ops;
+}
+
+// Whether a step, and whatever its statement does where the step can't
+// make it, sets no variable but its statement's own (a store) and runs
+// nothing that could: float trees, flat conditions and array.set only read
+// variables.
+bool keeps_variables(const StraightOp& op) {
+    switch (op.code) {
+        case kEval:
+        case kStatement:
+        case kUnused4: return false;
+        case kIf: return op.a != 0;  // its condition flat: comparisons read in place
+        default: return true;
+    }
+}
+
+}  // namespace
+
+// The program follows a head step: its `n` the place of the program that
+// reads every variable in its slot, its sa, sb, sc and sd the slots of up
+// to four variables the passes read but never set. Where those all hold
+// floats or na as the loop starts, the program that follows the
+// head runs, with them pinned in registers, and the counter read in one
+// where no store sets it; otherwise the other one. Its `form` is the slot
+// of a variable no pass sets that past prices are read at (or kNoSlot):
+// the steps of the first program that read there (their sc 1) take the
+// bar found once, as the loop starts.
+std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
+    std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
+    if (plain.empty()) return plain;
+    std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    std::uint16_t counter_read = kNoSlot;
+    // A variable the passes never set that past prices are read at (an
+    // outer loop's counter): its bar is found once, as the loop starts.
+    std::uint16_t fixed = kNoSlot;
+    if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
+        const auto stored = [&](std::uint16_t slot) {
+            return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
+                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked ||
+                        (op.code >= kFused && op.code < kRange)) &&
+                       op.sa == slot;
+            });
+        };
+        const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
+        // Nor does anything but the loop set the counter, unless a store does.
+        if (!stored(counter)) counter_read = counter;
+        int n = 0;
+        const auto pin = [&](std::uint16_t slot) {
+            for (int k = 0; k < n; ++k)
+                if (pinned[k] == slot) return;
+            if (n < kPinned && !is_set(slot)) pinned[n++] = slot;
+        };
+        for (const StraightOp& op : plain) {
+            if (op.code >= kArith && op.code < kChecked) {
+                const int kinds = (op.code - kArith) % 16;
+                if (kinds / 4 == kSlot) pin(op.sa);
+                if (kinds % 4 == kSlot) pin(op.sb);
+            } else if (op.code >= kChecked && op.code < kRange) {
+                const int kinds = (op.code - kChecked) % 16;
+                if (kinds / 4 == kCheckedSlot) pin(op.sa);
+                if (kinds % 4 == kCheckedSlot) pin(op.sb);
+            }
+        }
+        for (const StraightOp& op : plain)
+            if ((op.code == kPast || op.code >= kRange) && op.sa != kNoSlot && !is_set(op.sa)) {
+                fixed = op.sa;
+                break;
+            }
+    }
+    StraightOp head;
+    head.code = kEnd;
+    head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
+    head.form = fixed;
+    std::vector<StraightOp> ops{head};
+    if (pinned[0] != kNoSlot || fixed != kNoSlot) {
+        std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
+        for (StraightOp& op : fast)
+            if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
+        ops.insert(ops.end(), fast.begin(), fast.end());
+    }
+    ops[0].n = ops.size();
+    ops.insert(ops.end(), plain.begin(), plain.end());
+    return ops;
+}
+
+namespace {
+
+// The steps of a loop's program that reads every variable in its slot.
+template <class Which>
+int count_steps(const Stmt& loop, Which which) {
+    if (loop.straight.empty()) return 0;
+    return int(std::count_if(loop.straight.begin() + std::ptrdiff_t(loop.straight[0].n), loop.straight.end(), which));
+}
+
+}  // namespace
+
+int straight_range_ifs(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code >= kRange; });
+}
+
+int straight_item_sets(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kItemSet; });
+}
+
+int straight_past_reads(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kPast; });
+}
+
+}  // namespace orv::pine::detail

@@ -1,0 +1,167 @@
+// The loop bodies' straight programs: the codes of their steps, their
+// registers and how a step reads its operands, shared by the maker
+// (straight_make.cpp), the loop that runs them (straight_loop.cpp) and,
+// for the float operators, the steady body's program. Private to the
+// interpreter's files.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "pine/exec/operands.hpp"
+
+namespace orv::pine::detail {
+
+// What a step does.
+enum StepCode : std::uint8_t {
+    kEnd,    // the pass is over
+    kCall,   // r[dst] = the float evaluator of node x
+    kStore,  // the statement's variable (slot sa) given r[a], as the block's loop stores a float tree
+    // An if of one branch whose condition has a test, its branch the steps
+    // that follow, up to step sb. With `a`, the condition is an and (`b`) or
+    // an or of two flat comparisons.
+    kIf,
+    // Not used (the ifs of price comparisons are kRange on).
+    kUnused4,
+    kReset,      // a block's value made na, as a block's loop starts
+    kEval,       // an expression standing as the statement that ends a block, through its evaluator
+    kStatement,  // any other statement, as the block's loop runs it
+    // kStore of a float, not a condition, to a variable that keeps no
+    // history and gets a home (register dst).
+    kStoreHome,
+    // r[dst] = a bar's past price (code ka) at an offset in slot sa, or n
+    // where sa is kNoSlot, as num_past_price reads it: NaN where there is
+    // none. With sc 1, the offset's bar is the one found as the loop starts.
+    kPast,
+    // array.set(id, k, id2.get(k2) op x) as its evaluator makes it (the
+    // statement's expression x): array slot sa at index slot sc (n where sc
+    // is kNoSlot) given the item of array slot sb at index slot sd plus m (m
+    // where sd is kNoSlot) op (ka) operand b of kind kb. What it can't make
+    // goes to the evaluator, which makes it all again.
+    kItemSet,
+    // kStoreHome of a tree that tests its operands' kinds (kStmtNumChecked).
+    kStoreHomeChecked,
+    // r[dst] = operand a op operand b, each read as its kind says, as
+    // num_binary makes it (a division by zero is NaN): one code for each
+    // operator (+ to /) and pair of kinds.
+    kArith = 16,
+    // The same of two operands read in place neither of which is known to be
+    // a float, as num_binary_checked makes it: NaN unless one is a float.
+    // One code for each operator (+ to *) and pair of kinds.
+    kChecked = kArith + 64,
+    // kStoreHome (or, `checked`, kStoreHomeChecked) of a tree whose top
+    // operator is an arithmetic step of two registers or a register and a
+    // literal, made in one step: its operands as the arithmetic step's, its
+    // store as the store's, and the store's `b` taken as 1. One code for
+    // each operator (+ to /), pair of kinds and store.
+    kFused = kChecked + 48,
+    // The same if as kIf whose condition is an and (`a`) or an or (lazy:
+    // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
+    // offset (slot sa, or n where sa is kNoSlot) with variables the program
+    // has just stored (registers dst and kTemps + form), the price on the
+    // left (price_test): one code for each pair of comparisons (== to >=),
+    // and then one more for each of an and.
+    kRange = kFused + 32,
+};
+
+// How an arithmetic operand is read: a register, a variable, a kept bar
+// field, or a literal number (`k`).
+enum OperandKind : std::uint8_t { kReg, kSlot, kBar, kLit };
+// And a checked one: a variable, a kept bar field, an int or a float literal.
+enum CheckedKind : std::uint8_t { kCheckedSlot, kCheckedBar, kCheckedInt, kCheckedFloat };
+
+constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kArith + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb, bool checked) {
+    return std::uint8_t(kFused + std::uint8_t(op) * 8 + (ka == kLit) * 4 + (kb == kLit) * 2 + checked);
+}
+constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false) {
+    return std::uint8_t(kRange + is_and * 36 + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
+                        (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
+}
+
+// The codes in the order for_straight's table of labels takes them: the
+// named steps, the codes up to kArith none uses, then the operators by
+// operator and operand kinds.
+static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 && kStatement == 7 &&
+              kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kArith == 16);
+static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
+              kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
+constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;
+
+// Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of
+// variables the pass's float statements stored, while nothing else may have
+// changed them (see Maker).
+constexpr int kTemps = 8;
+constexpr int kHomesEnd = 16;
+// And 16 to 19 the values of variables the loop's passes read but never
+// change, floats or na (NaN) as the loop starts (see straight_body).
+constexpr int kPinned = 4;
+// And 20 the loop's counter made a float, in that program, as each pass starts.
+constexpr int kCounterReg = kHomesEnd + kPinned;
+constexpr int kRegisters = kCounterReg + 1;
+constexpr std::uint8_t kNoHome = 0xFF;
+constexpr std::uint16_t kNoSlot = 0xFFFF;
+
+// A value as a float tree reads it beside a float: a float as it is, an int
+// made a float, NaN for the rest.
+[[gnu::always_inline]] inline double number_of(const Value& v) {
+    if (v.tag == ValueTag::Float) return v.f;
+    if (v.tag == ValueTag::Int) return double(v.i);
+    return kNaN;
+}
+
+template <std::uint8_t K>
+[[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,
+                                                   std::uint8_t reg, std::uint16_t where, double k) {
+    if constexpr (K == kReg) return r[reg];
+    else if constexpr (K == kSlot) return number_of(slots[where]);
+    else if constexpr (K == kBar) return number_of(kept_field(rt, std::uint8_t(where)));
+    else return k;
+}
+
+template <Operator C>
+[[gnu::always_inline]] inline double arith(double a, double b) {
+    if constexpr (C == Operator::Add) return a + b;
+    else if constexpr (C == Operator::Sub) return a - b;
+    else if constexpr (C == Operator::Mul) return a * b;
+    else return b == 0.0 ? kNaN : a / b;
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void arith_step(const PineRuntime& rt, const Value* slots, double* r,
+                                              const StraightOp& op) {
+    const double a = arith_operand<KA>(rt, slots, r, op.a, op.sa, op.k);
+    const double b = arith_operand<KB>(rt, slots, r, op.b, op.sb, op.k);
+    r[op.dst] = arith<C>(a, b);
+}
+
+// A checked operand's kind and its number.
+template <std::uint8_t K>
+[[gnu::always_inline]] inline ValueTag checked_operand(const PineRuntime& rt, const Value* slots, std::uint16_t where,
+                                                       double k, double& x) {
+    if constexpr (K == kCheckedSlot || K == kCheckedBar) {
+        const Value& v = K == kCheckedSlot ? slots[where] : kept_field(rt, std::uint8_t(where));
+        x = number_of(v);
+        return v.tag;
+    } else {
+        x = k;
+        return K == kCheckedInt ? ValueTag::Int : ValueTag::Float;
+    }
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void checked_step(const PineRuntime& rt, const Value* slots, double* r,
+                                                const StraightOp& op) {
+    double a, b;
+    const ValueTag ta = checked_operand<KA>(rt, slots, op.sa, op.k, a);
+    const ValueTag tb = checked_operand<KB>(rt, slots, op.sb, op.k, b);
+    r[op.dst] = ta != ValueTag::Float && tb != ValueTag::Float ? kNaN : arith<C>(a, b);
+}
+
+}  // namespace orv::pine::detail

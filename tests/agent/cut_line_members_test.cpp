@@ -1,0 +1,129 @@
+// The members of an agent's line cut at the line bound, read from its first
+// bytes and from its last: an id written after a long argument is found at
+// the end, an object whose key lies in the cut middle takes the key the first
+// bytes had open at its depth, and a key found at both ends counts as none.
+#include "agent/json_fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orv::agent::detail {
+namespace {
+
+using nlohmann::json;
+
+TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
+    static const MemberPath claude[] = {
+        {"type"}, {"request_id"}, {"request", "subtype"}, {"request", "server_name"}, {"request", "message", "id"}};
+    static const MemberPath codex[] = {{"id"}, {"method"}};
+    const std::string x(64, 'x');
+    const struct {
+        const char* what;
+        std::span<const MemberPath> paths;
+        std::string head, tail;
+        std::vector<json> want;
+    } cases[] = {
+        {"everything before the cut",
+         claude,
+         R"({"type":"control_request","request_id":"c1","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+         R"("message":{"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"arguments":{"a":")" +
+             x,
+         x + R"("}}}}})",
+         {"control_request", "c1", "mcp_message", "orvantis", 7}},
+        {"the request id after a long argument",
+         claude,
+         R"({"type":"control_request","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+         R"("message":{"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"arguments":{"a":")" +
+             x,
+         x + R"("}}}},"request_id":"c2"})",
+         {"control_request", "c2", "mcp_message", "orvantis", 7}},
+        {"the tool message's id after its long argument",
+         claude,
+         R"({"type":"control_request","request_id":"c3","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+         R"("message":{"method":"tools/call","params":{"arguments":{"a":")" +
+             x,
+         x + R"("}},"jsonrpc":"2.0","id":8}}})",
+         {"control_request", "c3", "mcp_message", "orvantis", 8}},
+        {"every member after the argument",
+         claude,
+         R"({"request":{"message":{"params":{"arguments":{"a":")" + x,
+         x + R"("}},"id":"r-9","method":"tools/call"},"subtype":"mcp_message","server_name":"orvantis"},)"
+             R"("request_id":"c4","type":"control_request"})",
+         {"control_request", "c4", "mcp_message", "orvantis", "r-9"}},
+        {"quotes and backslashes in the last bytes",
+         claude,
+         R"({"request":{"subtype":"mcp_message","server_name":"orvantis","message":{"params":{"a":")" + x,
+         R"(ab\\"}},"id":5}},"request_id":"q\"5","type":"control_request"})",
+         {"control_request", "q\"5", "mcp_message", "orvantis", 5}},
+        {"last bytes that begin inside a string with quotes in it",
+         claude,
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + x,
+         R"(echo \"}\" \"request_id\":\"fake\"}"}},"request_id":"p1"})",
+         {"control_request", "p1", "can_use_tool", nullptr, nullptr}},
+        {"a key at both ends counts as none",
+         claude,
+         R"({"type":"control_request","request_id":"a","request":{"x":")" + x,
+         x + R"("},"request_id":"b"})",
+         {"control_request", nullptr, nullptr, nullptr, nullptr}},
+        {"a key twice in the last bytes counts as none",
+         claude,
+         R"({"type":"control_request","request":{"x":")" + x,
+         x + R"("},"request_id":"b","request_id":"c"})",
+         {"control_request", nullptr, nullptr, nullptr, nullptr}},
+        {"last bytes that end no object",
+         claude,
+         R"({"type":"control_request","request":{"x":")" + x,
+         x,
+         {"control_request", nullptr, nullptr, nullptr, nullptr}},
+        {"an array between the cut and the ids",
+         claude,
+         R"({"request":{"subtype":"mcp_message","server_name":"orvantis","message":{"params":[1,2,")" + x,
+         x + R"(",3],"id":4}},"request_id":"c","type":"control_request"})",
+         {"control_request", "c", "mcp_message", "orvantis", 4}},
+        {"the object open at the cut closed in the middle",
+         claude,
+         R"({"type":"control_request","request_id":"c6","request":{"subtype":"x","input":")" + x,
+         x + R"("},"other":{"id":1,"subtype":"y"}})",
+         {"control_request", "c6", "x", nullptr, nullptr}},
+        {"a container where a scalar is wanted",
+         claude,
+         R"({"type":"control_request","request":{"x":")" + x,
+         x + R"("},"request_id":{"a":1}})",
+         {"control_request", nullptr, nullptr, nullptr, nullptr}},
+        {"no JSON at all", claude, x, x + "}", {}},
+        {"codex: the id after the parameters",
+         codex,
+         R"({"method":"item/tool/call","params":{"arguments":")" + x,
+         x + R"("},"id":42})",
+         {42, "item/tool/call"}},
+        {"codex: scalars of every kind at the end",
+         codex,
+         R"({"params":{"delta":")" + x,
+         x + R"("},"n":-1.5e3,"ok":true,"z":null,"method":"item/agentMessage/delta"})",
+         {nullptr, "item/agentMessage/delta"}},
+        {"codex: a number cut at the first byte of the last bytes",
+         codex,
+         R"({"method":"m","params":{"a":)",
+         R"(12345},"id":7})",
+         {7, "m"}},
+        {"codex: the id in the middle",
+         codex,
+         R"({"method":"item/tool/call","params":{"a":")" + x,
+         x + R"("},"more":")" + x,
+         {nullptr, "item/tool/call"}},
+    };
+    for (const auto& c : cases) {
+        const auto got = cut_line_members(c.head, c.tail, c.paths);
+        if (c.want.empty()) {
+            EXPECT_FALSE(got) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_EQ(json(*got), json(c.want)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orv::agent::detail

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The files and functions a page of docs/ names, held against the tree.
+
+A page that walks through the code names each step in backticks, as a file
+(`data/hub.cpp`) or as a file and a function defined in it
+(`data/hub.cpp: run_hub_loop`, a member as `data/hub.cpp: Hub::on`). A
+function named alone (`start_session`, `Hub::handle`: a name in lower case,
+maybe after its class) is one of the file named last before it. The check
+fails on a named file that does not stand and on a function that its file
+does not define (a call or a declaration alone is not enough), with the
+page's line, so that a rename or a move mends the page in the same commit.
+
+    doc_names.py [--root DIR] PAGE ...
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SUFFIXES = ("cpp", "hpp", "h", "c", "py", "sh", "txt", "md", "cmake", "json")
+SPAN = re.compile(r"`([^`]+)`")
+FILE = r"[A-Za-z0-9_.-]+(?:/[A-Za-z0-9_.-]+)*\.(?:" + "|".join(SUFFIXES) + r")"
+FILE_ONLY = re.compile(r"^(" + FILE + r")$")
+FILE_AND_NAME = re.compile(r"^(" + FILE + r"):\s*((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)$")
+FUNCTION_ONLY = re.compile(r"^((?:[A-Z]\w*::)*~?[a-z_][a-z0-9_]*)$")
+QUALIFIERS = re.compile(r"^(?:\s|const\b|override\b|final\b|noexcept\b|mutable\b|&|->\s*[\w:<>,\s*&]+)*$")
+
+
+def without_comments(text):
+    """The code with its comments and the insides of its string literals blanked,
+    so that a name in a comment or a text is not taken for a definition."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            i = j
+        elif text.startswith('R"', i):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            end = text.find(")" + (m.group(1) if m else "") + '"', i)
+            j = n if end < 0 else end + len(m.group(1) if m else "") + 2
+            out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:j - 1]))
+            i = j
+        elif text[i] in "\"'":
+            quote, j = text[i], i + 1
+            while j < n and text[j] != quote and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(quote + " " * (j - i - 1) + quote)
+            i = j + 1
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def defines(code, name, constructor=False):
+    """Whether `code` holds a definition of the function `name`: its name, its
+    parameters in brackets, then (past qualifiers and a return type) its body,
+    or a constructor's list of members; never the end of a statement."""
+    for m in re.finditer(r"\b" + re.escape(name) + r"\s*\(", code):
+        depth, j = 0, m.end() - 1
+        while j < len(code):
+            if code[j] == "(":
+                depth += 1
+            elif code[j] == ")":
+                depth -= 1
+                if depth == 0:
+                    break
+            j += 1
+        rest = code[j + 1:]
+        ends = [k for k in (rest.find("{"), rest.find(";"), rest.find(":") if constructor else -1) if k >= 0]
+        if not ends:
+            continue
+        first = min(ends)
+        if rest[first] in "{:" and QUALIFIERS.match(rest[:first]) and not rest.startswith("::", first):
+            return True
+    return False
+
+
+def check_page(root, page):
+    """The faults of one page, each with its line, and the count of what it names."""
+    faults, files, functions = [], 0, 0
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    cache = {}
+    last = None  # the file named last, which a function named alone belongs to
+    # A span may be wrapped over two lines of the page: it is read as one.
+    for m in SPAN.finditer(text):
+        span = re.sub(r"\s+", " ", m.group(1)).strip()
+        number = text.count("\n", 0, m.start()) + 1
+        where = f"{page}:{number}: `{span}`"
+        named = FILE_AND_NAME.match(span)
+        alone = None if named else FUNCTION_ONLY.match(span)
+        if alone:
+            if last is None:
+                faults.append(f"{where}: a function named with no file standing before it")
+                continue
+            path, function = last, alone.group(1)
+        else:
+            path = named.group(1) if named else (FILE_ONLY.match(span) or [None, None])[1]
+            if not path or "/" not in path:
+                continue
+            function = named.group(2) if named else None
+            full = os.path.join(root, path)
+            if not os.path.isfile(full):
+                faults.append(f"{where}: {path} does not stand")
+                last = None
+                continue
+            files += 1
+            last = path
+        if function is None:
+            continue
+        functions += 1
+        if path not in cache:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                cache[path] = without_comments(f.read())
+        code = cache[path]
+        *owners, name = function.split("::")
+        missing = [o for o in owners if not re.search(r"\b" + re.escape(o) + r"\b", code)]
+        if missing:
+            faults.append(f"{where}: {path} has no {'::'.join(missing)}")
+        elif not defines(code, name, constructor=bool(owners) and owners[-1] == name):
+            faults.append(f"{where}: {path} does not define {function}")
+    return faults, files, functions
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="The files and functions a docs page names, held against the tree.")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
+                        help="the repository's top folder (default: the one holding this script)")
+    parser.add_argument("pages", nargs="+", metavar="PAGE")
+    args = parser.parse_args(argv)
+    worst = 0
+    for page in args.pages:
+        full = page if os.path.isabs(page) else os.path.join(args.root, page)
+        try:
+            faults, files, functions = check_page(args.root, full)
+        except OSError as e:
+            print(f"doc names: {e}", file=sys.stderr)
+            return 2
+        shown = os.path.relpath(full, args.root)
+        if faults:
+            print(f"{shown}: {len(faults)} name(s) the tree does not hold:")
+            for fault in faults:
+                print("  " + fault.replace(full, shown, 1))
+            worst = 1
+        else:
+            print(f"{shown}: {files} files and {functions} functions named, every one found")
+    return worst
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

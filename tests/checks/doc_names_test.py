@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The docs pages' names check on a small made-up tree: what it finds, what it refuses."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "doc_names.py")
+
+TREE = {
+    "data/hub.cpp": """// run_hub_loop is named in this comment only: start_search(
+namespace orv::data {
+class Hub {
+public:
+    void on(int request) {
+        start_session(request);
+    }
+    void start_session(int id);
+};
+void Hub::start_session(int id) { (void)id; }
+void run_hub_loop() {
+    Hub hub;
+    hub.on(1);
+    const char* text = "shutdown() {";
+}
+struct Cache {
+    Cache(int n) : n_(n) {}
+    int n_;
+};
+}  // namespace orv::data
+""",
+    "data/hub.hpp": "void run_hub_loop();\nvoid declared_only(int x);\n",
+    "app/frame.cpp": "auto pick(bool a) { return a ? first(1) : second(2); }\nint first(int x) { return x; }\n",
+}
+
+CASES = [
+    # (name, page text, exit status, texts the output holds)
+    ("files and their functions pass",
+     "`data/hub.cpp: run_hub_loop`, then `Hub::on` and `Hub::start_session`; `data/hub.hpp` declares it.\n", 0,
+     ["2 files and 3 functions named, every one found"]),
+    ("a function named alone is the last file's", "`data/hub.cpp` starts `run_hub_loop`; `app/frame.cpp` has `first`.\n",
+     0, ["2 files and 2 functions named"]),
+    ("a name wrapped over two lines of the page is read as one", "see `data/hub.cpp:\n   run_hub_loop` here\n", 0,
+     ["1 files and 1 functions named"]),
+    ("a wrong name wrapped over two lines fails at the line it starts on", "\nsee `data/hub.cpp:\n   run_hub_looop`\n", 1,
+     ["page.md:2: `data/hub.cpp: run_hub_looop`: data/hub.cpp does not define run_hub_looop"]),
+    ("a constructor counts by its list of members", "`data/hub.cpp: Cache::Cache`\n", 0, ["every one found"]),
+    ("a file that does not stand fails", "read `data/gone.cpp` first\n", 1,
+     ["page.md:1: `data/gone.cpp`: data/gone.cpp does not stand"]),
+    ("a function the file does not hold fails", "\n`data/hub.cpp: run_hub_looop`\n", 1,
+     ["page.md:2: `data/hub.cpp: run_hub_looop`: data/hub.cpp does not define run_hub_looop"]),
+    ("a name the file only calls fails", "`data/hub.cpp: start_search`\n", 1, ["does not define start_search"]),
+    ("a name in a text of the file fails", "`data/hub.cpp: shutdown`\n", 1, ["does not define shutdown"]),
+    ("a declaration alone fails", "`data/hub.hpp: declared_only`\n", 1, ["does not define declared_only"]),
+    ("a call between ? and : is no definition", "`app/frame.cpp: second`\n", 1, ["does not define second"]),
+    ("a class the file does not have fails", "`data/hub.cpp: Source::on`\n", 1, ["data/hub.cpp has no Source"]),
+    ("a function named alone after a file that does not stand fails",
+     "`data/hub.cpp`, `data/gone.cpp`, then `run_hub_loop`\n", 1, ["data/gone.cpp does not stand", "a function named with no file standing before it"]),
+    ("a function named with no file standing before it fails", "`run_hub_loop` comes first\n", 1,
+     ["`run_hub_loop`: a function named with no file standing before it"]),
+    ("types, ids and code are not names to check",
+     "`NASDAQ:AAPL`, `series::Bar`, `ev::ChartBars`, `plot(close)`, `Painter`, `x + 1`\n", 0,
+     ["0 files and 0 functions named"]),
+]
+
+
+def run_check(page):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in {**TREE, "docs/page.md": page}.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECK, "--root", root, "docs/page.md"], capture_output=True,
+                              text=True, timeout=120)
+        return done.returncode, done.stdout + done.stderr
+
+
+class DocNamesCheck(unittest.TestCase):
+    def test_cases(self):
+        for name, page, status, texts in CASES:
+            with self.subTest(name):
+                code, out = run_check(page)
+                self.assertEqual(code, status, out)
+                for text in texts:
+                    self.assertIn(text, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
