@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_state.hpp"
@@ -90,7 +91,10 @@ template <class E, std::size_t N>
 void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
                         const std::string_view (&names)[N]) {
     std::uint8_t v = std::uint8_t(value);
-    if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id(salt), names, v)) value = E(v);
+    const Rect box = ui.allocate({150.0f, 28.0f});
+    const WidgetId id = ui.id(salt);
+    if (take_staged_menu(env.ui, std::string("lab-") + std::string(salt))) open_menu(env.ui, id, box);
+    if (drop_down_choice(env, box, id, names, v)) value = E(v);
 }
 
 // Whole-number fields without bounds stay well inside a 64-bit integer.

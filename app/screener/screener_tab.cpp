@@ -128,6 +128,7 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
         for (const auto& w : cx.watchlists.lists)
             entries.push_back({button_text(icon::text(icon::kListBullets), w.name), list && list->id == w.id});
         const Rect box = ui.allocate({170.0f, 28.0f});
+        if (take_staged_menu(env.ui, "screener-universe")) open_menu(env.ui, ui.id("universe"), box);
         if (auto i = drop_down(env, box, ui.id("universe"), preset_display_name(setup, cx.watchlists), entries)) {
             if (*i < presets.size()) setup.universe = PresetUniverse{presets[*i].name};
             else setup.universe = WatchlistUniverse{cx.watchlists.lists[*i - presets.size() - 1].id};

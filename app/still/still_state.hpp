@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 
@@ -19,7 +20,8 @@ struct StillStaging {
     std::optional<std::string> prompt;    // "claude:<prompt>": more than 100 bars
     bool replay = false;                  // "replay:play": at least 1,201 bars
     bool measure = false;                 // "measure": at least 81 bars
-    std::optional<std::string> script{};  // "script:<path in the scripts folder>": more than 100 bars
+    // "script:<path in the scripts folder>", each added in turn: more than 100 bars.
+    std::vector<std::string> scripts{};
     bool drawings = false;                // "drawings": at least 120 bars
     bool snapshot = false;                // "snapshot": the chart grid saved as a picture, more than 100 bars
     bool paper = false;                   // "paper": the Paper tab with two orders, more than 100 bars
@@ -31,6 +33,9 @@ struct StillStaging {
     std::optional<std::string> agent_model{};  // "claude-model:<id>": the Claude default, once the chats are read
     // The panel's agent once the chats are read: Codex for "agent:codex", else Claude for any agent word.
     std::optional<bool> agent_codex{};
+    // "popup:<name>": the menu of that name, opened once it is drawn, more than 100 bars.
+    std::optional<std::string> menu{};
+    bool select_drawing = false;  // "select": the staged trend line selected, with its bar
 };
 
 }  // namespace orv::app

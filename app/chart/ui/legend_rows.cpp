@@ -11,6 +11,7 @@
 #include "app/chart/view/study_view.hpp"
 #include "app/format.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
@@ -229,6 +230,9 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
         const Response menu_zone =
             legend_sense(c, {{o.x - 4.0f, y - 2.0f}, {value_right, y + 18.0f}}, id + "#menu", Sense::Click);
         if (menu_zone.secondary_clicked) c.actions.push_back({PaneActionKind::CompareMenu, k, 0.0, {o.x, y + 20.0f}});
+        // A still opens the menu a right-click on the row opens.
+        if (c.sensing && take_staged_menu(c.ui, "legend-compare"))
+            c.actions.push_back({PaneActionKind::CompareMenu, k, 0.0, {o.x, y + 20.0f}});
         if (hover.hovered) {
             float x = value_right + 8.0f;
             if (legend_row_btn(c, x, y, cmp.visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
@@ -363,6 +367,8 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
             if (t.secondary_clicked)
                 c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + title_h}});
         }
+        if (c.sensing && take_staged_menu(c.ui, "legend-study"))
+            c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + kLegendRowHeight}});
         y += kLegendRowHeight;
     }
     if (!folded.empty()) {
