@@ -11,8 +11,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 dir=$(mktemp -d) || exit 1
+# -noreset: a test that runs the program several times leaves the server
+# with no client between runs, and a server that resets then refuses the next
+# run's connection while it does (seen under load as "no X display").
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -noreset -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/log" &
 server=$!
 tries=0
 while [ ! -s "$dir/display" ] && [ $tries -lt 600 ]; do
