@@ -667,7 +667,9 @@ TEST(LegendTexts, AStallOnAClosedMarketIsNoNotice) {
     for (const Case& c : cases) {
         const auto notice = legend_data_notice(chart, c.now_ms, t0);
         EXPECT_EQ(notice.has_value(), c.notice) << c.name << ": " << notice.value_or("");
-        if (c.notice && notice) EXPECT_EQ(*notice, "No new prices for 10 min") << c.name;
+        if (c.notice && notice) {
+            EXPECT_EQ(*notice, "No new prices for 10 min") << c.name;
+        }
     }
 }
 
