@@ -216,11 +216,10 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
     // equity curve and its drawdown strip below show; the tile never reads
     // less than the strip's deepest bar.
     const bool curve_deeper = rep.max_drawdown > rep.max_drawdown_intrabar;
-    tiles.push_back({"Max drawdown",
-                     engine::format_money_with_suffix(
-                         curve_deeper ? rep.max_drawdown : rep.max_drawdown_intrabar, suffix),
-                     engine::format_percent(curve_deeper ? rep.max_drawdown_pct : rep.max_drawdown_intrabar_pct),
-                     strong});
+    tiles.push_back(
+        {"Max drawdown",
+         engine::format_money_with_suffix(curve_deeper ? rep.max_drawdown : rep.max_drawdown_intrabar, suffix),
+         engine::format_percent(curve_deeper ? rep.max_drawdown_pct : rep.max_drawdown_intrabar_pct), strong});
     tiles.push_back({"Total trades", fmt::format("{}", all.total_trades), {}, strong});
     tiles.push_back({"Profitable trades", engine::format_percent(all.percent_profitable),
                      fmt::format("{}/{}", all.winners, all.total_trades), strong});
