@@ -24,11 +24,18 @@ run: build
 test: build
 	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
-# Runs only the benchmark programs: their folder holds their build folders too.
+# Runs the benchmark programs CMake lists (bench/CMakeLists.txt), every one of
+# them: a program fails when it ends badly, when one of its benchmarks reports
+# an error (its own check, or SkipWithError) or when it runs none, and `make
+# bench` then fails, naming the programs (each names its benchmarks). Without
+# a display they run on a virtual X server of their own, as the window tests
+# do: the start-up benchmarks start the whole program.
+BENCH_DISPLAY = $(if $(DISPLAY),,tests/support/xvfb_run.sh -a -s "-screen 0 1440x900x24")
 bench: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@failed=; for b in $$(cat $(BUILD)/bench/programs.txt); do \
+	  echo "== $$b"; $(BENCH_DISPLAY) $$b --benchmark_min_time=0.2 || failed="$$failed $${b##*/}"; done; \
+	  if [ -n "$$failed" ]; then echo "make bench: these benchmark programs failed:$$failed" >&2; exit 1; fi
 
 # The whole suite under AddressSanitizer and UBSan, in its own build folder.
 ASAN_BUILD ?= build-asan
@@ -75,3 +82,12 @@ fuzz: setup
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+
+# Plants one fault at a time in FILE and lists those its component's tests let
+# through (tests/checks/mutants.py; CONTRIBUTING.md says how to read the list).
+.PHONY: mutants
+MUTANTS_BUILD ?= build-mutants
+mutants: setup
+	python3 tests/checks/mutants.py --build $(MUTANTS_BUILD) $(foreach t,$(TEST),--test $(t)) \
+	  $(if $(LIMIT),--limit $(LIMIT)) $(if $(LINES),--lines $(LINES)) $(if $(RERUN),--rerun $(RERUN)) \
+	  $(if $(MUTANT_JOBS),--jobs $(MUTANT_JOBS)) $(MUTANTS_ARGS) $(FILE)

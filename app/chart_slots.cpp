@@ -28,6 +28,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/shell_state.hpp"
 #include "app/ui/context.hpp"
+#include "data/demo.hpp"
 #include "base/clock.hpp"
 #include "data/hub_messages.hpp"
 #include "app/scripting/props_cache.hpp"
@@ -170,7 +171,9 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.magnet = tools.magnet;
     context.lock_drawings = tools.lock_drawings;
     context.hide_drawings = tools.hide_drawings;
-    context.now_ms = base::system_clock().now_ms();
+    // A demo chart's newest bar is the demo's at its own instant (which the
+    // tests fix): its countdown and the alert lines count from that instant.
+    context.now_ms = app.demo_mode ? data::demo_now_ms() : base::system_clock().now_ms();
     context.now = std::chrono::steady_clock::now();
     context.images = &app.chart_images.host;
     context.logos = &app.logos;

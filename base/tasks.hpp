@@ -14,6 +14,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -38,53 +39,53 @@ inline void handoff_received([[maybe_unused]] const void* tag) noexcept {
 #endif
 }
 
-// One mark per kind of task for the way in: a task must not read its own
-// captures before it has taken the mark, so the mark cannot live in them.
-template <class Fn>
-inline const char start_tag = 0;
+// A task body as oneTBB stores it. The library copies or moves the body into
+// its task objects before it spawns them, and gives a finished task's memory
+// to a later task of any kind, both through its own atomics.
+//
+// The way in is marked on each copy's own address: the thread that wrote the
+// copy marks it as sent, and whoever reads it (a copy made from it, or its
+// run) takes that mark first. Only the thread that allocated a task's memory
+// writes a body there, so the mark carries that thread's past alone, which
+// comes before the task in fact. Nothing marks the way the memory passes from
+// a finished task to the next one: that would order the first task's whole
+// run before the second, and hide a race between them whenever the second
+// lands on the first one's memory (tests/tsan.supp names the library's own
+// writes there instead).
+//
 // The way out is marked on what the caller waits for (the task group, or the
 // parallel loop's own mark): one mark for every task's end would order a
 // task before every wait for anything else, and hide its races with them.
-
-// A task body as oneTBB stores it. The library copies or moves the body into
-// its task objects before it spawns them, so each copy takes the mark before
-// it reads its source or writes itself, and marks itself as sent once written.
-// The library also gives a finished task's memory to a later task, of any
-// kind: the memory itself is the mark of that hand-over.
+//
+// A body whose destructor does anything runs once (run_task), and is
+// destroyed at the end of its run: what its captures do as they end belongs
+// to the task, not to the library's clearing up after it.
 template <class Fn>
 class Handed {
 public:
-    Handed(Fn fn, const void* end_tag) : fn_((reused(), std::move(fn))), end_tag_(end_tag) {
-        handoff_sent(&start_tag<Fn>);
-    }
-    Handed(const Handed& other)
-        : fn_((reused(), handoff_received(&start_tag<Fn>), other.fn_)), end_tag_(other.end_tag_) {
-        handoff_sent(&start_tag<Fn>);
+    Handed(Fn fn, const void* end_tag) : fn_(std::move(fn)), end_tag_(end_tag) { handoff_sent(this); }
+    Handed(const Handed& other) : fn_((handoff_received(&other), other.fn_)), end_tag_(other.end_tag_) {
+        handoff_sent(this);
     }
     Handed(Handed&& other) noexcept(std::is_nothrow_move_constructible_v<Fn>)
-        : fn_((reused(), handoff_received(&start_tag<Fn>), std::move(other.fn_))), end_tag_(other.end_tag_) {
-        handoff_sent(&start_tag<Fn>);
+        : fn_((handoff_received(&other), std::move(other.fn_))), end_tag_(other.end_tag_) {
+        handoff_sent(this);
     }
     Handed& operator=(const Handed&) = delete;
     Handed& operator=(Handed&&) = delete;
-    // The library gives the task's memory to its next task: that one's
-    // writes come after this one's reads.
-    ~Handed() {
-        handoff_sent(&start_tag<Fn>);
-        handoff_sent(this);
-    }
+    // A task the library dropped unrun still ends what it captured.
+    ~Handed() { handoff_received(this); }
 
     template <class... Args>
     void operator()(Args&&... args) const {
-        handoff_received(&start_tag<Fn>);
-        fn_(std::forward<Args>(args)...);
+        handoff_received(this);
+        (*fn_)(std::forward<Args>(args)...);
+        if constexpr (!std::is_trivially_destructible_v<Fn>) fn_.reset();
         handoff_sent(end_tag_);
     }
 
 private:
-    void reused() const noexcept { handoff_received(this); }
-
-    Fn fn_;
+    mutable std::optional<Fn> fn_;
     const void* end_tag_;
 };
 
@@ -94,7 +95,10 @@ private:
 template <class Range, class Body>
 void parallel_for(const Range& range, const Body& body) {
     const char end_tag = 0;
-    tbb::parallel_for(range, detail::Handed([&body](const Range& part) { body(part); }, &end_tag));
+    // Run for every part of the range: a body that holds only a reference.
+    const auto part_body = [&body](const Range& part) { body(part); };
+    static_assert(std::is_trivially_destructible_v<decltype(part_body)>);
+    tbb::parallel_for(range, detail::Handed(part_body, &end_tag));
     detail::handoff_received(&end_tag);
 }
 

@@ -112,22 +112,25 @@ void BM_ImportLargeWorkspace(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportLargeWorkspace)->Unit(benchmark::kMillisecond);
 
-void BM_ReadImportArchive100k(benchmark::State& state) {
+// As many entries as an import takes, all but the manifest scripts of one byte.
+void BM_ReadImportArchiveLargest(benchmark::State& state) {
     Scratch dir;
     const fs::path file = dir.path / "many.orvantis";
+    const std::uint64_t scripts = ArchiveLimits{}.entries - 1;
     int err = 0;
     zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    static const char manifest[] = R"({"format":1,"app":"0.3.4","created":1,"items":{"scripts":99999}})";
-    for (int i = 0; za && i < 99'999; ++i)
+    const std::string manifest =
+        fmt::format(R"({{"format":1,"app":"0.3.4","created":1,"items":{{"scripts":{}}}}})", scripts);
+    for (std::uint64_t i = 0; za && i < scripts; ++i)
         zip_file_add(za, fmt::format("scripts/s{}.py", i).c_str(), zip_source_buffer(za, "x", 1, 0), 0);
-    if (za) zip_file_add(za, "manifest.json", zip_source_buffer(za, manifest, sizeof manifest - 1, 0), 0);
+    if (za) zip_file_add(za, "manifest.json", zip_source_buffer(za, manifest.data(), manifest.size(), 0), 0);
     if (!za || zip_close(za) != 0) return state.SkipWithError("couldn't write the archive");
     for (auto _ : state) {
         auto a = read_import_archive(file);
-        if (!a || a->scripts.size() != 99'999) return state.SkipWithError("the archive was not read whole");
+        if (!a || a->scripts.size() != scripts) return state.SkipWithError("the archive was not read whole");
         benchmark::DoNotOptimize(a);
     }
 }
-BENCHMARK(BM_ReadImportArchive100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadImportArchiveLargest)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

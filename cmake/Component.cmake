@@ -21,14 +21,31 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # peaks as they were (what an -O0 batch holds is live), and even halves
 # would take 3.8 GB each. Every file-local name of a component may meet
 # every other in some batch: a new file's helpers need names of their own.
-# A batch takes up to 3.5 GB to compile, so at most one runs for every
-# 3.5 GB of memory, whatever the number of cores.
-cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 3584")
-if(ORV_HEAVY_JOBS LESS 1)
-  set(ORV_HEAVY_JOBS 1)
+# A batch takes up to 3.5 GB to compile (5.2 GB under the sanitizers: the
+# interface's charts batch under AddressSanitizer), so the batches run in a
+# pool of one job for every 4 GB (6 GB) free when CMake runs
+# (cmake/FreeMemory.cmake: the machine's, or its control group's when that
+# is tighter), whatever the number of cores; the other steps fill the cores
+# beside them. On 8 GB that is one batch at a time. -DORV_HEAVY_JOBS=<n>
+# sets the pool itself.
+set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: one for every 4 GB free when CMake runs, 6 GB under the sanitizers)")
+if(ORV_HEAVY_JOBS)
+  set(orv_heavy_jobs ${ORV_HEAVY_JOBS})
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/FreeMemory.cmake)
+  orv_free_memory_mb(orv_free_mb)
+  if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
+    set(orv_job_mb 6144)
+  else()
+    set(orv_job_mb 4096)
+  endif()
+  math(EXPR orv_heavy_jobs "${orv_free_mb} / ${orv_job_mb}")
+  if(orv_heavy_jobs LESS 1)
+    set(orv_heavy_jobs 1)
+  endif()
+  message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free)")
 endif()
-set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
 # orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
@@ -41,19 +58,25 @@ function(orv_unity target)
   endif()
 endfunction()
 
-# orv_unity_parts(<target> BATCH <n> PARTS <name> <regex> ...)
+# orv_unity_parts(<target> BATCH <n> [PART_BATCH <name> <n> ...] PARTS <name> <regex> ...)
 # Batches that follow a component's parts instead of the files' order: each
 # source goes to the first part whose regex its path matches (the last part
-# should match everything), and a part's files are batched <n> at a time. For
+# should match everything), and a part's files are batched <n> at a time
+# (PART_BATCH gives a part a size of its own). For
 # the Pine interpreter, whose one batch of 32 optimised at -O2 cost more than
 # its two halves did and kept the interpreter's files apart from each other,
 # and for the interface, whose batches in the files' order are unequal in
 # memory: the charts' and the agent's files are the heaviest.
 function(orv_unity_parts target)
-  cmake_parse_arguments(ARG "" "BATCH" "PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "PART_BATCH;PARTS" ${ARGN})
   if(NOT ORV_UNITY)
     return()
   endif()
+  set(sizes ${ARG_PART_BATCH})
+  while(sizes)
+    list(POP_FRONT sizes name size)
+    set(batch_${name} ${size})
+  endwhile()
   get_target_property(srcs ${target} SOURCES)
   list(SORT srcs)
   set(parts ${ARG_PARTS})
@@ -73,9 +96,13 @@ function(orv_unity_parts target)
     endforeach()
   endforeach()
   foreach(name ${names})
+    set(batch ${ARG_BATCH})
+    if(DEFINED batch_${name})
+      set(batch ${batch_${name}})
+    endif()
     set(i 0)
     foreach(src ${files_${name}})
-      math(EXPR n "${i} / ${ARG_BATCH}")
+      math(EXPR n "${i} / ${batch}")
       set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${n})
       math(EXPR i "${i} + 1")
     endforeach()

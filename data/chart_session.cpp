@@ -136,8 +136,8 @@ void chart_events_once(ChartSession& s, const HubContext& ctx) {
     if (!stock_or_fund || !event_exchange(ex)) return;
     ChartEventsData data;
     if (ctx.demo) {
-        if (s.symbol.kind == core::AssetClass::Stock) data = demo_corporate_actions(s.symbol.id, s.clock->now_ms());
-        if (wants_earnings(s.symbol)) data.earnings = demo_earnings(s.symbol.id, s.clock->now_ms());
+        if (s.symbol.kind == core::AssetClass::Stock) data = demo_corporate_actions(s.symbol.id, demo_now_ms(*s.clock));
+        if (wants_earnings(s.symbol)) data.earnings = demo_earnings(s.symbol.id, demo_now_ms(*s.clock));
     } else {
         if (auto found = yahoo_chart_events(data_http_agent(), s.symbol.id)) data = std::move(*found);
         if (wants_earnings(s.symbol)) {

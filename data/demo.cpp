@@ -4,6 +4,7 @@
 #include "core/symbol_text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -35,12 +36,16 @@ std::int64_t floor_to(std::int64_t t, std::int64_t e) {
     return t - r;
 }
 
-std::int64_t wall_now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+constinit std::atomic<const base::Clock*> demo_clock_set{nullptr};
 
 }  // namespace
+
+std::int64_t demo_now_ms(const base::Clock& clock) {
+    const base::Clock* demo = demo_clock_set.load(std::memory_order_acquire);
+    return demo && &clock == &base::system_clock() ? demo->now_ms() : clock.now_ms();
+}
+
+void set_demo_clock(const base::Clock* clock) { demo_clock_set.store(clock, std::memory_order_release); }
 
 double demo_extended_price(double last) {
     const double frac = last - std::trunc(last);
@@ -92,9 +97,9 @@ ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t 
 }
 
 DemoSource::DemoSource(std::function<std::int64_t()> now_ms, std::function<void(int)> sleep_ms)
-    : now_ms_(now_ms ? std::move(now_ms) : wall_now_ms), sleep_ms_(sleep_ms ? std::move(sleep_ms) : [](int ms) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      }) {}
+    : now_ms_(now_ms ? std::move(now_ms) : [] { return demo_now_ms(); }),
+      sleep_ms_(sleep_ms ? std::move(sleep_ms)
+                         : [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
 std::vector<Timeframe> DemoSource::timeframes() const {
     return {{1, TimeUnit::Minute}, {5, TimeUnit::Minute}, {15, TimeUnit::Minute}, {1, TimeUnit::Hour},

@@ -2,6 +2,7 @@
 // same history on every run and machine, up to the current time.
 #pragma once
 
+#include "base/clock.hpp"
 #include "data/chart_feed.hpp"
 #include "data/earnings.hpp"
 #include "data/source.hpp"
@@ -11,6 +12,14 @@
 #include <utility>
 
 namespace orv::data {
+
+// The instant the demo's prices are read at by a reader of `clock`: its own
+// time, unless `clock` is the wall clock and a demo clock was set, whose time
+// it is then. Tests set one, so that what the demo shows does not depend on
+// when they run; a clock a test gives a reader itself still wins.
+std::int64_t demo_now_ms(const base::Clock& clock = base::system_clock());
+// nullptr puts the wall clock back. The clock must outlive its readers.
+void set_demo_clock(const base::Clock* clock);
 
 // A symbol has one made-up history, whatever the interval: a coarser bar is
 // the exact aggregate of the finer bars over its span, stock bars keep to
@@ -40,7 +49,8 @@ ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t 
 
 class DemoSource final : public DataSource {
 public:
-    // `now_ms` and `sleep_ms` default to the real clock; tests inject their own.
+    // `now_ms` defaults to `demo_now_ms()`, `sleep_ms` to the real clock's
+    // sleep; tests inject their own.
     explicit DemoSource(std::function<std::int64_t()> now_ms = {}, std::function<void(int)> sleep_ms = {});
 
     std::vector<core::Timeframe> timeframes() const override;

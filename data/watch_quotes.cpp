@@ -222,7 +222,7 @@ void watch_quotes_job(WatchInputs in) {
             const std::int64_t now = clock.now_ms();
             const bool whole = !whole_at || now - *whole_at >= in.config.demo_rest_every.count() || now < *whole_at;
             if (whole) whole_at = now;
-            demo_pass(lists, quotes, in.sink, now, whole ? nullptr : focus->current());
+            demo_pass(lists, quotes, in.sink, demo_now_ms(clock), whole ? nullptr : focus->current());
             // The next pass comes as the prices take their next step, with the charts.
             const std::int64_t every = in.config.demo_every.count();
             const auto until = clock.mono() + std::chrono::milliseconds(every - ((now % every) + every) % every);

@@ -19,7 +19,7 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
                      const HubEventSink& sink, const QuoteBatchConfig& config) {
     if (demo) {
         ev::PeekedQuotes e{{}, request_id};
-        const std::int64_t now = config.crypto.clock->now_ms();
+        const std::int64_t now = demo_now_ms(*config.crypto.clock);
         for (const auto& s : symbols) {
             auto [last, prev] = demo_quote(s, now);
             e.rows.push_back({s.id, last, prev});

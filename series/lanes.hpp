@@ -250,6 +250,17 @@ inline auto no_lanes<Lanes4>() {
     return Lanes4{m.a ? yes.a : no.a, m.b ? yes.b : no.b, m.c ? yes.c : no.c, m.d ? yes.d : no.d};
 }
 
+// kNaN in every lane that holds a NaN, the lane itself in the others. Which
+// of two NaNs an addition keeps is the processor's choice of operand order,
+// and a compiler may order them otherwise in another build or another loop
+// (the sanitizer builds do), so a sum over values that hold a NaN and both
+// infinities could end in either NaN. Every sum of the window's statistics,
+// a bar's own and the lanes', ends here, and so gives the one NaN.
+template <class T>
+[[gnu::always_inline]] inline T one_nan(const T& x) {
+    return select(is_nan(x), splat<T>(std::numeric_limits<double>::quiet_NaN()), x);
+}
+
 namespace detail {
 
 // The loop of each_group below on sixteen bars at a time, then eight, then

@@ -75,7 +75,7 @@ void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t
     w.for_each_newest(reach, [&](double v) {
         s += v;
         ++taken;
-        while (k < count && lengths[k] == taken) sums[k++] = s;
+        while (k < count && lengths[k] == taken) sums[k++] = lanes::one_nan(s);
     });
     while (k < count) sums[k++] = kNaN;
 }
@@ -108,8 +108,8 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
         sb += pb[slot];
         ++taken;
         while (k < count && lengths[k] == taken) {
-            sums_a[k] = sa;
-            sums_b[k++] = sb;
+            sums_a[k] = lanes::one_nan(sa);
+            sums_b[k++] = lanes::one_nan(sb);
         }
     };
     if (reach != 0) {
@@ -125,10 +125,9 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
     }
 }
 
-namespace {
+namespace detail {
 
-// How many of the n values from p on are below x, two at a time.
-std::size_t count_below(const double* p, std::size_t n, double x) {
+std::size_t count_below_pairs(const double* p, std::size_t n, double x) {
     using Pair = double __attribute__((vector_size(16)));
     using PairMask = std::int64_t __attribute__((vector_size(16)));
     const Pair xs{x, x};
@@ -145,10 +144,7 @@ std::size_t count_below(const double* p, std::size_t n, double x) {
 }
 
 #if defined(__x86_64__)
-// Processors with AVX2 count four values at a time.
-const bool kCountFourWide = lanes::processor_has_avx2();
-
-[[gnu::target("avx2")]] std::size_t count_below_four_wide(const double* p, std::size_t n, double x) {
+[[gnu::target("avx2")]] std::size_t count_below_fours(const double* p, std::size_t n, double x) {
     using Four = double __attribute__((vector_size(32)));
     using FourMask = std::int64_t __attribute__((vector_size(32)));
     const Four xs{x, x, x, x};
@@ -165,12 +161,21 @@ const bool kCountFourWide = lanes::processor_has_avx2();
 }
 #endif
 
-// count_below on the widest lanes the processor has.
+}  // namespace detail
+
+namespace {
+
+#if defined(__x86_64__)
+// Processors with AVX2 count four values at a time.
+const bool kCountFourWide = lanes::processor_has_avx2();
+#endif
+
+// The count on the widest lanes the processor has.
 std::size_t count_below_widest(const double* p, std::size_t n, double x) {
 #if defined(__x86_64__)
-    if (kCountFourWide) return count_below_four_wide(p, n, x);
+    if (kCountFourWide) return detail::count_below_fours(p, n, x);
 #endif
-    return count_below(p, n, x);
+    return detail::count_below_pairs(p, n, x);
 }
 
 }  // namespace
@@ -281,7 +286,7 @@ double wma_update(WmaState& s, double value) {
         sum += double(L - i) * v;
         ++i;
     });
-    return sum / wma_divisor(L);
+    return lanes::one_nan(sum) / wma_divisor(L);
 }
 
 VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_new(length)}; }
@@ -386,7 +391,7 @@ double linreg_update(LinregState& s, double value) {
         sxx += x * x;
         x += 1.0;
     });
-    return linreg_of(s, sx, sy, sxy, sxx);
+    return linreg_of(s, sx, lanes::one_nan(sy), lanes::one_nan(sxy), sxx);
 }
 
 double linreg_of(const LinregState& s, double sx, double sy, double sxy, double sxx) {
@@ -415,7 +420,7 @@ Stdev stdev_step(StdevState& s, double value) {
         sum += d * d;
     });
     const double div = s.biased ? double(s.length) : double(s.length > 1 ? s.length - 1 : 1);
-    return Stdev{sum / div, mean};
+    return Stdev{lanes::one_nan(sum) / div, mean};
 }
 
 DevState dev_new(std::size_t length) {
@@ -430,7 +435,7 @@ Dev dev_step(DevState& s, double value) {
     if (s.sma.window.len < s.length) return Dev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) { sum += std::fabs(v - mean); });
-    return Dev{sum / double(s.length), mean};
+    return Dev{lanes::one_nan(sum) / double(s.length), mean};
 }
 
 LagState lag_new(std::size_t length) {

@@ -4,7 +4,9 @@
 //
 // Every state is a plain value updated once per bar. Sums are taken afresh
 // over the window on every update, from the newest value back, starting at
-// negative zero, so a result never depends on values that left the window.
+// negative zero, so a result never depends on values that left the window,
+// and a sum that is NaN is kNaN (lanes::one_nan), so every path gives the
+// same bits.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "series/bar.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -72,6 +75,13 @@ namespace detail {
 void window_grow(RollingWindow& w);
 // window_push while the window is not full yet.
 void window_push_filling(RollingWindow& w, double value);
+// How many of the n values from p on are below x, two or four at a time:
+// window_count_below takes the widest the processor has, so the other one
+// is reached only through here. The four-wide one needs AVX2.
+std::size_t count_below_pairs(const double* p, std::size_t n, double x);
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::size_t count_below_fours(const double* p, std::size_t n, double x);
+#endif
 }  // namespace detail
 
 // The window kernels below run several times per bar for most studies, so
@@ -108,7 +118,7 @@ inline double window_sum(const RollingWindow& w, std::size_t length) {
     if (length > w.len || length == 0) return kNaN;
     double s = -0.0;
     w.for_each_newest(length, [&](double v) { s += v; });
-    return s;
+    return lanes::one_nan(s);
 }
 
 // Mean of the newest `length` values; NaN when length is 0 or above len.

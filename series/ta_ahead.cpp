@@ -33,7 +33,7 @@ template <class T>
 [[gnu::always_inline]] inline T sum_of(const double* from, std::size_t n) {
     T s = splat<T>(-0.0);
     for (std::size_t k = 0; k < n; ++k) s = s + lanes::load<T>(from - k);
-    return s;
+    return lanes::one_nan(s);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void sums_ahead(WindowAhead& a, const std::size_t* lengths, std::size_t count, s
         std::size_t k = 0;
         for (std::size_t r = 0; r < count; ++r) {
             for (; k < lengths[r]; ++k) s = s + lanes::load<T>(from - k);
-            lanes::scatter(out + r, a.per_bar(), s);
+            lanes::scatter(out + r, a.per_bar(), lanes::one_nan(s));
         }
     });
 }
@@ -66,7 +66,7 @@ void stdev_ahead(WindowAhead& a, bool biased, std::size_t first) {
         }
         double* out = a.results() + a.per_bar() * j + first;
         lanes::scatter(out, a.per_bar(), mean);
-        lanes::scatter(out + 1, a.per_bar(), s / div);
+        lanes::scatter(out + 1, a.per_bar(), lanes::one_nan(s) / div);
     });
 }
 
@@ -80,7 +80,7 @@ void dev_ahead(WindowAhead& a, std::size_t first) {
         for (std::size_t k = 0; k < n; ++k) s = s + lanes::abs_of(lanes::load<T>(from - k) - mean);
         double* out = a.results() + a.per_bar() * j + first;
         lanes::scatter(out, a.per_bar(), mean);
-        lanes::scatter(out + 1, a.per_bar(), s / double(n));
+        lanes::scatter(out + 1, a.per_bar(), lanes::one_nan(s) / double(n));
     });
 }
 
@@ -91,7 +91,7 @@ void wma_ahead(WindowAhead& a, std::size_t first) {
         const double* from = newest(a, j);
         T s = splat<T>(-0.0);
         for (std::size_t k = 0; k < n; ++k) s = s + double(n - k) * lanes::load<T>(from - k);
-        lanes::scatter(a.results() + a.per_bar() * j + first, a.per_bar(), s);
+        lanes::scatter(a.results() + a.per_bar() * j + first, a.per_bar(), lanes::one_nan(s));
     });
 }
 
@@ -116,8 +116,8 @@ void linreg_ahead(WindowAhead& a, std::size_t first) {
             x += 1.0;
         }
         double* out = a.results() + a.per_bar() * j + first;
-        lanes::scatter(out, a.per_bar(), sy);
-        lanes::scatter(out + 1, a.per_bar(), sxy);
+        lanes::scatter(out, a.per_bar(), lanes::one_nan(sy));
+        lanes::scatter(out + 1, a.per_bar(), lanes::one_nan(sxy));
         lanes::scatter(out + 2, a.per_bar(), splat<T>(sx));
         lanes::scatter(out + 3, a.per_bar(), splat<T>(sxx));
     });

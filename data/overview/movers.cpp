@@ -218,7 +218,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
                                                    const OverviewConfig& config) {
     MoversRows out;
     if (demo) {
-        out.rows = demo_mover_rows(market, config.clock->now_ms());
+        out.rows = demo_mover_rows(market, demo_now_ms(*config.clock));
         sort_movers(out.rows, list);
         return out;
     }

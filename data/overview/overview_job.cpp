@@ -1,5 +1,6 @@
 #include "data/overview/overview_job.hpp"
 
+#include "data/demo.hpp"
 #include "data/http.hpp"
 #include "data/overview/constituent_cache.hpp"
 #include "data/overview/crypto_overview.hpp"
@@ -16,7 +17,7 @@ std::filesystem::path overview_data_folder(const std::filesystem::path& cache_fo
 
 Fetched<OverviewData> load_market_overview(OverviewMarket market, const std::filesystem::path& cache_folder, bool demo,
                                            const OverviewConfig& config) {
-    if (demo) return demo_overview(market, config.clock->now_ms());
+    if (demo) return demo_overview(market, demo_now_ms(*config.clock));
     const auto data_folder = overview_data_folder(cache_folder);
     switch (market) {
         case OverviewMarket::Us: {

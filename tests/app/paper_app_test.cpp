@@ -481,7 +481,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
     paper_place_ticket_order(paper_context(*h.app));
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
-    const std::int64_t from = base::system_clock().now_ms();
+    const std::int64_t from = data::demo_now_ms();
     const double googl = data::demo_live_price(core::default_symbol_info("NASDAQ:GOOGL"), from);
     const engine::OrderRequest limit{.take_profit = std::nullopt,
                                      .stop_loss = std::nullopt,
@@ -503,7 +503,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
         return googl_fill() && h.app->hub_state.live_quotes.contains("NASDAQ:MSFT");
     })) << "the paper symbols were never quoted";
     paper_close_position(paper_context(*h.app), "NASDAQ:MSFT");
-    const std::int64_t to = base::system_clock().now_ms();
+    const std::int64_t to = data::demo_now_ms();
     ASSERT_TRUE(h.app->paper.active.positions.size() == 1u &&
                 h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
     const engine::PaperFill& closed = h.app->paper.active.fills.back();

@@ -176,21 +176,23 @@ TEST_F(ScreenerTab, AFiltersValueAppliesAsItIsTyped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(app.screener.status, "Done.");
-    // Two neighbouring gains far enough apart, and a level between them.
+    const auto ticker = [](const ScreenRow* r) { return r->symbol.id.substr(r->symbol.id.find(':') + 1); };
+    app.screener.setup.filters.push_back({ScreenField::Change, ScreenOp::Above, -1000});
+    draw();
+    // Two neighbouring rows in view whose gains are far enough apart, and a
+    // level between them (the demo's clock is fixed in the tests, so its
+    // gains are the same on every run).
     const auto all = listed_screen_rows(app.screener.rows, {}, app.screener.sort);
     std::size_t k = 1;
     while (k < all.size() &&
-           all[k - 1]->values.at(ScreenField::Change) - all[k]->values.at(ScreenField::Change) <= 0.05)
+           (all[k - 1]->values.at(ScreenField::Change) - all[k]->values.at(ScreenField::Change) <= 0.05 ||
+            !text_rect(painter, ticker(all[k - 1])) || !text_rect(painter, ticker(all[k]))))
         ++k;
-    ASSERT_LT(k, all.size()) << "no two gains far enough apart";
+    ASSERT_LT(k, all.size()) << "no two gains in view far enough apart";
     const std::vector<const ScreenRow*> listed = {all[k - 1], all[k]};
     const double first = listed[0]->values.at(ScreenField::Change);
     const double second = listed[1]->values.at(ScreenField::Change);
     const std::string level = fmt::format("{:.2f}", std::floor((first + second) * 50.0) / 100.0);
-    const auto ticker = [](const ScreenRow* r) { return r->symbol.id.substr(r->symbol.id.find(':') + 1); };
-    app.screener.setup.filters.push_back({ScreenField::Change, ScreenOp::Above, -1000});
-    draw();
-    ASSERT_TRUE(text_rect(painter, ticker(listed[1])));
     const auto box = text_rect(painter, "-1000");
     ASSERT_TRUE(box);
     for (int i = 0; i < 40; ++i) draw();

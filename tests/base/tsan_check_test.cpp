@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -66,6 +69,45 @@ int write_in_background_then_read(bool own_wait) {
     return seen;
 }
 
+// Two tasks in groups of their own: a background task writes, then a task
+// on the caller's thread (in an arena without workers) reads, once the
+// caller has seen through a relaxed flag that the write is done; nothing
+// orders them. oneTBB gives a finished task's memory to the next one the
+// caller hands over, and neither that nor the two bodies' being of one kind
+// may order the two. `same_kind`: the second body is of the first one's
+// type; otherwise of another type and size.
+int write_in_background_then_read_in_another_task(bool same_kind) {
+    int value = 0;
+    int seen = 0;
+    std::atomic<bool> written{false};
+    const auto access = [&value, &seen, &written](bool write) {
+        return [&value, &seen, &written, write] {
+            if (!write) {
+                seen = planted_read(value);
+                return;
+            }
+            planted_write(value);
+            written.store(true, std::memory_order_relaxed);
+        };
+    };
+    BackgroundTasks first;
+    first.run(access(true));
+    test::wait_until([&] { return written.load(std::memory_order_relaxed); });
+    // Time for the first task to be put away, so that its memory is free for
+    // the second (a checker that ordered the two by it would miss the race).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tbb::task_arena alone(1, 1);
+    tbb::task_group second;
+    const std::array<int, 8> more{};
+    alone.execute([&] {
+        if (same_kind) run_task(second, access(false));
+        else run_task(second, [&value, &seen, more] { seen = planted_read(value) + more[5]; });
+        wait_tasks(second);
+    });
+    first.wait();
+    return seen;
+}
+
 // Many times over: the threads' timing decides whether the checker still
 // holds the write when the read comes (it did about every second time).
 constexpr int kPlantedRounds = 40;
@@ -78,6 +120,16 @@ TEST(TsanPlanted, ReadAfterAnUnrelatedWait) {
 TEST(TsanPlanted, ReadAfterTheTasksOwnWait) {
     if (!planted_run()) GTEST_SKIP() << "run by TsanChecker in a child";
     for (int i = 0; i < kPlantedRounds; ++i) EXPECT_EQ(write_in_background_then_read(true), 42);
+}
+
+TEST(TsanPlanted, ReadInATaskOfTheSameKind) {
+    if (!planted_run()) GTEST_SKIP() << "run by TsanChecker in a child";
+    EXPECT_EQ(write_in_background_then_read_in_another_task(true), 42);
+}
+
+TEST(TsanPlanted, ReadInATaskOfAnotherSize) {
+    if (!planted_run()) GTEST_SKIP() << "run by TsanChecker in a child";
+    EXPECT_EQ(write_in_background_then_read_in_another_task(false), 42);
 }
 
 #if defined(__SANITIZE_THREAD__)
@@ -132,6 +184,17 @@ TEST(TsanChecker, ReportsAWriteOfABackgroundTaskReadAfterAnUnrelatedWait) {
     EXPECT_NE(child.output.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("planted_write"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("planted_read"), std::string::npos) << child.output;
+}
+
+TEST(TsanChecker, ReportsARaceBetweenTwoTasksWhateverTheirSizes) {
+    for (const char* planted : {"ReadInATaskOfTheSameKind", "ReadInATaskOfAnotherSize"}) {
+        SCOPED_TRACE(planted);
+        const auto child = run_planted(planted);
+        ASSERT_TRUE(child.ended) << child.output;
+        EXPECT_NE(child.output.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find("planted_write"), std::string::npos) << child.output;
+        EXPECT_NE(child.output.find("planted_read"), std::string::npos) << child.output;
+    }
 }
 
 TEST(TsanChecker, StaysQuietWhenTheReadFollowsTheTasksOwnWait) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::core {
@@ -173,8 +174,24 @@ TEST(Calendar, WeekdayRules) {
     EXPECT_EQ(easter_sunday(2025), (CivilDate{2025, 4, 20}));
     EXPECT_EQ(easter_sunday(2038), (CivilDate{2038, 4, 25}));
     EXPECT_EQ(easter_sunday(2285), (CivilDate{2285, 3, 22}));
+    // Months and weekdays outside their ranges name no day.
+    for (const auto& [month, weekday] : {std::pair{0u, 1u}, {13u, 1u}, {5u, 0u}, {5u, 8u}})
+        EXPECT_EQ(nth_weekday_of_month(2025, month, weekday, 1), std::nullopt) << month << " " << weekday;
     // Every supported year gets a U.S. holiday list without failing.
     for (int y : {-9999, -1, 0, 1, 9999}) EXPECT_GE(us_holidays(y).count, 8u) << y;
+}
+
+TEST(Calendar, EasterSundays) {
+    // Years picked so that every term of the computus changes some date: the
+    // centuries where its corrections step, the years whose last correction
+    // applies (1954, 1981, 2049, 2076) and years before 1.
+    const CivilDate cases[] = {
+        {1583, 4, 10}, {1600, 4, 2},  {1650, 4, 17}, {1700, 4, 11}, {1750, 3, 29}, {1800, 4, 13}, {1818, 3, 22},
+        {1900, 4, 15}, {1954, 4, 18}, {1981, 4, 19}, {2000, 4, 23}, {2008, 3, 23}, {2019, 4, 21}, {2025, 4, 20},
+        {2038, 4, 25}, {2049, 4, 18}, {2076, 4, 19}, {2100, 3, 28}, {2200, 4, 6},  {2285, 3, 22}, {2300, 4, 8},
+        {4100, 4, 11}, {4150, 3, 29}, {0, 4, 9},     {-1, 4, 18},   {-100, 4, 8},  {-250, 4, 12},
+    };
+    for (const CivilDate& want : cases) EXPECT_EQ(easter_sunday(want.year), want) << want.year;
 }
 
 TEST(Calendar, PerDateUsRulesAgreeWithTheYearLists) {

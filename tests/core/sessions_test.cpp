@@ -44,6 +44,14 @@ TEST(Sessions, CompatibleRuleForGapsAndOverlaps) {
         EXPECT_EQ(local_civil_time(date::locate_zone(c.zone), c.d, c.t), c.want) << c.zone;
     }
     EXPECT_EQ(local_civil_time(date::locate_zone("UTC"), {10000, 1, 1}, {0, 0}), std::nullopt);
+    // The first and last supported years are in; a day or a time that does not exist is not.
+    const auto* utc_zone = date::locate_zone("UTC");
+    EXPECT_EQ(local_civil_time(utc_zone, {9999, 6, 1}, {0, 0}), utc({9999, 6, 1}, 0, 0));
+    EXPECT_EQ(local_civil_time(utc_zone, {-9999, 6, 1}, {0, 0}), utc({-9999, 6, 1}, 0, 0));
+    EXPECT_EQ(local_civil_time(utc_zone, {2025, 6, 1}, {23, 30}), utc({2025, 6, 1}, 23, 30));
+    EXPECT_EQ(local_civil_time(utc_zone, {2025, 2, 30}, {0, 0}), std::nullopt);
+    EXPECT_EQ(local_civil_time(utc_zone, {2025, 6, 1}, {24, 0}), std::nullopt);
+    EXPECT_EQ(local_civil_time(utc_zone, {2025, 6, 1}, {0, 60}), std::nullopt);
     EXPECT_EQ(market_day_of_instant(date::locate_zone("Asia/Tokyo"), utc({2025, 6, 1}, 15, 0)),
               (CivilDate{2025, 6, 2}));
     EXPECT_EQ(market_day_of_instant(date::locate_zone("UTC"), INT64_MAX), std::nullopt);
@@ -68,6 +76,7 @@ TEST(Sessions, StateAcrossMarkets) {
         {"fx mon 03:00", Market::FuturesFx, ny(mon, 3, 0), SessionState::open()},
         {"other sat", Market::Other, utc(sat, 12, 0), SessionState::closed()},
         {"other tue 23:00", Market::Other, utc(tue, 23, 0), SessionState::open()},
+        {"other fri", Market::Other, utc(fri, 12, 0), SessionState::open()},
         {"us early close 12:59", Market::UnitedStates, ny({2025, 7, 3}, 12, 59), SessionState::open()},
         {"us early close 13:00", Market::UnitedStates, ny({2025, 7, 3}, 13, 0),
          SessionState::opens(ny({2025, 7, 7}, 9, 30))},
@@ -77,6 +86,10 @@ TEST(Sessions, StateAcrossMarkets) {
         {"tokyo lunch", Market::Tokyo, at(Market::Tokyo, {2025, 6, 6}, 12, 0),
          SessionState::opens(at(Market::Tokyo, {2025, 6, 6}, 12, 30))},
         {"tokyo morning", Market::Tokyo, at(Market::Tokyo, {2025, 6, 6}, 11, 29), SessionState::open()},
+        {"tokyo lunch at 11:30", Market::Tokyo, at(Market::Tokyo, {2025, 6, 6}, 11, 30),
+         SessionState::opens(at(Market::Tokyo, {2025, 6, 6}, 12, 30))},
+        {"tokyo afternoon at 12:30", Market::Tokyo, at(Market::Tokyo, {2025, 6, 6}, 12, 30), SessionState::open()},
+        {"london without a lunch", Market::London, at(Market::London, {2025, 6, 4}, 12, 0), SessionState::open()},
         {"hong kong lunch", Market::HongKong, at(Market::HongKong, {2025, 6, 6}, 12, 30),
          SessionState::opens(at(Market::HongKong, {2025, 6, 6}, 13, 0))},
         {"hong kong half day", Market::HongKong, at(Market::HongKong, {2025, 1, 28}, 12, 30),
@@ -186,6 +199,9 @@ TEST(Sessions, SessionPartsOfADate) {
           {at(Market::Tokyo, {2025, 6, 6}, 12, 30), at(Market::Tokyo, {2025, 6, 6}, 15, 30)}}},
         {Market::India, {2025, 10, 22}, {}},
         {Market::Crypto, {2025, 6, 6}, {}},
+        {Market::London,
+         {2025, 6, 4},
+         {{at(Market::London, {2025, 6, 4}, 8, 0), at(Market::London, {2025, 6, 4}, 16, 30)}}},
     };
     for (const auto& c : cases) {
         const SessionParts parts = session_parts_of_date(c.m, c.d);
@@ -216,6 +232,17 @@ TEST(Sessions, ClosesBetweenInstants) {
     EXPECT_FALSE(session_ended_between(Market::FuturesFx, ny({2025, 6, 5}, 16, 0), ny({2025, 6, 5}, 18, 0)));
     EXPECT_FALSE(session_ended_between(Market::Crypto, 0, utc({2025, 6, 9}, 0, 0)));
     EXPECT_TRUE(session_ended_between(Market::London, close - minute_ms, close));
+    // No close is found from a start outside the supported years.
+    EXPECT_EQ(last_session_close_between(Market::UnitedStates, INT64_MIN, ny(tue, 20, 0)), std::nullopt);
+}
+
+TEST(Sessions, TheEndsOfTheSupportedYearsAreIn) {
+    constexpr std::int64_t first = -377'705'116'800'000;  // -9999-01-01T00:00Z
+    constexpr std::int64_t last = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+    EXPECT_EQ(session_start_of(Market::Crypto, first), first);
+    EXPECT_EQ(session_start_of(Market::Crypto, last), utc({9999, 12, 31}, 0, 0));
+    EXPECT_EQ(session_start_of(Market::Crypto, first - 1), std::nullopt);
+    EXPECT_EQ(session_start_of(Market::Crypto, last + 1), std::nullopt);
 }
 
 TEST(Sessions, TradingDayStamp) {

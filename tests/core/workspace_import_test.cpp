@@ -184,6 +184,55 @@ TEST(ExportImport, MergeAndReplaceTables) {
          {true, false},
          "SELECT value FROM settings WHERE key='screener'",
          "{}"},
+        {"merged paper accounts keep the file's active account, wherever it lands",
+         Section::Paper,
+         R"(INSERT INTO settings VALUES ('paper_accounts','{"accounts":[{"name":"A"},{"name":"B"}],"active":0}'))",
+         R"({"accounts":[{"name":"C"},{"name":"D"}],"active":1})",
+         {false, false},
+         "SELECT value FROM settings WHERE key LIKE 'paper%'",
+         R"({"accounts":[{"name":"A"},{"name":"B"},{"name":"C"},{"name":"D"}],"active":3})"},
+        {"a paper file whose active account is past its list starts at the first",
+         Section::Paper,
+         "",
+         R"({"accounts":[{"name":"C"}],"active":1})",
+         {true, false},
+         "SELECT value FROM settings WHERE key LIKE 'paper%'",
+         R"({"accounts":[{"name":"C"}],"active":0})"},
+        {"a null setup text between form feeds keeps the setup",
+         Section::Screener,
+         "INSERT INTO settings VALUES ('screener','{}')",
+         "\fnull\v",
+         {true, false},
+         "SELECT value FROM settings WHERE key='screener'",
+         "{}"},
+        {"the active one of two watchlists points the setting at its row",
+         Section::Watchlists,
+         "",
+         R"({"active":"A","rows":[{"id":1,"name":"A","json":"","updated":0},{"id":2,"name":"B","json":"","updated":0}]})",
+         {false, false},
+         "SELECT value FROM settings WHERE key = 'watchlist_id'",
+         "1"},
+        {"of two watchlists of the active name, the first is the active one",
+         Section::Watchlists,
+         "",
+         R"({"active":"A","rows":[{"id":1,"name":"A","json":"","updated":0},{"id":1,"name":"A","json":"","updated":0}]})",
+         {false, false},
+         "SELECT value FROM settings WHERE key = 'watchlist_id'",
+         "1"},
+        {"stored custom indices that are no list give way to the file's",
+         Section::Indices,
+         "INSERT INTO settings VALUES ('custom_indices','{}')",
+         R"([{"ticker":"X"}])",
+         {false, false},
+         "SELECT value FROM settings WHERE key = 'custom_indices'",
+         R"([{"ticker":"X"}])"},
+        {"stored custom indices that are no JSON give way to the file's",
+         Section::Indices,
+         "INSERT INTO settings VALUES ('custom_indices','not json')",
+         R"([{"ticker":"X"}])",
+         {false, false},
+         "SELECT value FROM settings WHERE key = 'custom_indices'",
+         R"([{"ticker":"X"}])"},
         {"merged paper accounts replace the one of the same name",
          Section::Paper,
          R"(INSERT INTO settings VALUES ('paper_accounts','{"accounts":[{"name":"A","cash":1},{"name":"B"}],"active":1}'),('paper_account','{}'))",
@@ -205,6 +254,14 @@ TEST(ExportImport, MergeAndReplaceTables) {
         }
         EXPECT_EQ(query_text(dir.path(), c.query), c.expected) << c.what;
     }
+}
+
+TEST(ExportImport, ASectionWithTextAfterItsRowsIsRefused) {
+    test::TempDir dir;
+    auto db = open_workspace_db(dir.path());
+    ASSERT_TRUE(db);
+    auto tx = Transaction::begin(*db);
+    EXPECT_FALSE(merge_sections(*db, Section::Drawings, R"([{"symbol":"X","json":"{}"}] x)", {false, false}));
 }
 
 TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {

@@ -12,12 +12,14 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "series/civil_date.hpp"
+#include "tests/support/demo_clock.hpp"
 #include "tests/support/paced_clock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace orv::data {
@@ -412,9 +414,7 @@ struct ShownPrices {
 
 // The first quote of every symbol from a demo quote watch on `clock`: what
 // the watchlist rows and the onboarding cards show.
-std::map<std::string, double> demo_watch_quotes(const std::vector<Symbol>& symbols, std::int64_t now_ms) {
-    // The watch's own clock: its waits move it on.
-    const orv::test::PacedClock clock{now_ms};
+std::map<std::string, double> demo_watch_quotes(const std::vector<Symbol>& symbols, const base::Clock& clock) {
     auto [tx, rx] = base::make_channel<HubEvent>();
     QuoteWatchState watch;
     watch.symbols = symbols;
@@ -442,8 +442,9 @@ std::map<std::string, double> demo_watch_quotes(const std::vector<Symbol>& symbo
 // chart interval, the live chart, the symbol search, the hotlists, the market
 // overview and its map, the watchlist and the onboarding cards, the order
 // book and the screener's bars.
-TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
-    const base::ManualClock clock{kNow};
+// Every view as its readers on `clock` show it (the quote watch's on
+// `watch_clock`), against the symbol's one price at `at`.
+void expect_one_price_in_every_view(const base::Clock& clock, const base::Clock& watch_clock, std::int64_t at) {
     struct Case {
         const char* id;
         core::AssetClass kind;
@@ -475,9 +476,12 @@ TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
     std::map<std::string, double> searched;
     for (auto& e : drain_hub_events(peek_rx))
         for (const auto& row : std::get<ev::PeekedQuotes>(e).rows) searched[row.symbol_id] = row.last;
-    const std::map<std::string, double> watched = demo_watch_quotes(symbols, kNow);
+    const std::map<std::string, double> watched = demo_watch_quotes(symbols, watch_clock);
 
-    DemoSource source([&] { return clock.now_ms(); }, [](int) {});
+    // A source on the wall clock is the one the program makes: of no clock.
+    std::function<std::int64_t()> source_now;
+    if (&clock != &base::system_clock()) source_now = [&] { return clock.now_ms(); };
+    DemoSource source(source_now, [](int) {});
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         const Symbol& s = symbols[k];
@@ -516,7 +520,7 @@ TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
             shown.views.emplace_back("order book", (book->bids.front().price + book->asks.front().price) / 2.0);
         }
         const SourceFactory demo_sources = [&](const Symbol&, bool) -> SourcePtr {
-            return std::make_shared<DemoSource>([&] { return clock.now_ms(); }, [](int) {});
+            return std::make_shared<DemoSource>(source_now, [](int) {});
         };
         auto screened = load_history({}, true, s, *core::parse_timeframe_text("1D"), 250, demo_sources);
         ASSERT_TRUE(screened && !screened->empty());
@@ -527,9 +531,53 @@ TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
             for (const auto& v : shown.views) seen += " " + v.first;
             return seen;
         }();
-        const double one = demo_live_price(s, kNow);
+        const double one = demo_live_price(s, at);
         for (const auto& [view, price] : shown.views) EXPECT_NEAR(price, one, 1e-9 * one) << c.id << " in " << view;
     }
+}
+
+TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
+    const base::ManualClock clock{kNow};
+    // The watch's own clock: its waits move it on.
+    const orv::test::PacedClock watch_clock{kNow};
+    expect_one_price_in_every_view(clock, watch_clock, kNow);
+}
+
+// Every view that reads the wall clock reads the demo at the demo clock's
+// instant instead, when one is set: the tests' (so what they see of the demo
+// is the same on every run), which stands still here.
+TEST(DemoOnePrice, ViewsOnTheWallClockShowTheDemoClocksPrice) {
+    ASSERT_EQ(demo_now_ms(), orv::test::kDemoInstantMs);
+    expect_one_price_in_every_view(base::system_clock(), base::system_clock(), orv::test::kDemoInstantMs);
+}
+
+// A clock a reader was given stays its own; the wall clock is the demo
+// clock's only while one is set.
+TEST(DemoOnePrice, OnlyTheWallClockGivesWayToTheDemoClock) {
+    const base::ManualClock own{kNow};
+    const base::ManualClock demo{kNow + 86'400'000};
+    const auto wall = [] { return base::system_clock().now_ms(); };
+    struct Case {
+        const char* what;
+        const base::Clock* set;
+        const base::Clock& reader;
+        std::int64_t want;  // 0: the wall clock's time
+    };
+    const Case cases[] = {
+        {"a clock of its own, with a demo clock", &demo, own, kNow},
+        {"the wall clock, with a demo clock", &demo, base::system_clock(), kNow + 86'400'000},
+        {"a clock of its own, with none", nullptr, own, kNow},
+        {"the wall clock, with none", nullptr, base::system_clock(), 0},
+    };
+    for (const Case& c : cases) {
+        set_demo_clock(c.set);
+        const std::int64_t before = wall();
+        const std::int64_t got = demo_now_ms(c.reader);
+        const std::int64_t after = wall();
+        if (c.want != 0) EXPECT_EQ(got, c.want) << c.what;
+        else EXPECT_TRUE(got >= before && got <= after) << c.what;
+    }
+    set_demo_clock(&orv::test::demo_clock());
 }
 
 }  // namespace

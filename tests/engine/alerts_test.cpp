@@ -122,6 +122,20 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
     const std::vector<Case> cases = {
         {"first test of a crossing only records", Crossing, EveryTime, {{101, 0, 0}}, "0"},
         {"greater than fires on the first test", GreaterThan, Once, {{101, 0, 0}}, "1"},
+        {"equal is not greater than", GreaterThan, Once, {{100, 0, 0}}, "0"},
+        {"equal is not less than", LessThan, Once, {{100, 0, 0}}, "0"},
+        {"touch then below is a cross down", CrossingDown, EveryTime, {{100, 0, 0}, {99.5, 0, 2000}}, "01"},
+        {"every time waits a second from its own firing",
+         GreaterThan,
+         EveryTime,
+         {{101, 0, 5000}, {102, 0, 5500}, {103, 0, 6000}},
+         "101"},
+        {"bar close: the first closed bar is no crossing",
+         CrossingUp,
+         OncePerBarClose,
+         {{101, 0, 0}, {101, 60, 1}},
+         "00"},
+        {"coming down to the level is not across", Crossing, EveryTime, {{101, 0, 0}, {100, 0, 2000}}, "00"},
         {"touch then across is a cross up", CrossingUp, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "01"},
         {"touch then across is no cross down", CrossingDown, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "00"},
         {"reaching the level is not across", Crossing, EveryTime, {{99, 0, 0}, {100, 0, 2000}}, "00"},
@@ -154,6 +168,36 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
          "000"},
     };
     for (const Case& c : cases) EXPECT_EQ(fires(c.op, c.freq, c.ticks), c.fired) << c.what;
+}
+
+// A check kept from test to test, as the runtime keeps its rows.
+TEST(AlertTrigger, AKeptCheckRemembersOnlyItsFirings) {
+    const AlertPair below{99, 100}, above{101, 100}, higher{102, 100};
+    {
+        AlertCheck c;
+        c.op = AlertOp::GreaterThan;
+        c.freq = AlertFreq::OncePerBar;
+        std::string got;
+        for (const AlertPair& p : {below, above, higher})
+            got += alert_check_fires(c, p, 1, 60, false, std::nullopt) ? '1' : '0';
+        EXPECT_EQ(got, "010");
+    }
+    {
+        AlertCheck c;
+        c.op = AlertOp::GreaterThan;
+        c.freq = AlertFreq::EveryTime;
+        std::string got;
+        for (std::int64_t now : {5000, 5500, 6000})
+            got += alert_check_fires(c, above, now, 60, false, std::nullopt) ? '1' : '0';
+        EXPECT_EQ(got, "101");
+    }
+    {
+        // Fired in this very bar by the other process.
+        AlertCheck c;
+        c.op = AlertOp::GreaterThan;
+        c.freq = AlertFreq::OncePerBar;
+        EXPECT_FALSE(alert_check_fires(c, above, 61, 60, false, std::int64_t{60}));
+    }
 }
 
 TEST(AlertTrigger, OncePerBarRemembersTheStoredFiringAcrossLoads) {

@@ -292,6 +292,269 @@ std::vector<FillCase> fill_cases() {
          {{0, buy("L").qty(10.01)}},
          {},
          0},
+        {"a cancel group's order right after the filled one goes, and the next order still fills in that leg",
+         plain,
+         {b100, bar(1, 100, 101, 97, 100)},
+         {{0, order_buy("A").qty(1).limit(99).oca("g", OcaType::Cancel)},
+          {0, order_buy("B").qty(1).limit(90).oca("g", OcaType::Cancel)},
+          {0, order_buy("C").qty(1).limit(98)}},
+         {{"A", 1, 99, 1, false}, {"C", 1, 98, 1, false}},
+         2},
+        {"an entry the pyramiding refuses leaves its cancel group in place",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 100, 97, 97.5)},
+         {{0, buy("E").qty(1)},
+          {1, buy("A").qty(1).limit(99).oca("g", OcaType::Cancel)},
+          {1, order_buy("B").qty(1).limit(98).oca("g", OcaType::Cancel)}},
+         {{"E", 1, 100, 1, false}, {"B", 2, 98, 1, false}},
+         2},
+        {"a cancel type without a group name cancels nothing",
+         plain,
+         {b100, bar(1, 100, 101, 97, 100)},
+         {{0, order_buy("A").qty(1).limit(99).oca("", OcaType::Cancel)}, {0, order_buy("B").qty(1).limit(98)}},
+         {{"A", 1, 99, 1, false}, {"B", 1, 98, 1, false}},
+         2},
+        {"a reduce group leaves the orders outside it whole",
+         plain,
+         {b100, bar(1, 100, 100, 99, 99.5), bar(2, 95, 95, 88, 90)},
+         {{0, order_buy("A").qty(3).limit(99.5).oca("g", OcaType::Reduce)},
+          {0, order_buy("B").qty(5).limit(90).oca("g", OcaType::Reduce)},
+          {0, order_buy("C").qty(4).limit(89)}},
+         {{"A", 1, 99.5, 3, false}, {"B", 2, 90, 2, false}, {"C", 2, 89, 4, false}},
+         9},
+        {"an entry of a reduce group reduced to nothing goes and cannot close the position later",
+         plain,
+         {b100, bar(1, 100, 100, 99, 99.5), bar(2, 100, 106, 100, 105)},
+         {{0, order_buy("A").qty(5).limit(99.5).oca("g", OcaType::Reduce)},
+          {0, sell("B").qty(5).limit(105).oca("g", OcaType::Reduce)}},
+         {{"A", 1, 99.5, 5, false}},
+         5},
+        {"v6 rules: the nearer of the stop and the loss ticks",
+         with(plain, [](auto& p) { p.mintick = 0.1; }),
+         {b100, flat(1, 100), bar(2, 100, 100.5, 94, 96)},
+         {{0, buy("L").qty(1)}, {1, exit_order("X").stop(90).loss(50)}},
+         {{"L", 1, 100, 1, false}, {"X", 2, 95, -1, true}},
+         0},
+        {"a short gapping over its stop exits there, though the bar falls through its take-profit",
+         plain,
+         {b100, flat(1, 100), bar(2, 106, 119, 94, 100)},
+         {{0, sell("S").qty(1)}, {1, exit_order("X").limit(95).stop(105)}},
+         {{"S", 1, 100, -1, false}, {"X", 2, 106, 1, true}},
+         0},
+        {"trailing points without an offset never trail",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 115, 99, 101), flat(3, 100)},
+         {{0, buy("L").qty(1)}, {1, exit_order("T").trail_points(10)}},
+         {{"L", 1, 100, 1, false}},
+         1},
+        {"a long trailing stop waits for its activation level",
+         with(plain, [](auto& p) { p.mintick = 1; }),
+         {b100, flat(1, 100), bar(2, 100, 105, 99, 104), flat(3, 99)},
+         {{0, buy("L").qty(1)}, {1, exit_order("T").trail(10, 5)}},
+         {{"L", 1, 100, 1, false}},
+         1},
+        {"a short trailing stop waits for its activation level",
+         with(plain, [](auto& p) { p.mintick = 1; }),
+         {b100, flat(1, 100), bar(2, 100, 104, 99, 103), flat(3, 103)},
+         {{0, sell("S").qty(1)}, {1, exit_order("T").trail(10, 5)}},
+         {{"S", 1, 100, -1, false}},
+         -1},
+        {"a long trailing stop activated exactly at its level fills on the pullback of the same bar",
+         with(plain, [](auto& p) { p.mintick = 1; }),
+         {b100, flat(1, 100), bar(2, 100, 110, 99, 104)},
+         {{0, buy("L").qty(1)}, {1, exit_order("T").trail(10, 5)}},
+         {{"L", 1, 100, 1, false}, {"T", 2, 105, -1, true}},
+         0},
+        {"a short trailing stop activated exactly at its level fills on the pullback of the same bar",
+         with(plain, [](auto& p) { p.mintick = 1; }),
+         {b100, flat(1, 100), bar(2, 100, 101, 90, 96)},
+         {{0, sell("S").qty(1)}, {1, exit_order("T").trail(10, 5)}},
+         {{"S", 1, 100, -1, false}, {"T", 2, 95, 1, true}},
+         0},
+        // An order without a size is sized at its fill price; a price of zero
+        // (a gap in the data) sizes nothing, so it closes nothing either.
+        {"a netting order sized by cash at a price of zero closes nothing",
+         with(plain,
+              [](auto& p) {
+                  p.default_qty_type = QtyType::Cash;
+                  p.default_qty_value = 1000;
+              }),
+         {b100, flat(1, 100), flat(2, 0), flat(3, 0)},
+         {{0, buy("L").qty(1)}, {2, order_sell("X")}},
+         {{"L", 1, 100, 1, false}},
+         1},
+        {"a netting order sized by equity at a price of zero closes nothing",
+         with(plain,
+              [](auto& p) {
+                  p.default_qty_type = QtyType::PercentOfEquity;
+                  p.default_qty_value = 10;
+              }),
+         {b100, flat(1, 100), flat(2, 0), flat(3, 0)},
+         {{0, buy("L").qty(1)}, {2, order_sell("X")}},
+         {{"L", 1, 100, 1, false}},
+         1},
+        {"no margin call at a price of zero: it waits for a real price",
+         with(plain,
+              [](auto& p) {
+                  p.initial_capital = 1000;
+                  p.margin_long = 50;
+                  p.qty_step = 1;
+                  p.mintick = 1;
+              }),
+         {flat(0, 50), flat(1, 50), flat(2, 0), flat(3, 45)},
+         {{0, buy("L").qty(40)}},
+         {{"L", 1, 50, 40, false}, {"Margin call", 3, 45, -16, true}},
+         24},
+        {"a margin call at the bar's low, reached after its high",
+         with(plain,
+              [](auto& p) {
+                  p.initial_capital = 1000;
+                  p.margin_long = 50;
+                  p.qty_step = 1;
+                  p.mintick = 1;
+              }),
+         {flat(0, 50), flat(1, 50), bar(2, 50, 51, 40, 45)},
+         {{0, buy("L").qty(40)}},
+         {{"L", 1, 50, 40, false}, {"Margin call", 2, 40, -40, true}},
+         0},
+        {"a margin call without a quantity step closes what the free equity needs",
+         with(plain,
+              [](auto& p) {
+                  p.initial_capital = 1000;
+                  p.margin_long = 50;
+                  p.qty_step = 0;
+              }),
+         {flat(0, 50), flat(1, 50), flat(2, 45)},
+         {{0, buy("L").qty(40)}},
+         {{"L", 1, 50, 40, false}, {"Margin call", 2, 45, -4 * 100.0 / 0.5 / 45, true}},
+         40 - 4 * 100.0 / 0.5 / 45},
+        {"an entry of size zero fills nothing", plain, {b100, flat(1, 100)}, {{0, buy("L").qty(0)}}, {}, 0},
+        {"a second entry counts the margin the first one holds",
+         with(plain,
+              [](auto& p) {
+                  p.initial_capital = 1000;
+                  p.margin_long = 100;
+                  p.pyramiding = 2;
+              }),
+         {b100, flat(1, 100), flat(2, 100)},
+         {{0, buy("A").qty(5)}, {1, buy("B").qty(6)}},
+         {{"A", 1, 100, 5, false}},
+         5},
+        {"slippage moves netting order fills against the trader",
+         with(plain, [](auto& p) { p.slippage = 2; }),
+         {b100, flat(1, 100), flat(2, 100)},
+         {{0, order_buy("A").qty(1)}, {1, order_sell("B").qty(1)}},
+         {{"A", 1, 100.5, 1, false}, {"B", 2, 99.5, -1, true}},
+         0},
+        {"slippage moves a short entry's fill down and its close's fill up",
+         with(plain, [](auto& p) { p.slippage = 2; }),
+         {b100, flat(1, 100), flat(2, 100)},
+         {{0, sell("S").qty(1)}, {1, close_order("")}},
+         {{"S", 1, 99.5, -1, false}, {"Close entry(s) order all", 2, 100.5, 1, true}},
+         0},
+        {"a short entry while long closes the long whole and opens in full",
+         plain,
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, buy("L").qty(5)}, {1, sell("S").qty(2)}},
+         {{"L", 1, 100, 5, false}, {"S", 2, 104, -5, true}, {"S", 2, 104, -2, false}},
+         -2},
+        {"with entries allowed long only, a short entry only closes the long",
+         with(plain, [](auto& p) { p.allow_entry_in = AllowedDirection::Long; }),
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, buy("L").qty(5)}, {1, sell("S").qty(2)}},
+         {{"L", 1, 100, 5, false}, {"S", 2, 104, -5, true}},
+         0},
+        {"with entries allowed long only, a short entry leaves a netted short alone",
+         with(plain, [](auto& p) { p.allow_entry_in = AllowedDirection::Long; }),
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, order_sell("O").qty(1)}, {1, sell("S").qty(2)}},
+         {{"O", 1, 100, -1, false}},
+         -1},
+        {"a reversing entry reduces its group by all it filled, closed and opened",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 100, 99, 99), bar(3, 95, 95, 89, 90)},
+         {{0, buy("L").qty(1)},
+          {1, sell("S").qty(2).limit(100).oca("g", OcaType::Reduce)},
+          {1, order_sell("B").qty(5).stop(95).oca("g", OcaType::Reduce)}},
+         {{"L", 1, 100, 1, false}, {"S", 2, 100, -1, true}, {"S", 2, 100, -2, false}, {"B", 3, 95, -2, false}},
+         -4},
+        {"a close of more than the whole closes the entry once",
+         plain,
+         {b100, flat(1, 100), flat(2, 101)},
+         {{0, buy("L").qty(2)}, {1, close_order("L").percent(150)}},
+         {{"L", 1, 100, 2, false}, {"Close entry(s) order L", 2, 101, -2, true}},
+         0},
+        {"with process_orders_on_close a limit order still waits for its price",
+         with(plain, [](auto& p) { p.process_orders_on_close = true; }),
+         {bar(0, 100, 101, 99, 100.5), flat(1, 100)},
+         {{0, buy("L").qty(1).limit(90)}},
+         {},
+         0},
+        {"the profit of closed trades counts in the free equity of a margin call",
+         with(plain,
+              [](auto& p) {
+                  p.initial_capital = 1000;
+                  p.margin_long = 50;
+                  p.qty_step = 1;
+                  p.mintick = 1;
+              }),
+         {flat(0, 50), flat(1, 50), flat(2, 60), flat(3, 50), flat(4, 48)},
+         {{0, buy("A").qty(10)}, {1, close_order("A")}, {2, buy("L").qty(40)}},
+         {{"A", 1, 50, 10, false}, {"Close entry(s) order A", 2, 60, -10, true}, {"L", 3, 50, 40, false}},
+         40},
+        // A level met exactly at the end of a leg fills in that leg: an exit
+        // placed before its entry, tried first in each leg, can then close the
+        // entry in the next leg of the same bar.
+        {"a buy stop met exactly at the bar's high fills there, and its exit closes it later in the bar",
+         plain,
+         {b100, bar(1, 100, 102, 99, 100.5)},
+         {{0, exit_order("X").from("L").stop(101)}, {0, buy("L").qty(1).stop(102)}},
+         {{"L", 1, 102, 1, false}, {"X", 1, 101, -1, true}},
+         0},
+        {"a sell stop met exactly at the bar's low fills there, and its exit closes it later in the bar",
+         plain,
+         {b100, bar(1, 100, 101, 98, 99.5)},
+         {{0, exit_order("X").from("S").stop(99)}, {0, sell("S").qty(1).stop(98)}},
+         {{"S", 1, 98, -1, false}, {"X", 1, 99, 1, true}},
+         0},
+        {"a buy limit met exactly at the bar's low fills there, and its exit closes it later in the bar",
+         plain,
+         {b100, bar(1, 100, 101, 98, 101)},
+         {{0, exit_order("X").from("L").limit(100.5)}, {0, buy("L").qty(1).limit(98)}},
+         {{"L", 1, 98, 1, false}, {"X", 1, 100.5, -1, true}},
+         0},
+        {"a sell limit met exactly at the bar's high fills there, and its exit closes it later in the bar",
+         plain,
+         {b100, bar(1, 100, 102, 99, 99.5)},
+         {{0, exit_order("X").from("S").limit(100)}, {0, sell("S").qty(1).limit(102)}},
+         {{"S", 1, 102, -1, false}, {"X", 1, 100, 1, true}},
+         0},
+        // An exit leg met exactly at the end of a leg closes there, before an
+        // entry the other way at the same price that was placed after it.
+        {"a long's take-profit met exactly at the high closes it before a short entry there",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 102, 99.5, 101)},
+         {{0, buy("L").qty(1)}, {1, exit_order("X").from("L").limit(102)}, {1, sell("Z").qty(1).limit(102)}},
+         {{"L", 1, 100, 1, false}, {"X", 2, 102, -1, true}, {"Z", 2, 102, -1, false}},
+         -1},
+        {"a short's take-profit met exactly at the low closes it before a long entry there",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 100.5, 98, 99)},
+         {{0, sell("S").qty(1)}, {1, exit_order("X").from("S").limit(98)}, {1, buy("Z").qty(1).limit(98)}},
+         {{"S", 1, 100, -1, false}, {"X", 2, 98, 1, true}, {"Z", 2, 98, 1, false}},
+         1},
+        {"a long's stop-loss met exactly at the low closes it before a short entry there",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 100.5, 98, 99)},
+         {{0, buy("L").qty(1)}, {1, exit_order("X").from("L").stop(98)}, {1, sell("Z").qty(1).stop(98)}},
+         {{"L", 1, 100, 1, false}, {"X", 2, 98, -1, true}, {"Z", 2, 98, -1, false}},
+         -1},
+        {"a short's stop-loss met exactly at the high closes it before a long entry there",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 102, 99.5, 101)},
+         {{0, sell("S").qty(1)}, {1, exit_order("X").from("S").stop(102)}, {1, buy("Z").qty(1).stop(102)}},
+         {{"S", 1, 100, -1, false}, {"X", 2, 102, 1, true}, {"Z", 2, 102, 1, false}},
+         1},
     };
 }
 
@@ -415,6 +678,36 @@ TEST(BrokerFills, EquityHighAndLowFollowTheBar) {
     EXPECT_EQ(*b.peak_equity, 100'005);
 }
 
+TEST(BrokerFills, AMarginCallThatClosesNothingIsNotRecorded) {
+    StrategyProps p = plain_props();
+    p.initial_capital = 1000;
+    p.margin_long = 50;
+    p.qty_step = 0;
+    // A hair under the price where the free equity is exactly zero: the call
+    // asks for less than the broker counts as a quantity.
+    const Broker b =
+        run_orders(p, {flat(0, 50), flat(1, 50), flat(2, std::nextafter(50.0, 0.0))}, {{0, buy("L").qty(40)}});
+    EXPECT_TRUE(b.margin_calls.empty());
+    ASSERT_EQ(b.entries.size(), 1u);
+    EXPECT_EQ(b.entries[0].size, 40);
+}
+
+TEST(BrokerFills, ClosingTheFirstEntryExactlyLeavesTheNextAlone) {
+    const Broker b = run_orders(plain_props(), {b100, flat(1, 100), flat(2, 101)},
+                                {{0, order_buy("A").qty(2)}, {0, order_buy("B").qty(3)}, {1, order_sell("X").qty(2)}});
+    ASSERT_EQ(b.closed_trades.size(), 1u);
+    EXPECT_EQ(b.closed_trades[0].entry_id, "A");
+    ASSERT_EQ(b.entries.size(), 1u);
+    EXPECT_EQ(b.entries[0].size, 3);
+}
+
+TEST(BrokerFills, MaxDrawdownAndRunUpFollowTheCloses) {
+    const Broker b =
+        run_orders(plain_props(), {b100, flat(1, 100), flat(2, 104), flat(3, 97), flat(4, 99)}, {{0, buy("L").qty(1)}});
+    EXPECT_EQ(b.max_drawdown, 7);  // from 100'004 down to 99'997
+    EXPECT_EQ(b.max_runup, 4);     // from the initial 100'000 up to 100'004
+}
+
 struct SizeCase {
     const char* name;
     QtyType type;
@@ -439,6 +732,9 @@ TEST(BrokerOrders, DefaultSizeAtTheBarClose) {
         {"percent of equity with a percent commission", QtyType::PercentOfEquity, 10, CommissionType::Percent, 25, 0,
          80, 1000},
         {"no bar yet: no quantity", QtyType::Fixed, 1, CommissionType::Percent, 0, 0, 0, std::nullopt},
+        {"cash of exactly ten units keeps all ten", QtyType::Cash, 10'000, CommissionType::Percent, 0, 1, 1000, 10},
+        {"a hair under a step from rounding counts as the step", QtyType::Cash, 0.3, CommissionType::Percent, 0, 0.1, 1,
+         3 * 0.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,6 +816,12 @@ TEST(BrokerSnapshot, ProcessesTheFormingBarOnACopy) {
     EXPECT_EQ(committed.pending.size(), 1u);  // the study's own broker is untouched
     EXPECT_EQ(committed.equity.size(), 2u);
 
+    ASSERT_EQ(snap->fills.size(), 1u);  // the order fills on the last bar given, as that bar
+    EXPECT_EQ(snap->fills[0].bar_index, 2u);
+    EXPECT_EQ(snap->fills[0].price, 103);
+    EXPECT_EQ(snap->position.size(), 3u);
+    EXPECT_EQ(snap->equity.back(), 100'000);
+
     auto plain_copy = broker_snapshot(&committed, nullptr, bars, 0, true);
     ASSERT_TRUE(plain_copy);
     EXPECT_EQ(plain_copy->equity.size(), 2u);
@@ -585,6 +887,17 @@ TEST(BrokerFills, TrailingStateSurvivesReissue) {
     BrokerOrder again = exit_order("T").trail(10, 5);
     carry_trailing_state(b, again);
     EXPECT_EQ(again.trail_best, 120);
+    // Only the exit of that id hands its state on: not another exit, not an entry of the id.
+    BrokerOrder other = exit_order("U").trail(10, 5);
+    carry_trailing_state(b, other);
+    EXPECT_FALSE(other.trail_best);
+    Broker with_entry = new_broker(plain_props());
+    BrokerOrder entry = buy("V").qty(1).limit(50);
+    entry.trail_best = 99;
+    resolve_order_qty(with_entry, entry);
+    BrokerOrder v = exit_order("V").trail(10, 5);
+    carry_trailing_state(with_entry, v);
+    EXPECT_FALSE(v.trail_best);
 }
 
 }  // namespace
@@ -630,6 +943,20 @@ TEST(BrokerTexts, TheKeptTextCountFollowsEveryStep) {
         const Broker copy = broker_state_clone(b);
         EXPECT_EQ(broker_text_bytes(copy), texts_counted_from_lists(copy));
     }
+}
+
+TEST(BrokerTexts, AnOrderCountsEachOfItsTexts) {
+    BrokerOrder o = exit_order("i");
+    o.from_entry = "ff";
+    o.comment = "ccc";
+    o.comment_profit = "pppp";
+    o.comment_loss = "lllll";
+    o.comment_trailing = "tttttt";
+    o.oca_name = "ooooooo";
+    EXPECT_EQ(order_text_bytes(o), 28u);
+    Broker b = new_broker(plain_props());
+    resolve_order_qty(b, o);
+    EXPECT_EQ(broker_text_bytes(b), 28u);
 }
 
 TEST(BrokerTexts, ATextHeldByAnOrderThatGoesGivesItsRoomBack) {

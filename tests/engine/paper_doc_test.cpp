@@ -1,8 +1,11 @@
 #include "engine/paper/account.hpp"
 #include "engine/paper/paper_doc.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 
 namespace orv::engine {
@@ -174,6 +177,75 @@ TEST(PaperDocument, NonFiniteNumbersNeverReachTheDocument) {
     EXPECT_EQ(r.orders.size(), 2u);
     EXPECT_EQ(r.fills.size(), 2u);
     EXPECT_EQ(r.name, "Swing");
+}
+
+// Each number a record holds is checked: one that is not finite leaves its
+// record out (or its account figure back at its fresh value), and the
+// document still reads.
+TEST(PaperDocument, EachNonFiniteNumberIsCaught) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::function<void(Account&)> spoil;
+        std::size_t dropped;
+        std::size_t positions, orders, fills;
+    } cases[] = {
+        {"an order's stop", [&](Account& a) { a.orders[0].kind.stop = nan; }, 1, 1, 2, 2},
+        {"an order's limit", [&](Account& a) { a.orders[0].kind.limit = inf; }, 1, 1, 2, 2},
+        {"an order's trailing offset", [&](Account& a) { a.orders[1].kind.offset = nan; }, 1, 1, 2, 2},
+        {"an order's best price", [&](Account& a) { a.orders[1].kind.best = nan; }, 1, 1, 2, 2},
+        {"an order's quantity", [&](Account& a) { a.orders[2].qty = nan; }, 1, 1, 2, 2},
+        {"an order's stop-loss", [&](Account& a) { a.orders[1].stop_loss = nan; }, 1, 1, 2, 2},
+        {"a position's quantity", [&](Account& a) { a.positions[0].qty = nan; }, 1, 0, 3, 2},
+        {"a fill's quantity", [&](Account& a) { a.fills[0].qty = nan; }, 1, 1, 3, 1},
+        {"a fill's price", [&](Account& a) { a.fills[0].price = nan; }, 1, 1, 3, 1},
+        {"a fill's result", [&](Account& a) { a.fills[1].realized = -inf; }, 1, 1, 3, 1},
+        {"a fill's commission", [&](Account& a) { a.fills[1].commission = nan; }, 1, 1, 3, 1},
+        {"the initial capital", [&](Account& a) { a.initial = nan; }, 0, 1, 3, 2},
+        {"the balance", [&](Account& a) { a.balance = nan; }, 0, 1, 3, 2},
+        {"the commission", [&](Account& a) { a.commission_pct = nan; }, 0, 1, 3, 2},
+        {"the slippage", [&](Account& a) { a.slippage_pct = inf; }, 0, 1, 3, 2},
+        {"the leverage", [&](Account& a) { a.leverage = nan; }, 0, 1, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Account a = paper_doc_sample();
+        c.spoil(a);
+        std::size_t dropped = 0;
+        const std::string text = paper_accounts_json(a, {}, &dropped);
+        const auto back = read_paper_saved(text);
+        ASSERT_TRUE(back) << back.error().message << "\n" << text;
+        const Account& r = back->accounts[0];
+        EXPECT_EQ(dropped, c.dropped);
+        EXPECT_EQ(r.positions.size(), c.positions);
+        EXPECT_EQ(r.orders.size(), c.orders);
+        EXPECT_EQ(r.fills.size(), c.fills);
+        EXPECT_TRUE(std::isfinite(r.initial) && std::isfinite(r.balance) && std::isfinite(r.commission_pct) &&
+                    std::isfinite(r.slippage_pct) && std::isfinite(r.leverage));
+    }
+}
+
+TEST(PaperDocument, AKindWithAPriceWrittenBareSaysWhichFormItNeeds) {
+    const struct {
+        const char* kind;
+        const char* needs;
+    } cases[] = {
+        {"Limit", "newtype"},
+        {"Stop", "newtype"},
+        {"StopLimit", "struct"},
+        {"Trailing", "struct"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string text = fmt::format(
+            R"({{"accounts":[{{"orders":[{{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"{}","reduce_only":false,"placed":1}}]}}],"active":0}})",
+            c.kind);
+        const auto read = read_paper_saved(text);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().message.find(fmt::format("expected {} variant", c.needs)), std::string::npos)
+            << read.error().message;
+    }
 }
 
 }  // namespace

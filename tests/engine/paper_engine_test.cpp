@@ -90,6 +90,32 @@ TEST(PaperTriggers, KindsTriggersAndFills) {
         {"sell trailing 100,103,101.5,101", Kind::trailing(2, 0), false, 0, 0, 100, {103, 101.5, 101}, 2, 101, 0},
         {"buy trailing follows the low and slips", Kind::trailing(2, 0), true, 0, 1, 100, {97, 98, 99}, 2, 99.99, 0},
         {"buy limit never reached", Kind::limit_at(90), true, 0, 0, 100, {95, 91, 120}, -1, 0, 0},
+        {"sell limit exactly at its limit", Kind::limit_at(110), false, 0, 0, 105, {109, 110}, 1, 110, 0},
+        {"buy stop exactly at its stop", Kind::stop_at(105), true, 0, 0, 100, {104, 105}, 1, 105, 0},
+        {"sell stop exactly at its stop", Kind::stop_at(95), false, 0, 0, 100, {96, 95}, 1, 95, 0},
+        {"buy stop limit arms exactly at its stop", Kind::stop_limit(105, 106), true, 0, 0, 100, {105}, 0, 105, 0},
+        {"sell stop limit arms exactly at its stop", Kind::stop_limit(95, 94), false, 0, 0, 100, {95}, 0, 95, 0},
+        {"buy stop limit fills exactly at its limit",
+         Kind::stop_limit(105, 106),
+         true,
+         0,
+         0,
+         100,
+         {108, 106},
+         1,
+         106,
+         0},
+        {"sell stop limit fills exactly at its limit", Kind::stop_limit(95, 94), false, 0, 0, 100, {93, 94}, 1, 94, 0},
+        {"buy stop limit under its stop waits, though its limit is met",
+         Kind::stop_limit(105, 106),
+         true,
+         0,
+         0,
+         100,
+         {101, 120},
+         -1,
+         0,
+         0},
     };
     for (const TriggerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +211,36 @@ TEST(PaperFills, ReduceOnlyCutsOrDoesNothing) {
     again.oco = 8;
     EXPECT_FALSE(fill_order(a, again, 12, 2));
     EXPECT_TRUE(a.orders.empty());
+    // A reduce-only order the way of the position adds nothing.
+    Account b = paper_flat();
+    b.positions.push_back({.symbol = "X:Y", .qty = 5, .avg = 10});
+    const PaperOrder more{.id = 6, .symbol = "X:Y", .buy = true, .qty = 2, .kind = Kind::market(), .reduce_only = true};
+    EXPECT_FALSE(fill_order(b, more, 12, 3));
+    ASSERT_EQ(b.positions.size(), 1u);
+    EXPECT_EQ(b.positions[0].qty, 5);
+}
+
+TEST(PaperFills, ReduceOnlyOrdersGoWithTheirOwnPositionOnly) {
+    auto two_positions = [] {
+        Account a = paper_flat();
+        a.positions.push_back({.symbol = "X:Y", .qty = 5, .avg = 10});
+        a.positions.push_back({.symbol = "Z:Z", .qty = 3, .avg = 10});
+        a.orders.push_back(
+            {.id = 1, .symbol = "X:Y", .buy = false, .qty = 5, .kind = Kind::limit_at(20), .reduce_only = true});
+        a.orders.push_back(
+            {.id = 2, .symbol = "Z:Z", .buy = false, .qty = 3, .kind = Kind::limit_at(20), .reduce_only = true});
+        return a;
+    };
+    // Closed by a fill of the position's size.
+    Account a = two_positions();
+    ASSERT_TRUE(fill_order(a, {.id = 3, .symbol = "X:Y", .buy = false, .qty = 5, .kind = Kind::market()}, 11, 1));
+    ASSERT_EQ(a.orders.size(), 1u);
+    EXPECT_EQ(a.orders[0].id, 2u);
+    // Closed by hand.
+    Account b = two_positions();
+    ASSERT_TRUE(close_position(b, "X:Y", 11, 1));
+    ASSERT_EQ(b.orders.size(), 1u);
+    EXPECT_EQ(b.orders[0].id, 2u);
 }
 
 TEST(PaperFills, ChildrenFormOneGroupAndCancelEachOther) {
@@ -248,6 +304,12 @@ TEST(PaperFills, NoFillAtAPriceThatIsNotAPrice) {
         EXPECT_FALSE(close_position(a, "X:Y", bad, 1).has_value());
         EXPECT_EQ(a.positions.size(), 1u);
         EXPECT_TRUE(a.fills.empty());
+        // The fill itself refuses too, whoever calls it.
+        const PaperOrder o{.id = 7, .symbol = "X:Y", .buy = true, .qty = 1, .kind = Kind::market()};
+        EXPECT_FALSE(fill_order(a, o, bad, 1).has_value());
+        ASSERT_EQ(a.positions.size(), 1u);
+        EXPECT_EQ(a.positions[0].qty, 2);
+        EXPECT_TRUE(a.fills.empty());
         const auto placed = place_paper_order(a, paper_req(Kind::market(), true, 1, "X:Y"), bad, 1);
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error(), "No price yet for this symbol.");
@@ -291,6 +353,13 @@ TEST(PaperPlacement, Refusals) {
         {"a take-profit that is not a number", with_brackets(paper_req(Kind::limit_at(100), true, 1), kPaperNaN, {}), 1,
          "Enter a take-profit and stop-loss that are prices."},
         {"too big for the cash", paper_req(Kind::market(), true, 2000), 100, "Not enough buying power for this order."},
+        {"sell trailing checks around price less offset",
+         with_brackets(paper_req(Kind::trailing(2, 0), false, 1), {}, 99), 100, nullptr},
+        {"buy limit with stop-loss at entry", with_brackets(paper_req(Kind::limit_at(100), true, 1), {}, 100), 1,
+         "The stop-loss has to be below the entry price."},
+        {"a limit order waits for a price", paper_req(Kind::limit_at(100), true, 1), std::nullopt, nullptr},
+        {"a trailing stop needs a price to start from", paper_req(Kind::trailing(2, 0), true, 1), std::nullopt,
+         "No price yet for this symbol."},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +391,8 @@ TEST(PaperPlacement, TrailingStartsFromThePrice) {
     ASSERT_TRUE(place_paper_order(a, paper_req(Kind::trailing(2, 0), true, 1), 100.0, 1));
     EXPECT_EQ(a.orders[0].kind.best, 100);
     EXPECT_EQ(order_level(a.orders[0]), std::optional<double>(102));
+    ASSERT_TRUE(place_paper_order(a, paper_req(Kind::trailing(2, 0), false, 1), 100.0, 1));
+    EXPECT_EQ(order_level(a.orders[1]), std::optional<double>(98));
 }
 
 TEST(PaperBuyingPower, CommissionAndSlippageCount) {
@@ -344,6 +415,34 @@ TEST(PaperBuyingPower, ShrinkingPassesAndNaNRefuses) {
     EXPECT_FALSE(check_buying_power(b, buy, kPaperNaN));
     b.balance = kPaperNaN;
     EXPECT_FALSE(check_buying_power(b, buy, 10));
+}
+
+TEST(PaperBuyingPower, TheHeldPositionCountsAtItsMark) {
+    // 100 held at 50, 100 more at 60: the held part's margin is released at
+    // its mark and the whole taken again at the order's price.
+    Account a = paper_flat();
+    a.balance = 11500;
+    a.positions.push_back({.symbol = "X:Y", .qty = 100, .avg = 50});
+    const PaperOrder buy{.symbol = "X:Y", .buy = true, .qty = 100, .kind = Kind::market()};
+    EXPECT_TRUE(check_buying_power(a, buy, 60));  // without a mark: at the order's price, 11,000
+    a.marks["X:Y"] = 50;
+    EXPECT_FALSE(check_buying_power(a, buy, 60));  // 5,000 - 5,000 + 12,000
+    Account b = paper_flat();
+    b.positions.push_back({.symbol = "X:Y", .qty = 1000, .avg = 50});
+    b.marks["X:Y"] = 50;
+    const PaperOrder half{.symbol = "X:Y", .buy = true, .qty = 500, .kind = Kind::market()};
+    EXPECT_TRUE(check_buying_power(b, half, 50));  // 50,000 - 50,000 + 75,000
+}
+
+TEST(PaperBuyingPower, TurningALargePositionRoundToTheSameSizeNeedsNoMore) {
+    // Its whole buying power held, with a commission that a new order would pay.
+    Account a = paper_flat(0.1);
+    a.positions.push_back({.symbol = "X:Y", .qty = 20000, .avg = 5});
+    a.marks["X:Y"] = 5;
+    const PaperOrder round{.symbol = "X:Y", .buy = false, .qty = 40000, .kind = Kind::market()};
+    EXPECT_TRUE(check_buying_power(a, round, 5));
+    const PaperOrder further{.symbol = "X:Y", .buy = false, .qty = 40001, .kind = Kind::market()};
+    EXPECT_FALSE(check_buying_power(a, further, 5));
 }
 
 TEST(PaperOrders, MovingAndCancelling) {
@@ -408,6 +507,34 @@ TEST(PaperMarginCall, BelowHalfClosesEverything) {
     }
 }
 
+TEST(PaperMarginCall, EachPositionClosesAtItsOwnMark) {
+    Account a = paper_flat();
+    a.balance = a.initial = 1000;
+    a.leverage = 10;
+    a.positions.push_back({.symbol = "X:Y", .qty = 100, .avg = 100});
+    a.positions.push_back({.symbol = "Z:Z", .qty = 10, .avg = 20});
+    a.marks["Z:Z"] = 25;
+    std::vector<PaperFill> fills;
+    account_price_step(a, "X:Y", 92, 1, fills);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].price, 92);
+    EXPECT_EQ(fills[1].symbol, "Z:Z");
+    EXPECT_EQ(fills[1].price, 25);
+}
+
+TEST(PaperTriggers, APriceThatIsNotAPriceIsNotSeen) {
+    for (double bad : {0.0, -1.0, kPaperNaN}) {
+        SCOPED_TRACE(bad);
+        Account a = paper_flat();
+        ASSERT_TRUE(place_paper_order(a, paper_req(Kind::limit_at(100), true, 1), 101.0, 1));
+        std::vector<PaperFill> fills;
+        account_price_step(a, "NASDAQ:AAPL", bad, 2, fills);
+        EXPECT_TRUE(fills.empty());
+        EXPECT_EQ(a.orders.size(), 1u);
+        EXPECT_EQ(a.marks.at("NASDAQ:AAPL"), 101);
+    }
+}
+
 TEST(PaperMarginCall, AtExactlyHalfNothingHappens) {
     Account a = paper_flat();
     a.balance = a.initial = 5000;
@@ -466,6 +593,32 @@ TEST(PaperCurrency, RatesAndConversion) {
     const auto refused = place_paper_order(g, paper_req(Kind::limit_at(1), true, 1), 1.0, 1);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "No USD/EUR exchange rate yet; try again in a moment.");
+}
+
+TEST(PaperCurrency, SameCurrencyIgnoresCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"cad", "CAD", true},
+        {"zar", "ZAR", true},
+        {"usdt", "USD", true},
+        {"eur", "usd", false},
+        {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP", true},    // the longest code the short path takes
+        {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ", true},  // longer ones take the full path
+        {"\u00e9cu", "\u00c9CU", true},
+        {"\u00e9cu", "\u00e9cv", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(same_currency(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST(PaperCurrency, EquityLeavesOutAPositionWithoutAMark) {
+    Account a = paper_flat();
+    a.positions.push_back({.symbol = "X:Y", .qty = 10, .avg = 100});
+    EXPECT_DOUBLE_EQ(paper_equity(a), a.balance);
+    a.marks["X:Y"] = 101;
+    EXPECT_DOUBLE_EQ(paper_equity(a), a.balance + 10);
 }
 
 TEST(PaperCurrency, LeverageBelowOneActsAsOne) {
@@ -559,6 +712,55 @@ TEST(PaperStep, TwoAccountsOnePriceAndTheirNotices) {
     b.positions.push_back({.symbol = "NASDAQ:MSFT", .qty = 1, .avg = 1, .currency = "USD"});
     out = run_paper_step(accounts, "USD", lookup, last, quotes, 8);
     EXPECT_EQ(b.rates.at("USD"), 0.92);
+}
+
+TEST(PaperStep, TheChartCurrencyRateIsTheFirstAccountsOnly) {
+    const struct {
+        const char* chart;
+        std::vector<std::string> quotes;
+    } cases[] = {
+        {"JPY", {"FX:JPYEUR"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chart);
+        Account a = paper_flat();
+        a.currency = "EUR";
+        Account b = paper_flat();
+        b.currency = "GBP";
+        Account* accounts[] = {&a, &b};
+        std::map<std::string, double, std::less<>> last;
+        std::vector<std::string> quotes;
+        (void)run_paper_step(
+            accounts, c.chart, [](std::string_view) { return std::optional<double>(); }, last, quotes, 1);
+        EXPECT_EQ(quotes, c.quotes);
+    }
+}
+
+TEST(PaperStep, OneAccountsNoticesNameNoAccount) {
+    Account a = paper_flat();
+    ASSERT_TRUE(place_paper_order(a, paper_req(Kind::limit_at(188), true, 10), 190.0, 1));
+    Account b = paper_flat();
+    b.currency = "EUR";
+    ASSERT_FALSE(place_paper_order(b, paper_req(Kind::limit_at(188), true, 10), 190.0, 1));
+    b.orders.push_back(
+        {.id = 4, .symbol = "NASDAQ:AAPL", .buy = true, .qty = 1, .kind = Kind::limit_at(188), .currency = "USD"});
+    const std::map<std::string, double, std::less<>> prices = {{"NASDAQ:AAPL", 187.25}};
+    auto lookup = [&](std::string_view s) -> std::optional<double> {
+        if (auto it = prices.find(s); it != prices.end()) return it->second;
+        return std::nullopt;
+    };
+    std::map<std::string, double, std::less<>> last;
+    std::vector<std::string> quotes;
+    Account* only_a[] = {&a};
+    auto out = run_paper_step(only_a, "", lookup, last, quotes, 2);
+    ASSERT_EQ(out.fill_texts.size(), 1u);
+    EXPECT_EQ(out.fill_texts[0], "Bought 10 AAPL at 187.25");
+    last.clear();
+    Account* only_b[] = {&b};
+    out = run_paper_step(only_b, "", lookup, last, quotes, 3);
+    ASSERT_EQ(out.notices.size(), 1u);
+    EXPECT_EQ(out.notices[0].text, "Limit order 4 on NASDAQ:AAPL cancelled: No USD/EUR exchange rate yet.");
 }
 
 TEST(PaperStep, NoAccountActivityNoSave) {

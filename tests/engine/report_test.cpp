@@ -169,6 +169,22 @@ TEST(StrategyReport, MonthlySharpeAndSortino) {
          kNaN,
          -1},
         {"two months give a single return", {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}}, kNaN, kNaN},
+        {"the last dated year keeps its months",
+         {{253'371'974'400'000, 1000}, {253'374'652'800'000, 1100}, {253'377'072'000'000, 1045}},
+         0.3111111111111111,
+         0.6386770926846237},
+        {"the first dated year keeps its months",
+         {{-377'703'993'600'000, 1000}, {-377'701'315'200'000, 1100}, {-377'698'896'000'000, 1045}},
+         0.3111111111111111,
+         0.6386770926846237},
+        {"the months after the dated years are one month",
+         {{316'517'414'400'000, 1000}, {316'520'092'800'000, 1100}, {316'522'598'400'000, 1045}},
+         kNaN,
+         kNaN},
+        {"no return under the risk-free rate: no downside, no sortino",
+         {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}, {kJan1 + 70 * kDay, 1210}},
+         kNaN,
+         kNaN},
         {"a time outside the dated years counts as a month of its own",
          {{std::numeric_limits<std::int64_t>::min(), 1000}, {kJan1, 1000}, {kJan1 + 40 * kDay, 1000}},
          kNaN,
@@ -201,6 +217,174 @@ TEST(StrategyReport, DrawdownPercentMeasuresFromTheInitialCapital) {
     EXPECT_EQ(r.buy_hold_pnl, 0);       // price unchanged
 }
 
+TEST(StrategyReport, PercentExtremesTakeTheFirstLargestMoveAndNeedAPositiveBase) {
+    struct Case {
+        const char* name;
+        double capital;
+        std::vector<double> equity;
+        double drawdown_pct;
+        double runup_pct;
+    };
+    const Case cases[] = {
+        {"two equal falls: the first one's percent", 1000, {900, 2000, 1900}, 10, 1100.0 / 9},
+        {"two equal rises: the first one's percent", 1000, {1100, 500, 600}, 600.0 / 11, 10},
+        {"a later, smaller rise leaves the largest", 1000, {1200, 1000, 1050}, 200.0 / 12, 20},
+        {"no capital: a fall from zero has no percent", 0, {-10, 5}, 0, 0},
+        {"no capital: a rise from zero has no percent", 0, {5, -10}, 300, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broker b;
+        b.props.initial_capital = c.capital;
+        std::vector<Bar> bars;
+        for (std::size_t i = 0; i < c.equity.size(); ++i) {
+            b.equity.push_back(c.equity[i]);
+            b.position.push_back(0);
+            bars.push_back(flat(kJan1 + std::int64_t(i) * kDay, 1));
+        }
+        const StrategyReport r = compute_strategy_report(b, bars);
+        EXPECT_DOUBLE_EQ(r.max_drawdown_pct, c.drawdown_pct);
+        EXPECT_DOUBLE_EQ(r.max_runup_pct, c.runup_pct);
+    }
+}
+
+TEST(StrategyReport, IntrabarExtremes) {
+    struct Case {
+        const char* name;
+        double capital;
+        std::vector<ClosedTrade> trades;
+        std::vector<OpenEntry> entries;
+        double runup, runup_pct, drawdown, drawdown_pct;
+    };
+    OpenEntry open_long;
+    open_long.long_ = true;
+    open_long.entry_price = 100;
+    open_long.size = 2;
+    open_long.highest = 104;
+    open_long.lowest = 95;
+    open_long.commission = 1;
+    const Case cases[] = {
+        {"an open entry's best and worst, less its commission", 1000, {}, {open_long}, 7, 0.7, 11, 1.1},
+        {"equal run-ups: the first one's percent",
+         1000,
+         {trade(true, -500, 0, 0, 0, 10, 0, 0, 1), trade(true, 0, 0, 0, 0, 10, 0, 1, 2)},
+         {},
+         10,
+         1,
+         500,
+         50},
+        {"equal drawdowns: the first one's percent",
+         1000,
+         {trade(true, 1000, 0, 0, 0, 0, -10, 0, 1), trade(true, 0, 0, 0, 0, 0, -10, 1, 2)},
+         {},
+         1000,
+         100,
+         10,
+         1},
+        {"a later, smaller run-up leaves the largest",
+         1000,
+         {trade(true, 0, 0, 0, 0, 30, 0, 0, 1), trade(true, 0, 0, 0, 0, 5, 0, 1, 2)},
+         {},
+         30,
+         3,
+         0,
+         0},
+        {"no capital: no percent of zero", 0, {trade(true, 0, 0, 0, 0, 5, -5, 0, 1)}, {}, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broker b;
+        b.props.initial_capital = c.capital;
+        b.closed_trades = c.trades;
+        b.entries = c.entries;
+        b.equity = {c.capital};
+        b.position = {0};
+        const StrategyReport r = compute_strategy_report(b, std::vector<Bar>{flat(kJan1, 100)});
+        EXPECT_DOUBLE_EQ(r.max_runup_intrabar, c.runup);
+        EXPECT_DOUBLE_EQ(r.max_runup_intrabar_pct, c.runup_pct);
+        EXPECT_DOUBLE_EQ(r.max_drawdown_intrabar, c.drawdown);
+        EXPECT_DOUBLE_EQ(r.max_drawdown_intrabar_pct, c.drawdown_pct);
+    }
+}
+
+TEST(StrategyReport, GrowthPerYearNeedsACapitalAnEndAndASpan) {
+    constexpr std::int64_t kYear = 365 * kDay;
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min(), hi = std::numeric_limits<std::int64_t>::max();
+    // A span past the largest number of milliseconds is measured in floating point.
+    const double widest_days = (double(hi) - double(lo)) / 86'400'000.0;
+    const struct {
+        const char* name;
+        double capital;
+        std::vector<std::pair<std::int64_t, double>> bars;  // time, equity
+        double cagr;
+    } cases[] = {
+        {"ten percent in a year", 1000, {{kJan1, 1000}, {kJan1 + kYear, 1100}}, 10},
+        {"nothing left: no growth figure", 1000, {{kJan1, 1000}, {kJan1 + kYear, 0}}, 0},
+        {"less than nothing: no growth figure", 1000, {{kJan1, 1000}, {kJan1 + kYear, -50}}, 0},
+        {"no time between the bars", 1000, {{kJan1, 1000}, {kJan1, 1100}}, 0},
+        {"no capital", 0, {{kJan1, 0}, {kJan1 + kYear, 1100}}, 0},
+        {"the widest span",
+         1000,
+         {{lo, 1000}, {0, 1000}, {hi, 2000}},
+         (std::pow(2.0, 365.0 / widest_days) - 1.0) * 100.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broker b;
+        b.props.initial_capital = c.capital;
+        std::vector<Bar> bars;
+        for (const auto& [t, eq] : c.bars) {
+            bars.push_back(flat(t, 100));
+            b.equity.push_back(eq);
+            b.position.push_back(0);
+        }
+        const StrategyReport r = compute_strategy_report(b, bars);
+        EXPECT_NEAR(r.cagr, c.cagr, 1e-9 * std::max(1.0, std::fabs(c.cagr)));
+    }
+}
+
+TEST(StrategyReport, RatiosOverNothingAreUndefined) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.props.margin_long = 50;
+    b.closed_trades = {trade(true, 20, 0, 0, 0, 0, 0, 0, 1)};
+    b.equity = {1000, 1010, 1020, 1020};  // no fall
+    b.position = {0, 2, 2, 0};
+    const std::vector<Bar> bars = {flat(kJan1, 100), flat(kJan1 + kDay, 100), flat(kJan1 + 2 * kDay, 100),
+                                   flat(kJan1 + 3 * kDay, 100)};
+    const StrategyReport r = compute_strategy_report(b, bars);
+    EXPECT_TRUE(std::isnan(r.return_of_max_drawdown)) << r.return_of_max_drawdown;
+    EXPECT_TRUE(std::isnan(r.net_profit_pct_of_largest_loss)) << r.net_profit_pct_of_largest_loss;
+    EXPECT_EQ(r.avg_margin_used, 100);  // over the two bars that held margin
+    // No capital and no margin: no account size to return on.
+    Broker none;
+    none.props.initial_capital = 0;
+    none.closed_trades = {trade(true, 20, 0, 0, 0, 0, 0, 0, 1)};
+    none.equity = {0, 20};
+    none.position = {0, 0};
+    const StrategyReport z = compute_strategy_report(none, std::vector<Bar>{flat(kJan1, 1), flat(kJan1 + kDay, 1)});
+    EXPECT_EQ(z.account_size_required, 0);
+    EXPECT_EQ(z.return_on_account_size, 0);
+}
+
+TEST(StrategyReport, ABreakEvenShortIsNeitherTheLargestWinNorLoss) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.closed_trades = {trade(false, -0.0, 0, 0, 0, 0, 0, 0, 1)};  // a short's zero profit is negative
+    const StrategyReport r = compute_strategy_report(b, {});
+    EXPECT_FALSE(std::signbit(r.all.largest_win));
+    EXPECT_FALSE(std::signbit(r.all.largest_loss));
+}
+
+TEST(StrategyReport, OnlyLosersGiveTheLargestWinNoShareOfTheGrossProfit) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.closed_trades = {trade(true, -5, 0, 0, 0, 0, 0, 0, 1)};
+    const StrategyReport r = compute_strategy_report(b, {});
+    EXPECT_EQ(r.all.largest_win_pct_of_gross, 0);
+    EXPECT_EQ(r.all.largest_loss_pct_of_gross, 100);
+}
+
 TEST(StrategyReport, FirstOpenNotAboveZeroGivesNoBuyAndHold) {
     Broker b;
     b.closed_trades = {trade(true, 5, 1, 0, 0, 0, 0, 0, 1)};
@@ -229,6 +413,7 @@ TEST(StrategyReport, EquityEpisodes) {
         {"leading NaN values do not start the reference", {nan, 100, 90}, true, {10, 10, 2}},
         {"a NaN value lengthens the episode", {100, nan, 90, 100}, true, {10, 10, 3}},
         {"no fall, no episode", {100, 101, 102}, true, {0, 0, 0}},
+        {"touching the old trough ends a rise", {100, 110, 100, 105}, false, {10, 7.5, 2}},
         {"empty", {}, true, {0, 0, 0}},
     };
     for (const auto& c : cases) {

@@ -53,6 +53,11 @@ struct Ord {
         o.trail_offset = offset;
         return *this;
     }
+    // Trailing points without an offset: not a trailing stop.
+    Ord& trail_points(double points) {
+        o.trail_points = points;
+        return *this;
+    }
     Ord& oca(std::string name, OcaType type) {
         o.oca_name = std::move(name);
         o.oca_type = type;

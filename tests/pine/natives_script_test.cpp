@@ -100,6 +100,7 @@ TEST(PineScripts, FailuresStopTheScriptWithTheirTexts) {
     const Case cases[] = {
         {"plot(ta.sma(close, bar_index - 1))", "Line 3: The length must be greater than 0 (got -1)."},
         {"plot(ta.sma(close, na))", "Line 3: The length is na."},
+        {"plot(ta.alma(close, 10000001, 0.85, 6))", "Line 3: ta.alma's length is too large (got 10000001)."},
         {"strategy.entry(\"L\", strategy.long)",
          "Line 3: strategy.* needs strategy(\u2026) instead of indicator(\u2026) at the top."},
         {"x = timeframe.in_seconds(\"7X\")", "Line 3: \"7X\" isn't a timeframe."},

@@ -213,6 +213,50 @@ TEST(PineStrategy, PyramidedLongsAndAClose) {
     EXPECT_EQ(call(&b, "strategy.max_contracts_held_all", {}, close).f, 4.0);
 }
 
+TEST(PineStrategy, ReadOutsOfAnOpenShort) {
+    engine::StrategyProps props;
+    props.commission_type = engine::CommissionType::CashPerOrder;
+    props.commission_value = 1;
+    engine::Broker b = engine::new_broker(props);
+    // Short 2 from bar 1's open (100); bar 1 reaches 104 and 95 and closes at 98.
+    run_bars(b, {bar(0, 100, 100, 100, 100), bar(1, 100, 104, 95, 98)}, [&](std::size_t i, const engine::Bar& x) {
+        if (i == 0) call(&b, "strategy.entry", {{0, S("S")}, {1, S("short")}, {2, F(2)}}, x.close);
+    });
+    b.net_profit = 50;  // as if a trade had closed before
+    EXPECT_EQ(call(&b, "strategy.opentrades.profit", {{0, I(0)}}, 98).f, 4.0 - 1.0);
+    EXPECT_DOUBLE_EQ(call(&b, "strategy.opentrades.profit_percent", {{0, I(0)}}, 98).f, 2.0);
+    EXPECT_EQ(call(&b, "strategy.opentrades.max_runup", {{0, I(0)}}, 98).f, 10.0);
+    EXPECT_EQ(call(&b, "strategy.opentrades.max_drawdown", {{0, I(0)}}, 98).f, 8.0);
+    EXPECT_EQ(call(&b, "strategy.openprofit", {}, 98).f, 4.0);
+    EXPECT_EQ(call(&b, "strategy.equity", {}, 98).f, 1'000'000.0 + 50 + 4);
+    EXPECT_EQ(call(&b, "strategy.max_contracts_held_short", {}, 98).f, 2.0);
+    EXPECT_EQ(call(&b, "strategy.max_contracts_held_long", {}, 98).f, 0.0);
+}
+
+TEST(PineStrategy, EntriesAreEntriesAndAZeroQuantityIsTheDefault) {
+    engine::Broker b = engine::new_broker({});
+    const std::vector<engine::Bar> bars = {bar(0, 100, 100, 100, 100), bar(1, 100, 100, 100, 100),
+                                           bar(2, 100, 100, 100, 100)};
+    std::vector<double> sizes;
+    run_bars(b, bars, [&](std::size_t i, const engine::Bar& x) {
+        if (i == 0) call(&b, "strategy.entry", {{0, S("L")}, {1, S("long")}, {2, F(0)}}, x.close);
+        if (i == 1) call(&b, "strategy.entry", {{0, S("M")}, {1, S("long")}, {2, F(1)}}, x.close);  // one too many
+        sizes.push_back(call(&b, "strategy.position_size", {}, x.close).f);
+    });
+    EXPECT_EQ(sizes, (std::vector<double>{0, 1, 1}));
+}
+
+TEST(PineStrategy, ClosedTradesFromTheirFirstReadOutToTheirLast) {
+    engine::Broker b = engine::new_broker({});
+    auto t = engine::ClosedTrade{};
+    t.entry_price = 80;
+    t.size = 2;
+    t.max_drawdown = -4;
+    b.closed_trades = {t};
+    EXPECT_EQ(call(&b, "strategy.closedtrades.entry_price", {{0, I(0)}}).f, 80.0);
+    EXPECT_EQ(call(&b, "strategy.closedtrades.max_drawdown_percent", {{0, I(0)}}).f, 2.5);
+}
+
 TEST(PineStrategy, TradeStatistics) {
     engine::Broker b = engine::new_broker({});
     auto trade = [](double profit, bool long_, double size) {

@@ -158,6 +158,31 @@ TEST(WindowAhead, EveryBarGetsWhatItsOwnUpdateGives) {
     }
 }
 
+// A sum that is NaN is kNaN, on each path: which of two NaNs an addition
+// keeps is up to the order the compiler gave its operands, which differs
+// between builds (the sanitizers') and between the two paths' loops, so a
+// window holding a NaN and both infinities (whose sum is the processor's own
+// NaN, of the other sign) would otherwise agree with itself only by luck.
+TEST(WindowAhead, ASumThatIsNaNIsTheOneNaN) {
+    const std::vector<double> values = hostile_values(400);
+    for (const Kernel& k : kernels()) {
+        if (!k.name.starts_with("sma ") && !k.name.starts_with("sum ") && !k.name.starts_with("wma ")) continue;
+        auto plain = k.plain();
+        auto ahead = k.with_ahead();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double want = plain(values[i]);
+            const double got =
+                ahead(values[i], i % 8 == 0 ? values.data() + i : nullptr, std::min<std::size_t>(8, values.size() - i));
+            if (std::isnan(want)) {
+                ASSERT_TRUE(same_bits(want, kNaN)) << k.name << ", bar " << i << ", plain";
+            }
+            if (std::isnan(got)) {
+                ASSERT_TRUE(same_bits(got, kNaN)) << k.name << ", bar " << i << ", ahead";
+            }
+        }
+    }
+}
+
 TEST(WindowAhead, ABarWithAnotherValueIsUpdatedAsWithout) {
     const std::vector<double> values = hostile_values(400);
     for (const Kernel& k : kernels()) {
@@ -205,7 +230,8 @@ TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
 // change, sums, window extremes and the extremes' bars back taken in one
 // call give each value what its own update gives, bit for bit, whether the
 // window is full when a run starts or fills inside it, however the values
-// are cut into runs.
+// are cut into runs. It holds in every build: both add in the same order,
+// neither contracts, and a sum that is NaN is kNaN on both (above).
 TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
     const std::vector<double> values = hostile_values(1200);
     for (std::size_t length : {1, 3, 8, 14, 40}) {

@@ -99,6 +99,10 @@ TEST(MovingAverages, WarmUpAndValues) {
          [] { return [s = hma_new(2)](double x) mutable { return hma_update(s, x); }; },
          {3, 6, 9},
          {n, 2 * 6 - (2 * 6 + 3) / 3.0, 2 * 9 - (2 * 9 + 6) / 3.0}},
+        {"hma of 3 uses half 1 full 3 root 1",
+         [] { return [s = hma_new(3)](double x) mutable { return hma_update(s, x); }; },
+         {1, 2, 4, 8},
+         {n, n, 2 * 4 - (3 * 4 + 2 * 2 + 1) / 6.0, 2 * 8 - (3 * 8 + 2 * 4 + 2) / 6.0}},
         {"alma 1 is the value",
          [] { return [s = alma_new(1, 0.85, 6, false)](double x) mutable { return alma_update(s, x); }; },
          {5, 8},
@@ -264,6 +268,108 @@ TEST(IndicatorStates, SarReversesOnlyWhenABarCrossesTheClampedSar) {
             else EXPECT_NEAR(got, c.want[i], 1e-9) << i;
         }
     }
+}
+
+// Where a bar meets a level exactly, the SAR keeps its trend and pace.
+TEST(IndicatorStates, SarAtItsEdges) {
+    struct Hlc {
+        double h, l, c;
+    };
+    const struct {
+        const char* name;
+        double start, increment;
+        std::vector<Hlc> bars;
+        double sar, accel;
+        bool rising;
+    } cases[] = {
+        {"equal first closes start a falling SAR", 0.02, 0.02, {{10, 9, 9.5}, {9.9, 9.2, 9.5}}, 10, 0.02, false},
+        {"a rising start whose low is the SAR goes on", 0.5, 0, {{10, 8, 9}, {12, 10, 11}}, 8, 0.5, true},
+        {"a falling start whose high is the SAR goes on", 0.5, 0, {{12, 10, 11}, {10, 8, 9}}, 12, 0.5, false},
+        {"a rising SAR met by a low goes on", 0.5, 0, {{10, 8, 9}, {12, 10, 11}, {11, 8, 10}}, 8, 0.5, true},
+        {"a falling SAR met by a high goes on", 0.5, 0, {{12, 10, 11}, {10, 8, 9}, {12, 9, 10}}, 12, 0.5, false},
+        {"a high that only equals the extreme keeps the pace",
+         0.02,
+         0.02,
+         {{10, 8, 9}, {12, 10, 11}, {12, 11, 11.5}},
+         8.0,
+         0.02,
+         true},
+        {"a low that only equals the extreme keeps the pace",
+         0.02,
+         0.02,
+         {{12, 10, 11}, {10, 8, 9}, {9, 8, 8.5}},
+         12.0,
+         0.02,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SarState s = sar_new(c.start, c.increment, 0.2);
+        double got = 0;
+        for (const Hlc& b : c.bars) got = sar_update(s, b.h, b.l, b.c);
+        EXPECT_NEAR(got, c.sar, 1e-12);
+        EXPECT_EQ(s.accel, c.accel);
+        EXPECT_EQ(s.rising, c.rising);
+    }
+}
+
+// With a factor of 0 both bands are the bar's middle, so a close can meet them.
+TEST(IndicatorStates, SupertrendAtItsBands) {
+    struct Hlc {
+        double h, l, c;
+    };
+    const struct {
+        const char* name;
+        std::vector<Hlc> bars;
+        std::vector<Supertrend> want;
+    } cases[] = {
+        {"a close at the upper band keeps the trend", {{10, 8, 9}, {10, 8, 9}}, {{0, 1}, {9, 1}}},
+        {"a close at the lower band keeps the trend",
+         {{12, 10, 11}, {10, 8, 10}, {10, 8, 9}},
+         {{0, 1}, {11, 1 - 2}, {9, 1 - 2}}},
+        {"the lower band holds when the close was at it", {{12, 10, 11}, {10, 8, 10}}, {{0, 1}, {11, 1 - 2}}},
+        {"the upper band holds when the close was at it",
+         {{10, 8, 9}, {10, 8, 9}, {12, 10, 11}},
+         {{0, 1}, {9, 1}, {11, 1 - 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SupertrendState s = supertrend_new(1, 0.0);
+        for (std::size_t i = 0; i < c.bars.size(); ++i) {
+            const Supertrend got = supertrend_update(s, c.bars[i].h, c.bars[i].l, c.bars[i].c);
+            EXPECT_EQ(got.value, c.want[i].value) << i;
+            EXPECT_EQ(got.direction, c.want[i].direction) << i;
+        }
+    }
+}
+
+TEST(IndicatorStates, StochasticOfItsRange) {
+    StochState s = stoch_new(2);
+    EXPECT_TRUE(std::isnan(stoch_update(s, 9, 10, 8)));  // one bar of two
+    EXPECT_DOUBLE_EQ(stoch_update(s, 11, 12, 9), 75);    // (11 - 8) / (12 - 8)
+    EXPECT_DOUBLE_EQ(stoch_update(s, 10, 11, 10), 1.0 / 3 * 100);
+    StochState flat = stoch_new(1);
+    EXPECT_TRUE(std::isnan(stoch_update(flat, 5, 5, 5)));  // no range
+}
+
+TEST(IndicatorStates, MoneyFlowsOfAnUnchangedPriceAreNone) {
+    MfiState s = mfi_new(3);
+    mfi_flows(s, 10, 5);
+    const MoneyFlows same = mfi_flows(s, 10, 5);
+    EXPECT_EQ(same.up, 0);
+    EXPECT_EQ(same.down, 0);
+    const MoneyFlows up = mfi_flows(s, 11, 5);
+    EXPECT_EQ(up.up, 55);
+    EXPECT_EQ(up.down, 0);
+}
+
+TEST(IndicatorStates, DmiCountsNeitherOfTwoEqualMoves) {
+    DmiState s = dmi_new(1, 1);
+    dmi_update(s, 10, 8, 9);
+    dmi_update(s, 11, 9, 10);                // a plain up move
+    const Dmi d = dmi_update(s, 12, 8, 10);  // up 1 and down 1
+    EXPECT_EQ(d.plus_di, 0);
+    EXPECT_EQ(d.minus_di, 0);
 }
 
 TEST(IndicatorStates, DmiFirstValues) {

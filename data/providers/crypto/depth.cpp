@@ -201,8 +201,8 @@ void depth_job(const req::LoadOrderBook& request, bool demo, const HubEventSink&
     event.request_id = request.request_id;
     if (demo) {
         // The book sits around the symbol's one made-up price, whatever the window last saw.
-        if (auto book =
-                crypto::demo_book(demo_live_price(request.symbol, config.clock->now_ms()), request.symbol.tick_size))
+        if (auto book = crypto::demo_book(demo_live_price(request.symbol, demo_now_ms(*config.clock)),
+                                          request.symbol.tick_size))
             event.book = std::make_shared<const OrderBookData>(std::move(*book));
         else event.error = std::string(crypto::kNoDemoBookText);
     } else if (auto book = crypto::fetch_order_book(request.symbol, config)) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,15 @@ TEST(GaussianProcess, ExpectedImprovement) {
         double mean, sd, best, want;
     };
     const Case cases[] = {
-        {5, 0, 3, 2}, {3, 0, 5, 0}, {gp_nan, 0, 1, 0}, {2, 1, 2, 0.3989422804014327}, {2, 1e-13, 1, 1},
+        {5, 0, 3, 2},
+        {3, 0, 5, 0},
+        {gp_nan, 0, 1, 0},
+        {2, 1, 2, 0.3989422804014327},
+        {2, 1e-13, 1, 1},
+        // Off the mean, where the normal distribution's tail counts: against the exact erf.
+        {3, 2, 2, 1.3955931148026122},
+        {1, 2, 2, 0.39559311480261217},
+        {10, 3, 4, 6.025472107850489},
     };
     for (const Case& c : cases) EXPECT_NEAR(expected_improvement(c.mean, c.sd, c.best), c.want, 1e-6);
     // Where the model is certain and no better than the best, nothing is expected.
@@ -85,6 +95,48 @@ TEST(GaussianProcess, PointsOfCombinations) {
     const auto axes = value_axes(params);
     EXPECT_EQ(combo_point(axes, {2, 0}), (GpPoint{0.5, 0.5}));
     EXPECT_EQ(combo_point(axes, {4, 0}), (GpPoint{1.0, 0.5}));
+}
+
+TEST(GaussianProcess, PointsOfATwoValueAxisAreItsEnds) {
+    const std::vector<LabParam> params{{IntRange{0, 1, 1}, "a", "A"}};
+    const auto axes = value_axes(params);
+    EXPECT_EQ(combo_point(axes, {0}), (GpPoint{0.0}));
+    EXPECT_EQ(combo_point(axes, {1}), (GpPoint{1.0}));
+}
+
+TEST(GaussianProcess, NoFitForTargetsThatAreNotThePoints) {
+    const auto pts = known_points();
+    auto ys = known_targets();
+    ys.pop_back();
+    EXPECT_FALSE(gp_fit(pts, ys));
+}
+
+TEST(GaussianProcess, ThePoolHoldsItsDrawsAndTheNeighboursOfTheBest) {
+    // Axes far too large for the draws to meet a given combination or each other.
+    const std::vector<LabParam> params{{IntRange{0, 999'999, 1}, "a", "A"}, {IntRange{0, 999'999, 1}, "b", "B"}};
+    const auto axes = value_axes(params);
+    std::uint64_t state = 7;
+    const auto drawn = bayes_candidates({}, axes, state, {});
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->size(), 1500u);  // the pool's draws
+    const std::vector<Observation> obs{{{1, 500'000}, 1.0}};
+    const auto pool = bayes_candidates(obs, axes, state, {});
+    ASSERT_TRUE(pool);
+    for (const Combo& near : {Combo{0, 500'000}, Combo{2, 500'000}, Combo{3, 500'000}, Combo{1, 499'998},
+                              Combo{1, 499'999}, Combo{1, 500'001}, Combo{1, 500'002}})
+        EXPECT_TRUE(std::binary_search(pool->begin(), pool->end(), near)) << near[0] << " " << near[1];
+}
+
+TEST(GaussianProcess, ABatchStopsWhenAskedAndTiesGoToTheLaterCandidate) {
+    const std::vector<LabParam> params{{IntRange{0, 2, 1}, "a", "A"}};
+    const auto axes = value_axes(params);
+    const std::vector<Observation> obs{{{1}, 1.0}};
+    const std::vector<Combo> pool{{0}, {2}};  // as far from the one observation
+    const auto batch = choose_batch(pool, obs, axes, 1);
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0], (Combo{2}));
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(choose_batch(pool, obs, axes, 2, &stop).empty());
 }
 
 TEST(GaussianProcess, BatchEndsWhenThePoolRunsOut) {
@@ -166,7 +218,7 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
     py << "])\nmu=y.mean(); sd=y.std(); sd = sd if sd > 0 else 1.0\n";
     py << "g=GaussianProcessRegressor(kernel=RBF(length_scale=" << model->length_scale
        << ",length_scale_bounds='fixed'),alpha=1e-4,optimizer=None,normalize_y=False)\n";
-    py << "g.fit(X,(y-mu)/sd)\nG=np.array([";
+    py << "g.fit(X,(y-mu)/sd)\nprint(repr(float(g.log_marginal_likelihood_value_)))\nG=np.array([";
     for (const auto& p : grid) py << "[" << p[0] << "," << p[1] << "],";
     py << "])\nm,s=g.predict(G,return_std=True)\n"
           "for a,b in zip(m,s): print(repr(float(mu+sd*a)), repr(float(sd*sd*b*b)))\n";
@@ -185,6 +237,11 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
     }
     ASSERT_EQ(status, 0);
     std::ifstream in(out);
+    // The fit's log-likelihood (which picks the length scale) is sklearn's, less its constant term.
+    double want_lml = 0;
+    ASSERT_TRUE(in >> want_lml);
+    const double constant = 0.5 * double(pts.size()) * std::log(2 * 3.141592653589793);
+    EXPECT_NEAR(model->log_likelihood - constant, want_lml, 1e-9 * std::max(1.0, std::fabs(want_lml)));
     for (const auto& p : grid) {
         double want_mean = 0, want_var = 0;
         ASSERT_TRUE(in >> want_mean >> want_var);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include <tbb/task_arena.h>
@@ -176,6 +177,7 @@ TEST(Optimizer, ScoresByObjective) {
          }),
          2},
         {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 0; }), opt_nan},
+        {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 7; }), 1'000'000'007},
         {Objective::Sharpe, with([](auto& m) { m.sharpe = std::numeric_limits<double>::infinity(); }), opt_nan},
         {Objective::NetProfit, with([](auto& m) {
              m.net_profit = 12;
@@ -190,6 +192,106 @@ TEST(Optimizer, ScoresByObjective) {
         const double got = score_trial(c.m, s);
         if (std::isnan(c.score)) EXPECT_TRUE(std::isnan(got)) << static_cast<int>(c.objective);
         else EXPECT_EQ(got, c.score) << static_cast<int>(c.objective);
+    }
+}
+
+TEST(Optimizer, AGridOfTheLargestSizeIsTaken) {
+    OptimizeSetup s;
+    s.params = {{IntRange{1, std::int64_t(kMaxGridCombinations), 1}, "a", "A"}};
+    EXPECT_EQ(planned_evaluations(s), kMaxGridCombinations);
+    LabProgress progress;
+    progress.stop = true;  // taken, then stopped before any evaluation
+    auto out = optimizer_core(
+        s, one_bar, [](std::span<const InputValue>, std::span<const Bar>) { return std::optional<TrialMetrics>(); },
+        progress);
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_TRUE(out->stopped);
+    s.params = {{IntRange{0, std::int64_t(kMaxGridCombinations), 1}, "a", "A"}};
+    EXPECT_EQ(planned_evaluations(s), 0u);
+}
+
+// A search asked for as many trials as there are combinations tries them
+// all as the grid does, in the grid's order.
+TEST(Optimizer, ASearchOfEveryCombinationIsTheGrid) {
+    OptimizeSetup s;
+    s.method = SearchMethod::Random;
+    s.trials = 6;
+    s.params = {{IntRange{1, 6, 1}, "a", "A"}};
+    LabProgress progress;
+    auto out = optimizer_core(
+        s, one_bar,
+        [](std::span<const InputValue>, std::span<const Bar>) {
+            TrialMetrics m;
+            m.total_trades = 1;
+            return std::optional<TrialMetrics>(m);  // every score ties
+        },
+        progress);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->results.size(), 6u);
+    for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(std::get<std::int64_t>(out->results[i].values[0]), i + 1);
+}
+
+// A Bayesian search evaluates as many combinations as it was asked for, its
+// first 2 per input + 6 of them drawn at random.
+TEST(Optimizer, ABayesianSearchTriesItsTrialsAndNoMore) {
+    for (std::uint64_t trials : {8u, 12u}) {
+        SCOPED_TRACE(trials);
+        OptimizeSetup s;
+        s.method = SearchMethod::Bayesian;
+        s.trials = trials;
+        s.seed = 1;
+        s.params = {{IntRange{0, 99, 1}, "a", "A"}};
+        LabProgress progress;
+        auto out = optimizer_core(
+            s, one_bar,
+            [](std::span<const InputValue> v, std::span<const Bar>) {
+                TrialMetrics m;
+                m.total_trades = 1;
+                m.net_profit = -std::abs(double(std::get<std::int64_t>(v[0])) - 40.0);
+                return std::optional<TrialMetrics>(m);
+            },
+            progress);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->results.size(), trials);
+        EXPECT_EQ(progress.done.load(), trials);
+    }
+}
+
+// The first 2 per input + 6 trials are the seeded random draws; the model
+// picks every trial after them. Every score ties, so the results keep the
+// order they were evaluated in.
+TEST(Optimizer, ABayesianSearchDrawsTwoPerInputAndSixBeforeItsModel) {
+    for (std::size_t inputs : {1u, 2u}) {
+        SCOPED_TRACE(inputs);
+        OptimizeSetup s;
+        s.method = SearchMethod::Bayesian;
+        s.trials = 2 * inputs + 8;
+        s.seed = 1;
+        for (std::size_t j = 0; j < inputs; ++j) s.params.push_back({IntRange{0, 99, 1}, "a" + std::to_string(j), "A"});
+        LabProgress progress;
+        auto out = optimizer_core(
+            s, one_bar,
+            [](std::span<const InputValue>, std::span<const Bar>) {
+                TrialMetrics m;
+                m.total_trades = 1;
+                return std::optional<TrialMetrics>(m);
+            },
+            progress);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->results.size(), s.trials);
+        const auto axes = value_axes(s.params);
+        std::uint64_t state = s.seed ^ kGoldenGamma;
+        TriedSet tried;
+        std::vector<std::vector<InputValue>> draws;
+        for (std::size_t i = 0; i < 2 * inputs + 7; ++i) {
+            const auto combo = random_untried_combo(axes, state, tried);
+            ASSERT_TRUE(combo);
+            tried.insert(*combo);
+            draws.push_back(combo_values(axes, *combo));
+        }
+        for (std::size_t i = 0; i < 2 * inputs + 6; ++i) EXPECT_EQ(out->results[i].values, draws[i]) << i;
+        // The next trial is the model's, not the next draw.
+        EXPECT_NE(out->results[2 * inputs + 6].values, draws[2 * inputs + 6]);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 namespace orv::engine {
 namespace {
@@ -113,6 +115,132 @@ TEST(WalkForward, StitchesTheOutOfSampleStretches) {
     EXPECT_DOUBLE_EQ(s.efficiency, 100.0);
     EXPECT_EQ(s.profitable_windows, 100.0);
     EXPECT_FALSE(s.cancelled);
+}
+
+// One trade a bar, each earning the bar's step of equity: `a` a bar before
+// bar 10 (the in-sample stretch of the only window, so the best `a` is 3),
+// then +a, +a, -a, -a and 0.
+std::optional<Broker> rise_and_fall(std::span<const InputValue> v, std::span<const Bar> bars) {
+    const auto a = static_cast<double>(std::get<std::int64_t>(v[0]));
+    const double after[] = {1, 1, -1, -1, 0};
+    Broker b;
+    b.props.initial_capital = 1000;
+    double eq = 1000;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const auto j = static_cast<std::size_t>(bars[i].time / 60'000);
+        const double step = j < 10 ? a : a * after[j - 10];
+        eq += step;
+        b.equity.push_back(eq);
+        ClosedTrade t;
+        t.profit = step;
+        t.exit_bar_index = i;
+        b.closed_trades.push_back(t);
+    }
+    return b;
+}
+
+TEST(WalkForward, AWindowThatEndsWhereItBeganIsNotProfitable) {
+    const auto bars = timed_bars(15);
+    LabProgress progress;
+    auto res = walk_forward(steady_setup(), {10, 5, false}, bars, rise_and_fall, progress);
+    ASSERT_TRUE(res) << res.error().message;
+    ASSERT_EQ(res->windows.size(), 1u);
+    const WfWindow& w = res->windows[0];
+    EXPECT_EQ(w.out_net, 0.0);
+    EXPECT_EQ(w.out_trades, 5u);
+    EXPECT_EQ(w.out_winners, 2u);  // the trade of no profit is no winner
+    EXPECT_EQ(w.out_max_drawdown, 6.0);
+    const WfSummary& s = res->summary;
+    EXPECT_EQ(s.out_percent_profitable, 40.0);
+    EXPECT_EQ(s.out_max_drawdown, 6.0);  // from the running peak of 1006
+    EXPECT_EQ(s.profitable_windows, 0.0);
+    EXPECT_EQ(s.efficiency, 0.0);
+}
+
+TEST(WalkForward, NoEfficiencyWithoutAnInSampleProfit) {
+    const auto bars = timed_bars(15);
+    LabProgress progress;
+    // Flat in-sample, rising after it.
+    auto res = walk_forward(
+        steady_setup(), {10, 5, false}, bars,
+        [](std::span<const InputValue> v, std::span<const Bar> b) {
+            auto broker = steady(v, b);
+            double eq = 1000;
+            for (std::size_t i = 0; i < b.size(); ++i) {
+                if (b[i].time >= 10 * 60'000) eq += 1;
+                broker->equity[i] = eq;
+                broker->closed_trades[i].profit = b[i].time >= 10 * 60'000 ? 1 : 0;
+            }
+            return broker;
+        },
+        progress);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->summary.out_net, 5.0);
+    EXPECT_TRUE(std::isnan(res->summary.efficiency));
+}
+
+TEST(WalkForward, AWindowWhoseRunFailsStaysFlatForItsOwnBars) {
+    const auto bars = timed_bars(20);
+    LabProgress progress;
+    // The second window's out-of-sample run (bars 5 to 19) throws.
+    auto res = walk_forward(
+        steady_setup(), {10, 5, false}, bars,
+        [](std::span<const InputValue> v, std::span<const Bar> b) {
+            if (b.size() == 15 && b.front().time == 5 * 60'000) throw std::runtime_error("no");
+            return steady(v, b);
+        },
+        progress);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->windows.size(), 2u);
+    ASSERT_EQ(res->equity.size(), 10u);
+    EXPECT_EQ(res->equity.back(), (std::pair<std::int64_t, double>{19 * 60'000, 1015.0}));
+}
+
+// An out-of-sample run that gives back no equity earns the window nothing
+// (and reads no bar it was not given).
+TEST(WalkForward, AnOutOfSampleRunWithoutEquityEarnsNothing) {
+    const auto bars = timed_bars(15);
+    LabProgress progress;
+    auto res = walk_forward(
+        steady_setup(), {10, 5, false}, bars,
+        [](std::span<const InputValue> v, std::span<const Bar> b) {
+            auto broker = steady(v, b);
+            if (b.size() == 15) broker->equity.clear(), broker->closed_trades.clear();
+            return broker;
+        },
+        progress);
+    ASSERT_TRUE(res) << res.error().message;
+    ASSERT_EQ(res->windows.size(), 1u);
+    EXPECT_EQ(res->windows[0].out_net, 0.0);
+    EXPECT_EQ(res->windows[0].out_trades, 0u);
+    EXPECT_TRUE(res->equity.empty());
+    EXPECT_EQ(res->summary.out_net, 0.0);
+}
+
+TEST(WalkForward, AStopDuringTheLastRunIsTold) {
+    const auto bars = timed_bars(15);
+    LabProgress progress;
+    auto res = walk_forward(
+        steady_setup(), {10, 5, false}, bars,
+        [&](std::span<const InputValue> v, std::span<const Bar> b) {
+            if (b.size() == 15) progress.stop = true;  // the out-of-sample run
+            return steady(v, b);
+        },
+        progress);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->windows.size(), 1u);
+    EXPECT_TRUE(res->summary.cancelled);
+}
+
+TEST(WalkForward, AGridOfTheLargestSizeIsTaken) {
+    OptimizeSetup s;
+    s.params = {{IntRange{1, std::int64_t(kMaxGridCombinations), 1}, "a", "A"}};
+    LabProgress progress;
+    progress.stop = true;
+    auto res = walk_forward(s, {10, 5, false}, timed_bars(30), steady, progress);
+    ASSERT_TRUE(res) << res.error().message;
+    EXPECT_TRUE(res->summary.cancelled);
+    EXPECT_EQ(progress.total.load(), 4 * kMaxGridCombinations);
 }
 
 TEST(WalkForward, WindowsWithoutAScoredResultStayFlat) {
