@@ -216,7 +216,10 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
 
 bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env) {
     const series::BuiltinEntry* add = nullptr;
-    const bool closed = indicators_body(p, IndicatorPickerContext{app.workspace, app.notes}, env, add);
+    IndicatorPickerContext cx{app.workspace, app.notes};
+    for (const StudyEntry& s : app.active_slot.chart.studies)
+        if (s.instance.entry) cx.on_chart.push_back(s.instance.entry->id);
+    const bool closed = indicators_body(p, cx, env, add);
     if (add) add_study_with_defaults(app, *add);
     return closed;
 }

@@ -92,12 +92,8 @@ std::string format_grouped(double x, std::uint64_t decimals) {
     return out;
 }
 
-int quote_price_decimals(double tick_size, double price) {
-    return std::max(value_decimals(tick_size), std::fabs(price) < 1.0 ? 4 : 2);
-}
-
 std::string format_price(double price, double tick_size) {
-    return format_grouped(price, std::uint64_t(quote_price_decimals(tick_size, price)));
+    return format_grouped(price, std::uint64_t(value_decimals(tick_size)));
 }
 
 std::string format_compact(double x) {

@@ -38,12 +38,11 @@ using ValueFormat = std::variant<Decimals, Precision, Large>;
 std::string format_decimals(double x, std::uint64_t decimals);
 std::string format_signed_percent(double x);
 std::string format_grouped(double x, std::uint64_t decimals);
-// Decimals of a symbol's price: its tick's, at least 4 below 1 in size and 2 otherwise.
-int quote_price_decimals(double tick_size, double price);
 // A symbol's price wherever it is read as a quote (watchlist, symbol search,
-// dialogs, order ticket, cards, tables): thousands grouped, the decimals of
-// `quote_price_decimals`; "—" when missing. The chart's axes keep their own
-// texts, which follow the chart's precision setting.
+// dialogs, order ticket, cards, tables): thousands grouped, exactly the
+// decimals of its tick (a tick of 1 gives "101", of 0.01 "0.50"); "—" when
+// missing. The chart's axes keep their own texts, which follow the chart's
+// precision setting.
 std::string format_price(double price, double tick_size);
 std::string format_compact(double x);
 std::string format_large_number(double x, MarketGroup group);

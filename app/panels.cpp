@@ -336,7 +336,9 @@ PanelGeometry panel_geometry(const PanelInputs& in) {
     PanelGeometry g;
     g.overview_only = !in.settings_open && in.overview_open;
     g.bottom_full = in.tab_open && in.maximized;
-    g.bottom_hidden = in.settings_open ? g.bottom_full : in.overview_open;
+    // The settings window takes the bottom panel's place too, open or
+    // maximised: over the chart alone it was a strip of lines cut at its foot.
+    g.bottom_hidden = in.settings_open || in.overview_open;
     const float H = in.window.y, W = in.window.x;
     if (g.bottom_full) {
         g.h_open = std::max(H - 44.0f - 32.0f - 5.0f, 140.0f);
@@ -354,7 +356,6 @@ PanelGeometry panel_geometry(const PanelInputs& in) {
         g.sidebar = Rect{{right - w, top}, {right, bottom}};
         right -= w;
     }
-    g.sidebar_top_margin = g.bottom_full && !g.bottom_hidden ? 32.0f : 5.0f;
     if (!g.bottom_hidden) {
         const float h = g.h_open * in.b + kBottomStripHeight;
         g.bottom = Rect{{left, bottom - h}, {right, bottom}};

@@ -48,6 +48,8 @@ struct PanelGeometry {
     float h_open = 0.0f;  // the bottom panel's open content height
     Rect top_bar, icon_rail;
     std::optional<Rect> sidebar, bottom, chart_toolbar, drawing_toolbar;
+    // The sidebar's card starts this far below its top whatever the bottom
+    // panel does: maximising the panel does not move the watchlist.
     float sidebar_top_margin = 5.0f;
     Rect chart_grid;        // the centre panel
     Rect chart_grid_inner;  // inside its margins

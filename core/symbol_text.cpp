@@ -19,6 +19,8 @@ bool is_perpetual_ticker(std::string_view id) {
     return ticker.size() >= 2 && ticker.ends_with(".P");
 }
 
+bool symbol_has_volume(std::string_view id) { return symbol_exchange(id) != "CUSTOM"; }
+
 std::string_view default_timezone() { return "UTC"; }
 
 Symbol default_symbol_info(std::string_view id) {

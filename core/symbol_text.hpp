@@ -17,6 +17,10 @@ std::string_view symbol_ticker(std::string_view id);
 // ending in ".P" (a bare ticker reads as its own ticker).
 bool is_perpetual_ticker(std::string_view id);
 
+// Whether the symbol's bars carry a traded volume: a custom index ("CUSTOM:"),
+// a weighted sum of other symbols' prices, has none.
+bool symbol_has_volume(std::string_view id);
+
 // The zone a stored symbol record without one reads as.
 std::string_view default_timezone();
 

@@ -19,6 +19,7 @@ if(ORV_XVFB_RUN)
     "tab_paper_trading|paper|300|5|625|1090|895|300|500|465|592|542|614|100"
     "tab_alerts_log|alerts|200|5|625|1090|895|100|100|553|592|610|614|100"
     "sidebar_dom|widget:dep|120|1100|60|1390|880|300|400|1395|200|1435|235|60"
+    "colour_picker|study-style,popup:swatch|120|720|420|1000|900|1000|3000"
     "settings_window|settings:chart|60|50|50|1090|830|300|800"
     "onboarding|onboarding:1|60|500|250|900|550|100|500"
     "market_overview|overview:crypto:1w|300|10|60|1060|890|1000|1500"

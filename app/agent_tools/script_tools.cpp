@@ -8,7 +8,7 @@
 #include "pine/folder_libraries.hpp"
 #include "app/scripting/python_held.hpp"
 #include "core/scripts_tree.hpp"
-#include "script/compile_env.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/tester.hpp"
 #include "base/regular_file.hpp"

@@ -237,9 +237,12 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
     }
     const Rect header{body.min, {body.max.x, body.min.y + kAlertLogRow}};
     float x = header.min.x;
+    // The firings are in the computer's zone, which the time column's title names.
+    const std::string time_title = title_in_zone(kAlertLogColumns[0].title, zone_place_name(computer_zone()));
     for (const AlertLogColumn& c : kAlertLogColumns) {
-        const Vec2 size = env.painter.text_size(kLogHeaderFont, c.title);
-        env.painter.text({x + 8.0f, header.center().y - size.y * 0.5f}, kLogHeaderFont, p[kFaintText], c.title);
+        const std::string_view title = &c == &kAlertLogColumns[0] ? std::string_view(time_title) : c.title;
+        const Vec2 size = env.painter.text_size(kLogHeaderFont, title);
+        env.painter.text({x + 8.0f, header.center().y - size.y * 0.5f}, kLogHeaderFont, p[kFaintText], title);
         x += c.width;
     }
     env.painter.line({header.min.x, header.max.y - 0.5f},

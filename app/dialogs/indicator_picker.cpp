@@ -7,6 +7,7 @@
 #include "app/favorites.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"
+#include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
@@ -18,6 +19,7 @@
 #include "core/workspace.hpp"
 #include "series/builtins/catalog.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -85,6 +87,7 @@ struct PickerOut {
 };
 
 struct EntryLook {
+    std::size_t on_chart = 0;  // how many of the study the chart holds
     bool favourite = false;
     bool highlighted = false;  // the row Enter adds
     bool reveal = false;       // the highlight just moved here: scroll it into view
@@ -118,6 +121,11 @@ void entry_row(DialogEnv& env, Painter& painter, const series::BuiltinEntry& e, 
     const FontSpec cf{FontFamily::Proportional, 12.0f};
     const Vec2 cs = painter.text_size(cf, label);
     painter.text({r.max.x - 12.0f - cs.x, r.center().y - cs.y * 0.5f}, cf, p[kFaintText], label);
+    if (look.on_chart > 0) {
+        const std::string added = picker_on_chart_text(look.on_chart);
+        const Vec2 as = painter.text_size(cf, added);
+        painter.text({r.max.x - 12.0f - cs.x - 16.0f - as.x, r.center().y - as.y * 0.5f}, cf, p[kAccent], added);
+    }
     if (star_r.clicked) out.star = &e;
     else if (row_r.clicked) out.add = &e;
 }
@@ -144,6 +152,10 @@ std::string_view picker_category_label(std::uint8_t category) {
     for (const CategoryRow& r : kCatalogueCategories)
         if (static_cast<std::uint8_t>(r.value) == category) return r.label;
     return {};
+}
+
+std::string picker_on_chart_text(std::size_t count) {
+    return count == 0 ? std::string() : fmt::format("{}  {} on the chart", icon::text(icon::kCheck), count);
 }
 
 float picker_body_height(float content_height) { return std::clamp(content_height - 210.0f, 220.0f, 460.0f); }
@@ -227,7 +239,8 @@ bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, 
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const series::BuiltinEntry* e = entries[i];
-            const EntryLook look{std::ranges::find(favourites, e->id) != favourites.end(), i == picker.highlight,
+            const EntryLook look{std::size_t(std::ranges::count(cx.on_chart, std::string_view(e->id))),
+                                 std::ranges::find(favourites, e->id) != favourites.end(), i == picker.highlight,
                                  reveal && i == picker.highlight};
             entry_row(env, list_painter, *e, look, width, out);
         }

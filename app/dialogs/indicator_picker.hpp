@@ -21,10 +21,16 @@ struct DialogEnv;
 struct NotesState;
 
 // The picker keeps its favourites in the workspace and tells of their saving.
+// `on_chart` names the built-ins on the active chart, once per study: a row
+// says how many of its study the chart holds, so an added study shows at once.
 struct IndicatorPickerContext {
     core::Workspace& workspace;
     NotesState& notes;
+    std::vector<std::string_view> on_chart{};
 };
+
+// "✓ 1 on the chart", "✓ 2 on the chart"; empty for none.
+std::string picker_on_chart_text(std::size_t count);
 
 // Draws the picker; an indicator chosen comes back in `add` for the window to
 // add to the active chart. Never closes itself.

@@ -10,6 +10,7 @@
 #include "app/editor/outline.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/keys.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
@@ -193,6 +194,8 @@ CodeScrollBar code_scroll_bar(CodeViewState& v, const CodeGeometry& g, WidgetId 
     CodeScrollBar bar;
     const float content_h = float(v.line_starts.size()) * g.row_h + 2.0f * kMarginTop;
     if (content_h <= g.area.height()) return bar;
+    // A line at the view's foot is cut there by design: the text scrolls.
+    note_scroll_view(g.area, true);
     const Rect track{{g.area.max.x - 10.0f, g.area.min.y}, {g.area.max.x - 2.0f, g.area.max.y}};
     const float thumb_h = std::max(24.0f, track.height() * g.area.height() / content_h);
     const float travel = track.height() - thumb_h;

@@ -137,6 +137,8 @@ void request_close_editor_tab(EditorState& e, std::uint64_t index) {
         e.status_text = fmt::format("{} has unsaved changes: close again to discard them.", doc.name);
         return;
     }
+    // The warning spoke of this tab: with the tab gone it would still say so.
+    if (e.pending_close == doc.path) e.status_text.clear();
     e.pending_close.reset();
     close_editor_tab(e, index);
 }

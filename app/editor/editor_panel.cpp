@@ -271,6 +271,7 @@ void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region) {
     const Rect more{{bar.max.x - 6.0f - 28.0f, cy - 14.0f}, {bar.max.x - 6.0f, cy + 14.0f}};
     const WidgetId more_id = widget_id("editor-more");
     if (icon_button(w, more, more_id, glyph_text(0xE1FE), "More", false).clicked) toggle_menu(env.ui, more_id, more);
+    if (take_staged_menu(env.ui, "editor-more")) open_menu(env.ui, more_id, more);
     const Rect second{{more.min.x - 28.0f, cy - 14.0f}, {more.min.x, cy + 14.0f}};
     if (doc->read_only) {
         if (icon_button(w, second, widget_id("editor-copy"), glyph_text(0xE1CA), kCopyTip, false).clicked)

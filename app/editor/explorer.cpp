@@ -178,6 +178,7 @@ void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect R) {
     const Rect more_r = take();
     if (icon_button(w, more_r, more_id, glyph_text(0xE1FE), "More", false).clicked)
         toggle_menu(env.ui, more_id, more_r);
+    if (take_staged_menu(env.ui, "explorer-more")) open_menu(env.ui, more_id, more_r);
     if (icon_button(w, take(), widget_id("explorer-filter"), glyph_text(0xE30C), "Filter files", e.filter_shown)
             .clicked) {
         e.filter_shown = !e.filter_shown;
@@ -192,6 +193,7 @@ void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect R) {
     const bool no_scripts = e.script_files.empty() && e.script_folders.empty();
     if (icon_button(w, new_r, new_id, glyph_text(0xE236), "New script", no_scripts).clicked)
         toggle_menu(env.ui, new_id, new_r);
+    if (take_staged_menu(env.ui, "explorer-new")) open_menu(env.ui, new_id, new_r);
 
     // The filter row.
     float list_top = header.max.y;

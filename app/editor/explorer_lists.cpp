@@ -29,7 +29,9 @@ namespace {
 
 constexpr float kExplorerRowHeight = 24.0f;
 constexpr Rgba kFolderColour = rgb(0xE0A84E);
-constexpr std::string_view kNoScripts = "No scripts yet. Press + to start one.";
+// The "+" is the New script button's own glyph (a file with a plus), so the
+// sentence points at the button it names, not at the New folder one beside it.
+constexpr std::string_view kNoScripts = "No scripts yet. Press \uE236 to start one.";
 
 bool on_chart(const EditorContext& cx, std::string_view path) {
     for (const ChartScript& s : cx.chart_scripts)

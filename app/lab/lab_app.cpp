@@ -626,7 +626,7 @@ LabMode lab_mode_from_text(std::string_view text) {
 }
 
 void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
-                     std::optional<std::string>& still_script, std::string_view text) {
+                     std::vector<std::string>& still_scripts, std::string_view text) {
     arrangement.tab = BottomTab::Lab;
     shown_tab = BottomTab::Lab;
     read_lab_setup(cx);
@@ -635,7 +635,7 @@ void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& 
     // The tiles, chart and table of the other run kinds need a taller panel to be seen whole.
     if (cx.lab.mode != LabMode::Optimize) arrangement.panel_h = std::max(arrangement.panel_h, 600.0f);
     cx.lab_state.autostart = true;
-    if (!still_script && write_lab_sample(cx)) still_script = std::string(kLabSamplePath);
+    if (still_scripts.empty() && write_lab_sample(cx)) still_scripts.emplace_back(kLabSamplePath);
 }
 
 base::json::Value lab_summary_json(const LabSetup& lab, const LabState& lab_state) {

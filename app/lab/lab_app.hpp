@@ -124,7 +124,7 @@ LabMode lab_mode_from_text(std::string_view text);
 // sample strategy staged (as the still's script) and a run that starts once
 // the chart has its bars.
 void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
-                     std::optional<std::string>& still_script, std::string_view text);
+                     std::vector<std::string>& still_scripts, std::string_view text);
 
 // Replaces the setup and stores it; the sentence when storing failed (the
 // setup stays in use).

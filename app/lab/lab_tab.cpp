@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_state.hpp"
@@ -90,7 +91,10 @@ template <class E, std::size_t N>
 void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
                         const std::string_view (&names)[N]) {
     std::uint8_t v = std::uint8_t(value);
-    if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id(salt), names, v)) value = E(v);
+    const Rect box = ui.allocate({150.0f, 28.0f});
+    const WidgetId id = ui.id(salt);
+    if (take_staged_menu(env.ui, std::string("lab-") + std::string(salt))) open_menu(env.ui, id, box);
+    if (drop_down_choice(env, box, id, names, v)) value = E(v);
 }
 
 // Whole-number fields without bounds stay well inside a 64-bit integer.
@@ -282,7 +286,17 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
             if (c.clicked) export_lab_results(cx, false);
         }
     }
-    if (!st.status.empty()) lab_small_label(ui, p[kFaintText], kLabSummaryFont, st.status);
+    // What is left of the row takes the status, shortened when it is longer
+    // (a run's error) and read whole from its hover text, not cut at the
+    // panel's edge.
+    if (!st.status.empty()) {
+        const std::string shown = ellipsize_to_width(PainterTextMeasure(env.painter, kLabSummaryFont),
+                                                     std::max(0.0f, ui.available_width() - ui.spacing), st.status);
+        const Vec2 s = env.painter.text_size(kLabSummaryFont, shown);
+        const Rect r = ui.allocate({s.x, kLabRowH});
+        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], shown);
+        if (shown != st.status) hover_text(interact(r, ui.id("status"), Sense::Hover), st.status);
+    }
     ui.end_row();
 }
 

@@ -91,7 +91,26 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
     const float x0 = area.min.x - hs.offset;
     auto right_of = [&](std::size_t c) { return x0 + kOptRankW + float(c) * col - 8.0f; };
     auto width_of = [&](std::size_t c) { return c == 0 ? kOptRankW : col; };
-    ClipScope clip_area(env.painter, area);
+    // Only whole columns show: one the view's edge would cut ("32." of a
+    // drawdown) stays hidden until the table is scrolled to it.
+    float whole_left = area.min.x, whole_right = area.max.x - v_room;
+    {
+        float left = x0, first_left = area.max.x, last_right = area.min.x;
+        for (std::size_t c = 0; c < n; ++c) {
+            const float right = left + width_of(c);
+            if (left >= area.min.x - 0.5f && right <= area.max.x - v_room + 0.5f) {
+                first_left = std::min(first_left, left);
+                last_right = std::max(last_right, right);
+            }
+            left = right;
+        }
+        if (first_left < last_right) {
+            whole_left = std::max(area.min.x, first_left);
+            whole_right = std::min(area.max.x - v_room, last_right);
+        }
+    }
+    const Rect whole{{whole_left, area.min.y}, {whole_right, area.max.y}};
+    ClipScope clip_area(env.painter, whole);
     for (std::size_t c = 0; c < n; ++c) {
         const std::string shown =
             ellipsize_to_width(PainterTextMeasure(env.painter, kOptHeadFont), width_of(c) - 14.0f, titles[c]);
@@ -105,7 +124,8 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
                      1.0f);
     clip_area.end();
 
-    ClipScope clip_body(env.painter, body);
+    ClipScope clip_body(env.painter, {{std::max(body.min.x, whole.min.x), body.min.y},
+                                      {std::min(body.max.x, whole.max.x), body.max.y}});
     const bool objective_column = r.setup.objective != engine::Objective::NetProfit;
     const Rgba selected_fill = lab_selection_tint(p);
     const float top = body.min.y - vs.offset;

@@ -21,6 +21,7 @@
 #include "engine/lab/portfolio.hpp"
 #include "engine/lab/walk_forward.hpp"
 #include "engine/report_format.hpp"
+#include "core/markets.hpp"
 #include "engine/trade_text.hpp"
 
 namespace orv::app {
@@ -103,10 +104,13 @@ std::string mc_trade_label(double x) {
 std::string lab_time_label(double x, std::string_view zone) {
     constexpr double kMax = 9.2e18;
     const std::int64_t ms = std::isnan(x) ? 0 : std::int64_t(std::clamp(x, -kMax, kMax));
-    return engine::format_trade_time(ms, zone);
+    const std::string time = engine::format_trade_time(ms, zone);
+    return time.empty() ? time : time + " " + zone_offset_at(core::find_zone(zone), ms);
 }
 
-float lab_chart_height(float content_h) { return std::clamp(0.55f * content_h, 150.0f, 340.0f); }
+// At least 220 points: in a short panel (1280x720, or a screen at 150 %) the
+// view scrolls to a chart that can be read, not a strip of 150 points.
+float lab_chart_height(float content_h) { return std::clamp(0.55f * content_h, 220.0f, 340.0f); }
 
 LabMcLayout lab_mc_layout(Rect area, float chart_h) {
     const float w = area.width();

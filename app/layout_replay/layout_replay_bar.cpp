@@ -109,7 +109,10 @@ struct ReplayBarRow {
                 const bool has_next = ctx.has_next();
                 controls(has_next);
                 const auto when = zoned_time_of(ctx.active.display_zone, r.time);
-                text(fmt::format(fmt::runtime(kAllChartsTime), format_zoned_time(when, "%b %d %H:%M")), p[kStrongText]);
+                // The replay's instant with the zone of the chart it is read on.
+                text(fmt::format(fmt::runtime(kAllChartsTime), format_zoned_time(when, "%b %d %H:%M") + " " +
+                                                                   zone_offset_at(ctx.active.display_zone, r.time)),
+                     p[kStrongText]);
                 if (!has_next) text(kEndOfHistoryText, p[kWeakText]);
             }
             go_to_date();

@@ -4,6 +4,7 @@
 #include "core/symbol_text.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/live_prices.hpp"
 #include "app/open_requests.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -80,11 +81,6 @@ struct PaperPanelAction {
     std::size_t index = 0;
 };
 
-std::string_view trade_zone(const Chart& chart) {
-    const date::time_zone* z = chart.display_zone;
-    return z ? std::string_view(z->name()) : std::string_view("UTC");
-}
-
 void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, PaperPanelAction& act) {
     WidgetEnv w = env.widgets(enabled);
     const ThemePalette& pal = env.palette;
@@ -120,6 +116,7 @@ void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, Pa
     const WidgetId menu_id = widget_id("paper-accounts");
     if (action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
         toggle_menu(env.ui, menu_id, button);
+    if (take_staged_menu(env.ui, "paper-account")) open_menu(env.ui, menu_id, button);
     menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
         const Rect heading = m.row(22.0f);
         m.env.painter.text({heading.min.x + 8.0f, heading.min.y + 4.0f}, {FontFamily::Medium, 11.0f}, pal[kFaintText],
@@ -284,7 +281,12 @@ void orders_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& 
     }
     const std::vector<engine::PaperOrder> orders = a.orders;
     const std::vector<engine::OrderListRow> order_rows = engine::order_list_rows(orders);
-    paper_rows_table(ui, env, area, kOrderColumns, "paper-ord", order_rows.size(), true,
+    // The times are in the chart's zone, which the column's title names.
+    const std::string_view zone = chart_zone_name(cx.chart);
+    const std::string placed = title_in_zone(kOrderColumns[5].title, zone_place_name(cx.chart.display_zone));
+    std::array<PaperColumn, 7> columns = kOrderColumns;
+    columns[5].title = placed;
+    paper_rows_table(ui, env, area, columns, "paper-ord", order_rows.size(), true,
                      [&](WidgetUi& list, std::size_t i, const PaperTableView& table) {
                          const engine::PaperOrder& o = order_rows[i].order;
                          const bool leg = order_rows[i].leg;
@@ -295,14 +297,14 @@ void orders_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& 
                              {std::string(engine::order_type_label(o)), weak},
                              {engine::format_qty(o.qty), strong},
                              {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
-                             {engine::format_trade_time(o.placed, trade_zone(cx.chart)), weak},
+                             {engine::format_trade_time(o.placed, zone), weak},
                              {{}, strong},
                          };
                          // A leg goes with its order, so it has no button of its own; its key only has to differ from
                          // ids.
                          const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
                          const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
-                         if (paper_table_row(list, pal, kOrderColumns, cells, button, key, table, enabled) && !leg)
+                         if (paper_table_row(list, pal, columns, cells, button, key, table, enabled) && !leg)
                              act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
                      });
 }
@@ -316,11 +318,15 @@ void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext&
         empty_state(ui, pal, icon::text(0xE3EC), kNothingTraded);
         return;
     }
-    paper_rows_table(ui, env, area, kHistoryColumns, "paper-hist", a.fills.size(), false,
+    const std::string_view zone = chart_zone_name(cx.chart);
+    const std::string time = title_in_zone(kHistoryColumns[0].title, zone_place_name(cx.chart.display_zone));
+    std::array<PaperColumn, 7> columns = kHistoryColumns;
+    columns[0].title = time;
+    paper_rows_table(ui, env, area, columns, "paper-hist", a.fills.size(), false,
                      [&](WidgetUi& list, std::size_t i, const PaperTableView& table) {
                          const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
                          const PaperCell cells[7] = {
-                             {engine::format_trade_time(f.time, trade_zone(cx.chart)), weak},
+                             {engine::format_trade_time(f.time, zone), weak},
                              {std::string(core::symbol_ticker(f.symbol)), strong},
                              {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
                              {engine::format_qty(f.qty), strong},
@@ -328,7 +334,7 @@ void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext&
                              {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
                              {engine::format_price_auto(f.commission), weak},
                          };
-                         (void)paper_table_row(list, pal, kHistoryColumns, cells, std::nullopt, i, table, enabled);
+                         (void)paper_table_row(list, pal, columns, cells, std::nullopt, i, table, enabled);
                      });
 }
 

@@ -52,6 +52,8 @@ constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kTickerFont{FontFamily::Medium, 12.5f};
 constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
 constexpr FontSpec kNoteFont{FontFamily::Proportional, 12.0f};
+constexpr FontSpec kEmptyNoteFont{FontFamily::Proportional, 15.0f};
+constexpr FontSpec kEmptyGlyphFont{FontFamily::Proportional, 34.0f};
 
 // One entry of a drop-down's list: a choice, or a separator line.
 struct DropEntry {
@@ -126,6 +128,7 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
         for (const auto& w : cx.watchlists.lists)
             entries.push_back({button_text(icon::text(icon::kListBullets), w.name), list && list->id == w.id});
         const Rect box = ui.allocate({170.0f, 28.0f});
+        if (take_staged_menu(env.ui, "screener-universe")) open_menu(env.ui, ui.id("universe"), box);
         if (auto i = drop_down(env, box, ui.id("universe"), preset_display_name(setup, cx.watchlists), entries)) {
             if (*i < presets.size()) setup.universe = PresetUniverse{presets[*i].name};
             else setup.universe = WatchlistUniverse{cx.watchlists.lists[*i - presets.size() - 1].id};
@@ -370,10 +373,25 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
     }
     ClipScope clip_body(p, body);
     // An empty table says why, so it doesn't read as broken or still loading.
+    // It is placed for the room the table has: in a tall one (a maximised
+    // panel on a large screen) in its middle, larger, under the Run button's
+    // glyph before the first run; in a short one on its first row.
     if (rows.empty()) {
         const std::string_view note = s.run == 0 ? kNotRunYet : s.rows.empty() ? kNoneListed : kNoneMatch;
-        const Vec2 ns = p.text_size(kNoteFont, note);
-        p.text({area.min.x + 6, body.min.y + (kRowH - ns.y) * 0.5f}, kNoteFont, pal[kFaintText], note);
+        const std::string glyph = s.run == 0 ? icon::text(icon::kReplayPlay) : std::string();
+        const bool roomy = body.height() >= 200.0f;
+        const FontSpec font = roomy ? kEmptyNoteFont : kNoteFont;
+        const Vec2 ns = p.text_size(font, note);
+        const Vec2 gs = roomy && !glyph.empty() ? p.text_size(kEmptyGlyphFont, glyph) : Vec2{};
+        if (!roomy) {
+            p.text({area.min.x + 6, body.min.y + (kRowH - ns.y) * 0.5f}, font, pal[kFaintText], note);
+        } else {
+            const float block = gs.y + (gs.y > 0.0f ? 8.0f : 0.0f) + ns.y;
+            const float top = std::max(body.min.y + 6.0f, body.center().y - block * 0.5f);
+            const float mid = (area.min.x + area.max.x) * 0.5f;
+            if (gs.y > 0.0f) p.text({mid - gs.x * 0.5f, top}, kEmptyGlyphFont, pal[kFaintText], glyph);
+            p.text({std::max(area.min.x + 6.0f, mid - ns.x * 0.5f), top + block - ns.y}, font, pal[kWeakText], note);
+        }
     }
     const float tint = pal.dark ? 0.075f : 0.06f;
     for (std::size_t k = std::size_t(std::max(vs.offset, 0.0f) / kRowH); k < rows.size(); ++k) {

@@ -48,12 +48,17 @@ bool paper_account_name_taken(std::string_view name, bool is_new, std::string_vi
 }
 
 PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& paper, DialogEnv& env) {
-    // Checked as it stands, before the rows, so a refusal shows under its field.
+    // Checked as it stands, before the rows, so a refusal shows under its
+    // field. The lines that appear as the user types (the capital's refusal,
+    // a name taken) have their room kept, empty while nothing is refused:
+    // they move neither the rows below nor the buttons.
     const auto checked = check_paper_account(s.account);
-    auto refusal_under = [&](PaperAccountField field) {
-        if (checked || checked.error().field != field) return;
+    auto refusal_under = [&](PaperAccountField field, bool kept) {
+        const bool refused = !checked && checked.error().field == field;
+        if (!refused && !kept) return;
         dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], checked.error().text);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning],
+                    refused ? std::string_view(checked.error().text) : std::string_view(" "));
     };
     form_label(env, "Name");
     bool enter = false;
@@ -63,7 +68,7 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
     drag_double(env, "paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2, {},
                 0.0f, {}, TypedValue::AsTyped);
     if (!s.is_new) tip(kCapitalTip);
-    refusal_under(PaperAccountField::Capital);
+    refusal_under(PaperAccountField::Capital, true);
     form_label(env, "Currency");
     {
         // An account that has traded keeps its currency, also when it traded
@@ -85,7 +90,7 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
             ImGui::SetTooltip("%.*s", int(text.size()), text.data());
         }
     }
-    refusal_under(PaperAccountField::Currency);
+    refusal_under(PaperAccountField::Currency, false);
     form_label(env, "Commission");
     drag_double(env, "paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min,
                 kPaperCommissionBounds.max, 4, " %");
@@ -102,11 +107,9 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
     for (const engine::Account& a : paper.others) others.push_back(a.name);
     const std::string_view trimmed = base::trim(s.name);
     const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, paper.active.name, others);
-    if (taken) {
-        dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kNameTaken);
-    }
-    dialog_space(14.0f);
+    dialog_space(4.0f);
+    dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], taken ? kNameTaken : " ");
+    dialog_space(10.0f);
     // Taken again as it stands after this frame's typing; a number field that
     // refuses its text holds Enter back as it does the button.
     const bool may_submit =

@@ -40,6 +40,8 @@ void editor_shortcuts(const EditorContext& cx, UiContext& ui) {
     if (take_key(ui, Key::B, true, false)) e.sidebar_shown = !e.sidebar_shown;
 }
 
+constexpr std::string_view kFailedOnChart = "Failed on the chart";
+
 void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
     const EditorState& e = cx.editor;
     Painter& p = env.painter;
@@ -62,9 +64,18 @@ void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
     x += text_left_at(p, f, problem ? t[kDown] : t[kFaintText], x, cy,
                       fmt::format("{}  {}", glyph_text(0xE4F8), problem ? 1 : 0)) +
          14.0f;
+    // A script on the chart that failed (to compile or to run) plots nothing:
+    // it does not read as on the chart.
     if (doc && !doc->read_only)
-        x += text_left_at(p, f, rec ? t[kUp] : t[kFaintText], x, cy,
-                          fmt::format("{}  {}", glyph_text(0xE156), rec ? "On the chart" : "Not on the chart")) +
+        x += text_left_at(p, f,
+                          problem ? t[kDown]
+                          : rec   ? t[kUp]
+                                  : t[kFaintText],
+                          x, cy,
+                          fmt::format("{}  {}", glyph_text(0xE156),
+                                      problem ? kFailedOnChart
+                                      : rec   ? "On the chart"
+                                              : "Not on the chart")) +
              14.0f;
     if (!e.status_text.empty()) text_left_at(p, f, t[kWeakText], x, cy, e.status_text);
     if (doc) {

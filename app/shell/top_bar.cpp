@@ -191,7 +191,7 @@ Rect shell_top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& e
         actions.push_back({.kind = TopBarAction::Kind::SettingsButton});
     menu_button(env.ui,
                 bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
-                kSnapshotMenu);
+                kSnapshotMenu, &shell.popup_request, "snapshot");
     const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
     if (bar_button(w, row, "sh-fullscreen", screen_icon, "", "Fullscreen mode (Shift F)", shell.fullscreen).clicked)
         shell.toggle_fullscreen = true;

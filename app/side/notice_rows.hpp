@@ -14,10 +14,12 @@ namespace orv::app {
 struct Notice;
 struct PanelEnv;
 
-// "09:05" in the computer's zone; empty for a time the calendar can't hold.
+// "09:05 UTC+1": the time in the computer's zone and that zone's offset; empty for
+// a time the calendar can't hold.
 std::string notice_time_text(std::int64_t time_ms);
-// A row's height: 46 without a body, the body's height plus 48 with one.
-float notice_row_height(float body_height);
+// A row's height: 46 without a body, the body's height plus 48 with one, and
+// `title_extra` more for a title wrapped onto further lines.
+float notice_row_height(float body_height, float title_extra = 0.0f);
 
 // The total height the rows take at width `width`.
 float notice_rows_height(PanelEnv& env, const std::deque<Notice>& notices, float width);

@@ -21,6 +21,8 @@
 #include "app/transfer/export_page.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_editor.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/chart/replay/chart_replay.hpp"
@@ -32,6 +34,8 @@
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "app/window_actions.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/window/window.hpp"
 #include "app/shell/sidebar_host.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/icons.hpp"
@@ -50,6 +54,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::app {
@@ -298,6 +303,8 @@ void open_still_agent(App& app) {
 bool word_popup(App& app, std::string_view tail) {
     if (tail == "replay" && app.chart_slots.size() < 2) set_layout_grid(app, LayoutGrid::TwoCols);
     app.shell.popup_request = std::string(tail);
+    // The menus of the panels, the sidebar and the chart take it from the frame's interface.
+    app.still.menu = std::string(tail);
     return true;
 }
 
@@ -418,7 +425,12 @@ constexpr SceneWord kSceneWords[] = {
     {"grid:", true, &word_grid},
     {"script:", true,
      [](App& app, std::string_view t) {
-         app.still.script = std::string(t);
+         app.still.scripts.emplace_back(t);
+         return true;
+     }},
+    {"select", false,
+     [](App& app, std::string_view) {
+         app.still.select_drawing = true;
          return true;
      }},
     {"colors", false,
@@ -453,6 +465,11 @@ constexpr SceneWord kSceneWords[] = {
      }},
     {"scroll:", true, &word_scroll},
     {"watch-sections", false, &word_watch_sections},
+    {"source:", true,
+     [](App& app, std::string_view t) {
+         (void)open_builtin_source(app.editor, t);
+         return true;
+     }},
     {"note", false,
      [](App& app, std::string_view) {
          post_note(app.notes, icon::kWarningCircle, "BTCUSDT", "BTCUSDT — Price crossing 81650", std::nullopt, false);
@@ -528,12 +545,13 @@ constexpr SceneWord kSceneWords[] = {
          open_bottom_tab(app, BottomTab::Report);
          app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
          // A list of trades needs a strategy on the chart: the lab's sample, unless a script is named.
-         if (!app.still.script && write_lab_sample(lab_context(app))) app.still.script = std::string(kLabSamplePath);
+         if (app.still.scripts.empty() && write_lab_sample(lab_context(app)))
+             app.still.scripts.emplace_back(kLabSamplePath);
          return true;
      }},
     {"lab:", true,
      [](App& app, std::string_view t) {
-         stage_lab_still(lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.script, t);
+         stage_lab_still(lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.scripts, t);
          return true;
      }},
     {"season-years:", true, &word_season_years},
@@ -621,17 +639,16 @@ constexpr SceneWord kSceneWords[] = {
 };
 }  // namespace
 
-void still_content_step(App& app, WindowFrame&) {
+void still_content_step(App& app, WindowFrame& frame) {
     const std::size_t n = app.active_slot.chart.bars.size();
     if (n > 100 && app.still.prompt) {
         std::string prompt = std::move(*app.still.prompt);
         app.still.prompt.reset();
         stage_agent_prompt(app, std::move(prompt));
     }
-    if (n > 100 && app.still.script) {
-        const std::string path = std::move(*app.still.script);
-        app.still.script.reset();
-        add_chart_script(app, path);
+    if (n > 100 && !app.still.scripts.empty()) {
+        const std::vector<std::string> paths = std::exchange(app.still.scripts, {});
+        for (const std::string& path : paths) add_chart_script(app, path);
     }
     if (app.still.agent_codex &&
         stage_agent_switch(agent_context(app),
@@ -663,6 +680,15 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.drawings && n >= 120) {
         app.still.drawings = false;
         stage_drawings(app);
+    }
+    if (app.still.select_drawing && !app.still.drawings && !app.active_slot.chart.drawings.empty()) {
+        app.still.select_drawing = false;
+        for (const Drawing& d : app.active_slot.chart.drawings)
+            if (d.tool == DrawTool::TrendLine) app.active_slot.ui.selected_drawing = d.id;
+    }
+    if (app.still.menu && n > 100) {
+        stage_menu(frame.ui, std::move(*app.still.menu));
+        app.still.menu.reset();
     }
 }
 

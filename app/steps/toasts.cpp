@@ -64,8 +64,12 @@ std::pair<float, bool> card(const std::string& name, Vec2 at, bool anchor_bottom
                        icon_text.data());
     ImGui::PopFont();
     ImGui::SameLine();
+    // The title wraps as the body does: a long alert name grew the card past
+    // the window's edge, where it could not be read.
     ImGui::PushFont(fonts.get("semibold", 13.0f));
+    ImGui::PushTextWrapPos(kToastWidth - 14.0f);
     ImGui::TextUnformatted(title.data(), title.data() + title.size());
+    ImGui::PopTextWrapPos();
     ImGui::PopFont();
     if (!body.empty()) {
         ImGui::PushFont(fonts.get("proportional", 12.5f));

@@ -1,6 +1,8 @@
 #include "app/strategy/equity_chart.hpp"
 
+#include "app/chart/mod/time_texts.hpp"
 #include "app/theme.hpp"
+#include "core/markets.hpp"
 #include "engine/report_format.hpp"
 #include "engine/trade_text.hpp"
 
@@ -166,7 +168,8 @@ void paint_equity_chart(Painter& painter, const ThemePalette& palette, const Equ
         const float x = x_of(i);
         painter.line({x, y0}, {x, y1}, fade(faint, 0.6f), 1.0f);
         painter.circle_filled({x, y_of(s.equity[i])}, 3.5f, accent);
-        const std::string text = engine::format_trade_time(in.bars[i].time, in.time_zone) + "\nEquity  " +
+        const std::string text = engine::format_trade_time(in.bars[i].time, in.time_zone) + " " +
+                                 zone_offset_at(core::find_zone(in.time_zone), in.bars[i].time) + "\nEquity  " +
                                  engine::format_money_with_suffix(s.equity[i], in.suffix) + "\nBuy & hold  " +
                                  engine::format_money_with_suffix(s.buy_hold[i], in.suffix) + "\nDrawdown  " +
                                  engine::format_money_with_suffix(-s.drawdown[i], in.suffix);

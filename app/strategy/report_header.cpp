@@ -83,6 +83,7 @@ void report_header_row(PanelEnv& env, Rect row, const StrategyTesterState& teste
         const Rect at = left.take(size.x, size.y);
         const WidgetId chooser = widget_id("report-chooser");
         if (pill_button(w, at, chooser, label, menu_open(env.ui, chooser)).clicked) toggle_menu(env.ui, chooser, at);
+        if (take_staged_menu(env.ui, "report-runs")) open_menu(env.ui, chooser, at);
         menu_popup(env.ui, env.fonts, env.palette, chooser, std::max(220.0f, at.width()), false,
                    [&](MenuBody& body) { strategy_chooser_list(body, tester, run->id, actions); });
         left.space(8.0f);

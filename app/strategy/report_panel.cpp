@@ -6,6 +6,7 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/strategy/equity_chart.hpp"
 #include "app/strategy/metric_tile.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/report_table.hpp"
 #include "app/strategy/settings_request.hpp"

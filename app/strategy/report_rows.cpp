@@ -2,6 +2,7 @@
 #include "app/strategy/report_rows.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
@@ -65,10 +66,6 @@ struct ReportRowsBuilder {
 }  // namespace
 
 std::string_view report_currency(std::string_view currency) { return currency.empty() ? "USD" : currency; }
-
-std::string_view chart_zone_name(const Chart& chart) {
-    return chart.display_zone ? chart.display_zone->name() : std::string_view("UTC");
-}
 
 Rgba report_sign_colour(const ThemePalette& palette, double value) {
     if (value > 0) return palette[kUp];
@@ -176,7 +173,8 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
                                  ? std::string(kReportNoValue)
                                  : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +
                                        std::string(kReportNoValue) + " " +
-                                       engine::format_trade_time(chart.bars.back().time, chart.time_zone));
+                                       engine::format_trade_time(chart.bars.back().time, chart.time_zone) + " (" +
+                                       zone_place_name(chart.time_zone) + ")");
     b.value("Bars", fmt::format("{}", chart.bars.size()));
     b.value("Initial capital", b.money(props.initial_capital));
     const double q = props.default_qty_value;
@@ -213,8 +211,15 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
     tiles.push_back({"Total P&L", engine::format_money_with_suffix(all.net_profit, suffix),
                      engine::format_percent(all.net_profit / rep.initial_capital * 100.0),
                      report_sign_colour(palette, all.net_profit)});
-    tiles.push_back({"Max drawdown", engine::format_money_with_suffix(rep.max_drawdown_intrabar, suffix),
-                     engine::format_percent(rep.max_drawdown_intrabar_pct), strong});
+    // The deeper of the two falls: the trades' walk sees the worst points
+    // inside trades but not a fall from a peak of open profit, which the
+    // equity curve and its drawdown strip below show; the tile never reads
+    // less than the strip's deepest bar.
+    const bool curve_deeper = rep.max_drawdown > rep.max_drawdown_intrabar;
+    tiles.push_back(
+        {"Max drawdown",
+         engine::format_money_with_suffix(curve_deeper ? rep.max_drawdown : rep.max_drawdown_intrabar, suffix),
+         engine::format_percent(curve_deeper ? rep.max_drawdown_pct : rep.max_drawdown_intrabar_pct), strong});
     tiles.push_back({"Total trades", fmt::format("{}", all.total_trades), {}, strong});
     tiles.push_back({"Profitable trades", engine::format_percent(all.percent_profitable),
                      fmt::format("{}/{}", all.winners, all.total_trades), strong});

@@ -38,9 +38,6 @@ struct ReportChartFacts {
 
 // The chart symbol's currency, "USD" when it has none.
 std::string_view report_currency(std::string_view currency);
-// The chart's time zone name, which trade times are given in ("UTC" without one).
-std::string_view chart_zone_name(const Chart& chart);
-
 // Up above 0, down below 0, strong text for 0 and not-a-number.
 Rgba report_sign_colour(const ThemePalette& palette, double value);
 

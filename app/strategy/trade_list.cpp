@@ -1,5 +1,6 @@
 #include "app/strategy/trade_list.hpp"
 
+#include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/theme.hpp"
@@ -121,11 +122,16 @@ std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const
 
     const float header_bottom = region.min.y + kTradeHeaderHeight;
     float col_left = left;
-    for (const TradeColumn& col : kTradeColumns) {
-        const Vec2 size = painter.text_size(kTradeTitleFont, col.title);
+    // The times are in the chart's zone, which their column's title names.
+    const std::string zoned_time_title =
+        title_in_zone(kTradeColumns[kTradeTimeColumn].title, zone_place_name(time_zone));
+    for (std::size_t c = 0; c < kTradeColumns.size(); ++c) {
+        const TradeColumn& col = kTradeColumns[c];
+        const std::string_view title = c == kTradeTimeColumn ? std::string_view(zoned_time_title) : col.title;
+        const Vec2 size = painter.text_size(kTradeTitleFont, title);
         const float x = col.right ? col_left + col.width - 8.0f - size.x : col_left + 8.0f;
         painter.text({x, region.min.y + (kTradeHeaderHeight - size.y) * 0.5f}, kTradeTitleFont, palette[kFaintText],
-                     col.title);
+                     title);
         col_left += col.width;
     }
     painter.line({left, header_bottom - 0.5f}, {left + kTradeListWidth, header_bottom - 0.5f}, palette[kBorder], 1.0f);

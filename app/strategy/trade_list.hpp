@@ -36,6 +36,8 @@ inline constexpr std::array<TradeColumn, 10> kTradeColumns{{{"Trade #", 64.0f, f
                                                             {"Cum. profit", 150.0f, true},
                                                             {"Run-up", 130.0f, true},
                                                             {"Drawdown", 130.0f, true}}};
+// The column of the trades' times, whose title names their zone.
+inline constexpr std::size_t kTradeTimeColumn = 3;
 inline constexpr float kTradeListWidth = 1312.0f;
 inline constexpr float kTradeLineHeight = 22.0f;
 inline constexpr float kTradeHeaderHeight = 26.0f;

@@ -565,6 +565,8 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
     if (r.drag_started) memory.put(mem("drag"), index);
     if (r.hovered) set_cursor(Cursor::PointingHand);
     const WidgetId menu = watchlist_row_menu_id(index);
+    const Vec2 at{row.min.x + 60.0f, row.center().y};
+    if (take_staged_menu(env.ui, "watchlist-section")) open_menu(env.ui, menu, {at, at});
     if (r.secondary_clicked) open_menu(env.ui, menu, {pointer_position(), pointer_position()});
     else if (r.clicked) close_menu(env.ui, menu);
     if (menu_open(env.ui, menu)) c.menus.push_back(index);
@@ -623,6 +625,9 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const 
     if (r.hovered) set_cursor(Cursor::PointingHand);
     if (r.clicked && !current) c.actions.push_back(watch_action::OpenChart{s});
     const WidgetId menu = watchlist_row_menu_id(index);
+    // A still opens the menu of a row that is not the chart's, where its right-click would.
+    const Vec2 at{row.min.x + 60.0f, row.center().y};
+    if (!current && take_staged_menu(env.ui, "watchlist-row")) open_menu(env.ui, menu, {at, at});
     if (r.secondary_clicked) open_menu(env.ui, menu, {pointer_position(), pointer_position()});
     else if (r.clicked) close_menu(env.ui, menu);
     if (menu_open(env.ui, menu)) c.menus.push_back(index);

@@ -10,6 +10,7 @@
 #include "app/ui/item_log.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_picker.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/number_text.hpp"
@@ -466,7 +467,7 @@ bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& co
     ImGui::PopID();
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
     color_preview(painter, env.palette, r, colour, 5);
-    if (clicked) ImGui::OpenPopup(popup.c_str());
+    if (clicked || take_staged_menu(env.ui, "swatch")) ImGui::OpenPopup(popup.c_str());
     bool changed = false;
     if (ImGui::BeginPopup(popup.c_str())) {
         const ImVec2 q = cursor_screen();

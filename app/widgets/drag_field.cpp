@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/format.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/inline_field.hpp"
@@ -90,11 +91,17 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     }
     const Response r = interact(box, id, Sense::ClickAndDrag);
     if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
+    // A value wider than the box (a 13-digit number in a narrow range field)
+    // is shortened inside it, never drawn over its neighbours; the pointer
+    // over it reads it whole.
+    const std::string shown =
+        ellipsize_to_width(PainterTextMeasure(painter, look.font), std::max(0.0f, box.width() - 8.0f), look.text);
     if (!look.tooltip.empty()) hover_text(r, look.tooltip);
+    else if (shown != look.text) hover_text(r, look.text);
     painter.rect_filled(box, palette[kSubtle], 6.0f);
     painter.rect_stroke(box, palette[kBorder], 6.0f, 1.0f);
-    const Vec2 s = painter.text_size(look.font, look.text);
-    painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], look.text);
+    const Vec2 s = painter.text_size(look.font, shown);
+    painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], shown);
     if (r.clicked) {
         ui.memory().put(typing, DragTyping{drag_edit_text(value), value, ui.memory().frame()});
         ui.request_repaint();

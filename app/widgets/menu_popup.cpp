@@ -30,6 +30,24 @@ struct MenuScrollContent {
 
 }  // namespace
 
+namespace {
+
+struct StagedMenu {
+    std::string name;
+};
+constexpr WidgetId kStagedMenu = 0x7B40'0001;
+
+}  // namespace
+
+void stage_menu(UiContext& ui, std::string name) { ui.memory().put_kept(kStagedMenu, StagedMenu{std::move(name)}); }
+
+bool take_staged_menu(UiContext& ui, std::string_view name) {
+    const StagedMenu* staged = ui.memory().find<StagedMenu>(kStagedMenu);
+    if (!staged || staged->name != name) return false;
+    ui.memory().forget<StagedMenu>(kStagedMenu);
+    return true;
+}
+
 Rect MenuBody::row(float height) {
     if (any_row) y += row_gap;
     any_row = true;

@@ -7,6 +7,8 @@
 #include "app/widgets/bar_widgets.hpp"
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace orv::app {
 
@@ -31,6 +33,12 @@ void open_menu(UiContext& ui, WidgetId button, Rect button_rect);
 // The same for a button of a vertical column: the menu opens to its right.
 void toggle_menu_beside(UiContext& ui, WidgetId button, Rect button_rect);
 void close_menu(UiContext& ui, WidgetId button);
+
+// A menu a still picture stages open (ORVANTIS_STILL "popup:<name>"): the
+// menu that goes by `name` takes it in the first frame it is drawn, and opens
+// as a click on its button opens it.
+void stage_menu(UiContext& ui, std::string name);
+bool take_staged_menu(UiContext& ui, std::string_view name);
 
 // A scrolled part of a menu body, at most `max_height` high: `rows` lays its
 // rows out on `inner` as on the body itself, and the wheel or the handle at

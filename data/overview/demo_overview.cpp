@@ -88,19 +88,23 @@ double base_size(OverviewMarket market) {
 
 }  // namespace
 
+// The daily bars of each symbol's one made-up history, as its demo chart
+// shows them: more than a year and a day of them, so every period the map
+// offers (1Y and YTD too) has its start, and a tile's returns are the ones
+// its chart shows.
+constexpr std::uint64_t kDemoOverviewDays = 400;
+
 OverviewData demo_overview(OverviewMarket market, std::int64_t now_ms) {
-    constexpr int kBars = 280;
     const std::int64_t now_s = now_ms / 1000;
     const double b = base_size(market);
     const core::ExtendedPhase phase =
         market == OverviewMarket::Us ? core::us_extended_phase(now_s * 1000) : core::ExtendedPhase::Outside;
-    std::vector<std::int64_t> times(kBars);
-    for (int k = 0; k < kBars; ++k) times[k] = now_s - std::int64_t(kBars - 1 - k) * 86'400;
 
     OverviewData data;
     std::vector<Entry> universe = demo_universe(market);
     data.items.reserve(universe.size());
-    std::vector<double> closes(kBars);
+    std::vector<std::int64_t> times;
+    std::vector<double> closes;
     for (Entry& e : universe) {
         const std::string_view t = e.constituent.symbol;
         const std::uint64_t ft = demo_fnv(t);
@@ -108,17 +112,22 @@ OverviewData demo_overview(OverviewMarket market, std::int64_t now_ms) {
         double size = ((std::pow(-std::log(u1), 1.6)) * 0.5 + 0.12) * b;
         for (const auto& [name, billions] : kKnownSizes)
             if (name == t) size = billions * 1e9;
-        const double bias = (demo_unit(demo_fnv(e.constituent.sector) ^ (2 * kPhi)) - 0.5) * 2.4;
         // The pair's one tick, as the program's other lists give it.
         if (market == OverviewMarket::Crypto) e.symbol.tick_size = core::crypto_pair_tick(t);
         // The symbol's one price now and as today began, as its charts and quotes show it.
         const auto [p, opened] = demo_quote(e.symbol, now_ms);
-        closes[kBars - 1] = p;
-        closes[kBars - 2] = opened;
-        for (int i = kBars - 1; i >= 2; --i) {
-            const double u = demo_unit((std::uint64_t(i + 99) * kPhi) ^ ft);
-            closes[i - 2] = std::max(closes[i - 1] * (1.0 - 0.04 * (u - 0.5) - 0.02 * bias), 0.01);
+        times.clear();
+        closes.clear();
+        for (const Bar& bar :
+             demo_series(e.symbol, core::Timeframe{1, core::TimeUnit::Day}, kDemoOverviewDays, now_ms)) {
+            times.push_back(bar.time / 1000);
+            closes.push_back(bar.close);
         }
+        if (closes.empty()) {
+            times.push_back(now_s);
+            closes.push_back(p);
+        }
+        closes.back() = p;
         const double d = (p / opened - 1.0) * 100.0;
 
         OverviewItem item;

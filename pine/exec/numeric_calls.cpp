@@ -63,7 +63,9 @@ bool series_numbered(const Expr& x) {
 // One numeric call's arguments this bar: the settings where they lie, and
 // each series argument's value (a number, a bool or na) and number.
 struct NumericArgs {
-    const Value* at[kNumericArgs];
+    // Set only for a call's settings: the rest stay null, so `bind` never
+    // reads an unset pointer (and the compiler can tell).
+    const Value* at[kNumericArgs] = {};
     RegValue value[kNumericArgs];
     double x[kNumericArgs];
 };

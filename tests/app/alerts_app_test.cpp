@@ -105,10 +105,11 @@ TEST_F(AlertsInTheWindow, OneFiringShowsOneTimeInTheLogAndInTheNotifications) {
     ASSERT_EQ(h.app->notes.list.front().title, h.app->alerts.runtime.log.front().name)
         << "the newest notice is the firing's";
     const std::string logged = first_text_like(log_painter, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
-    const std::string noticed = first_text_like(note_painter, R"(\d\d:\d\d)");
+    // The notification's time carries its zone's offset after the hour and minute.
+    const std::string noticed = first_text_like(note_painter, R"(\d\d:\d\d UTC.*)");
     ASSERT_FALSE(logged.empty());
     ASSERT_FALSE(noticed.empty());
-    EXPECT_EQ(logged.substr(11, 5), noticed) << "log " << logged << ", notification " << noticed;
+    EXPECT_EQ(logged.substr(11, 5), noticed.substr(0, 5)) << "log " << logged << ", notification " << noticed;
 }
 
 TEST_F(AlertsInTheWindow, AnAlertOnAnotherSymbolWatchesASeriesOfItsOwn) {

@@ -1,6 +1,7 @@
 // What the alerts list and the alert log tab show on a recording painter, and
 // what their buttons do.
 #include "app/alerts/alerts_panel.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/modal_state.hpp"
 #include "app/panels.hpp"
 #include "app/ui/icons.hpp"
@@ -91,8 +92,11 @@ TEST_F(AlertLogPanel, EmptyStateThenRowsWithTickersAndClearLog) {
     log.push_front({3, "Gamma", "A:B:C", 1'700'000'120'000, std::string(400, 'x')});
     draw();
     EXPECT_TRUE(shows(painter, "3 alerts fired"));
-    for (std::string_view t : {"Time", "Alert", "Symbol", "Message", "BTCUSDT", "AAPL", "B:C", "Alpha", "second"})
-        EXPECT_TRUE(shows(painter, t)) << t;
+    // The time column names the zone its times are in, the computer's.
+    const std::string time_title = title_in_zone("Time", zone_place_name(computer_zone()));
+    const std::string_view shown[] = {time_title, "Alert", "Symbol", "Message", "BTCUSDT",
+                                      "AAPL",     "B:C",   "Alpha",  "second"};
+    for (std::string_view t : shown) EXPECT_TRUE(shows(painter, t)) << t;
     // Newest first.
     EXPECT_LT(testing_util::text_rect(painter, "Gamma")->min.y, testing_util::text_rect(painter, "Alpha")->min.y);
     click(kClearLog);

@@ -231,6 +231,25 @@ TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
     EXPECT_EQ(hits.covered, pills);
 }
 
+// A custom index has no volume: its chart's legend leaves out the Volume
+// study's row ("Vol 20 0"), and keeps the other studies' rows.
+TEST_F(Legend, ACustomIndexLeavesTheVolumeRowOut) {
+    LegendStudy volume("volume", "Vol", 1);
+    LegendStudy sma("sma", "SMA", 1);
+    volume.add_to(chart, {{0, 0, 0}});
+    sma.add_to(chart, {{1, 2, 3}});
+    struct Case {
+        const char* symbol;
+        bool volume_row;
+    } cases[] = {{"CUSTOM:BIGTECH", false}, {"NASDAQ:AAPL", true}, {"BINANCE:BTCUSDT", true}};
+    for (const Case& c : cases) {
+        chart.symbol = testing::test_symbol(c.symbol);
+        frame();
+        EXPECT_EQ(text("Vol") != nullptr, c.volume_row) << c.symbol;
+        EXPECT_TRUE(text("SMA")) << c.symbol;
+    }
+}
+
 TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {
     const float plain_x = text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.x;
     LogoState store;
@@ -618,6 +637,39 @@ TEST(LegendTexts, DataNoticeCases) {
         chart.last_price_changed_at.reset();
         if (c.stalled) chart.last_price_changed_at = t0 - *c.stalled;
         EXPECT_EQ(legend_data_notice(chart, 1'700'000'000'000, t0), c.notice) << c.status.text;
+    }
+}
+
+// A stall warns only while the market's regular session is on: after hours
+// and at the weekend the market mark says it is closed, and no new prices is
+// no fault.
+TEST(LegendTexts, AStallOnAClosedMarketIsNoNotice) {
+    using namespace std::chrono;
+    const auto t0 = steady_clock::time_point(hours(1000));
+    Chart chart = chart_with({bar_at(0, 1, 1, 1, 1)});
+    chart.symbol = testing::test_symbol("NASDAQ:AAPL");
+    chart.symbol.kind = core::AssetClass::Stock;
+    chart.status = {ChartStatus::Kind::Live, ""};
+    chart.last_price_changed_at = t0 - seconds(600);
+    constexpr std::int64_t kWednesday = 1'704'844'800'000;  // 2024-01-10 00:00 UTC
+    constexpr std::int64_t kHour = 3'600'000;
+    struct Case {
+        const char* name;
+        std::int64_t now_ms;
+        bool notice;
+    } cases[] = {
+        {"the regular session, New York 10:00", kWednesday + 15 * kHour, true},
+        {"after hours, New York 17:00", kWednesday + 22 * kHour, false},
+        {"pre-market, New York 08:00", kWednesday + 13 * kHour, false},
+        {"three minutes after the open", kWednesday + 14 * kHour + 33 * 60'000, false},
+        {"a Saturday", kWednesday + 3 * 24 * kHour + 15 * kHour, false},
+    };
+    for (const Case& c : cases) {
+        const auto notice = legend_data_notice(chart, c.now_ms, t0);
+        EXPECT_EQ(notice.has_value(), c.notice) << c.name << ": " << notice.value_or("");
+        if (c.notice && notice) {
+            EXPECT_EQ(*notice, "No new prices for 10 min") << c.name;
+        }
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/plot_values.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/chart/view/pane_state.hpp"
 #include "app/ui/painter.hpp"
 #include "chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +58,43 @@ TEST(PriceScale, ScriptLabelsWidenBothMargins) {
     EXPECT_NEAR(hi, 100.0 + 100.0 * (0.10 + grow), 1e-9);
     s.label_lines = 100;  // at most 0.3 more
     EXPECT_NEAR(fit_range(s, false, 400.0f).second, 100.0 + 100.0 * 0.4, 1e-9);
+}
+
+// Room kept at the top (the legend's rows) pushes the highest value down to
+// it; less room than the usual margin changes nothing; at most half the pane.
+TEST(PriceScale, RoomAtTheTopKeepsTheHighestValueBelowIt) {
+    const ValueSpan s = span_of({0.0, 100.0});
+    struct Case {
+        float room;
+        double top_share;  // of the pane above the highest value
+    } cases[] = {{0.0f, 0.10 / 1.18}, {20.0f, 0.10 / 1.18}, {100.0f, 0.25}, {160.0f, 0.40}, {300.0f, 0.5}};
+    for (const Case& c : cases) {
+        const auto [lo, hi] = fit_range(s, false, 400.0f, c.room);
+        EXPECT_NEAR((hi - 100.0) / (hi - lo), c.top_share, 1e-9) << c.room;
+        EXPECT_NEAR(lo, -8.0, 1e-9) << c.room;  // the bottom margin stays
+    }
+}
+
+// The main pane's highest candle in view lies below the legend's rows of
+// the last frame, in a short pane (a 2x2 layout at 1280x720) too.
+TEST(PriceScale, TheHighestCandleStaysBelowTheLegend) {
+    std::vector<double> closes;
+    for (int i = 0; i < 80; ++i) closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.2);
+    Chart chart = chart_with(bars_from_closes(closes, 0, 3'600'000));
+    RecordingPainter painter;
+    ChartUiState state;
+    const Rect area{{0, 40}, {600, 300}};
+    std::vector<PaneAction> actions;
+    PaneFrame f = compute_pane_frame(chart, state, painter, area, 1.0f, 0, actions);
+    const Rect main = f.main().rect;
+    state.legend_rect = {main.min.x + 6.0f, main.min.y + 4.0f, main.min.x + 260.0f, main.min.y + 92.0f};
+    f = compute_pane_frame(chart, state, painter, area, 1.0f, 0, actions);
+    ASSERT_TRUE(f.has_bars);
+    double highest = -1e300;
+    for (std::size_t i = f.first; i <= f.last; ++i) highest = std::max(highest, chart.bars[i].high);
+    const ScaleWindow& sc = f.main().scale;
+    const double y = main.min.y + (sc.hi - highest) / (sc.hi - sc.lo) * main.height();
+    EXPECT_GE(y, double(state.legend_rect[3])) << "the highest candle's top at " << y;
 }
 
 TEST(PriceScale, ScaleDragScalesAboutTheCentre) {

@@ -112,9 +112,9 @@ TEST(SymbolQuery, Highlighting) {
 }
 
 TEST(SymbolQuery, PriceDecimalsKindLabelsAndChange) {
-    EXPECT_EQ(quote_price_decimals(0.00001, 1.1), 5);
-    EXPECT_EQ(quote_price_decimals(0.01, 0.5), 4);
-    EXPECT_EQ(quote_price_decimals(1.0, 250.0), 2);
+    EXPECT_EQ(format_price(1.1, 0.00001), "1.10000");
+    EXPECT_EQ(format_price(0.5, 0.01), "0.50");
+    EXPECT_EQ(format_price(250.0, 1.0), "250");
     EXPECT_EQ(symbol_kind_label(test_symbol("BINANCE:BTCUSDT.P", "")), "perpetual");
     EXPECT_EQ(symbol_kind_label(test_symbol("OANDA:XAUUSD", "", core::AssetClass::Commodity)), "spot");
     EXPECT_EQ(symbol_kind_label(test_symbol("COMEX:GC1!", "", core::AssetClass::Commodity)), "futures");

@@ -293,6 +293,31 @@ TEST(DrawingBarPlace, KeepsOffTheLegendAndTheDrawing) {
     }
 }
 
+// A place the bar held in the frames before stays while it still fits and
+// keeps off the legend, whatever the drawing does under it.
+TEST(DrawingBarPlace, AKeptPlaceStaysUnlessItLeavesTheAreaOrMeetsTheLegend) {
+    const Rect chart{{0, 0}, {1000, 700}};
+    const Vec2 size{400, 34};
+    const Rect legend{{4, 5}, {620, 90}};
+    const Rect moved_under_the_foot{{300, 580}, {700, 690}};
+    struct Case {
+        const char* name;
+        std::optional<float> kept;
+        std::optional<Rect> drawing;
+        float top;
+    } cases[] = {
+        {"kept at the foot, the drawing moved under it", 622.0f, moved_under_the_foot, 622},
+        {"kept at the top", 98.0f, std::nullopt, 98},
+        {"kept on the legend", 44.0f, std::nullopt, 98},
+        {"kept past the area's foot", 680.0f, std::nullopt, 98},
+        {"nothing kept", std::nullopt, moved_under_the_foot, 98},
+    };
+    for (const Case& c : cases) {
+        const Vec2 at = drawing_bar_place(chart, size, legend, c.drawing, c.kept);
+        EXPECT_FLOAT_EQ(at.y, c.top) << c.name;
+    }
+}
+
 // A bar field that refuses its text writes why under itself: the bar grows
 // a line for it, so the words show inside the bar.
 TEST_F(ShowDrawingBar, ARefusedIconSizeShowsItsLineInsideTheBar) {
@@ -341,6 +366,29 @@ TEST(DrawingBarPlace, AFibonacciBarLiesClearOfTheChartsLegend) {
     const bool meets =
         bar->Pos.x < l[2] && l[0] < bar->Pos.x + bar->Size.x && bar->Pos.y < l[3] && l[1] < bar->Pos.y + bar->Size.y;
     EXPECT_FALSE(meets) << "the bar at " << bar->Pos.y << " covers the legend down to " << l[3];
+}
+
+// A drawing moved after it was selected leaves its bar where it was: the bar
+// does not jump from the pane's foot to its top.
+TEST_F(ShowDrawingBar, TheBarStaysPutWhenItsDrawingMoves) {
+    ui.chart_rect = {0.0f, 0.0f, 1000.0f, 700.0f};
+    ui.legend_rect = {4.0f, 5.0f, 620.0f, 90.0f};
+    ui.selected_drawing_rect = {300.0f, 95.0f, 700.0f, 400.0f};  // under the legend: the bar goes to the foot
+    chart.drawings = {made(4, DrawTool::TrendLine)};
+    ui.selected_drawing = 4;
+    auto bar_top = [] { return ImGui::FindWindowByName(kDrawingBarId.data())->Pos.y; };
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(shown);
+    const float top = bar_top();
+    EXPECT_GT(top, 500.0f) << "placed at the foot, off the drawing";
+    ui.selected_drawing_rect = {300.0f, 560.0f, 700.0f, 690.0f};  // dragged down under the bar
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_FLOAT_EQ(bar_top(), top);
+    // Another drawing selected is placed afresh.
+    chart.drawings.push_back(made(5, DrawTool::TrendLine));
+    ui.selected_drawing = 5;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_LT(bar_top(), 200.0f) << "off the new drawing's place at the foot";
 }
 
 TEST_F(ShowDrawingBar, ShownForASelectedDrawingOnlyAndNeverUnderAModalDialog) {

@@ -172,6 +172,32 @@ TEST_F(EditorTab, AProblemOpensThePanelAndAClickJumpsToItsLine) {
     EXPECT_TRUE(e.code_focused);
 }
 
+// A script whose run failed plots nothing: the status bar does not call it
+// on the chart; once it compiles it is.
+TEST_F(EditorTab, AFailedRunIsNotCalledOnTheChart) {
+    const std::string on = glyph_text(0xE156) + "  On the chart";
+    const std::string failed = glyph_text(0xE156) + "  Failed on the chart";
+    write("bad.pine", "//@version=5\nindicator(\"A\")\nplot(nonexistent_thing)\n");
+    frames(2);
+    EXPECT_TRUE(text_rect(painter, glyph_text(0xE156) + "  Not on the chart"));
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    ASSERT_TRUE(chart_scripts_settle(*h.app));
+    ASSERT_TRUE(h.app->active_slot.scripts[0].error) << "the script should fail";
+    frames(2);
+    EXPECT_FALSE(text_rect(painter, on));
+    EXPECT_TRUE(text_rect(painter, failed));
+    // Mended in the editor and run again.
+    ASSERT_FALSE(e.docs.empty());
+    e.docs[e.active_doc].text = "//@version=5\nindicator(\"A\")\nplot(close)\n";
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    ASSERT_TRUE(chart_scripts_settle(*h.app));
+    frames(2);
+    ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    ASSERT_FALSE(h.app->active_slot.scripts[0].error) << *h.app->active_slot.scripts[0].error;
+    EXPECT_TRUE(text_rect(painter, on));
+    EXPECT_FALSE(text_rect(painter, failed));
+}
+
 TEST_F(EditorTab, TheExplorerMovesItsSelectionWithTheKeys) {
     write("a.pine", "a");
     write("b.pine", "b");
@@ -305,6 +331,10 @@ TEST_F(EditorTab, TabsThatDoNotFitAreLeftOutAndAnUnsavedOneAsksBeforeClosing) {
     EXPECT_EQ(e.status_text, "first.pine has unsaved changes: close again to discard them.");
     testing_util::click_at(h.frames, close_at, [&] { draw_strip(1000.0f); });
     EXPECT_EQ(e.docs.size(), 2u);
+    // The warning went with the tab it spoke of.
+    EXPECT_EQ(e.status_text, "");
+    frames(2);
+    EXPECT_FALSE(text_rect(painter, "first.pine has unsaved changes: close again to discard them."));
 }
 
 TEST(EditorTabLayout, WidthsFollowTheirRules) {
@@ -327,7 +357,10 @@ namespace {
 
 TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
     frames(12);  // the button's highlight eases in
-    ASSERT_TRUE(text_rect(painter, "No scripts yet. Press + to start one."));
+    // The sentence shows the button's own glyph, not a "+" no button has.
+    const std::string sentence = "No scripts yet. Press " + glyph_text(0xE236) + " to start one.";
+    ASSERT_TRUE(text_rect(painter, sentence));
+    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
     auto new_script_colour = [&]() -> std::optional<Rgba> {
         for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
             if (s->text == glyph_text(0xE236)) return s->colour;
@@ -339,7 +372,7 @@ TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
     write("a.pine", "plot(close)\n");
     e.tree_stale = true;
     frames(12);
-    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
+    EXPECT_FALSE(text_rect(painter, sentence));
     ASSERT_TRUE(new_script_colour());
     EXPECT_NE(*new_script_colour(), accent) << "with a script the button is an ordinary one";
 }

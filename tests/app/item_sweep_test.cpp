@@ -140,6 +140,29 @@ constexpr SweepScene kSweepScenes[] = {
     {"paper-account", "New paper account"},
     {"alert", "check:alert-notify"},
     {"providers", "Key ID"},
+    // The menus and pickers a click opens.
+    {"popup:snapshot", "snap-download"},
+    {"tab:script,popup:explorer-more", "explorer-open-folder"},
+    {"tab:script,popup:explorer-new", "new-.pine"},
+    {"tab:script,source:rsi,popup:editor-more", "more-copy"},
+    {"paper,paper:tab,popup:paper-account", "paper-acct-new"},
+    {"lab:monte,popup:lab-mc-method", "Draw with replacement"},
+    {"tab:screener,popup:screener-universe", "Indian large caps"},
+    {"trades,script:bollinger_strategy.pine,popup:report-runs", "report-run#1"},
+    {"widget:watchlist,popup:watchlist-row", "wl-rm-open"},
+    {"watch-sections,widget:watchlist,popup:watchlist-section", "wl-sm-rename"},
+    {"popup:drawing-tools", "Eraser"},
+    {"popup:drawing-remove", "dt-remove-studies"},
+    {"drawings,select,popup:drawing-bar", "4px"},
+    {"study-style,popup:swatch", "exact-hex-field"},
+    {"add:rsi,popup:legend-study", "menu:Save as default"},
+    {"compare:spx,popup:legend-compare", "menu:Same % scale"},
+    {"settings,popup:font", "font-Geist"},
+    // The sidebar widgets on their own.
+    {"widget:object", "OBJECT TREE|DATA WINDOW"},
+    {"widget:hotlists", "Volume leaders"},
+    {"widget:calendar", "NYSE · NASDAQ"},
+    {"widget:news", "Sample headline 1 about BTCUSDT"},
 };
 // clang-format on
 

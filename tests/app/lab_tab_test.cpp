@@ -423,7 +423,7 @@ TEST(LabTiles, WalkForwardAndPortfolioFiguresAndTables) {
 }
 
 TEST(LabTiles, ChartSizeAndTheMonteCarloTablesPlace) {
-    const struct { float content, height; } heights[] = {{1000, 340}, {100, 150}, {400, 220}};
+    const struct { float content, height; } heights[] = {{1000, 340}, {100, 220}, {220, 220}, {500, 275}};
     for (const auto& c : heights) EXPECT_FLOAT_EQ(lab_chart_height(c.content), c.height) << c.content;
     const struct {
         float width;
@@ -443,8 +443,10 @@ TEST(LabTiles, ChartSizeAndTheMonteCarloTablesPlace) {
     EXPECT_EQ(mc_trade_label(12.7), "After trade 12");
     EXPECT_EQ(mc_trade_label(-3), "After trade 0");
     EXPECT_EQ(mc_trade_label(std::numeric_limits<double>::quiet_NaN()), "After trade 0");
-    EXPECT_EQ(lab_time_label(1'709'251'200'000.0, "UTC"), "2024-03-01 00:00");
-    EXPECT_EQ(lab_time_label(std::numeric_limits<double>::quiet_NaN(), "UTC"), "1970-01-01 00:00");
+    // A read-out's instant says its zone's offset.
+    EXPECT_EQ(lab_time_label(1'709'251'200'000.0, "UTC"), "2024-03-01 00:00 UTC");
+    EXPECT_EQ(lab_time_label(1'709'251'200'000.0, "Asia/Kolkata"), "2024-03-01 05:30 UTC+5:30");
+    EXPECT_EQ(lab_time_label(std::numeric_limits<double>::quiet_NaN(), "UTC"), "1970-01-01 00:00 UTC");
     EXPECT_EQ(lab_time_label(1e300, "UTC"), "");
 }
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+
 namespace orv::app {
 namespace {
 
@@ -204,6 +207,32 @@ TEST(SymbolCard, PaintsTickerNamePriceAndChange) {
     EXPECT_FLOAT_EQ(lines[0]->points.back().y, 158.0f);
     EXPECT_EQ(lines[0]->colour, f.palette[kUp]);
     EXPECT_TRUE(f.painter.of_kind(RecordingPainter::Kind::Shadow).empty());  // no halo asked for
+}
+
+// The sparkline's colour is the colour of the change the card prints: a
+// falling day is red even when the weeks behind it rose, and the other way.
+TEST(SymbolCard, TheSparklineTakesTheColourOfTheChangeShown) {
+    const double rising[] = {100, 110, 120}, falling[] = {120, 110, 100};
+    struct Case {
+        const char* name;
+        std::span<const double> closes;
+        std::optional<std::pair<double, double>> prices;
+        int slot;
+    } cases[] = {
+        {"rising weeks, a falling day", rising, std::pair{99.4, 100.0}, kDown},
+        {"falling weeks, a rising day", falling, std::pair{102.11, 100.0}, kUp},
+        {"rising weeks, a rising day", rising, std::pair{101.0, 100.0}, kUp},
+        {"an unchanged day", falling, std::pair{100.0, 100.0}, kUp},
+        {"no quote: the line's own way", falling, std::nullopt, kDown},
+        {"no previous close: the line's own way", rising, std::pair{99.0, 0.0}, kUp},
+    };
+    for (const Case& c : cases) {
+        CardFixture f;
+        paint_symbol_card(f.frame, f.painter, f.palette, f.logos, f.symbol, c.closes, c.prices);
+        const auto lines = f.painter.of_kind(RecordingPainter::Kind::Polyline);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0]->colour, f.palette[c.slot]) << c.name;
+    }
 }
 
 TEST(SymbolCard, MissingDataLeavesPartsOut) {

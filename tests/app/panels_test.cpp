@@ -58,11 +58,17 @@ TEST(Panels, WhatIsShownFollowsTheOverviewAndTheSettings) {
     in.b = 1.0f;
     g = panel_geometry(in);
     EXPECT_FALSE(g.bottom);  // maximised behind the settings window
+    in.maximized = false;
+    g = panel_geometry(in);
+    EXPECT_FALSE(g.bottom);  // open behind it: the window reaches the foot of the window
+    EXPECT_FALSE(g.chart_toolbar);
+    EXPECT_EQ(g.chart_grid.max.y, 900.0f);
+    in.maximized = true;
     in.settings_open = false;
     g = panel_geometry(in);
     ASSERT_TRUE(g.bottom);
     EXPECT_FALSE(g.chart_toolbar);
-    EXPECT_EQ(g.sidebar_top_margin, 32.0f);
+    EXPECT_EQ(g.sidebar_top_margin, 5.0f);  // the sidebar stays where it was
 }
 
 TEST(Panels, CardsGetCornersOnlyAboveEighteenPoints) {

@@ -90,13 +90,14 @@ TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
     }
 }
 
-TEST(PriceTexts, DecimalsFollowTheTickWithTwoAtLeastAndFourBelowOne) {
+TEST(PriceTexts, DecimalsAreTheTicksExactly) {
     struct Case {
         double price, tick;
         const char* text;
     } cases[] = {
-        {56372.86, 0.01, "56,372.86"}, {1.23456, 0.00001, "1.23456"},  {0.5, 0.01, "0.5000"},
-        {4500.0, 0.25, "4,500.00"},    {4500.0, 1.0, "4,500.00"},      {1234567.0, 0.0, "1,234,567.00"},
+        {56372.86, 0.01, "56,372.86"}, {1.23456, 0.00001, "1.23456"},  {0.5, 0.01, "0.50"},
+        {4500.0, 0.25, "4,500.00"},    {4500.0, 1.0, "4,500"},         {1234567.0, 0.0, "1,234,567"},
+        {101.0, 1.0, "101"},           {101.5, 0.01, "101.50"},        {4500.0, 5.0, "4,500"},
         {-37.63, 0.01, "\u221237.63"}, {std::nan(""), 0.01, "\u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_price(c.price, c.tick), c.text) << c.price << " " << c.tick;

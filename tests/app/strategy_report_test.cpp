@@ -147,10 +147,10 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
     pct.commission_value = 0.075;
     const Case cases[] = {
         {"the worked run", w.broker.props, w.bars, "1 contract", "1 order", "0.0000%",
-         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
+         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00 (UTC)", "4"},
         {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 order", "1.50 USD per order", kDash, "0"},
         {"percent of equity", pct, w.bars, "12.50% of equity", "3 orders", "0.0750%",
-         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
+         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00 (UTC)", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +211,7 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
     EXPECT_EQ(tiles[0].value, "30.00 USD");
     EXPECT_EQ(tiles[0].note, "3.00%");
     EXPECT_EQ(tiles[0].colour, palette()[kUp]);
-    EXPECT_EQ(tiles[1].value, "6.50 USD");
+    EXPECT_EQ(tiles[1].value, "20.00 USD");  // the curve's fall from 1,010 to 990, deeper than the trades' 6.50
     EXPECT_EQ(tiles[3].value, "50.00%");
     EXPECT_EQ(tiles[3].note, "2/4");
     EXPECT_EQ(tiles[4].value, "8.500");
@@ -227,6 +227,33 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
     EXPECT_EQ(tiles[2].value, "0");
     EXPECT_EQ(tiles[3].note, "0/0");
     EXPECT_EQ(tiles[4].value, kDash);
+}
+
+// The tile's maximum drawdown is never less than the deepest bar of the
+// drawdown strip under the equity curve: a fall from a peak of open profit,
+// which the trades' walk does not see, counts too.
+TEST(StrategyReportRows, TheMaxDrawdownTileIsTheDeeperOfTheCurveAndTheTrades) {
+    engine::test::Worked w;
+    struct Case {
+        const char* name;
+        double curve, curve_pct, trades, trades_pct;
+        std::string value, note;
+    } cases[] = {
+        {"a fall from open profit", 48.0, 4.6, 38.53, 3.7, "48.00 USD", "4.60%"},
+        {"a fall inside a trade", 30.0, 2.9, 38.53, 3.7, "38.53 USD", "3.70%"},
+        {"one fall", 38.53, 3.7, 38.53, 3.7, "38.53 USD", "3.70%"},
+    };
+    for (const Case& c : cases) {
+        engine::StrategyReport rep = w.report;
+        rep.max_drawdown = c.curve;
+        rep.max_drawdown_pct = c.curve_pct;
+        rep.max_drawdown_intrabar = c.trades;
+        rep.max_drawdown_intrabar_pct = c.trades_pct;
+        const auto tiles = overview_tiles(rep, "USD", palette());
+        ASSERT_EQ(tiles[1].caption, "Max drawdown") << c.name;
+        EXPECT_EQ(tiles[1].value, c.value) << c.name;
+        EXPECT_EQ(tiles[1].note, c.note) << c.name;
+    }
 }
 
 TEST(StrategyReportRows, CumulativeProfitsIncludeTheirOwnTrade) {

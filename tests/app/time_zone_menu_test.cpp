@@ -78,5 +78,18 @@ TEST_F(TimeZonePickerFrames, EachPlaceKeepsItsOwnSearchText) {
     EXPECT_FALSE(shows("Exchange"));
 }
 
+// A search that matches no zone says so, instead of an empty pop-up.
+TEST_F(TimeZonePickerFrames, ASearchThatMatchesNothingSaysNoMatches) {
+    constexpr WidgetId kToolbar = 0x53;
+    draw(kToolbar);
+    draw(kToolbar);
+    EXPECT_FALSE(shows("No matches"));
+    frames.type("zzzq");
+    draw(kToolbar);
+    draw(kToolbar);
+    EXPECT_FALSE(shows("Exchange"));
+    EXPECT_TRUE(shows("No matches"));
+}
+
 }  // namespace
 }  // namespace orv::app

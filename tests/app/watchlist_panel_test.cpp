@@ -159,8 +159,8 @@ TEST(WatchlistRowTexts, PriceChangeAndColour) {
     const Case cases[] = {
         {listed_sym("T:A", 0.01), "101.50", "+1.50%", p[kUp]},
         {listed_sym("T:B", 0.00001), "1.23457", "+2.88%", p[kUp]},
-        {listed_sym("T:C", 1), "105.00", "+5.00%", p[kUp]},  // two decimals at least, as every view quotes
-        {listed_sym("T:D", 5), "100.00", "0.00%", p[kUp]},
+        {listed_sym("T:C", 1), "105", "+5.00%", p[kUp]},  // a whole tick, no decimals
+        {listed_sym("T:D", 5), "100", "0.00%", p[kUp]},
         {listed_sym("T:E", 0.25), "95.00", "-5.00%", p[kDown]},
         {listed_sym("T:F", 0.01), "42.00", "\u2014", p[kFaintText]},
         {listed_sym("T:G", 0.01), "\u2014", "\u2014", p[kDown]},

@@ -12,6 +12,7 @@
 #include "app/theme.hpp"
 #include "app/agent/agent_lists.hpp"
 #include "app/widgets/drag_field.hpp"
+#include "tests/app/widgets_fixture.hpp"
 #include "app/widgets/held_order.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -337,6 +338,36 @@ TEST(DragField, TypedTextIsHeldWithinTheBounds) {
         const char* text;
     } edits[] = {{1000, "1000"}, {0.1, "0.1"}, {-0.0, "0"}, {1.23456789, "1.234568"}, {-2.5, "-2.5"}};
     for (const auto& e : edits) EXPECT_EQ(drag_edit_text(e.value), e.text) << e.value;
+}
+
+// A value wider than its field (13 digits in a lab range field 56 points
+// wide) is shortened inside the box instead of running over its neighbours,
+// and the pointer over it reads it whole.
+struct DragFieldFrames : testing_widgets::WidgetFrames {};
+
+TEST_F(DragFieldFrames, AWideValueStaysInsideItsBox) {
+    const Rect box{{100, 100}, {156, 128}};
+    double value = 1234567890123.0;
+    const DragRule rule{0.2, -1e15, 1e15, true};
+    const std::string wide = "1234567890123";
+    auto draw = [&](WidgetUi&) {
+        drag_number_field(ui, frames.fonts(), painter, testing_widgets::dark_palette(), box, "wide", value, rule,
+                          {wide, {FontFamily::Proportional, 12.5f}, {}});
+    };
+    frame(draw);
+    const auto shown = painter.of_kind(RecordingPainter::Kind::Text);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0]->text, wide);
+    EXPECT_GE(shown[0]->rect.min.x, box.min.x);
+    EXPECT_LE(shown[0]->rect.max.x, box.max.x);
+    // A value that fits is shown as it is.
+    const std::string narrow = "12";
+    frame([&](WidgetUi&) {
+        drag_number_field(ui, frames.fonts(), painter, testing_widgets::dark_palette(), box, "narrow", value, rule,
+                          {narrow, {FontFamily::Proportional, 12.5f}, {}});
+    });
+    ASSERT_EQ(painter.of_kind(RecordingPainter::Kind::Text).size(), 1u);
+    EXPECT_EQ(painter.of_kind(RecordingPainter::Kind::Text)[0]->text, narrow);
 }
 
 // A list held under the pointer: the rows it showed keep their places, rows

@@ -58,6 +58,34 @@ TEST(DemoOverview, SizesKeepFromDayToDayAndPricesAreTheSymbolsOwn) {
     }
 }
 
+// Every tile has each period the map offers, 1Y and YTD too (more than a
+// year and a day of daily closes), and its history is the one its demo chart
+// shows: the map's returns and sparkline are the chart's, whose moves are
+// those of a market, not -98% over six months.
+TEST(DemoOverview, EveryPeriodIsToldFromTheSymbolsOneHistory) {
+    for (OverviewMarket m : {OverviewMarket::Us, OverviewMarket::India, OverviewMarket::Crypto}) {
+        const OverviewData data = demo_overview(m, kDemoRegular);
+        ASSERT_FALSE(data.items.empty());
+        for (const OverviewItem& it : data.items) {
+            for (std::size_t k = 0; k < it.returns.size(); ++k)
+                EXPECT_TRUE(std::isfinite(it.returns[k])) << it.symbol->id << " period " << k;
+            EXPECT_GT(it.returns[4], -60.0) << it.symbol->id << " over six months";
+            EXPECT_LT(std::fabs(it.returns[2]), 40.0) << it.symbol->id << " over a month";
+        }
+    }
+    const OverviewData us = demo_overview(OverviewMarket::Us, kDemoRegular);
+    for (const OverviewItem& it : us.items) {
+        if (it.symbol->id != "NASDAQ:NVDA") continue;
+        std::vector<double> closes;
+        for (const Bar& b : demo_series(*it.symbol, {1, core::TimeUnit::Day}, 400, kDemoRegular))
+            closes.push_back(b.close);
+        ASSERT_GE(closes.size(), 367u);
+        EXPECT_EQ(it.sparkline, sparkline_points(closes));
+        return;
+    }
+    ADD_FAILURE() << "NVDA is in the demo's U.S. map";
+}
+
 TEST(DemoOverview, UniversesAndKnownSizes) {
     const OverviewData us = demo_overview(OverviewMarket::Us, kDemoRegular);
     EXPECT_EQ(us.items.size(), sp500_constituents(builtin_sp500_csv()).size());

@@ -127,6 +127,7 @@ void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_v
     row.painter.text({r.max.x - 10.0f - cs.x * 0.5f, r.center().y - cs.y * 0.5f}, caret_font, p[kStrongText], caret);
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     if (resp.clicked) toggle_menu(row.ui, id, r);
+    if (take_staged_menu(row.ui, "drawing-bar")) open_menu(row.ui, id, r);
     menu_popup(row.ui, row.fonts, p, id, std::clamp(width + 60.0f, 120.0f, kBarMenuMaxWidth), true, body);
 }
 
@@ -333,7 +334,8 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 
-Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing) {
+Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing,
+                       std::optional<float> kept_top) {
     float x = (chart.min.x + chart.max.x) * 0.5f - bar_size.x * 0.5f;
     if (chart.width() > bar_size.x + 16.0f) x = std::clamp(x, chart.min.x + 8.0f, chart.max.x - 8.0f - bar_size.x);
     std::array<float, 3> tops{chart.min.y + 44.0f, legend ? legend->max.y + 8.0f : chart.min.y + 44.0f,
@@ -341,6 +343,9 @@ Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, st
     const auto meets = [](Rect a, std::optional<Rect> b) {
         return b && a.min.x < b->max.x && b->min.x < a.max.x && a.min.y < b->max.y && b->min.y < a.max.y;
     };
+    if (kept_top && *kept_top >= chart.min.y && *kept_top + bar_size.y <= chart.max.y &&
+        !meets({{x, *kept_top}, {x + bar_size.x, *kept_top + bar_size.y}}, legend))
+        return {x, *kept_top};
     std::optional<float> off_legend;
     for (const float top : tops) {
         if (top < chart.min.y || top + bar_size.y > chart.max.y) continue;
@@ -388,8 +393,14 @@ DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& fram
         if (r == std::array<float, 4>{}) return std::nullopt;
         return Rect{{r[0], r[1]}, {r[2], r[3]}};
     };
+    // The bar stays where it stood while its drawing is selected, from the
+    // first frame that knew its width (the one before it is measured).
+    const WidgetId top_key = derived_id(WidgetId(ctx.bar_key), "bar-top");
+    const float* kept_top = last_width ? ui.memory().find<float>(top_key) : nullptr;
     const Vec2 at = drawing_bar_place(Rect{{area[0], area[1]}, {area[2], area[3]}}, {width, height},
-                                      rect_of(state.legend_rect), rect_of(state.selected_drawing_rect));
+                                      rect_of(state.legend_rect), rect_of(state.selected_drawing_rect),
+                                      kept_top ? std::optional<float>(*kept_top) : std::nullopt);
+    if (last_width) ui.memory().put(top_key, at.y);
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({std::max(width, 8.0f), height});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});

@@ -59,8 +59,11 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& ctx);
 // it, 44 points below its top, unless the bar would cover the legend or the
 // drawing there; then under the legend, then 44 points above the area's
 // bottom. The first place that covers neither, else the first that keeps
-// off the legend, else the first.
-Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing);
+// off the legend, else the first. `kept_top`, the bar's top in the frames
+// before, stays while the bar there still fits the area and keeps off the
+// legend: a drawing moved under the bar does not make it jump away.
+Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing,
+                       std::optional<float> kept_top = std::nullopt);
 
 // What the frame step's bar works on: the active chart and its interface
 // state, the picture picks, and where a tool's default style is saved.

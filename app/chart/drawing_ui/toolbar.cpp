@@ -88,6 +88,8 @@ void toolbar_group_button(const DrawingToolbarContext& ctx, PanelEnv& env, Widge
     const bool corner = in_group_corner_zone(r, toolbar_pointer());
     if (resp.clicked && !corner) select_drawing_tool(ctx.tools, ctx.chart_ui, tool);
     if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
+    if (take_staged_menu(env.ui, "drawing-tools") && !menu_open(env.ui, toolbar_popup_id(g)))
+        toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
 void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
@@ -227,6 +229,8 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
+        toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
+    if (take_staged_menu(env.ui, "drawing-remove") && !menu_open(env.ui, toolbar_remove_menu_id()))
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
     scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, env.palette, scroll, handle_visibility(env.ui, scroll));

@@ -2,11 +2,14 @@
 #include "app/chart/mod/time_texts.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/zone_list.hpp"
 #include "core/markets.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/tz.h>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace orv::app {
 namespace {
@@ -45,6 +48,32 @@ const date::time_zone* computer_zone() {
 std::string event_time_text(std::int64_t ms, const char* pattern) {
     const auto t = zoned_time_of(computer_zone(), ms);
     return t ? format_zoned_time(t, pattern) : std::string();
+}
+
+std::string zone_place_name(const date::time_zone* zone) {
+    if (!zone) return "UTC";
+    const std::string_view name = zone->name();
+    if (name == "UTC" || name == "Etc/UTC" || name == "Etc/UCT" || name == "Etc/Universal" || name == "Etc/Zulu")
+        return "UTC";
+    const auto slash = name.rfind('/');
+    std::string city(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    std::ranges::replace(city, '_', ' ');
+    return city;
+}
+
+std::string zone_place_name(std::string_view zone_name) { return zone_place_name(core::find_zone(zone_name)); }
+
+std::string title_in_zone(std::string_view title, std::string_view caption) {
+    return fmt::format("{} ({})", title, caption);
+}
+
+std::string zone_offset_at(const date::time_zone* zone, std::int64_t ms) {
+    const auto t = zoned_time_of(zone, ms);
+    return zone_offset_text(t ? t->offset_seconds : 0);
+}
+
+std::string_view chart_zone_name(const Chart& chart) {
+    return chart.display_zone ? chart.display_zone->name() : std::string_view("UTC");
 }
 
 std::string format_utc_date(std::int64_t ms) {

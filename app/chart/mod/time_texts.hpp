@@ -46,6 +46,23 @@ const date::time_zone* computer_zone();
 // chart shows its bars in. Empty outside the dated range.
 std::string event_time_text(std::int64_t ms, const char* pattern);
 
+// Which zone a time is read in, said wherever a time is shown. A column of
+// times names its zone by place ("Time (New York)"), which holds for every
+// row whatever the season; a single instant names its offset at that
+// instant, as the chart's clock does ("19:38 UTC−5").
+// "UTC" for UTC, Etc/UTC and no zone; else the zone's city, underscores as spaces.
+std::string zone_place_name(const date::time_zone* zone);
+// The same for a zone given by name (one the database lacks is read as UTC).
+std::string zone_place_name(std::string_view zone_name);
+// "Time (New York)".
+std::string title_in_zone(std::string_view title, std::string_view caption);
+// The zone's offset from UTC at the instant: "UTC", "UTC−5", "UTC+5:30".
+std::string zone_offset_at(const date::time_zone* zone, std::int64_t ms);
+// The zone the chart shows its times in, by name ("UTC" when it has none):
+// the tester's trades, the paper account's orders and the lab's runs are
+// read in it.
+std::string_view chart_zone_name(const Chart& chart);
+
 // When the chart last got its history and a stream update.
 struct DataStatus {
     std::optional<std::chrono::system_clock::time_point> history_at;

@@ -11,6 +11,7 @@
 #include "app/chart/view/study_view.hpp"
 #include "app/format.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
@@ -229,6 +230,9 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
         const Response menu_zone =
             legend_sense(c, {{o.x - 4.0f, y - 2.0f}, {value_right, y + 18.0f}}, id + "#menu", Sense::Click);
         if (menu_zone.secondary_clicked) c.actions.push_back({PaneActionKind::CompareMenu, k, 0.0, {o.x, y + 20.0f}});
+        // A still opens the menu a right-click on the row opens.
+        if (c.sensing && take_staged_menu(c.ui, "legend-compare"))
+            c.actions.push_back({PaneActionKind::CompareMenu, k, 0.0, {o.x, y + 20.0f}});
         if (hover.hovered) {
             float x = value_right + 8.0f;
             if (legend_row_btn(c, x, y, cmp.visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
@@ -259,15 +263,17 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     // at least two rows, but never so much that a row is left no room under
     // it: a pane a little taller than one row folds all its rows, the main
     // pane's and every other pane's alike.
-    const std::size_t in_pane =
-        std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
+    // A custom index has no volume: "Vol 20 0" would tell of a study with nothing to show.
+    const bool volume = core::symbol_has_volume(chart.symbol.id);
+    auto in_legend = [&](const StudyEntry& s) { return s.pane == pane.id && (volume || !is_volume_study(s)); };
+    const std::size_t in_pane = std::size_t(std::ranges::count_if(chart.studies, in_legend));
     const float height = pane.rect.height();
     const float room = pane.rect.min.y + std::max(kLegendShare * height,
                                                   std::min(2.0f * kLegendRowHeight + 8.0f, height - kLegendRowHeight));
     std::size_t seen = 0;
     std::string folded;
     for (StudyEntry& study : chart.studies) {
-        if (study.pane != pane.id) continue;
+        if (!in_legend(study)) continue;
         const bool last = ++seen == in_pane;
         if (!folded.empty() || y + kLegendRowHeight * (last ? 1.0f : 2.0f) > room) {
             folded += (folded.empty() ? "" : "\n") + study_title(study, style.show_study_inputs);
@@ -361,6 +367,8 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
             if (t.secondary_clicked)
                 c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + title_h}});
         }
+        if (c.sensing && take_staged_menu(c.ui, "legend-study"))
+            c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + kLegendRowHeight}});
         y += kLegendRowHeight;
     }
     if (!folded.empty()) {

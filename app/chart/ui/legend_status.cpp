@@ -120,11 +120,14 @@ std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t n
     const std::int64_t elapsed =
         since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(since).count();
     if (elapsed < 300) return std::nullopt;
+    // Only the regular session promises new prices: after hours the market
+    // mark shows the market closed (a moon), and a warning beside it would
+    // read as a fault of the connection.
     const core::Market market = core::market_of_symbol(chart.symbol);
-    if (market != core::Market::Other) {
-        if (!core::is_market_open_at(market, now_ms) || !core::is_market_open_at(market, now_ms - 300'000))
-            return std::nullopt;
-    }
+    auto open_at = [&](std::int64_t t) {
+        return core::market_session_state(market, t).kind == core::SessionState::Kind::Open;
+    };
+    if (market != core::Market::Other && (!open_at(now_ms) || !open_at(now_ms - 300'000))) return std::nullopt;
     return fmt::format("No new prices for {}", format_duration_short(std::uint64_t(elapsed)));
 }
 

@@ -92,7 +92,14 @@ PaneFrame compute_pane_frame(Chart& chart, ChartUiState& state, const Painter& p
     PaneFrame frame = layout_chart_pane(chart, painter, area, pixels_per_point);
     if (fit_date_range(chart, frame.plot.width(), now_ms)) place_visible_bars(chart, frame);
     if (take_older_history_request(chart, frame.plot.width())) actions.push_back({PaneActionKind::LoadOlderHistory});
-    compute_pane_ranges(chart, frame, now_ms, state.year_curves);
+    // The legend's rows of the last frame lie over the main pane's top: the
+    // highest candles stay below them instead of running under them.
+    float legend_room = 0.0f;
+    if (!frame.panes.empty()) {
+        const float top = frame.main().rect.min.y, legend_bottom = state.legend_rect[3];
+        if (legend_bottom > top) legend_room = legend_bottom - top + 4.0f;
+    }
+    compute_pane_ranges(chart, frame, now_ms, state.year_curves, legend_room);
     compute_own_scale_ranges(chart, frame);
     return frame;
 }

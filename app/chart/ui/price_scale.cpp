@@ -12,7 +12,7 @@
 
 namespace orv::app {
 
-std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_height) {
+std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_height, float top_room) {
     double lo = span.any ? span.lo : 0.0, hi = span.any ? span.hi : 1.0;
     if (log) lo = std::max(lo, 1e-12);
     if (std::fabs(hi - lo) < 1e-12) {
@@ -26,6 +26,12 @@ std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_
             std::min((double(span.label_lines) * 16.0 + 20.0) / std::max(double(pane_height), 60.0), 0.3);
         bottom += grow;
         top += grow;
+    }
+    // The highest value lands `top_room` below the pane's top: its share r
+    // of the pane's height is top / (1 + top + bottom).
+    if (top_room > 0.0f && pane_height > 0.0f) {
+        const double r = std::min(double(top_room) / double(pane_height), 0.5);
+        top = std::max(top, r * (1.0 + bottom) / (1.0 - r));
     }
     if (log && lo > 0.0 && hi > 0.0) {
         const double l = std::log(lo), h = std::log(hi);
@@ -192,7 +198,8 @@ void gather_study(const StudyEntry& s, std::size_t first, std::size_t last, bool
 
 }  // namespace
 
-void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves) {
+void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves,
+                         float main_top_room) {
     const auto& bars = chart.bars;
     const bool bars_in_view = frame.has_bars;
     const std::size_t first = frame.first, last = frame.last;
@@ -249,7 +256,7 @@ void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, Ye
         }
         const bool log = main && chart.log;
         const Pane& pane = chart.panes[pi];
-        const auto [lo, hi] = fit_range(span, log, layout.rect.height());
+        const auto [lo, hi] = fit_range(span, log, layout.rect.height(), main ? main_top_room : 0.0f);
         layout.scale.log = log;
         if (pane.scale.autoscale) {
             layout.scale.lo = lo;

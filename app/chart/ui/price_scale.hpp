@@ -40,7 +40,9 @@ struct ValueSpan {
 
 // The range shown for gathered values: padded when flat, with margins of 8%
 // below and 10% above (wider with script labels in view), in logs when `log`.
-std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_height);
+// `top_room` points at the pane's top are kept free of the values (the
+// legend's rows lie there): the top margin grows to it, up to half the pane.
+std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_height, float top_room = 0.0f);
 
 // The points (main bar index, value) of a compare drawn on the main scale in
 // percent over the visible bars: its closes at or before each bar, rescaled to
@@ -49,8 +51,10 @@ void compare_points_in_view(const Chart& chart, const ChartCompare& compare, std
                             std::vector<std::pair<std::size_t, double>>& out);
 
 // Every pane's range, percent fields and value format, and each automatic
-// pane's stored range; then the ranges of own-scale compares.
-void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves);
+// pane's stored range; then the ranges of own-scale compares. The main pane
+// keeps `main_top_room` points at its top free (its legend's rows).
+void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves,
+                         float main_top_room = 0.0f);
 void compute_own_scale_ranges(Chart& chart, PaneFrame& frame);
 // Manual ranges set during this frame's interaction go into the layouts.
 void copy_manual_ranges(const Chart& chart, PaneFrame& frame);

@@ -18,6 +18,7 @@ namespace orv::app {
 namespace {
 
 constexpr float kZoneListMaxHeight = 340.0f;
+constexpr FontSpec kNoMatchesFont{FontFamily::Proportional, 13.5f};
 
 struct ZoneQuery {
     std::string text;
@@ -61,6 +62,15 @@ bool time_zone_picker(MenuBody& menu, WidgetId place, TzMode& current, const dat
         for (const ZoneRow& row : rows.fixed) draw(list, row);
         if (rows.separator()) paint_menu_separator(w.painter, w.palette, list.row(9.0f));
         for (const ZoneRow& row : rows.named) draw(list, row);
+        if (rows.fixed.empty() && rows.named.empty()) {
+            // An empty list would read as a pop-up that failed to open.
+            list.space(8.0f);
+            const Vec2 size = w.painter.text_size(kNoMatchesFont, kNoMatches);
+            const Rect line = list.row(size.y);
+            w.painter.text({line.center().x - size.x * 0.5f, line.min.y}, kNoMatchesFont, w.palette[kFaintText],
+                           kNoMatches);
+            list.space(8.0f);
+        }
     });
     return changed;
 }

@@ -16,6 +16,8 @@ bool in_bottom_band(const StudyEntry& study) {
     return study.instance.entry && study.instance.entry->placement == series::Placement::OwnScale;
 }
 
+bool is_volume_study(const StudyEntry& study) { return study.instance.entry && study.instance.entry->id == "volume"; }
+
 bool is_overlay(const StudyEntry& study) {
     return !study.instance.entry || study.instance.entry->placement == series::Placement::PricePane;
 }

@@ -17,6 +17,9 @@ bool study_shows(const StudyEntry& study, core::TimeUnit unit);
 // Catalogue placement: drawn in the lowest fifth of the main pane with its own scale.
 bool in_bottom_band(const StudyEntry& study);
 bool is_overlay(const StudyEntry& study);
+// The built-in Volume study, which has nothing to show on a symbol without
+// volume (`core::symbol_has_volume`): its legend row is left out there.
+bool is_volume_study(const StudyEntry& study);
 bool is_seasonality(const StudyEntry& study);
 // The seasonality study's "years" input (an integer, or a float truncated), at least 1.
 std::uint64_t seasonality_years(const StudyEntry& study);
