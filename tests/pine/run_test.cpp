@@ -548,6 +548,10 @@ void expect_same_frames(const PineFrame& a, const PineFrame& b, const std::strin
 // else must agree (given the bar's name for its messages).
 void step_side_by_side(PineRuntime& a, PineRuntime& g, const CompiledScript& script, int bars, const std::string& body,
                        const std::function<void(const std::string&)>& also = {}) {
+    // Only the script's own bounds may stop it: on a slow or loaded machine
+    // (or under the sanitizers) the clock would stop the slower form first.
+    a.time_limit_ms = orv::test::kHangDeadline.count();
+    g.time_limit_ms = orv::test::kHangDeadline.count();
     series::StepOutputs ra, rg;
     ra.resize(script.plots.size(), script.fills.size());
     rg.resize(script.plots.size(), script.fills.size());
