@@ -14,6 +14,7 @@
 #include "pine/natives/math.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "pine/symbol_context.hpp"
 #include "series/bar_fields.hpp"
 #include "tests/support/hang.hpp"
 
@@ -1800,6 +1801,44 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
             EXPECT_FALSE(rt->error) << c.body << (rt->error ? run_error_text(*rt->error) : std::string());
             EXPECT_EQ(v[0], c.first_plot) << c.body;
         }
+    }
+}
+
+// Orders placed many to a bar keep their ids and comments (cut to what can
+// be shown) until the bar's share of the budget is spent: the order that
+// would overrun it is refused, so what the script holds stays within the
+// bar's cap with no room left for one order more.
+TEST(PineRun, StrategyTextsStopAtTheBudgetWithinABar) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"entry comments",
+         "var t = str.repeat(\"abcdefghij\", 1000)\nfor i = 0 to 999\n"
+         "    strategy.entry(\"L\" + str.tostring(i), strategy.long, limit = 0.5, comment = t)\nplot(close)\n"},
+        {"order ids",
+         "var t = str.repeat(\"abcdefghij\", 1000)\nfor i = 0 to 999\n"
+         "    strategy.order(str.tostring(i) + t, strategy.long, limit = 0.5)\nplot(close)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = script_of(std::string("//@version=5\nstrategy(\"s\")\n") + c.body);
+        ASSERT_TRUE(p);
+        auto rt = pine_runtime_new(p, {});
+        rt->ctx.memory_limit = 1ull << 20;
+        rt->time_limit_ms = orv::test::kHangDeadline.count();
+        run_plot(*rt, 1);
+        ASSERT_TRUE(rt->error);
+        EXPECT_EQ(run_error_text(*rt->error), "Line 5: The script uses more than 512 MB of memory.");
+        ASSERT_TRUE(rt->ctx.broker);
+        const engine::Broker& b = rt->ctx.broker->broker;
+        // Many orders fit before the budget is spent, and the next one is the same size as the last.
+        ASSERT_GT(b.pending.size(), 50u);
+        ASSERT_LT(b.pending.size(), 1000u);
+        const std::uint64_t held = script_memory_bytes(rt->ctx), cap = bar_memory_cap(rt->ctx);
+        EXPECT_LE(held, cap);
+        EXPECT_GT(held + engine::kBrokerCopies * engine::order_text_bytes(b.pending.back()), cap) << held;
     }
 }
 
