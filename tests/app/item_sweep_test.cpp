@@ -106,6 +106,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"lab:monte", "lab-mc-runs"},
     {"lab:walkforward", "In-sample P&L"},
     {"lab:heatmap", "heat-x"},
+    {"lab:portfolio", "Profitable"},
     {"season-years:-3,seasonality", "Date"},
     {"season-chart,seasonality", "season-chart"},
     {"overview-hover:AAPL", "Market cap"},
