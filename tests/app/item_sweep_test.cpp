@@ -148,6 +148,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"tab:script,source:rsi,popup:editor-more", "more-copy"},
     {"paper,paper:tab,popup:paper-account", "paper-acct-new"},
     {"lab:monte,popup:lab-mc-method", "Draw with replacement"},
+    {"lab:portfolio,popup:lab-universe", "US large caps"},
     {"tab:screener,popup:screener-universe", "Indian large caps"},
     {"trades,script:bollinger_strategy.pine,popup:report-runs", "report-run#1"},
     {"widget:watchlist,popup:watchlist-row", "wl-rm-open"},
