@@ -169,6 +169,7 @@ void lab_universe_drop_down(const LabContext& cx, PanelEnv& env, WidgetUi& ui) {
     const Response r = interact(box, id, Sense::Click);
     if (r.hovered) set_cursor(Cursor::PointingHand);
     if (r.clicked) toggle_menu(env.ui, id, box);
+    if (take_staged_menu(env.ui, "lab-universe")) open_menu(env.ui, id, box);
     const float h = animate_value(env.ui, id ^ 0x7575u, r.hovered ? 1.0f : 0.0f, kHoverSeconds);
     paint_drop_down_box(env.painter, env.palette, box, closed, h, menu_open(env.ui, id));
     std::uint8_t picked = current;

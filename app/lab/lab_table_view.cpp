@@ -31,7 +31,9 @@ std::string lab_cell_text(const Painter& painter, FontSpec font, std::string_vie
 }  // namespace
 
 LabTableColumns lab_table_columns(float available, std::size_t count) {
-    const float first = std::min(230.0f, std::max(120.0f, 0.26f * available));
+    // The first column gives up its share before the others reach their floor.
+    const float others_floor = 70.0f * float(count > 0 ? count - 1 : 0);
+    const float first = std::min(230.0f, std::max(120.0f, std::min(0.26f * available, available - others_floor)));
     const float divisor = count >= 3 ? float(count - 1) : 1.0f;
     const float other = std::min(160.0f, std::max(70.0f, (available - first) / divisor));
     const float width = first + other * float(count > 0 ? count - 1 : 0);
@@ -68,25 +70,51 @@ void paint_lab_table(Painter& painter, const ThemePalette& palette, Vec2 origin,
     }
 }
 
+float lab_table_height(float width, std::size_t count, std::size_t rows) {
+    const LabTableColumns columns = lab_table_columns(width, std::max<std::size_t>(count, 1));
+    const float handle_room = columns.width > width + 0.5f ? 10.0f : 0.0f;
+    return kLabTableRowHeight * float(rows + 1) + 1.0f + handle_room;
+}
+
 void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::span<const std::string> headers,
                     std::size_t count, std::span<const LabTableRow> rows) {
     const LabTableColumns columns = lab_table_columns(area.width(), std::max<std::size_t>(count, 1));
+    // Columns held at their floors run past a narrow view: it scrolls sideways.
+    ScrollView hs =
+        scroll_area(env.ui, widget_id(std::string(table_id) + "-h"), area, columns.width, ScrollAxis::Horizontal);
+    const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
+    const Rect rows_area{area.min, {area.max.x, area.max.y - handle_room}};
     const float content = kLabTableRowHeight + 1.0f + kLabTableRowHeight * float(rows.size());
-    ScrollView scroll = scroll_area(env.ui, widget_id(table_id), area, content, ScrollAxis::Vertical);
-    const Vec2 origin{area.min.x, area.min.y - scroll.offset};
+    ScrollView scroll = scroll_area(env.ui, widget_id(table_id), rows_area, content, ScrollAxis::Vertical);
+    const Vec2 origin{area.min.x - hs.offset, area.min.y - scroll.offset};
+    auto column_edges = [&](std::size_t c) {
+        const float left = c == 0 ? origin.x : origin.x + columns.first + columns.other * float(c - 1);
+        return std::pair{left, left + (c == 0 ? columns.first : columns.other)};
+    };
+    // Only whole columns show: one the view's edge would cut stays hidden
+    // until the table is scrolled to it.
+    float whole_left = area.max.x, whole_right = area.min.x;
+    for (std::size_t c = 0; c < std::max<std::size_t>(count, 1); ++c) {
+        const auto [left, right] = column_edges(c);
+        if (left < area.min.x - 0.5f || right > area.max.x + 0.5f) continue;
+        whole_left = std::min(whole_left, left);
+        whole_right = std::max(whole_right, right);
+    }
+    const Rect shown = whole_left < whole_right ? Rect{{std::max(area.min.x, whole_left), rows_area.min.y},
+                                                       {std::min(area.max.x, whole_right), rows_area.max.y}}
+                                                : rows_area;
     std::optional<std::size_t> hovered;
     const Vec2 p = pointer_position();
-    if (pointer_known() && area.contains(p) && p.x < area.min.x + columns.width) {
+    if (pointer_known() && shown.contains(p)) {
         const float into_rows = p.y - (origin.y + kLabTableRowHeight + 1.0f);
         if (into_rows >= 0.0f && std::size_t(into_rows / kLabTableRowHeight) < rows.size())
             hovered = std::size_t(into_rows / kLabTableRowHeight);
     }
-    ClipScope clip_area(env.painter, area);
+    ClipScope clip_area(env.painter, shown);
     paint_lab_table(env.painter, env.palette, origin, columns, headers, count, rows, hovered);
     // A header cut short tells itself whole under the pointer.
     for (std::size_t c = 0; c < count && c < headers.size(); ++c) {
-        const float left = c == 0 ? origin.x : origin.x + columns.first + columns.other * float(c - 1);
-        const float right = left + (c == 0 ? columns.first : columns.other);
+        const auto [left, right] = column_edges(c);
         if (lab_cell_text(env.painter, kLabHeaderFont, headers[c], left, right) == headers[c]) continue;
         const Rect cell{{left, origin.y}, {right, origin.y + kLabTableRowHeight}};
         hover_text(interact(cell, widget_id(std::string(table_id) + "-head", int(c)), Sense::Hover), headers[c]);
@@ -94,6 +122,8 @@ void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::sp
     clip_area.end();
     scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, env.palette, scroll);
+    scroll_handle_drag(env.ui, hs);
+    paint_scroll_handle(env.painter, env.palette, hs);
 }
 
 }  // namespace orv::app

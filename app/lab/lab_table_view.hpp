@@ -1,5 +1,6 @@
 // The strategy lab's results tables (portfolio and walk-forward): a wide
-// first column, equal other columns, 24-point rows in a scrolled area.
+// first column, equal other columns, 24-point rows in a scrolled area that
+// also scrolls sideways when the columns run wider than the view.
 #pragma once
 
 #include "app/widgets/panel_env.hpp"
@@ -27,6 +28,10 @@ struct LabTableCell {
     Rgba colour;
 };
 using LabTableRow = std::vector<LabTableCell>;
+
+// The table's height at full length in `width`: its header, its rows and,
+// when its columns run wider, the room of its sideways scroll handle.
+float lab_table_height(float width, std::size_t count, std::size_t rows);
 
 // The header row, a separator and the rows, scrolled under an id made from
 // `table_id` ("lab-port", "lab-walk"); the row under the pointer is tinted.

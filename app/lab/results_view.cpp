@@ -74,9 +74,6 @@ void lab_equity_chart(PanelEnv& env, Rect rect, std::string_view id,
               [zone = std::move(zone)](double x) { return lab_time_label(x, zone); });
 }
 
-// A table at its full length: the view scrolls instead.
-float lab_table_height(std::size_t rows) { return kLabTableRowHeight * float(rows + 1) + 1.0f; }
-
 void lab_note(PanelEnv& env, Vec2 at, std::string_view text) {
     env.painter.text(at, kResultsNoteFont, env.palette[kFaintText], text);
 }
@@ -276,7 +273,7 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
             y = c.max.y + 6.0f;
             const auto heads = lab_wf_headers(wf);
             const auto rows = lab_wf_rows(wf, currency, chart.display_zone, p);
-            const Rect table = below(lab_table_height(rows.size()));
+            const Rect table = below(lab_table_height(w, heads.size(), rows.size()));
             lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
             return table.max.y - area.min.y;
         }
@@ -303,7 +300,7 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
             y = c.max.y + 6.0f;
             const auto heads = lab_portfolio_headers();
             const auto rows = lab_portfolio_rows(port, currency, p);
-            const Rect table = below(lab_table_height(rows.size()));
+            const Rect table = below(lab_table_height(w, heads.size(), rows.size()));
             lab_table_view(env, table, "lab-port", heads, heads.size(), rows);
             return table.max.y - area.min.y;
         }

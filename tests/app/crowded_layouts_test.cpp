@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,57 @@ TEST(CrowdedLayouts, TheLabsTrialTableShowsWholeColumnsOnly) {
         ASSERT_TRUE(head);
         const Rect table{{head->rect.min.x - 400.0f, head->rect.min.y - 2.0f}, {size.x, size.y}};
         EXPECT_EQ(cut_across(w.ui, head->window, table), std::vector<std::string>{}) << size.x;
+    }
+}
+
+// The lab's portfolio table, narrower than its columns' floors, scrolls
+// sideways and shows only whole columns: none is cut at the view's edge, and
+// the last one is reached by scrolling.
+TEST(CrowdedLayouts, ThePortfolioTableScrollsSidewaysAndShowsWholeColumnsOnly) {
+    struct Case {
+        Vec2 size;
+        bool scrolls;  // whether the columns run wider than the view
+    };
+    for (const auto [size, scrolls] : {Case{{1280.0f, 720.0f}, false}, Case{{1100.0f, 720.0f}, true}}) {
+        StagedWindow w("lab:portfolio,widget:watchlist", size);
+        // The table's first title, under the chart (the watchlist's own "Symbol" is at the top).
+        auto table_head = [&] {
+            return std::ranges::find_if(w.ui.texts(), [&](const LoggedText& t) {
+                return t.text == "Symbol" && t.rect.min.y > 0.5f * size.y && t.clip.min.y <= t.rect.min.y &&
+                       t.clip.max.y >= t.rect.max.y;
+            });
+        };
+        // The results view scrolled down until the table's header shows whole, as a user reaches it.
+        ASSERT_TRUE(w.shows("Total P&L")) << size.x;
+        w.h.frames.pointer_at(w.text("Total P&L")->rect.center());
+        ASSERT_TRUE(test::wait_until([&] {
+            w.h.frames.scroll(0.0f, -1.0f);
+            w.ui.step(2);
+            return table_head() != w.ui.texts().end();
+        })) << size.x;
+        w.ui.step(4);
+        const auto first = table_head();
+        ASSERT_NE(first, w.ui.texts().end()) << size.x;
+        const LoggedText* head = &*first;
+        const Rect row{{head->rect.min.x - 6.0f, head->rect.min.y - 2.0f}, {size.x, head->rect.max.y + 2.0f}};
+        const std::string window = head->window;
+        // The last column's title in the header row, where it shows ("Buy & hold" is a tile's caption too).
+        auto last_title_shown = [&] {
+            return std::ranges::any_of(w.ui.texts(), [&](const LoggedText& t) {
+                return t.text == "Buy & hold" && t.window == window && t.rect.min.y >= row.min.y &&
+                       t.rect.max.y <= row.max.y && t.clip.max.x - t.rect.min.x > 1.0f &&
+                       t.rect.max.x - t.clip.min.x > 1.0f;
+            });
+        };
+        EXPECT_EQ(cut_across(w.ui, window, row), std::vector<std::string>{}) << size.x;
+        EXPECT_EQ(last_title_shown(), !scrolls) << size.x;
+        w.h.frames.pointer_at(head->rect.center());
+        for (int notch = 0; notch < 24 && !last_title_shown(); ++notch) {
+            w.h.frames.scroll(-1.0f, 0.0f);
+            w.ui.step(2);
+            EXPECT_EQ(cut_across(w.ui, window, row), std::vector<std::string>{}) << size.x << " notch " << notch;
+        }
+        EXPECT_TRUE(last_title_shown()) << size.x;
     }
 }
 

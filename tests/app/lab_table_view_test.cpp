@@ -18,6 +18,7 @@ TEST(LabTableView, ColumnWidths) {
         {300.0f, 2, 120.0f, 160.0f, 280.0f},  // two columns divide by one
         {400.0f, 3, 120.0f, 140.0f, 400.0f},
         {200.0f, 5, 120.0f, 70.0f, 400.0f},  // narrow: the floors hold and the table scrolls wider
+        {555.0f, 7, 135.0f, 70.0f, 555.0f},  // the first column yields before the others reach their floor
         {2000.0f, 4, 230.0f, 160.0f, 710.0f},
         {500.0f, 1, 130.0f, 160.0f, 130.0f},
     };
