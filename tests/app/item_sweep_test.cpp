@@ -148,7 +148,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"tab:script,source:rsi,popup:editor-more", "more-copy"},
     {"paper,paper:tab,popup:paper-account", "paper-acct-new"},
     {"lab:monte,popup:lab-mc-method", "Draw with replacement"},
-    {"lab:portfolio,popup:lab-universe", "US large caps"},
+    {"lab:portfolio,popup:lab-universe", "US large caps|Profitable"},
     {"tab:screener,popup:screener-universe", "Indian large caps"},
     {"trades,script:bollinger_strategy.pine,popup:report-runs", "report-run#1"},
     {"widget:watchlist,popup:watchlist-row", "wl-rm-open"},
@@ -302,11 +302,15 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
             ui.step(4);
             // Content worked out off the frame (a strategy stepped again as more
             // bars come in) may still be on its way after the new layout.
-            if (!beside && !proven())
+            // Once it has come, a frame more lets the views that scroll take
+            // the new content's height before the frame is read.
+            if (!beside && !proven()) {
                 (void)test::wait_until([&] {
                     ui.step();
                     return proven();
                 });
+                ui.step(2);
+            }
             for (std::string& f : frame_faults(ui)) out.push_back({size, beside, std::move(f)});
             if (beside) continue;
             for (std::string_view p : proofs)
