@@ -298,14 +298,10 @@ void BM_SmaCrossHandLoop(benchmark::State& state) {
     state.counters["crossings"] = double(crosses);
 }
 
-// The script and the loop timed in turn, so that a loaded machine slows both
-// alike; "x hand loop" is how many times the loop's time the script takes.
-void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
-    ScriptRun script(state, kSmaCross, 100'000);
-    if (!script.compiled()) return;
+// The script and the hand loop timed in turn, so that a loaded machine slows
+// both alike; "x hand loop" is how many times the loop's time the script takes.
+void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
     std::vector<double> fast, slow;
-    hand_sma_cross(script.bars(), fast, slow);
-    if (!same_as_script(state, script, fast, slow)) return;
     using Clock = std::chrono::steady_clock;
     Clock::duration pine{}, hand{};
     for (auto _ : state) {
@@ -322,6 +318,15 @@ void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
     }
     report_per_bar(state, script.bars().size());
     state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
+}
+
+void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<double> fast, slow;
+    hand_sma_cross(script.bars(), fast, slow);
+    if (!same_as_script(state, script, fast, slow)) return;
+    time_beside_hand_loop(state, script);
 }
 
 // Crossings of `fast` above `slow` counted as the script defines them; NaN
@@ -393,22 +398,7 @@ void BM_PineTaSmaCrossOverHandLoop(benchmark::State& state) {
                       same_values(plotted[2], crosses) && std::count(crosses.begin(), crosses.end(), 1.0) > 0;
     if (!orv::bench::work_happened(state, same, "the plotted averages and crossings are ta.sma's and ta.crossover's"))
         return;
-    std::vector<double> hand_fast, hand_slow;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration pine{}, hand{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!script.run()) return;
-        const auto t1 = Clock::now();
-        for (int k = 0; k < 10; ++k) {
-            benchmark::DoNotOptimize(hand_sma_cross(script.bars(), hand_fast, hand_slow));
-            benchmark::ClobberMemory();
-        }
-        hand += (Clock::now() - t1) / 10;
-        pine += t1 - t0;
-    }
-    report_per_bar(state, script.bars().size());
-    state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
+    time_beside_hand_loop(state, script);
 }
 
 // A script that only plots the close: what every bar costs before the script's own work.
