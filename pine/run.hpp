@@ -191,6 +191,8 @@ public:
         double* from = nullptr;
     };
     std::vector<RunPlot> run_plots;
+    // The committed bars of that run, for the calls that work out bars ahead.
+    NumericAhead run_ahead;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames; and (`steady_stamped_history`)
     // any but steady_commits' and steady_copies'.
