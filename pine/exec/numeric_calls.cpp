@@ -12,6 +12,7 @@
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::pine::detail {
 
@@ -150,6 +151,7 @@ template <unsigned Mask, std::size_t Params>
     void* state = call.bind(cell, at);
     b.cell = cell.state_object();
     b.state = state;
+    b.taken = state && call.taken ? call.taken(state) : NumericTaken{};
     n = 0;
     for (std::size_t k = 0; k < Params; ++k)
         if (!numeric_series(Mask, k)) b.settings[n++] = {at[k]->first_word(), at[k]->i};
@@ -324,15 +326,68 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
     return true;
 }
 
+// The same for a call of one series argument that is a bar's price, whose
+// step may work out the bars ahead: it is given the run's bars (none
+// outside a run).
+template <unsigned Mask, std::size_t Params>
+[[gnu::noinline]] bool steady_store_stepped_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
+    Value* place = step.place;
+    if (shares(place->tag)) [[unlikely]]
+        return false;
+    const Expr& e = *step.value;
+    const NumericCall& call = *e.native->numeric;
+    void* state = numeric_state<Mask, Params>(call, frame, e.state_slot, step.reads);
+    if (!state) [[unlikely]]
+        return false;
+    const Value& v = *step.reads[k];
+    double x[1];
+    if (v.tag == ValueTag::Float && (!call.numbers_only || !std::isnan(v.f))) [[likely]]
+        x[0] = v.f;
+    else if (call.numbers_only) [[unlikely]] return false;
+    else x[0] = numeric_view(v);
+    RegValue r[1];
+    call.step_ahead(state, x, rt.run_ahead, std::uint64_t(rt.ctx.bar_index), e.args[k]->code, r);
+    if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
+    return true;
+}
+// A bar of a number the state worked out ahead takes its value, and the
+// window the number, in line; any other goes to the step.
+template <unsigned Mask, std::size_t Params>
+bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    static_assert(__builtin_popcount(Mask) == 1);
+    constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
+    Value* place = step.place;
+    const Value& v = *step.reads[k];
+    if (v.tag == ValueTag::Float && !std::isnan(v.f) && !shares(place->tag)) [[likely]] {
+        const Expr& e = *step.value;
+        void* state = numeric_state<Mask, Params>(*e.native->numeric, frame, e.state_slot, step.reads);
+        const NumericTaken& t = frame.bound[e.state_slot].taken;
+        if (state && t.ahead) [[likely]]
+            if (const double* r = t.ahead->take(v.f)) [[likely]] {
+                series::window_push(*t.window, v.f);
+                const RegValue y = reg_float(r[0]);
+                if (!place->put_payload(y.head, y.bits)) put_reg(*place, y);
+                return true;
+            }
+    }
+    return steady_store_stepped_ahead<Mask, Params>(rt, step, frame);
+}
+
 // The forms of one shape: which parameters are series, and how many there are.
 struct NumericForms {
     unsigned mask;
     std::size_t params;
     EvalFn eval;
     ExecFn store, store_kept, tuple;
-    SteadyFn steady, steady_in_place;
+    SteadyFn steady, steady_in_place, steady_ahead;
     Flow (*first)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, RegValue&);
 };
+template <unsigned Mask, std::size_t Params>
+constexpr SteadyFn steady_ahead_form() {
+    if constexpr (__builtin_popcount(Mask) == 1) return steady_store_ahead<Mask, Params>;
+    else return nullptr;
+}
 template <unsigned Mask, std::size_t Params>
 constexpr NumericForms numeric_forms() {
     return {Mask,
@@ -343,6 +398,7 @@ constexpr NumericForms numeric_forms() {
             exec_tuple_numeric<Mask, Params>,
             steady_store_numeric<Mask, Params>,
             steady_store_in_place<Mask, Params>,
+            steady_ahead_form<Mask, Params>(),
             numeric_first<Mask, Params>};
 }
 // The shapes of the built-ins with numeric forms: one series and a length
@@ -417,7 +473,14 @@ SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFra
         else if (x->kind == ExprKind::BarField && kept_bar_field(x->code)) reads[k] = &kept_field(rt, x->code);
         else in_place = false;
     }
-    return in_place ? forms->steady_in_place : forms->steady;
+    if (!in_place) return forms->steady;
+    // One series argument, a bar's price: its bars ahead are the run's.
+    if (forms->steady_ahead && e.native->numeric->step_ahead) {
+        const std::size_t k = std::size_t(__builtin_ctz(forms->mask));
+        const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
+        if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead;
+    }
+    return forms->steady_in_place;
 }
 
 }  // namespace orv::pine::detail

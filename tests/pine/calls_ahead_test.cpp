@@ -1,0 +1,119 @@
+// The built-ins of numbers that work out a run's next bars at once give, bar
+// for bar and to the bit, what the same calls give stepped one bar at a
+// time: over bars with no prices and a close that is NaN, a length that
+// changes, runs of several sizes, and a copy of the runtime taken between
+// runs.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+#include "series/study.hpp"
+#include "tests/series/series_support.hpp"
+
+namespace orv::pine {
+namespace {
+
+std::shared_ptr<const CompiledScript> ahead_script(const std::string& body) {
+    CompileEnv env;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    env.symbol.timezone = "UTC";
+    env.symbol.type = "stock";
+    auto r = compile_script("//@version=5\nindicator(\"x\")\n" + body, "t", env);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
+    return r ? r->script : nullptr;
+}
+
+struct AheadRan {
+    series::StudyOutputs outputs;
+    std::size_t done = 0;
+    std::optional<RunError> error;
+};
+
+// One bar at a time (run_bars 0), or in runs of run_bars; from bar
+// `copy_at` on (where it is below the run's end) as a copy of the runtime
+// taken there.
+AheadRan step_ahead_case(const std::shared_ptr<const CompiledScript>& p, const series::BarRun& run,
+                         std::size_t run_bars, std::size_t copy_at) {
+    const std::size_t n = run.count;
+    std::unique_ptr<series::Study> rt = pine_runtime_new(p, {});
+    AheadRan s;
+    s.outputs.values.assign(p->plots.size(), std::vector<double>(n, std::nan("")));
+    s.outputs.plot_flags.resize(p->plots.size());
+    s.outputs.plot_colors.resize(p->plots.size());
+    s.outputs.fill_flags.resize(p->fills.size());
+    s.outputs.fill_colors.resize(p->fills.size());
+    series::StepOutputs out;
+    out.resize(p->plots.size(), p->fills.size());
+    out.values.aim(s.outputs.values, 0);
+    out.reset();
+    if (run_bars == 0) {
+        rt->series::Study::step_run(run, s.done, n, out, s.outputs);
+    } else {
+        while (s.done < n) {
+            if (s.done == copy_at) rt = rt->clone_box();
+            const std::size_t end = std::min(n, s.done + run_bars);
+            rt->step_run(run, s.done, copy_at > s.done ? std::min(end, copy_at) : end, out, s.outputs);
+        }
+    }
+    s.error = static_cast<const PineRuntime&>(*rt).error;
+    return s;
+}
+
+TEST(PineCallsAhead, RunsOfBarsGiveTheBarByBarValues) {
+    const char* const bodies[] = {
+        // The SMA cross as scripts write it.
+        "f = ta.sma(close, 16)\ns = ta.sma(close, 30)\nc = ta.crossover(f, s)\n"
+        "plot(f)\nplot(s)\nplot(c ? 1 : 0)\n",
+        // Every price of the bar; lengths that pay to work out ahead or not.
+        "a = ta.sma(open, 20)\nb = ta.sma(high, 17)\nc = ta.sma(low, 64)\nd = ta.sma(volume, 9)\n"
+        "e = ta.sma(close, 8)\ng = ta.sma(close, 1)\nplot(a)\nplot(b)\nplot(c)\nplot(d)\nplot(e)\nplot(g)\n",
+        // A length from an input, and one that changes on bar 300.
+        "len = input.int(25)\nx = ta.sma(close, len)\nplot(x)\n",
+        "len = bar_index < 300 ? 16 : 24\nx = ta.sma(close, len)\nplot(x)\n",
+        // Given by := to a variable that keeps its value.
+        "var float x = na\nx := ta.sma(high, 18)\nplot(x)\n",
+    };
+    std::vector<series::Bar> bars = orv::test::wandering_bars(700);
+    const double nan = std::nan("");
+    // Bars with no prices, and a close (then a volume) that is NaN on a bar that has a time.
+    for (std::size_t gap : {100, 101, 350}) bars[gap] = series::Bar{0, nan, nan, nan, nan, nan};
+    bars[500].close = nan;
+    bars[520].volume = nan;
+    const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        auto p = ahead_script(body);
+        ASSERT_TRUE(p);
+        const AheadRan each = step_ahead_case(p, run, 0, SIZE_MAX);
+        ASSERT_FALSE(each.error);
+        struct Runs {
+            std::size_t bars, copy_at;
+        } runs[] = {{bars.size(), SIZE_MAX}, {7, SIZE_MAX}, {300, SIZE_MAX}, {bars.size(), 400}, {64, 448}};
+        for (const Runs& r : runs) {
+            SCOPED_TRACE("runs of " + std::to_string(r.bars) + ", a copy from bar " + std::to_string(r.copy_at));
+            const AheadRan got = step_ahead_case(p, run, r.bars, r.copy_at);
+            ASSERT_FALSE(got.error);
+            EXPECT_EQ(got.done, each.done);
+            ASSERT_EQ(got.outputs.values.size(), each.outputs.values.size());
+            // A gap is a gap whichever NaN stands for it; a number is the same to the bit.
+            for (std::size_t k = 0; k < got.outputs.values.size(); ++k)
+                for (std::size_t i = 0; i < bars.size(); ++i) {
+                    const double a = got.outputs.values[k][i], b = each.outputs.values[k][i];
+                    ASSERT_TRUE(std::isnan(a) ? std::isnan(b)
+                                              : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b))
+                        << "plot " << k << " bar " << i << ": " << a << ", bar by bar " << b;
+                }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orv::pine
