@@ -175,7 +175,6 @@ bool pure_call_float(const Expr& e);
 // `numeric`) whose settings are literals, variables or inputs and whose
 // series arguments are read as numbers; none for any other node.
 EvalFn numeric_call_form(const Expr& e);
-bool numeric_call_node(const Expr& e);
 // x = call, x := call and [a, b, ...] = call of such a call, not giving its
 // block's value for a tuple; none for any other statement.
 ExecFn numeric_store_form(const Stmt& s, Place p);

@@ -133,26 +133,31 @@ Flow numeric_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // The call site's state for this bar's settings: the one found last where
 // they are the same and the cell is, else the one `bind` finds (none where
 // the handler must take the call).
+// Whether what was found last was found in this cell for these settings.
 template <unsigned Mask, std::size_t Params>
-[[gnu::always_inline]] inline void* numeric_state(const NumericCall& call, PineFrame& frame, std::uint16_t site,
-                                                  const Value* const* at) {
+[[gnu::always_inline]] inline bool numeric_same(const NumericBound& b, const Value& cell, const Value* const* at) {
     static_assert(Params - std::size_t(__builtin_popcount(Mask)) <= std::size(NumericBound{}.settings));
-    NumericBound& b = frame.bound[site];
-    Value& cell = frame.states[site];
-    bool same = cell.state_object() == b.cell && b.state;
+    bool same = cell.state_object() == b.cell;
     std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k) {
         if (numeric_series(Mask, k)) continue;
         same = same && at[k]->first_word() == b.settings[n].head && at[k]->i == b.settings[n].bits;
         ++n;
     }
-    if (same) [[likely]]
+    return same;
+}
+template <unsigned Mask, std::size_t Params>
+[[gnu::always_inline]] inline void* numeric_state(const NumericCall& call, PineFrame& frame, std::uint16_t site,
+                                                  const Value* const* at) {
+    NumericBound& b = frame.bound[site];
+    Value& cell = frame.states[site];
+    if (b.state && numeric_same<Mask, Params>(b, cell, at)) [[likely]]
         return b.state;
     void* state = call.bind(cell, at);
     b.cell = cell.state_object();
     b.state = state;
     b.taken = state && call.taken ? call.taken(state) : NumericTaken{};
-    n = 0;
+    std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k)
         if (!numeric_series(Mask, k)) b.settings[n++] = {at[k]->first_word(), at[k]->i};
     return state;
@@ -301,7 +306,7 @@ bool steady_store_numeric(PineRuntime& rt, const SteadyStep& step, PineFrame& fr
 // argument that isn't a float, for a call that tells the kinds apart, goes
 // to the general statement, as does anything the call's state can't take.
 template <unsigned Mask, std::size_t Params>
-bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+[[gnu::noinline]] bool steady_store_found_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     Value* place = step.place;
     if (shares(place->tag)) [[unlikely]]
         return false;
@@ -322,6 +327,36 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
     }
     RegValue r[kNumericArgs];
     call.step(state, x, rt.ctx, r);
+    if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
+    return true;
+}
+
+// Mostly the state is the one found last and every series argument a
+// float: then the step's values go to the place with nothing else to see.
+template <unsigned Mask, std::size_t Params>
+bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    const Expr& e = *step.value;
+    const NumericCall& call = *e.native->numeric;
+    const NumericBound& b = frame.bound[e.state_slot];
+    Value* place = step.place;
+    double x[Params + 1] = {};
+    bool floats = true;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < Params; ++k) {
+        if (!numeric_series(Mask, k)) continue;
+        const Value& v = *step.reads[k];
+        floats = floats && v.tag == ValueTag::Float;
+        x[n++] = v.f;
+    }
+    if (!floats || !b.state || shares(place->tag) ||
+        !numeric_same<Mask, Params>(b, frame.states[e.state_slot], step.reads)) [[unlikely]]
+        return steady_store_found_in_place<Mask, Params>(rt, step, frame);
+    if (call.numbers_only)
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::isnan(x[k])) [[unlikely]]
+                return false;
+    RegValue r[1];
+    call.step(b.state, x, rt.ctx, r);
     if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
     return true;
 }
@@ -359,18 +394,17 @@ bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& fram
     constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
     Value* place = step.place;
     const Value& v = *step.reads[k];
-    if (v.tag == ValueTag::Float && !std::isnan(v.f) && !shares(place->tag)) [[likely]] {
-        const Expr& e = *step.value;
-        void* state = numeric_state<Mask, Params>(*e.native->numeric, frame, e.state_slot, step.reads);
-        const NumericTaken& t = frame.bound[e.state_slot].taken;
-        if (state && t.ahead) [[likely]]
-            if (const double* r = t.ahead->take(v.f)) [[likely]] {
-                series::window_push(*t.window, v.f);
-                const RegValue y = reg_float(r[0]);
-                if (!place->put_payload(y.head, y.bits)) put_reg(*place, y);
-                return true;
-            }
-    }
+    const std::uint16_t site = step.value->state_slot;
+    const NumericBound& b = frame.bound[site];
+    // Results ahead are kept for a state found (bound) for these settings.
+    if (v.tag == ValueTag::Float && !std::isnan(v.f) && b.taken.ahead && !shares(place->tag) &&
+        numeric_same<Mask, Params>(b, frame.states[site], step.reads)) [[likely]]
+        if (const double* r = b.taken.ahead->take(v.f)) [[likely]] {
+            series::window_push(*b.taken.window, v.f);
+            const RegValue y = reg_float(r[0]);
+            if (!place->put_payload(y.head, y.bits)) put_reg(*place, y);
+            return true;
+        }
     return steady_store_stepped_ahead<Mask, Params>(rt, step, frame);
 }
 

@@ -1,8 +1,9 @@
-// The built-ins of numbers that work out a run's next bars at once give, bar
-// for bar and to the bit, what the same calls give stepped one bar at a
-// time: over bars with no prices and a close that is NaN, a length that
-// changes, runs of several sizes, and a copy of the runtime taken between
-// runs.
+// The built-ins of numbers that the interpreter makes itself, those that
+// work out a run's next bars at once among them, give bar for bar and to
+// the bit what their handlers give through the general walk: one bar at a
+// time and in runs of several sizes, over bars with no prices and a close
+// that is NaN, with a length that changes, and as a copy of the runtime
+// taken between runs.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -31,6 +32,33 @@ std::shared_ptr<const CompiledScript> ahead_script(const std::string& body) {
     return r ? r->script : nullptr;
 }
 
+// The script's every form of its own dropped: its statements and nodes
+// through the general walk, its built-ins of numbers through their handlers.
+void drop_own_forms(Expr& e);
+void drop_own_forms(Block& b) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        s.exec = nullptr;
+        s.form = 0;
+        s.straight.clear();
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) drop_own_forms(**x);
+        drop_own_forms(s.body);
+    }
+}
+void drop_own_forms(Expr& e) {
+    if (detail::numeric_call_node(e)) e.eval = nullptr;
+    e.reg = nullptr;
+    e.num = nullptr;
+    e.flat = false;
+    for (auto& a : e.args)
+        if (a) drop_own_forms(*a);
+    for (Branch& b : e.branches) {
+        if (b.condition) drop_own_forms(*b.condition);
+        drop_own_forms(b.body);
+    }
+}
+
 struct AheadRan {
     series::StudyOutputs outputs;
     std::size_t done = 0;
@@ -39,11 +67,13 @@ struct AheadRan {
 
 // One bar at a time (run_bars 0), or in runs of run_bars; from bar
 // `copy_at` on (where it is below the run's end) as a copy of the runtime
-// taken there.
+// taken there. `whole` steps every bar through the whole body.
 AheadRan step_ahead_case(const std::shared_ptr<const CompiledScript>& p, const series::BarRun& run,
-                         std::size_t run_bars, std::size_t copy_at) {
+                         std::size_t run_bars, std::size_t copy_at, bool whole = false) {
     const std::size_t n = run.count;
-    std::unique_ptr<series::Study> rt = pine_runtime_new(p, {});
+    std::unique_ptr<PineRuntime> made = pine_runtime_new(p, {});
+    if (whole) made->steady = PineRuntime::Steady::Unused;
+    std::unique_ptr<series::Study> rt = std::move(made);
     AheadRan s;
     s.outputs.values.assign(p->plots.size(), std::vector<double>(n, std::nan("")));
     s.outputs.plot_flags.resize(p->plots.size());
@@ -67,7 +97,7 @@ AheadRan step_ahead_case(const std::shared_ptr<const CompiledScript>& p, const s
     return s;
 }
 
-TEST(PineCallsAhead, RunsOfBarsGiveTheBarByBarValues) {
+TEST(PineCallsAhead, NumericCallsAgreeWithTheGeneralWalk) {
     const char* const bodies[] = {
         // The SMA cross as scripts write it.
         "f = ta.sma(close, 16)\ns = ta.sma(close, 30)\nc = ta.crossover(f, s)\n"
@@ -80,6 +110,11 @@ TEST(PineCallsAhead, RunsOfBarsGiveTheBarByBarValues) {
         "len = bar_index < 300 ? 16 : 24\nx = ta.sma(close, len)\nplot(x)\n",
         // Given by := to a variable that keeps its value.
         "var float x = na\nx := ta.sma(high, 18)\nplot(x)\n",
+        // The others read where they lie: one series, none, two, and one
+        // whose na and NaN go to its handler.
+        "e = ta.ema(close, 10)\nr = ta.rsi(close, 14)\nh = ta.highest(high, 5)\na = ta.atr(14)\n"
+        "d = ta.stdev(close, 20)\nu = ta.crossunder(e, h)\nch = ta.change(close)\nw = ta.wma(low, 9)\n"
+        "plot(e)\nplot(r)\nplot(h)\nplot(a)\nplot(d)\nplot(u ? 1 : 0)\nplot(ch)\nplot(w)\n",
     };
     std::vector<series::Bar> bars = orv::test::wandering_bars(700);
     const double nan = std::nan("");
@@ -91,12 +126,15 @@ TEST(PineCallsAhead, RunsOfBarsGiveTheBarByBarValues) {
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
         auto p = ahead_script(body);
-        ASSERT_TRUE(p);
-        const AheadRan each = step_ahead_case(p, run, 0, SIZE_MAX);
+        auto general = ahead_script(body);
+        ASSERT_TRUE(p && general);
+        drop_own_forms(const_cast<CompiledScript&>(*general).body);
+        const AheadRan each = step_ahead_case(general, run, 0, SIZE_MAX, true);
         ASSERT_FALSE(each.error);
         struct Runs {
             std::size_t bars, copy_at;
-        } runs[] = {{bars.size(), SIZE_MAX}, {7, SIZE_MAX}, {300, SIZE_MAX}, {bars.size(), 400}, {64, 448}};
+        } runs[] = {{0, SIZE_MAX},   {bars.size(), SIZE_MAX}, {7, SIZE_MAX},
+                    {300, SIZE_MAX}, {bars.size(), 400},      {64, 448}};
         for (const Runs& r : runs) {
             SCOPED_TRACE("runs of " + std::to_string(r.bars) + ", a copy from bar " + std::to_string(r.copy_at));
             const AheadRan got = step_ahead_case(p, run, r.bars, r.copy_at);
@@ -109,7 +147,7 @@ TEST(PineCallsAhead, RunsOfBarsGiveTheBarByBarValues) {
                     const double a = got.outputs.values[k][i], b = each.outputs.values[k][i];
                     ASSERT_TRUE(std::isnan(a) ? std::isnan(b)
                                               : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b))
-                        << "plot " << k << " bar " << i << ": " << a << ", bar by bar " << b;
+                        << "plot " << k << " bar " << i << ": " << a << ", the general walk " << b;
                 }
         }
     }
