@@ -133,10 +133,10 @@ Flow numeric_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // The call site's state for this bar's settings: the one found last where
 // they are the same and the cell is, else the one `bind` finds (none where
 // the handler must take the call).
-// Whether what was found last was found in this cell for these settings.
+// Whether what was found last was found in this cell for these settings
+// (numeric_state's test, for the forms that take only what it found).
 template <unsigned Mask, std::size_t Params>
 [[gnu::always_inline]] inline bool numeric_same(const NumericBound& b, const Value& cell, const Value* const* at) {
-    static_assert(Params - std::size_t(__builtin_popcount(Mask)) <= std::size(NumericBound{}.settings));
     bool same = cell.state_object() == b.cell;
     std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k) {
@@ -149,15 +149,23 @@ template <unsigned Mask, std::size_t Params>
 template <unsigned Mask, std::size_t Params>
 [[gnu::always_inline]] inline void* numeric_state(const NumericCall& call, PineFrame& frame, std::uint16_t site,
                                                   const Value* const* at) {
+    static_assert(Params - std::size_t(__builtin_popcount(Mask)) <= std::size(NumericBound{}.settings));
     NumericBound& b = frame.bound[site];
     Value& cell = frame.states[site];
-    if (b.state && numeric_same<Mask, Params>(b, cell, at)) [[likely]]
+    bool same = cell.state_object() == b.cell && b.state;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < Params; ++k) {
+        if (numeric_series(Mask, k)) continue;
+        same = same && at[k]->first_word() == b.settings[n].head && at[k]->i == b.settings[n].bits;
+        ++n;
+    }
+    if (same) [[likely]]
         return b.state;
     void* state = call.bind(cell, at);
     b.cell = cell.state_object();
     b.state = state;
     b.taken = state && call.taken ? call.taken(state) : NumericTaken{};
-    std::size_t n = 0;
+    n = 0;
     for (std::size_t k = 0; k < Params; ++k)
         if (!numeric_series(Mask, k)) b.settings[n++] = {at[k]->first_word(), at[k]->i};
     return state;
@@ -405,6 +413,8 @@ bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& fram
             if (!place->put_payload(y.head, y.bits)) put_reg(*place, y);
             return true;
         }
+    // A state found that keeps none ahead is stepped as any call read in place.
+    if (b.state && !b.taken.ahead) return steady_store_in_place<Mask, Params>(rt, step, frame);
     return steady_store_stepped_ahead<Mask, Params>(rt, step, frame);
 }
 

@@ -83,8 +83,10 @@ void step_sma_ahead(void* st, const double* x, const NumericAhead& run, std::uin
     }
     out[0] = ta_float(sma_bar(s, x[0]));
 }
+// None for a window too short to pay: its bars are stepped as they come.
 NumericTaken taken_sma(void* st) {
     auto& s = state_at<TaSma>(st);
+    if (!series::ahead_pays(s.sma.length) || s.sma.window.max_len != s.sma.length) return {};
     return {&s.ahead, &s.sma.window};
 }
 
