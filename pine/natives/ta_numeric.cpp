@@ -47,8 +47,11 @@ void step_sma(void* st, const double* x, const SymbolContext&, RegValue* out) {
 }
 
 // The bars worked out at once: enough that starting over is a small part of
-// their cost, few enough that the values and sums stay in the nearest cache.
+// their cost, few enough that the values and sums stay in the nearest cache;
+// and the fewest that pay for a start (the short runs a host that watches
+// for a cancel starts with step their bars as they come).
 constexpr std::size_t kTaAheadBars = 256;
+constexpr std::size_t kTaAheadLeast = 16;
 
 // The member of a bar that is its price `field` (a code below Hl2).
 double series::Bar::*ta_price_member(std::uint8_t field) {
@@ -69,8 +72,8 @@ void step_sma_ahead(void* st, const double* x, const NumericAhead& run, std::uin
     auto& s = state_at<TaSma>(st);
     const series::RollingWindow& w = s.sma.window;
     const std::size_t length = s.sma.length;
-    if (!s.ahead.holds() && at >= run.first && at < run.end && run.bars && w.len == w.max_len && w.max_len == length &&
-        series::ahead_pays(length)) {
+    if (!s.ahead.holds() && at >= run.first && at < run.end && run.end - at >= kTaAheadLeast && run.bars &&
+        w.len == w.max_len && w.max_len == length && series::ahead_pays(length)) {
         const series::Bar* bars = run.bars + (at - run.first);
         const std::size_t count = std::min<std::uint64_t>(run.end - at, kTaAheadBars);
         const auto price = ta_price_member(field);

@@ -133,7 +133,7 @@ TEST(PineCallsAhead, NumericCallsAgreeWithTheGeneralWalk) {
         ASSERT_FALSE(each.error);
         struct Runs {
             std::size_t bars, copy_at;
-        } runs[] = {{0, SIZE_MAX},   {bars.size(), SIZE_MAX}, {7, SIZE_MAX},
+        } runs[] = {{0, SIZE_MAX},   {bars.size(), SIZE_MAX}, {7, SIZE_MAX}, {20, SIZE_MAX},
                     {300, SIZE_MAX}, {bars.size(), 400},      {64, 448}};
         for (const Runs& r : runs) {
             SCOPED_TRACE("runs of " + std::to_string(r.bars) + ", a copy from bar " + std::to_string(r.copy_at));
