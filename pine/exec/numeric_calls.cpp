@@ -135,9 +135,11 @@ Flow numeric_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // the handler must take the call).
 // Whether what was found last was found in this cell for these settings
 // (numeric_state's test, for the forms that take only what it found).
-template <unsigned Mask, std::size_t Params>
+// `Fixed`: the settings are literals and inputs, the same on every bar.
+template <unsigned Mask, std::size_t Params, bool Fixed = false>
 [[gnu::always_inline]] inline bool numeric_same(const NumericBound& b, const Value& cell, const Value* const* at) {
     bool same = cell.state_object() == b.cell;
+    if constexpr (Fixed) return same;
     std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k) {
         if (numeric_series(Mask, k)) continue;
@@ -341,7 +343,7 @@ template <unsigned Mask, std::size_t Params>
 
 // Mostly the state is the one found last and every series argument a
 // float: then the step's values go to the place with nothing else to see.
-template <unsigned Mask, std::size_t Params>
+template <unsigned Mask, std::size_t Params, bool Fixed>
 bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     const Expr& e = *step.value;
     const NumericCall& call = *e.native->numeric;
@@ -357,7 +359,7 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
         x[n++] = v.f;
     }
     if (!floats || !b.state || shares(place->tag) ||
-        !numeric_same<Mask, Params>(b, frame.states[e.state_slot], step.reads)) [[unlikely]]
+        !numeric_same<Mask, Params, Fixed>(b, frame.states[e.state_slot], step.reads)) [[unlikely]]
         return steady_store_found_in_place<Mask, Params>(rt, step, frame);
     if (call.numbers_only)
         for (std::size_t k = 0; k < n; ++k)
@@ -396,7 +398,7 @@ template <unsigned Mask, std::size_t Params>
 }
 // A bar of a number the state worked out ahead takes its value, and the
 // window the number, in line; any other goes to the step.
-template <unsigned Mask, std::size_t Params>
+template <unsigned Mask, std::size_t Params, bool Fixed>
 bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     static_assert(__builtin_popcount(Mask) == 1);
     constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
@@ -406,7 +408,7 @@ bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& fram
     const NumericBound& b = frame.bound[site];
     // Results ahead are kept for a state found (bound) for these settings.
     if (v.tag == ValueTag::Float && !std::isnan(v.f) && b.taken.ahead && !shares(place->tag) &&
-        numeric_same<Mask, Params>(b, frame.states[site], step.reads)) [[likely]]
+        numeric_same<Mask, Params, Fixed>(b, frame.states[site], step.reads)) [[likely]]
         if (const double* r = b.taken.ahead->take(v.f)) [[likely]] {
             series::window_push(*b.taken.window, v.f);
             const RegValue y = reg_float(r[0]);
@@ -414,7 +416,7 @@ bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& fram
             return true;
         }
     // A state found that keeps none ahead is stepped as any call read in place.
-    if (b.state && !b.taken.ahead) return steady_store_in_place<Mask, Params>(rt, step, frame);
+    if (b.state && !b.taken.ahead) return steady_store_in_place<Mask, Params, Fixed>(rt, step, frame);
     return steady_store_stepped_ahead<Mask, Params>(rt, step, frame);
 }
 
@@ -424,12 +426,13 @@ struct NumericForms {
     std::size_t params;
     EvalFn eval;
     ExecFn store, store_kept, tuple;
-    SteadyFn steady, steady_in_place, steady_ahead;
+    // [1]: the forms for settings that are literals and inputs.
+    SteadyFn steady, steady_in_place[2], steady_ahead[2];
     Flow (*first)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, RegValue&);
 };
-template <unsigned Mask, std::size_t Params>
+template <unsigned Mask, std::size_t Params, bool Fixed>
 constexpr SteadyFn steady_ahead_form() {
-    if constexpr (__builtin_popcount(Mask) == 1) return steady_store_ahead<Mask, Params>;
+    if constexpr (__builtin_popcount(Mask) == 1) return steady_store_ahead<Mask, Params, Fixed>;
     else return nullptr;
 }
 template <unsigned Mask, std::size_t Params>
@@ -441,8 +444,8 @@ constexpr NumericForms numeric_forms() {
             exec_store_numeric<Mask, Params, true>,
             exec_tuple_numeric<Mask, Params>,
             steady_store_numeric<Mask, Params>,
-            steady_store_in_place<Mask, Params>,
-            steady_ahead_form<Mask, Params>(),
+            {steady_store_in_place<Mask, Params, false>, steady_store_in_place<Mask, Params, true>},
+            {steady_ahead_form<Mask, Params, false>(), steady_ahead_form<Mask, Params, true>()},
             numeric_first<Mask, Params>};
 }
 // The shapes of the built-ins with numeric forms: one series and a length
@@ -508,23 +511,25 @@ SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFra
         if (numeric_series(forms->mask, k) && numeric_call_node(*e.args[k])) return nullptr;
     // Settings lie where setting_at finds them; the series in place are
     // variables and bar fields, which stay where they are.
-    bool in_place = forms->params <= 4;
+    bool in_place = forms->params <= 4, fixed = true;
     for (std::size_t k = 0; in_place && k < forms->params; ++k) {
         const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
         if (!x) reads[k] = &kNumericNa;
-        else if (!numeric_series(forms->mask, k)) reads[k] = &setting_at(rt, *x, frame);
-        else if (x->kind == ExprKind::FrameVar) reads[k] = &frame.slots[x->slot];
+        else if (!numeric_series(forms->mask, k)) {
+            reads[k] = &setting_at(rt, *x, frame);
+            fixed = fixed && x->kind != ExprKind::FrameVar;
+        } else if (x->kind == ExprKind::FrameVar) reads[k] = &frame.slots[x->slot];
         else if (x->kind == ExprKind::BarField && kept_bar_field(x->code)) reads[k] = &kept_field(rt, x->code);
         else in_place = false;
     }
     if (!in_place) return forms->steady;
     // One series argument, a bar's price: its bars ahead are the run's.
-    if (forms->steady_ahead && e.native->numeric->step_ahead) {
+    if (forms->steady_ahead[fixed] && e.native->numeric->step_ahead) {
         const std::size_t k = std::size_t(__builtin_ctz(forms->mask));
         const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
-        if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead;
+        if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead[fixed];
     }
-    return forms->steady_in_place;
+    return forms->steady_in_place[fixed];
 }
 
 }  // namespace orv::pine::detail

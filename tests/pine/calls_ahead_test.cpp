@@ -105,9 +105,12 @@ TEST(PineCallsAhead, NumericCallsAgreeWithTheGeneralWalk) {
         // Every price of the bar; lengths that pay to work out ahead or not.
         "a = ta.sma(open, 20)\nb = ta.sma(high, 17)\nc = ta.sma(low, 64)\nd = ta.sma(volume, 9)\n"
         "e = ta.sma(close, 8)\ng = ta.sma(close, 1)\nplot(a)\nplot(b)\nplot(c)\nplot(d)\nplot(e)\nplot(g)\n",
-        // A length from an input, and one that changes on bar 300.
+        // A length from an input, and one that changes on bar 300 (a float
+        // one in a body whose runs are steady, and one too short to pay).
         "len = input.int(25)\nx = ta.sma(close, len)\nplot(x)\n",
         "len = bar_index < 300 ? 16 : 24\nx = ta.sma(close, len)\nplot(x)\n",
+        "len = bar_index >= 300 ? 24.0 : 16.0\nx = ta.sma(close, len)\nplot(x)\n",
+        "len = bar_index >= 300 ? 3.0 : 2.0\nx = ta.sma(close, len)\ny = ta.ema(open, len)\nplot(x)\nplot(y)\n",
         // Given by := to a variable that keeps its value.
         "var float x = na\nx := ta.sma(high, 18)\nplot(x)\n",
         // The others read where they lie: one series, none, two, and one
