@@ -120,6 +120,7 @@ RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*);
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*);
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
