@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,9 @@ TEST(PineCallsAhead, NumericCallsAgreeWithTheGeneralWalk) {
     for (std::size_t gap : {100, 101, 350}) bars[gap] = series::Bar{0, nan, nan, nan, nan, nan};
     bars[500].close = nan;
     bars[520].volume = nan;
+    // Infinities, which a window's sum made afresh forgets once they leave it.
+    bars[600].close = std::numeric_limits<double>::infinity();
+    bars[610].high = -std::numeric_limits<double>::infinity();
     const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
