@@ -191,9 +191,8 @@ public:
         double* from = nullptr;
     };
     std::vector<RunPlot> run_plots;
-    // The committed bars of a run of bars (step_run) that needs no slot, no
-    // replay and no values of its own, up to the last bar it may step in a
-    // steady run, for the calls that work out bars ahead; none outside it.
+    // The committed bars of that run, for the calls that work out bars ahead
+    // (set by step_run around it); none outside it.
     NumericAhead run_ahead;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames; and (`steady_stamped_history`)

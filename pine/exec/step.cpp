@@ -398,16 +398,16 @@ void PineRuntime::step_run(const series::BarRun& run, std::size_t& i, std::size_
     const std::size_t lean_end = std::min<std::size_t>(end, length >= 2 ? length - 2 : 0);
     // What the run itself decides first: a body of any other kind pays one test a bar.
     const bool lean_run = slots == series::slots::kNone && !run.replay && !out.values.owns();
-    // The steady runs' committed bars, for the calls that work out bars
-    // ahead; none once the run ends, however it ends.
-    struct AheadKept {
-        PineRuntime& rt;
-        ~AheadKept() { rt.run_ahead = {}; }
-    } kept{*this};
-    if (lean_run) run_ahead = {run.bars, run.first, lean_end};
     while (i < end) {
         if (lean_run && steady_quiet && steady_direct && i > 0 && i < lean_end && !error && !caught_up &&
             steady == Steady::InUse) {
+            // The run's committed bars, for the calls that work out bars
+            // ahead; none once it ends, however it ends.
+            struct AheadKept {
+                PineRuntime& rt;
+                ~AheadKept() { rt.run_ahead = {}; }
+            } kept{*this};
+            run_ahead = {run.bars, run.first, lean_end};
             steady_run(run, i, lean_end, out);
             continue;
         }
