@@ -22,9 +22,9 @@ inline std::int64_t steady_ns() {
         .count();
 }
 
-// What a bar's step sets from its bar before its body runs: the bar pushed
-// and its fields, the serial and index, the session flag, the loops' counts.
-// `bar` is in the ring already (enter_bar pushes it).
+// What a bar's step sets from its bar before its body runs besides the ring
+// (enter_bar pushes it first): its fields, the serial and index, the session
+// flag, the loops' counts. Nothing here reads the ring.
 [[gnu::always_inline]] inline void enter_pushed_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
                                                     bool new_session) {
     ++rt.serial;
@@ -147,15 +147,16 @@ public:
             timed_ = true;
             rt.step_started_ns = steady_ns();
         }
-        // A copy: the ring's stores can't then be taken to change the fields read after them.
-        const series::Bar bar = bars_[k];
+        // The bar's state first, then the ring: the ring's copy reads the
+        // bar again rather than holding it in registers across the stores.
+        const series::Bar& bar = bars_[k];
+        enter_pushed_bar(rt, bar, at_, k < flagged_ && flags_[k] != 0);
         if (ring_len_ != 0) [[likely]] {
             rt.ctx.push_bar_full(bar, ring_len_);
         } else {
             rt.ctx.push_bar(bar);
             ring_full();
         }
-        enter_pushed_bar(rt, bar, at_, k < flagged_ && flags_[k] != 0);
         in_body_ = true;
         return true;
     }
