@@ -234,10 +234,8 @@ bool steady_plots_only(PineRuntime& rt) {
             steady_history = !steady_commits.empty() || !steady_copies.empty() || steady_stamped_history;
             steady_direct = steady == Steady::InUse && !steady_plots.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
-            steady_fields_only = steady_direct && steady_quiet && steady_body.empty() && steady_program_steps == 0 &&
-                                 !steady_history &&
-                                 std::all_of(steady_plots.begin(), steady_plots.end(),
-                                             [](const DirectPlot& p) { return p.from == nullptr; });
+            // With no step left there is no program either, and no plot value a step sets.
+            steady_fields_only = steady_direct && steady_quiet && steady_body.empty() && !steady_history;
         }
     }
     if (check_memory && !memory_after_bar()) return;

@@ -1327,6 +1327,8 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nindicator(\"x\")\nvar float k = nz(close[5], 5.0) * 2\nplot(close)\nplot(k)\nplot(high)\n"
          "plot(low)\nplot(bar_index)\nplot(time)\n"},
         {"fields out of time", "//@version=5\nindicator(\"x\")\nplot(close)\n", 0},
+        // A body whose one step is a call, beside plots of fields.
+        {"a call and fields", "//@version=5\nindicator(\"x\")\nf = ta.sma(close, 3)\nplot(f)\nplot(close)\n"},
         // Steady bodies of float stores whose plots are all variables'.
         {"sums",
          "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - (bar_index >= 3 ? close[3] : 0.0)\n"
