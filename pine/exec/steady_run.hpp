@@ -182,8 +182,7 @@ public:
             const Value* const value = p->value;
             if (const auto price = price_of(rt, value)) {
                 const double gap = plot_output(Value::na());
-                for (std::size_t j = 0; j < ran; ++j)
-                    row[j] = bar_is_gap(bars[j]) ? gap : plot_output(bars[j].*price);
+                for (std::size_t j = 0; j < ran; ++j) row[j] = bar_is_gap(bars[j]) ? gap : plot_output(bars[j].*price);
             } else if (value < rt.bar_fields.data() || value >= rt.bar_fields.data() + rt.bar_fields.size()) {
                 std::fill(row, row + ran, plot_output(*value));
             } else {
