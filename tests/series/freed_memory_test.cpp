@@ -3,7 +3,6 @@
 // fresh pages for each costs more than the series), while a worker thread
 // that freed far more than that gives its pages back, so that threads which
 // take turns with large scripts never keep each its own high-water mark.
-#include "series/study.hpp"
 #include "tests/support/child_memory.hpp"
 
 #include <gtest/gtest.h>
@@ -73,10 +72,10 @@ std::string freed_case(const FreedCase& c) {
     return out;
 }
 
-// The settings are the study code's, made as any program computing studies starts.
+// The settings are the study code's (linked into this program with its tests),
+// made as any program computing studies starts.
 TEST(FreedMemory, SeriesSizedBlocksStayAndAWorkersLargeFreesGoBack) {
     if (!test::kMeasuresMemory) GTEST_SKIP() << "the sanitizers keep freed blocks";
-    ASSERT_NE(&compute_study, nullptr);
     const FreedCase cases[] = {
         {"a series on the main thread", false, 8 * kFreedMiB, 1, true},
         {"a series on a worker", true, 8 * kFreedMiB, 1, true},
