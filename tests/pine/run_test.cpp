@@ -811,6 +811,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nc = 0\nfor k = 0 to 3\n    r += f * k\n    r /= z\n    c += 1\n    c *= i\n    q = 0.5\n"
         "    q -= close[k]\n    q *= 2\n",
         "r = close\nr -= f\nr *= i\nc = bar_index\nc += 2\nc -= i\nc /= 2\n",
+        // x op= v of two variables neither known to be a float (floats, ints,
+        // na, an int beside a float), in and out of a loop, v stored just
+        // before in the loop.
+        "r = f\nr += i\nc = i\nc += bar_index\nw = z\nw -= f\nw *= r\nn = 2\nn *= c\n",
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    c += i\n    d -= c\n    u = z - k\n"
+        "    d += u\n    q = i\n    q *= c\n",
         // A call of numbers whose argument has no float form, inside a float tree.
         "r = 2.0 * math.sqrt(math.max(f - z, 0.0))\nq = close * math.abs(math.max(i - f, 1.0))\n",
         // Loop bodies run as straight programs: each operator on variables,
@@ -1062,6 +1068,9 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "r = 0.0\nfor k = 0 to 3\n    j = k - 1\n    t = high[j] + close\n    r := r + t\n",
         "r = 0\nfor k = 0 to 4\n    lo = close - k\n    hi = lo + 1\n    if lo <= high[k] and hi >= low[k]\n"
         "        r += 1\n    if lo == high[k] or hi != low[k]\n        r += 2\n",
+        // x op= v of two variables, v stored just before: floats, ints and na.
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    u = i + k\n    c += u\n    w = z - c\n"
+        "    d += w\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
