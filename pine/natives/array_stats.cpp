@@ -66,22 +66,28 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
-    std::vector<double> xs = array_numbers(items);
     const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
-    if (std::uint64_t(nth) >= xs.size()) return Value::na();
     if (nth == 0) {
-        // The first in sorted order, found in one pass.
-        double best = xs[0];
-        std::int64_t best_key = float_order_key(best);
-        for (double x : xs) {
+        // The first in sorted order, found in one pass over the items, with
+        // no list of their numbers made (na where none is a number).
+        double best = 0;
+        std::int64_t best_key = 0;
+        bool any = false, ints = true;
+        for (const Value& v : items) {
+            ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+            const double x = value_number(v);
+            if (std::isnan(x)) continue;
             const std::int64_t key = float_order_key(x);
-            if (largest ? key > best_key : key < best_key) {
+            if (!any || (largest ? key > best_key : key < best_key)) {
                 best = x;
                 best_key = key;
+                any = true;
             }
         }
-        return number_value(best, int_valued(items));
+        return any ? number_value(best, ints) : Value::na();
     }
+    std::vector<double> xs = array_numbers(items);
+    if (std::uint64_t(nth) >= xs.size()) return Value::na();
     sort_float_list(xs, largest);
     return number_value(xs[std::size_t(nth)], int_valued(items));
 }
