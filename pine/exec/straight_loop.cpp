@@ -270,8 +270,13 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     if (std::isnan(x) || !to || put >= to->items.size()) [[unlikely]]
         return false;
     heap.work += to->items.size();
-    to->items[std::size_t(put)] = value_of(reg_float(x));
-    make_na(v);
+    // An item with nothing to share is written in place.
+    Value& item = to->items[std::size_t(put)];
+    if (!shares(item.tag)) [[likely]]
+        put_reg(item, reg_float(x));
+    else item = value_of(reg_float(x));
+    if (v.tag != ValueTag::Na) [[unlikely]]
+        make_na(v);
     return true;
 }
 
