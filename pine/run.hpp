@@ -302,6 +302,9 @@ int straight_range_ifs(const Stmt& loop);
 // bar's past price.
 int straight_item_sets(const Stmt& loop);
 int straight_past_reads(const Stmt& loop);
+// And its steps that read an array's item or a variable's past value at an
+// offset tree, or call a pure built-in of numbers, in place.
+int straight_own_reads(const Stmt& loop);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it. In line: the bar's step
 // of a body that isn't steady runs it on every bar, most often over nothing.
