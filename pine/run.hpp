@@ -195,6 +195,8 @@ public:
         double* from = nullptr;
     };
     std::vector<RunPlot> run_plots;
+    // The committed bars of that run, for the calls that work out bars ahead.
+    NumericAhead run_ahead;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames; and (`steady_stamped_history`)
     // any but steady_commits' and steady_copies'.
@@ -299,6 +301,9 @@ bool item_operator_set_node(const Expr& e);
 // Whether lowering gave a call of math.max or math.min the evaluator that
 // makes two numbers' extreme itself (for the same tests).
 bool math_extreme_node(const Expr& e);
+// Whether lowering gave a call of a built-in with a numeric form the
+// evaluator that makes it with no handler call (numeric_call_form).
+bool numeric_call_node(const Expr& e);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);
@@ -306,6 +311,9 @@ int straight_range_ifs(const Stmt& loop);
 // bar's past price.
 int straight_item_sets(const Stmt& loop);
 int straight_past_reads(const Stmt& loop);
+// And its steps that read an array's item or a variable's past value at an
+// offset tree, or call a pure built-in of numbers, in place.
+int straight_own_reads(const Stmt& loop);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it. In line: the bar's step
 // of a body that isn't steady runs it on every bar, most often over nothing.

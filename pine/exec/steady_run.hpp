@@ -122,11 +122,15 @@ public:
             if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number], p.from});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
+        rt.run_ahead = {bars_, first_, end_};
         ring_full();
     }
     // The bars done go to the caller as the run ends, however it ends (a
     // step that throws included).
-    ~SteadyRunBars() { i_ = at_; }
+    ~SteadyRunBars() {
+        i_ = at_;
+        rt_.run_ahead = {};
+    }
     SteadyRunBars(const SteadyRunBars&) = delete;
     SteadyRunBars& operator=(const SteadyRunBars&) = delete;
 

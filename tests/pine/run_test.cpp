@@ -811,6 +811,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nc = 0\nfor k = 0 to 3\n    r += f * k\n    r /= z\n    c += 1\n    c *= i\n    q = 0.5\n"
         "    q -= close[k]\n    q *= 2\n",
         "r = close\nr -= f\nr *= i\nc = bar_index\nc += 2\nc -= i\nc /= 2\n",
+        // x op= v of two variables neither known to be a float (floats, ints,
+        // na, an int beside a float), in and out of a loop, v stored just
+        // before in the loop.
+        "r = f\nr += i\nc = i\nc += bar_index\nw = z\nw -= f\nw *= r\nn = 2\nn *= c\n",
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    c += i\n    d -= c\n    u = z - k\n"
+        "    d += u\n    q = i\n    q *= c\n",
         // A call of numbers whose argument has no float form, inside a float tree.
         "r = 2.0 * math.sqrt(math.max(f - z, 0.0))\nq = close * math.abs(math.max(i - f, 1.0))\n",
         // Loop bodies run as straight programs: each operator on variables,
@@ -1062,10 +1068,46 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "r = 0.0\nfor k = 0 to 3\n    j = k - 1\n    t = high[j] + close\n    r := r + t\n",
         "r = 0\nfor k = 0 to 4\n    lo = close - k\n    hi = lo + 1\n    if lo <= high[k] and hi >= low[k]\n"
         "        r += 1\n    if lo == high[k] or hi != low[k]\n        r += 2\n",
+        // Items, past values at an offset tree and pure built-ins of numbers
+        // read by steps of their own: indexes in a variable, one off it and
+        // literal, inside and outside, na; float, int and na items; offsets of
+        // two variables added and taken away, one plus a literal, past the
+        // values held, negative, na; a variable holding ints; the clock's
+        // count of items coming due; math.pow of a variable with a home, of one
+        // without, of an int and of the counter, with an int and a float
+        // literal; math.sqrt and math.log of trees that give NaN and -inf.
+        "y = close * 2\nm = bar_index\ns = bar_index % 3\nvar a = array.new_float(8, 1.5)\nvar n = array.new_int(8, "
+        "2)\n"
+        "r = 0.0\nfor k = 0 to 6\n    t = y[s + k] - a.get(k + 1)\n    w = y[k - s] + a.get(2) + f[s + k]\n"
+        "    q = y[k] * 0.5 + w\n    a.set(k, t * 0.5)\n    u = m[s + k] + n.get(k) * 1.5\n    r += t + u + q\n",
+        "y = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = y[k - 2] * 2\n    r := r + t\n",
+        "y = close * 2\ns = bar_index % 3\nr = 0.0\nfor k = 0 to 2\n    w = y[k - s] * 2\n    r += w\n",
+        "y = close * 2\nj = bar_index % 2 == 0 ? na : 1\nr = 0.0\nfor k = 0 to 3\n    t = y[j + k] * 2 + y[bar_index + "
+        "k]\n"
+        "    r := r + t\n",
+        "var a = array.new_float(4, 0.25)\nvar n = array.new_int(4, 3)\nj = bar_index % 2 == 0 ? na : 1\nr = 0.0\n"
+        "for k = 0 to 3\n    t = a.get(k) + a.get(k + 1) - a.get(3 - k) + a.get(2) + a.get(j)\n"
+        "    u = n.get(k) * 1.5 + t\n    a.set(k, t * 0.5)\n    r := r + u\n",
+        "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 40\n    t = a.get(k) * 2\n    r := r + t\n",
+        // Two arrays read and set in turn; array.set of a variable with a
+        // home, na on some bars; arrays made in the body while items are read
+        // and set beside them.
+        "var a = array.new_float(4, 1.5)\nvar b = array.new_float(4, 2.0)\nr = 0.0\nfor k = 0 to 3\n"
+        "    t = b.get(k) * 3 + z\n    w = a.get(k) + t\n    a.set(k, w)\n    b.set(k, t - 1)\n    r += w\n",
+        "var a = array.new_float(5, 0.0)\nr = 0.0\nfor k = 0 to 4\n    t = f * k\n    r += t\n    a.set(k, r)\n"
+        "    a.set(k - 1, t)\n    b = array.new_float(2, t)\n    w = b.get(1) + a.get(k)\n    r := r + w\n",
+        "r = 0.0\nq = 0.0\nfor k = 0 to 4\n    d = f - k * 0.5\n    e = math.sqrt(d) + math.log(d * z) + math.pow(d, "
+        "0.5)\n"
+        "    r += math.pow(d, 2)\n    q += math.abs(d - 1)\n    q += math.pow(f, 2) + math.pow(i, 2) + math.pow(k, "
+        "2)\n",
+        // x op= v of two variables, v stored just before: floats, ints and na.
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    u = i + k\n    c += u\n    w = z - c\n"
+        "    d += w\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
     int past = 0;       // the reads of a bar's past price
+    int own = 0;        // the reads of items, past values at offset trees and pure calls
     int pinned = 0;     // the loops with a program that reads variables in registers
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
@@ -1082,6 +1124,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                     ranges += detail::straight_range_ifs(entry.stmt);
                     item_sets += detail::straight_item_sets(entry.stmt);
                     past += detail::straight_past_reads(entry.stmt);
+                    own += detail::straight_own_reads(entry.stmt);
                     pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
                     count(entry.stmt.body);
                 }
@@ -1112,6 +1155,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(item_sets, 2 * 28);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
+    EXPECT_GT(own, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
