@@ -184,6 +184,10 @@ public:
     // script's plots (none otherwise): its bars hand them over themselves.
     std::vector<DirectPlot> steady_plots;
     bool steady_direct = false;  // steady in use with those plots
+    // Whether the steady body has no step left at all and no history to
+    // commit, so that its plots read what only the bar's fields change:
+    // a run of bars then sets the fields and hands the plots over alone.
+    bool steady_fields_only = false;
     // Where a run of bars (steady_run) writes each of those plots.
     struct RunPlot {
         const Value* value = nullptr;
@@ -308,6 +312,9 @@ int straight_range_ifs(const Stmt& loop);
 // bar's past price.
 int straight_item_sets(const Stmt& loop);
 int straight_past_reads(const Stmt& loop);
+// And its steps that read an array's item or a variable's past value at an
+// offset tree, or call a pure built-in of numbers, in place.
+int straight_own_reads(const Stmt& loop);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it. In line: the bar's step
 // of a body that isn't steady runs it on every bar, most often over nothing.
@@ -332,6 +339,11 @@ int straight_past_reads(const Stmt& loop);
         if (!frame.children.empty()) commit_child_history(frame, rt.serial);
     }
 }
+// Whether a bar is a gap, with no prices: its fields are na.
+template <class B>
+[[gnu::always_inline]] inline bool bar_is_gap(const B& b) {
+    return b.time == 0 && std::isnan(b.open);
+}
 // Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
 // a series bar). Inline: it runs on every bar.
 template <class B>
@@ -346,7 +358,7 @@ template <class B>
         f[code].tag = tag;
         f[code].i = bits;
     };
-    if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
+    if (bar_is_gap(b)) [[unlikely]] {
         for (std::uint8_t code : {Open, High, Low, Close, Volume, Time}) put(code, ValueTag::Na, 0);
         put(BarIndex, ValueTag::Int, rt.ctx.bar_index);
         rt.bar_fields_numbers = false;

@@ -603,10 +603,12 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op >= Operator::Add && s.op <= Operator::Div) {
             // x op v: its float forms run x op v as one tree where it holds a
             // float (an int on both sides, a counter's, the statement's own
-            // form makes at once); the rest is the statement's own.
+            // form makes at once); the rest is the statement's own. A tree
+            // that tests its operands' kinds (two variables) skips a variable
+            // holding an int and gives NaN unless one side is a float.
             s.whole = whole_tree(s, layout);
-            if (s.whole && num_root(*s.whole) && !num_checked(*s.whole))
-                s.form = kStmtStore | kStmtWhole | stamp | kStmtNum;
+            if (s.whole && num_root(*s.whole))
+                s.form = kStmtStore | kStmtWhole | stamp | (num_checked(*s.whole) ? kStmtNumChecked : kStmtNum);
             else s.whole.reset();
         } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
                    !s.value->else_block && s.value->branches[0].condition && s.value->branches[0].condition->test) {

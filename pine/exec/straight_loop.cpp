@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
 #include "pine/exec/straight_steps.hpp"
@@ -60,12 +61,34 @@ template <Operator C0, Operator C1, bool And>
 }
 
 // The bar n places back whose prices are read in place (past_price_at), or
-// none. The last one found is kept: nothing the steps make changes the bars,
-// and the steps that run anything else forget it (kNoBar).
+// none; and the last two arrays the item steps found, by their ids. What was
+// found is kept: nothing the steps make changes the bars, makes or frees an
+// object or moves the heap's objects, and the steps that run anything else
+// forget it all (kNoBar, kNoArray).
 constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
+constexpr std::uint32_t kNoArray = ~std::uint32_t(0);
 struct BarSeen {
     std::uint64_t n = kNoBar;
     const PineBar* bar = nullptr;
+    std::uint32_t ids[2] = {kNoArray, kNoArray};
+    PineArray* arrays[2] = {nullptr, nullptr};
+    // The array a variable holds, as heap.get_as finds it; none for any
+    // other value.
+    [[gnu::always_inline]] PineArray* array(PineHeap& heap, const Value& v) {
+        if (v.tag != ValueTag::Object) [[unlikely]]
+            return nullptr;
+        if (v.small == ids[0]) [[likely]]
+            return arrays[0];
+        if (v.small == ids[1]) return arrays[1];
+        PineArray* a = heap.get_as<PineArray>(v);
+        if (a) {
+            ids[1] = ids[0];
+            arrays[1] = arrays[0];
+            ids[0] = v.small;
+            arrays[0] = a;
+        }
+        return a;
+    }
     [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
         if (back != n) [[unlikely]] {
             n = back;
@@ -80,6 +103,7 @@ struct BarSeen {
     void forget() {
         n = kNoBar;
         bar = nullptr;
+        ids[0] = ids[1] = kNoArray;
     }
 };
 
@@ -180,7 +204,7 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // rest. Nothing is changed before all of that is known, so the evaluator
 // can take any other case from its start.
 [[gnu::always_inline]] inline bool item_set_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v) {
+                                                 Value& v, BarSeen& seen) {
     double b;
     switch (op.kb) {
         case kReg: b = r[op.b]; break;
@@ -204,8 +228,8 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     PineHeap& heap = rt.ctx.heap;
     if (!ints || std::isnan(b)) [[unlikely]]
         return false;
-    PineArray* from = heap.get_as<PineArray>(slots[op.sb]);
-    PineArray* to = heap.get_as<PineArray>(slots[op.sa]);
+    PineArray* from = seen.array(heap, slots[op.sb]);
+    PineArray* to = seen.array(heap, slots[op.sa]);
     // Negative indexes are large here, outside both.
     if (!from || !to || got >= from->items.size() || put >= to->items.size()) [[unlikely]]
         return false;
@@ -231,7 +255,7 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // item inside the array and the float made a number; false for the rest,
 // with nothing changed.
 [[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v) {
+                                                 Value& v, BarSeen& seen) {
     std::uint64_t put = op.n;
     if (op.sc != kNoSlot) {
         const Value& k = slots[op.sc];
@@ -239,15 +263,20 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
             return false;
         put = std::uint64_t(k.i);
     }
-    const double x = r[0];
+    const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
-    PineArray* to = slots[op.sa].tag == ValueTag::Object ? heap.get_as<PineArray>(slots[op.sa]) : nullptr;
+    PineArray* to = seen.array(heap, slots[op.sa]);
     // A negative index is large here, outside the array.
     if (std::isnan(x) || !to || put >= to->items.size()) [[unlikely]]
         return false;
     heap.work += to->items.size();
-    to->items[std::size_t(put)] = value_of(reg_float(x));
-    make_na(v);
+    // An item with nothing to share is written in place.
+    Value& item = to->items[std::size_t(put)];
+    if (!shares(item.tag)) [[likely]]
+        put_reg(item, reg_float(x));
+    else item = value_of(reg_float(x));
+    if (v.tag != ValueTag::Na) [[unlikely]]
+        make_na(v);
     return true;
 }
 
@@ -366,7 +395,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // clang-format off
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
-        &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&none, &&none, &&none,
+        &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
@@ -401,6 +430,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     none:
         __builtin_unreachable();
     call:
+        // A float evaluator only reads; the arrays found are let go all the same.
+        seen.forget();
         r[op->dst] = op->x->num(rt, *op->x, frame, outer);
         ORV_NEXT();
     store:
@@ -460,7 +491,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     }
     item_set:
         rt.line = op->entry->line;
-        if (item_set_made(rt, *op, slots, r, v)) [[likely]] {
+        if (item_set_made(rt, *op, slots, r, v, seen)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
                 f = heap_guard_stop(rt);
                 if (!goes_on(f, p)) ORV_PASS_ENDS();
@@ -472,7 +503,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     item_put:
         rt.line = op->entry->line;
-        if (item_put_made(rt, *op, slots, r, v)) [[likely]] {
+        if (item_put_made(rt, *op, slots, r, v, seen)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
                 f = heap_guard_stop(rt);
                 if (!goes_on(f, p)) ORV_PASS_ENDS();
@@ -482,6 +513,50 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
+    item : {
+        double x = kNaN;
+        std::uint64_t k = std::uint64_t(op->m);
+        bool ints = true;
+        if (op->sc != kNoSlot) {
+            const Value& b = slots[op->sc];
+            ints = b.tag == ValueTag::Int;
+            k += std::uint64_t(b.i);
+        }
+        // As array_item finds the item, and counts the array's items.
+        PineHeap& heap = rt.ctx.heap;
+        PineArray* from = ints ? seen.array(heap, slots[op->sa]) : nullptr;
+        if (from && k < from->items.size()) [[likely]] {
+            heap.work += from->items.size();
+            const Value& at = from->items[std::size_t(k)];
+            if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
+                x = at.f;
+        }
+        r[op->dst] = x;
+        ORV_NEXT();
+    }
+    back : {
+        double x = kNaN;
+        const Value& o = slots[op->sc];
+        bool ints = o.tag == ValueTag::Int;
+        std::uint64_t n = std::uint64_t(o.i) + std::uint64_t(op->m);
+        if (op->sd != kNoSlot) {
+            const Value& o2 = slots[op->sd];
+            ints = ints && o2.tag == ValueTag::Int;
+            n = op->ka ? n - std::uint64_t(o2.i) : n + std::uint64_t(o2.i);
+        }
+        if (ints && std::int64_t(n) >= 0) [[likely]] {
+            const Value* at = n == 0 ? &slots[op->sa] : frame.rings[op->sa].find_back(std::size_t(n));
+            if (at && at->tag == ValueTag::Float) x = at->f;
+        }
+        r[op->dst] = x;
+        ORV_NEXT();
+    }
+    pure : {
+        double x[2] = {r[op->a], op->k};
+        if (op->ka == kSlot) x[0] = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+        r[op->dst] = std::isnan(x[0]) || (op->n == 2 && std::isnan(x[1])) ? kNaN : op->x->native->pure_numeric->fn(x);
+        ORV_NEXT();
+    }
     reset:
         make_na(v);
         ORV_NEXT();

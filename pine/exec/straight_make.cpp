@@ -6,12 +6,15 @@
 // that calls its float evaluator.
 #include <algorithm>
 
+#include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/straight_steps.hpp"
 
 namespace orv::pine::detail {
 
 namespace {
+
+bool item_index(const Expr& g, std::uint16_t& slot, std::int64_t& add);
 
 // Makes the steps. Along the float statements of the body's top level, a
 // variable one of them stored is held in a register of its own (its home),
@@ -82,6 +85,13 @@ private:
         op.x = &x;
         ops_.push_back(op);
     }
+    // Steps of their own for nodes whose float evaluators read in place: an
+    // array's item (num_item), a variable's past value at an offset tree
+    // (num_back_tree) and a pure built-in of numbers (its float form);
+    // false, with nothing made, for a shape they don't take.
+    bool item(const Expr& x, std::uint8_t d);
+    bool back(const Expr& x, std::uint8_t d);
+    bool pure(const Expr& x, std::uint8_t d);
     // Operand k of binary node x read as `m`; false for a form with no step.
     bool side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
               std::uint16_t& where, double& lit, bool& has_lit);
@@ -142,12 +152,94 @@ bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std
     }
 }
 
+bool Maker::item(const Expr& x, std::uint8_t d) {
+    StraightOp op;
+    if (x.num != num_item || !item_index(x, op.sc, op.m)) return false;
+    op.code = kItem;
+    op.dst = d;
+    op.sa = (x.receiver ? x.receiver.get() : x.kid[0])->slot;
+    ops_.push_back(op);
+    ++made;
+    pure_ = false;
+    return true;
+}
+
+bool Maker::back(const Expr& x, std::uint8_t d) {
+    if (x.num != num_back_tree || x.kind != ExprKind::FrameVarHistory || !x.kid[0]) return false;
+    const Expr& o = *x.kid[0];
+    StraightOp op;
+    op.sd = kNoSlot;
+    if (o.kind == ExprKind::FrameVar) {
+        op.sc = o.slot;
+    } else if (o.kind == ExprKind::BinaryOp && (o.op == Operator::Add || o.op == Operator::Sub) && o.kid[0] &&
+               o.kid[1] && o.kid[0]->kind == ExprKind::FrameVar) {
+        op.sc = o.kid[0]->slot;
+        const Expr& b = *o.kid[1];
+        if (b.kind == ExprKind::FrameVar) {
+            op.sd = b.slot;
+            op.ka = o.op == Operator::Sub;
+        } else if (b.kind == ExprKind::Literal && b.value.tag == ValueTag::Int) {
+            // Wrapping as the operator does.
+            op.m = o.op == Operator::Add ? b.value.i : std::int64_t(0 - std::uint64_t(b.value.i));
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    op.code = kBack;
+    op.dst = d;
+    op.sa = x.slot;
+    ops_.push_back(op);
+    ++made;
+    pure_ = false;
+    return true;
+}
+
+bool Maker::pure(const Expr& x, std::uint8_t d) {
+    if (!x.num || !pure_call_float(x) || !x.native || !x.native->pure_numeric) return false;
+    const std::size_t n = x.native->pure_numeric->arity;
+    if ((n != 1 && n != 2) || x.args.size() != n || !x.kid[0]) return false;
+    StraightOp op;
+    op.n = n;
+    // A second argument only as a literal number: the float form reads the
+    // second after the first, and not at all where the first is NaN.
+    if (n == 2) {
+        const Expr* l = x.kid[1];
+        if (!l || l->kind != ExprKind::Literal || (l->value.tag != ValueTag::Int && l->value.tag != ValueTag::Float))
+            return false;
+        op.k = number_of(l->value);
+    }
+    const Expr& a = *x.kid[0];
+    if (a.kind == ExprKind::Literal) return false;
+    op.ka = kReg;
+    op.a = d;
+    if (a.kind == ExprKind::FrameVar && a.num == leaf_num_form(Mode::Slot)) {
+        // A variable's float: its home, or its slot.
+        if (const std::uint8_t h = home_of(a.slot); h != kNoHome) op.a = h;
+        else {
+            op.ka = kSlot;
+            op.sa = a.slot;
+        }
+    } else {
+        tree(a, d);
+    }
+    op.code = kPure;
+    op.dst = d;
+    op.x = &x;
+    ops_.push_back(op);
+    ++made;
+    pure_ = false;
+    return true;
+}
+
 void Maker::tree(const Expr& x, std::uint8_t d) {
     // A bar's past price read in place, as its evaluator reads it.
     if ((x.num == num_past_price || x.num == num_past_price_lit) && past_read(x)) {
         past(x, d);
         return;
     }
+    if (item(x, d) || back(x, d) || pure(x, d)) return;
     if (x.kind != ExprKind::BinaryOp || !x.num || !x.kid[0] || !x.kid[1] || x.op > Operator::Div || d + 2 > kTemps) {
         call(x, d);
         return;
@@ -351,7 +443,13 @@ bool item_put_step(const Expr& e, Maker& maker, StraightOp& op) {
     else if (index->kind != ExprKind::Literal || index->value.tag != ValueTag::Int) return false;
     else op.n = std::uint64_t(index->value.i);
     op.sa = id->slot;
-    maker.tree(*value, 0);
+    // A variable's float is read in its home where it has one.
+    op.a = value->kind == ExprKind::FrameVar && value->num == leaf_num_form(Mode::Slot) ? maker.home_of(value->slot)
+                                                                                        : kNoHome;
+    if (op.a == kNoHome) {
+        op.a = 0;
+        maker.tree(*value, 0);
+    }
     op.code = kItemPut;
     op.x = &e;
     return true;
@@ -444,9 +542,10 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
             continue;
         }
-        maker.drop_homes();
         const bool eval = s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
                           s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal;
+        // An array.set step's trees read the homes before anything else
+        // runs; after it (or any other statement) they are let go.
         if (eval && (item_set_step(*s.value, maker, op) || item_put_step(*s.value, maker, op))) {
             made += 2;
         } else if (eval) {
@@ -455,6 +554,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         } else {
             op.code = kStatement;
         }
+        maker.drop_homes();
         ops.push_back(op);
     }
 }
@@ -586,6 +686,10 @@ int straight_item_sets(const Stmt& loop) {
 
 int straight_past_reads(const Stmt& loop) {
     return count_steps(loop, [](const StraightOp& op) { return op.code == kPast; });
+}
+
+int straight_own_reads(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code >= kItem && op.code <= kPure; });
 }
 
 }  // namespace orv::pine::detail

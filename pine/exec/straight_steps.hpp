@@ -43,9 +43,24 @@ enum StepCode : std::uint8_t {
     // kStoreHome of a tree that tests its operands' kinds (kStmtNumChecked).
     kStoreHomeChecked,
     // array.set(id, k, x) of a float tree x, as its evaluator makes it:
-    // array slot sa at index slot sc (n where sc is kNoSlot) given r[0], a
-    // float. What it can't make goes to the evaluator.
+    // array slot sa at index slot sc (n where sc is kNoSlot) given r[a], a
+    // float (r[0], or the home of a variable x). What it can't make goes to
+    // the evaluator.
     kItemPut,
+    // r[dst] = the item of array slot sa at index slot sc plus m (m where sc
+    // is kNoSlot), as num_item reads it: NaN unless the index is an int, the
+    // item inside the array and a float, and the clock not due.
+    kItem,
+    // r[dst] = the value of variable slot sa (one that keeps history) at
+    // the offset int slot sc plus (ka 0) or minus (ka 1) int slot sd (none
+    // where sd is kNoSlot) plus m, as num_back_tree reads it: NaN unless the
+    // offset is an int that isn't negative and the value a float.
+    kBack,
+    // r[dst] = the pure built-in of numbers of node x (of n arguments, one
+    // or two) of operand a, read as ka says (a register, or a variable's
+    // float where sa holds one), and the literal k, as its float form makes
+    // it: NaN where an argument is NaN.
+    kPure,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -94,7 +109,7 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false)
 // operator and operand kinds.
 static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 && kStatement == 7 &&
               kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kItemPut == 12 &&
-              kArith == 16);
+              kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
               kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;

@@ -61,27 +61,44 @@ double variance_of(const std::vector<double>& xs, bool biased) {
 
 Value number_value(double x, bool as_int) { return as_int ? Value::integer(saturating_int(x)) : Value::floating(x); }
 
+// The first number of the items in sorted order (largest first where
+// `Largest`), in one pass; false where none is a number. `ints`: every item
+// is na or an int.
+template <bool Largest>
+bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
+    std::int64_t best_key = 0;
+    bool any = false;
+    ints = true;
+    for (const Value& v : items) {
+        ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+        const double x = value_number(v);
+        if (std::isnan(x)) continue;
+        const std::int64_t key = float_order_key(x);
+        if (!any || (Largest ? key > best_key : key < best_key)) {
+            best = x;
+            best_key = key;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // The nth number in sorted order (array.min, array.max).
 NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool largest) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
-    std::vector<double> xs = array_numbers(items);
     const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
-    if (std::uint64_t(nth) >= xs.size()) return Value::na();
     if (nth == 0) {
-        // The first in sorted order, found in one pass.
-        double best = xs[0];
-        std::int64_t best_key = float_order_key(best);
-        for (double x : xs) {
-            const std::int64_t key = float_order_key(x);
-            if (largest ? key > best_key : key < best_key) {
-                best = x;
-                best_key = key;
-            }
-        }
-        return number_value(best, int_valued(items));
+        // The first in sorted order, with no list of the numbers made (na
+        // where none is a number).
+        double best = 0;
+        bool ints = true;
+        const bool any = largest ? first_in_order<true>(items, best, ints) : first_in_order<false>(items, best, ints);
+        return any ? number_value(best, ints) : Value::na();
     }
+    std::vector<double> xs = array_numbers(items);
+    if (std::uint64_t(nth) >= xs.size()) return Value::na();
     sort_float_list(xs, largest);
     return number_value(xs[std::size_t(nth)], int_valued(items));
 }

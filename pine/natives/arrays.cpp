@@ -2,6 +2,7 @@
 // before any change, and nothing reads an array after a new object is stored,
 // because storing may move the heap's objects.
 #include <algorithm>
+#include <cstring>
 
 #include "pine/natives/args.hpp"
 #include "pine/natives/collection_args.hpp"
@@ -55,7 +56,11 @@ ItemRange item_range(const Value& from_arg, const Value& to_arg, std::uint64_t n
 NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto n = dimension_arg(array_param(a, 0));
     if (!n) return pine_fail(std::move(n.error()));
-    return new_array_value(c.heap, std::vector<Value>(*n, array_param(a, 1)));
+    // Items na (the commonest) are made as they are, with no copy of the value each.
+    const Value& fill = array_param(a, 1);
+    const Value na;
+    const bool plain_na = std::memcmp(static_cast<const void*>(&fill), static_cast<const void*>(&na), sizeof na) == 0;
+    return new_array_value(c.heap, plain_na ? std::vector<Value>(*n) : std::vector<Value>(*n, fill));
 }
 
 NativeResult array_from(SymbolContext& c, const std::vector<Value>& a, Value&) {

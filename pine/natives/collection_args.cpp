@@ -74,20 +74,6 @@ PineResult<std::uint64_t> dimension_arg(const Value& v) {
     return std::uint64_t(n);
 }
 
-std::int64_t float_order_key(double x) {
-    const auto bits = std::bit_cast<std::int64_t>(x);
-    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
-}
-
-double value_number(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Float: return v.f;
-        case ValueTag::Int: return double(v.i);
-        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
-        default: return std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
 std::vector<double> array_numbers(std::span<const Value> items) {
     std::vector<double> out;
     out.reserve(items.size());

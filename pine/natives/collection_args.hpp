@@ -3,7 +3,9 @@
 // Every function checks only; none changes the heap.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,13 +39,23 @@ std::int64_t int_arg(const Value& v, std::int64_t fallback);
 PineResult<std::uint64_t> dimension_arg(const Value& v);
 
 // bool 1/0, int as a float, float itself; every other kind NaN.
-double value_number(const Value& v);
+inline double value_number(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Float: return v.f;
+        case ValueTag::Int: return double(v.i);
+        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
+        default: return std::numeric_limits<double>::quiet_NaN();
+    }
+}
 // value_number of each item in order, NaN results left out.
 std::vector<double> array_numbers(std::span<const Value> items);
 // The median of the values that aren't NaN; NaN when none is left.
 double median_of(std::vector<double> values);
 // A key whose integer order is the total order of floats (-0 before +0).
-std::int64_t float_order_key(double x);
+inline std::int64_t float_order_key(double x) {
+    const auto bits = std::bit_cast<std::int64_t>(x);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
+}
 // Sorts by the total order of floats (-0 before +0), stably.
 void sort_float_list(std::vector<double>& values, bool descending);
 

@@ -120,6 +120,8 @@ TEST(PineCollections, ArraySearchStatisticsAndOrder) {
         {"a = array.from(3, 1, 2)", "array.max(a, 2)", 1},
         {"a = array.from(3, 1, 2)", "array.min(a, 3)", kNaN},
         {"a = array.from(3, 1, 2)", "array.min(a, -5)", 1},
+        {"a = array.new_float(3)", "array.max(a)", kNaN},
+        {"a = array.new_float(0)", "array.min(a)", kNaN},
         {"a = array.from(1, 2, 3, 4)", "array.median(a)", 2.5},
         {"a = array.new<float>()", "array.median(a)", kNaN},
         {"a = array.from(5, -3, na, 8, -3)", "array.max(a) * 10 + array.min(a) + array.max(a, 1) * 100", 577},
@@ -401,6 +403,11 @@ TEST(PineCollections, ResultKinds) {
         {"array.min", {arr({I(3), I(1), I(2)})}, ValueTag::Int, 1},
         {"array.min", {arr({F(3), I(1), I(2)})}, ValueTag::Float, 1},
         {"array.max", {arr({I(3), I(1), I(2)}), I(1)}, ValueTag::Int, 2},
+        // The first in order found over items na, NaN, ints and floats, first and last.
+        {"array.max", {arr({NA, I(-4), NA, I(-2)})}, ValueTag::Int, -2},
+        {"array.min", {arr({NA, F(2), I(-1)})}, ValueTag::Float, -1},
+        {"array.max", {arr({nan, F(-1), nan, F(-3)})}, ValueTag::Float, -1},
+        {"array.min", {arr({F(-7), nan, F(4), I(-6)})}, ValueTag::Float, -7},
         {"array.indexof", {arr({I(1), nan}), nan}, ValueTag::Int, 1},
         {"array.includes", {arr({I(1), NA}), NA}, ValueTag::Bool, 1},
         {"array.includes", {arr({I(1), nan}), NA}, ValueTag::Bool, 0},
@@ -412,7 +419,10 @@ TEST(PineCollections, ResultKinds) {
         EXPECT_EQ(v.tag, c.tag) << c.name;
         EXPECT_EQ(numeric_view(v), c.number) << c.name;
     }
-    // Zeros keep their signs: a singular determinant is positive zero, sums over nothing negative zero.
+    // Zeros keep their signs: a singular determinant is positive zero, sums over nothing negative zero,
+    // -0 comes before +0 in the order of array.min and array.max.
+    EXPECT_FALSE(std::signbit(call("array.max", {arr({F(-0.0), F(0.0), F(-0.0)})}).f));
+    EXPECT_TRUE(std::signbit(call("array.min", {arr({F(0.0), F(-0.0), F(0.0)})}).f));
     const Value det = call("matrix.det", {new_matrix_value(ctx.heap, {I(1), I(2), I(2), I(4)}, 2, 2)});
     EXPECT_FALSE(std::signbit(det.f));
     EXPECT_TRUE(std::signbit(call("matrix.trace", {new_matrix_value(ctx.heap, {}, 0, 3)}).f));

@@ -811,6 +811,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nc = 0\nfor k = 0 to 3\n    r += f * k\n    r /= z\n    c += 1\n    c *= i\n    q = 0.5\n"
         "    q -= close[k]\n    q *= 2\n",
         "r = close\nr -= f\nr *= i\nc = bar_index\nc += 2\nc -= i\nc /= 2\n",
+        // x op= v of two variables neither known to be a float (floats, ints,
+        // na, an int beside a float), in and out of a loop, v stored just
+        // before in the loop.
+        "r = f\nr += i\nc = i\nc += bar_index\nw = z\nw -= f\nw *= r\nn = 2\nn *= c\n",
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    c += i\n    d -= c\n    u = z - k\n"
+        "    d += u\n    q = i\n    q *= c\n",
         // A call of numbers whose argument has no float form, inside a float tree.
         "r = 2.0 * math.sqrt(math.max(f - z, 0.0))\nq = close * math.abs(math.max(i - f, 1.0))\n",
         // Loop bodies run as straight programs: each operator on variables,
@@ -1062,10 +1068,46 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "r = 0.0\nfor k = 0 to 3\n    j = k - 1\n    t = high[j] + close\n    r := r + t\n",
         "r = 0\nfor k = 0 to 4\n    lo = close - k\n    hi = lo + 1\n    if lo <= high[k] and hi >= low[k]\n"
         "        r += 1\n    if lo == high[k] or hi != low[k]\n        r += 2\n",
+        // Items, past values at an offset tree and pure built-ins of numbers
+        // read by steps of their own: indexes in a variable, one off it and
+        // literal, inside and outside, na; float, int and na items; offsets of
+        // two variables added and taken away, one plus a literal, past the
+        // values held, negative, na; a variable holding ints; the clock's
+        // count of items coming due; math.pow of a variable with a home, of one
+        // without, of an int and of the counter, with an int and a float
+        // literal; math.sqrt and math.log of trees that give NaN and -inf.
+        "y = close * 2\nm = bar_index\ns = bar_index % 3\nvar a = array.new_float(8, 1.5)\nvar n = array.new_int(8, "
+        "2)\n"
+        "r = 0.0\nfor k = 0 to 6\n    t = y[s + k] - a.get(k + 1)\n    w = y[k - s] + a.get(2) + f[s + k]\n"
+        "    q = y[k] * 0.5 + w\n    a.set(k, t * 0.5)\n    u = m[s + k] + n.get(k) * 1.5\n    r += t + u + q\n",
+        "y = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = y[k - 2] * 2\n    r := r + t\n",
+        "y = close * 2\ns = bar_index % 3\nr = 0.0\nfor k = 0 to 2\n    w = y[k - s] * 2\n    r += w\n",
+        "y = close * 2\nj = bar_index % 2 == 0 ? na : 1\nr = 0.0\nfor k = 0 to 3\n    t = y[j + k] * 2 + y[bar_index + "
+        "k]\n"
+        "    r := r + t\n",
+        "var a = array.new_float(4, 0.25)\nvar n = array.new_int(4, 3)\nj = bar_index % 2 == 0 ? na : 1\nr = 0.0\n"
+        "for k = 0 to 3\n    t = a.get(k) + a.get(k + 1) - a.get(3 - k) + a.get(2) + a.get(j)\n"
+        "    u = n.get(k) * 1.5 + t\n    a.set(k, t * 0.5)\n    r := r + u\n",
+        "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 40\n    t = a.get(k) * 2\n    r := r + t\n",
+        // Two arrays read and set in turn; array.set of a variable with a
+        // home, na on some bars; arrays made in the body while items are read
+        // and set beside them.
+        "var a = array.new_float(4, 1.5)\nvar b = array.new_float(4, 2.0)\nr = 0.0\nfor k = 0 to 3\n"
+        "    t = b.get(k) * 3 + z\n    w = a.get(k) + t\n    a.set(k, w)\n    b.set(k, t - 1)\n    r += w\n",
+        "var a = array.new_float(5, 0.0)\nr = 0.0\nfor k = 0 to 4\n    t = f * k\n    r += t\n    a.set(k, r)\n"
+        "    a.set(k - 1, t)\n    b = array.new_float(2, t)\n    w = b.get(1) + a.get(k)\n    r := r + w\n",
+        "r = 0.0\nq = 0.0\nfor k = 0 to 4\n    d = f - k * 0.5\n    e = math.sqrt(d) + math.log(d * z) + math.pow(d, "
+        "0.5)\n"
+        "    r += math.pow(d, 2)\n    q += math.abs(d - 1)\n    q += math.pow(f, 2) + math.pow(i, 2) + math.pow(k, "
+        "2)\n",
+        // x op= v of two variables, v stored just before: floats, ints and na.
+        "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    u = i + k\n    c += u\n    w = z - c\n"
+        "    d += w\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
     int past = 0;       // the reads of a bar's past price
+    int own = 0;        // the reads of items, past values at offset trees and pure calls
     int pinned = 0;     // the loops with a program that reads variables in registers
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
@@ -1082,6 +1124,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                     ranges += detail::straight_range_ifs(entry.stmt);
                     item_sets += detail::straight_item_sets(entry.stmt);
                     past += detail::straight_past_reads(entry.stmt);
+                    own += detail::straight_own_reads(entry.stmt);
                     pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
                     count(entry.stmt.body);
                 }
@@ -1112,6 +1155,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(item_sets, 2 * 28);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
+    EXPECT_GT(own, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
@@ -1321,6 +1365,14 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
          "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
         {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+        // Plots of fields and of a var alone, over a ring of six bars; and
+        // out of time at the first timed bar.
+        {"fields and a var",
+         "//@version=5\nindicator(\"x\")\nvar float k = nz(close[5], 5.0) * 2\nplot(close)\nplot(k)\nplot(high)\n"
+         "plot(low)\nplot(bar_index)\nplot(time)\n"},
+        {"fields out of time", "//@version=5\nindicator(\"x\")\nplot(close)\n", 0},
+        // A body whose one step is a call, beside plots of fields.
+        {"a call and fields", "//@version=5\nindicator(\"x\")\nf = ta.sma(close, 3)\nplot(f)\nplot(close)\n"},
         // Steady bodies of float stores whose plots are all variables'.
         {"sums",
          "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - (bar_index >= 3 ? close[3] : 0.0)\n"
@@ -1349,10 +1401,11 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
     std::vector<series::Bar> bars;
     for (int i = 0; i < 40; ++i) bars.push_back(bar(i, 10 + i));
     const double nan = std::nan("");
-    bars[kGap] = series::Bar{0, nan, nan, nan, nan, nan};
+    // A gap's close is a number no step may read.
+    bars[kGap] = series::Bar{0, nan, nan, nan, 7.0, nan};
     const std::size_t n = bars.size();
-    // A session starts on bars 3 and 8; the last bars have no flag.
-    const std::vector<std::uint8_t> flags{1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // A session starts on bars 3, 8 and 13; the last bars have no flag.
+    const std::vector<std::uint8_t> flags{1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const series::BarRun run{bars.data(), flags.data(), flags.size(), 0, n, 1, core::TimeUnit::Day, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1362,12 +1415,28 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             series::StudyOutputs outputs;
             std::size_t done = 0;
             std::optional<RunError> error;
+            // What each run's last bar left for the bars after it: the
+            // serial, the bar's index, session flag and latest time, its
+            // fields and the ring's bars, newest first.
+            std::vector<std::vector<double>> states;
+            bool fields_only = false;
+        };
+        // What a runtime leaves for the bars after the last it stepped.
+        auto state_of = [](const PineRuntime& rt) {
+            std::vector<double> state{double(rt.serial), double(rt.ctx.serial), double(rt.ctx.bar_index),
+                                      double(rt.ctx.new_session), double(rt.ctx.latest_time)};
+            for (const Value& f : rt.bar_fields) state.insert(state.end(), {double(f.tag), double(f.i)});
+            for (std::size_t k = 0; k < rt.ctx.bar_len(); ++k) {
+                const PineBar& b = rt.ctx.bar_back(k);
+                state.insert(state.end(), {double(b.time), b.open, b.high, b.low, b.close, b.volume});
+            }
+            return state;
         };
         // As an instance steps its state: the values aimed at their series,
-        // the flag and colour series made when first set.
-        // In one call, in runs of a few bars (each starting on a ring that
-        // may be full already), or a bar at a time.
-        auto step = [&](std::size_t run_bars) {
+        // the flag and colour series made when first set. In runs of a few
+        // bars or all in one (each starting on a ring that may be full
+        // already), each run in one call or a bar at a time.
+        auto step = [&](std::size_t run_bars, bool each_bar) {
             auto rt = pine_runtime_new(p, {});
             rt->time_limit_ms = c.time_limit_ms;
             Stepped s;
@@ -1380,19 +1449,26 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             out.resize(p->plots.size(), p->fills.size());
             out.values.aim(s.outputs.values, 0);
             out.reset();
-            if (run_bars == 1) {
-                rt->series::Study::step_run(run, s.done, n, out, s.outputs);
-            } else {
-                while (s.done < n) rt->step_run(run, s.done, std::min(n, s.done + run_bars), out, s.outputs);
+            while (s.done < n) {
+                const std::size_t end = std::min(n, s.done + run_bars);
+                if (each_bar) rt->series::Study::step_run(run, s.done, end, out, s.outputs);
+                else rt->step_run(run, s.done, end, out, s.outputs);
+                s.states.push_back(state_of(*rt));
             }
             s.error = rt->error;
+            s.fields_only = rt->steady_fields_only;
             return s;
         };
-        const Stepped each = step(1);
-        for (const std::size_t run_bars : {n, std::size_t(7)}) {
+        for (const std::size_t run_bars : {n, std::size_t(7), std::size_t(5)}) {
             SCOPED_TRACE(run_bars);
-            const Stepped one = step(run_bars);
+            const Stepped each = step(run_bars, true);
+            const Stepped one = step(run_bars, false);
             EXPECT_EQ(one.done, each.done);
+            ASSERT_EQ(one.states.size(), each.states.size());
+            for (std::size_t k = 0; k < one.states.size(); ++k)
+                EXPECT_TRUE(same_series(one.states[k], each.states[k])) << "run " << k;
+            // A body of plots of fields alone hands its untimed bars over itself.
+            EXPECT_EQ(one.fields_only, std::string_view(c.name).starts_with("fields"));
             ASSERT_EQ(one.error.has_value(), each.error.has_value());
             if (one.error) {
                 EXPECT_EQ(one.error->message, each.error->message);
