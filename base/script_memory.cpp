@@ -69,10 +69,12 @@ void ScriptMemoryGrant::trim(std::uint64_t held) {
 
 void ScriptMemoryGrant::give_back(std::uint64_t n) {
     if (n == 0) return;
-    account_->give(n);
 #if defined(__GLIBC__)
+    // The pages first, then the room: a script on another thread that took
+    // the room at once would map new pages while these were still held.
     if (n >= kScriptMemoryReturnBytes) malloc_trim(0);
 #endif
+    account_->give(n);
 }
 
 }  // namespace orv::base

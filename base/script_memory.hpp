@@ -19,8 +19,9 @@ inline constexpr std::uint64_t kScriptMemoryBytes = 1280ull << 20;
 inline constexpr std::uint64_t kScriptMemoryChunk = 4ull << 20;
 inline constexpr std::uint64_t kScriptMemoryMinRoom = 64ull << 10;
 // A grant that gives back this much at once has the allocator hand its free
-// pages back to the system: freed on one worker thread they would otherwise
-// stay with that thread's arena while a script on another takes new ones.
+// pages back to the system before the account has the room again: freed on
+// one worker thread they would otherwise stay with that thread's arena while
+// a script on another takes new ones.
 inline constexpr std::uint64_t kScriptMemoryReturnBytes = 64ull << 20;
 
 class ScriptMemoryAccount {

@@ -53,5 +53,9 @@ void set_curl_transfers_stopped(bool stopped);
 bool curl_transfers_stopped();
 // Every transfer running asks its cancel test again now.
 void wake_curl_transfers();
+// Has a transfer that checks its peer's certificate trust the roots of
+// `set_extra_trusted_roots` (data/http.hpp) besides the system's, as every
+// agent does; nothing when there are none.
+void trust_extra_roots(CURL* h);
 
 }  // namespace orv::data

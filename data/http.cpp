@@ -338,7 +338,6 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     t.hooks = hooks;
     t.cap = cfg.max_body_bytes;
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::shared_ptr<const std::string> roots = extra_roots();
 
     curl_slist* headers = nullptr;
     for (const auto& line : cfg.headers) headers = curl_slist_append(headers, line.c_str());
@@ -380,10 +379,7 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((cfg.stall_timeout.count() + 999) / 1000));
     }
-    if (roots && cfg.verify_tls) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, roots->c_str());
-        if (const char* folder = system_roots_folder()) curl_easy_setopt(h, CURLOPT_CAPATH, folder);
-    }
+    if (cfg.verify_tls) trust_extra_roots(h);
     if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     if (request.method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -614,6 +610,14 @@ void reset_yahoo_bases() { set_yahoo_bases({kYahooBases[0], kYahooBases[1]}); }
 unsigned yahoo_host_index() { return g_yahoo_index.load(); }
 
 void set_yahoo_host_index(unsigned index) { g_yahoo_index.store(index % 2); }
+
+void trust_extra_roots(CURL* h) {
+    const std::shared_ptr<const std::string> roots = extra_roots();
+    if (!roots) return;
+    // libcurl keeps its own copy of each path.
+    curl_easy_setopt(h, CURLOPT_CAINFO, roots->c_str());
+    if (const char* folder = system_roots_folder()) curl_easy_setopt(h, CURLOPT_CAPATH, folder);
+}
 
 bool set_extra_trusted_roots(const std::filesystem::path& pem_file) {
     std::shared_ptr<const std::string> roots;

@@ -18,6 +18,8 @@
 namespace orv::pine {
 
 struct SymbolContext;
+struct NumericAhead;  // pine/frame.hpp
+struct NumericTaken;  // pine/frame.hpp
 
 // A built-in's result: a value, or a run-time error whose message is the
 // text (its line is filled in by the interpreter).
@@ -44,6 +46,15 @@ struct NumericCall {
     // last argument); the series ones are not read.
     void* (*bind)(Value& cell, const Value* const* args) = nullptr;
     void (*step)(void* state, const double* x, const SymbolContext& ctx, RegValue* out) = nullptr;
+    // Where set, `step` of a call whose one series argument is a bar's
+    // price `field` (a series::bar_field code below Hl2), on bar `at` of
+    // `run`, which may work out the bars ahead at once: the same values,
+    // bar for bar.
+    void (*step_ahead)(void* state, const double* x, const NumericAhead& run, std::uint64_t at, std::uint8_t field,
+                       RegValue* out) = nullptr;
+    // With step_ahead: the state's values worked out ahead, which a bar may
+    // take in their place.
+    NumericTaken (*taken)(void* state) = nullptr;
 };
 
 // A pure built-in of numbers to a float (math.log, math.pow, ...), which

@@ -13,6 +13,12 @@
 #include "pine/symbol_context.hpp"
 #include "pine/value.hpp"
 
+namespace orv::series {
+struct Bar;
+struct RollingWindow;
+class WindowAhead;
+}  // namespace orv::series
+
 namespace orv::pine {
 
 // Past values of one slot, oldest first; `max` 0 keeps none.
@@ -54,6 +60,23 @@ struct HistoryRing {
 
 struct SecurityContext;
 
+// The committed bars of a run of bars: bar index i at bars[i - first], up
+// to index end (none outside a run). The built-ins of numbers that work out
+// bars ahead read their series from them.
+struct NumericAhead {
+    const series::Bar* bars = nullptr;
+    std::uint64_t first = 0, end = 0;
+};
+
+// A state's values worked out for the bars ahead, and the window that
+// takes each bar's value as its result is taken (none where it keeps
+// none). A bar whose series value is a number, the one they were worked out
+// for, has the next result as its value.
+struct NumericTaken {
+    series::WindowAhead* ahead = nullptr;
+    series::RollingWindow* window = nullptr;
+};
+
 // What the interpreter last found for a call site of a built-in of numbers
 // (numeric_calls.cpp): the state, in the cell held then, for the settings
 // given then. A copy of the frame finds its own.
@@ -61,6 +84,7 @@ struct NumericBound {
     const BuiltinState* cell = nullptr;
     void* state = nullptr;
     RegValue settings[4] = {};
+    NumericTaken taken;  // the state's, as its NumericCall::taken gives them
 };
 
 struct PineFrame {

@@ -184,6 +184,10 @@ public:
     // script's plots (none otherwise): its bars hand them over themselves.
     std::vector<DirectPlot> steady_plots;
     bool steady_direct = false;  // steady in use with those plots
+    // Whether the steady body has no step left at all and no history to
+    // commit, so that its plots read what only the bar's fields change:
+    // a run of bars then sets the fields and hands the plots over alone.
+    bool steady_fields_only = false;
     // Where a run of bars (steady_run) writes each of those plots.
     struct RunPlot {
         const Value* value = nullptr;
@@ -191,6 +195,8 @@ public:
         double* from = nullptr;
     };
     std::vector<RunPlot> run_plots;
+    // The committed bars of that run, for the calls that work out bars ahead.
+    NumericAhead run_ahead;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames; and (`steady_stamped_history`)
     // any but steady_commits' and steady_copies'.
@@ -295,6 +301,9 @@ bool item_operator_set_node(const Expr& e);
 // Whether lowering gave a call of math.max or math.min the evaluator that
 // makes two numbers' extreme itself (for the same tests).
 bool math_extreme_node(const Expr& e);
+// Whether lowering gave a call of a built-in with a numeric form the
+// evaluator that makes it with no handler call (numeric_call_form).
+bool numeric_call_node(const Expr& e);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);
@@ -329,6 +338,11 @@ int straight_own_reads(const Stmt& loop);
         if (!frame.children.empty()) commit_child_history(frame, rt.serial);
     }
 }
+// Whether a bar is a gap, with no prices: its fields are na.
+template <class B>
+[[gnu::always_inline]] inline bool bar_is_gap(const B& b) {
+    return b.time == 0 && std::isnan(b.open);
+}
 // Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
 // a series bar). Inline: it runs on every bar.
 template <class B>
@@ -343,7 +357,7 @@ template <class B>
         f[code].tag = tag;
         f[code].i = bits;
     };
-    if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
+    if (bar_is_gap(b)) [[unlikely]] {
         for (std::uint8_t code : {Open, High, Low, Close, Volume, Time}) put(code, ValueTag::Na, 0);
         put(BarIndex, ValueTag::Int, rt.ctx.bar_index);
         rt.bar_fields_numbers = false;

@@ -33,10 +33,14 @@ namespace {
 // is freed and maps a fresh one for the next, and the page faults and
 // cross-core flushes that costs outweigh computing the series (several times
 // over on a busy virtual machine, where they also wait on other cores).
-// Freed blocks of up to 32 MiB stay in the process for reuse instead.
+// Freed blocks of up to 32 MiB stay in the process for reuse instead. A free
+// top past 32 MiB does go back: a worker thread's arena grows in heaps of
+// 64 MiB, and with a bound above that none of them ever gave back what its
+// thread's scripts had freed, so every thread kept its own high-water mark
+// while scripts on the others took new pages.
 [[maybe_unused]] const bool kept_freed_blocks = [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     return true;
 }();
 

@@ -63,6 +63,8 @@ public:
         return results_.data() + per_bar_ * next_++;
     }
     void drop() { count_ = next_ = 0; }
+    // Whether results are left for a next bar.
+    bool holds() const { return next_ < count_; }
 
 private:
     void begin(const RollingWindow& w, std::size_t count, std::size_t per_bar);

@@ -490,9 +490,13 @@ void start_staged_lab_run(const LabContext& cx) {
     if (!cx.lab_state.autostart || cx.slot.chart.bars.size() < 301) return;
     auto strategy = lab_strategy_source(cx);
     if (!strategy) return;
-    // Monte Carlo replays the strategy's trades: it waits for the chart's run to have some.
+    // Monte Carlo replays the strategy's trades: it waits for the chart's run
+    // to have some, unless the script's error stopped it, which no more bars
+    // mend: the run starts then and tells the script's words.
     const engine::StrategyRun* run = lab_shown_run(cx);
-    if (cx.lab.mode == LabMode::MonteCarlo && (!run || run->broker.closed_trades.empty())) return;
+    if (cx.lab.mode == LabMode::MonteCarlo && (!run || run->broker.closed_trades.empty()) &&
+        !failed_strategy_text(cx.slot.scripts, strategy->path))
+        return;
     cx.lab_state.autostart = false;
     auto& rows = engine::lab_param_rows(cx.lab, *strategy->entry);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].on = i < 2;

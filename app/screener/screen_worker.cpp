@@ -8,6 +8,7 @@
 
 #include "app/lab/lab_presets.hpp"
 #include "core/markets.hpp"
+#include "core/scripts_tree.hpp"
 #include "pine/run.hpp"
 #include "pine/symbol_context.hpp"
 #include "series/profile.hpp"
@@ -44,6 +45,11 @@ std::unique_ptr<series::Study> pine_runtime_for(const PineColumn& column, const 
 }
 
 void compile_column(PineColumn& column) {
+    // Another language's file would only read as Pine's syntax errors.
+    if (core::script_lang_from_path(column.name) != core::ScriptLang::Pine) {
+        column.error = fmt::format(kColumnNotPine, column.name);
+        return;
+    }
     auto out = pine::compile_script(column.source, column.name, column.env);
     if (!out) {
         column.error = pine::pine_error_fmt(out.error());

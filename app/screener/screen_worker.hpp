@@ -61,6 +61,8 @@ struct ScreenJob {
 
 inline constexpr const char* kNoBarsCameBack = "No bars came back.";
 inline constexpr const char* kScriptCrashed = "The script crashed.";
+// A column file in another language than Pine ({} is its name).
+inline constexpr const char* kColumnNotPine = "The screener's script column runs Pine scripts; {} isn't one.";
 // A fault outside the script names where it happened, with the fault's own words.
 inline constexpr const char* kColumnsCrashed = "Measuring the columns crashed: {}";
 

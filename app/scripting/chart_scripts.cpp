@@ -341,7 +341,7 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
             auto [req_tx, req_rx] = base::make_channel<PythonRun>();
             auto [ev_tx, ev_rx] = base::make_channel<PythonEvent>();
             script::python::start_python_runner(std::move(ev_tx), std::move(req_rx), st.folder / path, st.python_dir,
-                                                st.repaint);
+                                                st.repaint, st.python_times);
             rec.worker = ScriptWorker{std::move(req_tx), std::move(ev_rx)};
         }
         scripts.push_back(std::move(rec));

@@ -7,6 +7,7 @@
 #include "app/chart/mod/chart_script.hpp"
 #include "app/scripting/pywatch.hpp"
 #include "script/compile_env.hpp"
+#include "script/python/runner.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/security_cache.hpp"
 
@@ -33,6 +34,8 @@ struct ChartScriptsState {
     // digest, until the user presses Run, whatever the agent may do.
     std::vector<std::string> agent_written;
     script::python::RepaintCallback repaint;
+    // The Python runners' waits and child memory (tests shorten them).
+    script::python::RunnerTimes python_times{};
     std::function<ScriptClock()> now = [] { return std::chrono::steady_clock::now(); };
     // The saved strategy-property overrides of a script path (JSON object or null).
     std::function<base::json::Value(std::string_view)> load_props;

@@ -461,6 +461,7 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.extra_ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.extra_ca_file.c_str());
+    else data::trust_extra_roots(h);
     curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password_text.c_str());
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, sender.c_str());

@@ -120,6 +120,7 @@ RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*);
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*);
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
@@ -175,7 +176,6 @@ bool pure_call_float(const Expr& e);
 // `numeric`) whose settings are literals, variables or inputs and whose
 // series arguments are read as numbers; none for any other node.
 EvalFn numeric_call_form(const Expr& e);
-bool numeric_call_node(const Expr& e);
 // x = call, x := call and [a, b, ...] = call of such a call, not giving its
 // block's value for a tuple; none for any other statement.
 ExecFn numeric_store_form(const Stmt& s, Place p);

@@ -327,6 +327,7 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::Conditional: {
             if (e.args.size() != 3) return nullptr;
             const Expr& c = *e.args[0];
+            if (c.kind == ExprKind::FrameVar && !c.test) return reg_conditional_var;
             if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !is_comparison(c.op)) return reg_conditional;
             const auto [l, r] = operand_modes(c);
             return choice_reg_form(c.op, l, r);

@@ -12,6 +12,7 @@
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::pine::detail {
 
@@ -132,6 +133,21 @@ Flow numeric_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // The call site's state for this bar's settings: the one found last where
 // they are the same and the cell is, else the one `bind` finds (none where
 // the handler must take the call).
+// Whether what was found last was found in this cell for these settings
+// (numeric_state's test, for the forms that take only what it found).
+// `Fixed`: the settings are literals and inputs, the same on every bar.
+template <unsigned Mask, std::size_t Params, bool Fixed = false>
+[[gnu::always_inline]] inline bool numeric_same(const NumericBound& b, const Value& cell, const Value* const* at) {
+    bool same = cell.state_object() == b.cell;
+    if constexpr (Fixed) return same;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < Params; ++k) {
+        if (numeric_series(Mask, k)) continue;
+        same = same && at[k]->first_word() == b.settings[n].head && at[k]->i == b.settings[n].bits;
+        ++n;
+    }
+    return same;
+}
 template <unsigned Mask, std::size_t Params>
 [[gnu::always_inline]] inline void* numeric_state(const NumericCall& call, PineFrame& frame, std::uint16_t site,
                                                   const Value* const* at) {
@@ -150,6 +166,7 @@ template <unsigned Mask, std::size_t Params>
     void* state = call.bind(cell, at);
     b.cell = cell.state_object();
     b.state = state;
+    b.taken = state && call.taken ? call.taken(state) : NumericTaken{};
     n = 0;
     for (std::size_t k = 0; k < Params; ++k)
         if (!numeric_series(Mask, k)) b.settings[n++] = {at[k]->first_word(), at[k]->i};
@@ -299,7 +316,7 @@ bool steady_store_numeric(PineRuntime& rt, const SteadyStep& step, PineFrame& fr
 // argument that isn't a float, for a call that tells the kinds apart, goes
 // to the general statement, as does anything the call's state can't take.
 template <unsigned Mask, std::size_t Params>
-bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+[[gnu::noinline]] bool steady_store_found_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     Value* place = step.place;
     if (shares(place->tag)) [[unlikely]]
         return false;
@@ -324,15 +341,100 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
     return true;
 }
 
+// Mostly the state is the one found last and every series argument a
+// float: then the step's values go to the place with nothing else to see.
+template <unsigned Mask, std::size_t Params, bool Fixed>
+bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    const Expr& e = *step.value;
+    const NumericCall& call = *e.native->numeric;
+    const NumericBound& b = frame.bound[e.state_slot];
+    Value* place = step.place;
+    double x[Params + 1] = {};
+    bool floats = true;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < Params; ++k) {
+        if (!numeric_series(Mask, k)) continue;
+        const Value& v = *step.reads[k];
+        floats = floats && v.tag == ValueTag::Float;
+        x[n++] = v.f;
+    }
+    if (!floats || !b.state || shares(place->tag) ||
+        !numeric_same<Mask, Params, Fixed>(b, frame.states[e.state_slot], step.reads)) [[unlikely]]
+        return steady_store_found_in_place<Mask, Params>(rt, step, frame);
+    if (call.numbers_only)
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::isnan(x[k])) [[unlikely]]
+                return false;
+    RegValue r[1];
+    call.step(b.state, x, rt.ctx, r);
+    if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
+    return true;
+}
+
+// The same for a call of one series argument that is a bar's price, whose
+// step may work out the bars ahead: it is given the run's bars (none
+// outside a run).
+template <unsigned Mask, std::size_t Params>
+[[gnu::noinline]] bool steady_store_stepped_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
+    Value* place = step.place;
+    if (shares(place->tag)) [[unlikely]]
+        return false;
+    const Expr& e = *step.value;
+    const NumericCall& call = *e.native->numeric;
+    void* state = numeric_state<Mask, Params>(call, frame, e.state_slot, step.reads);
+    if (!state) [[unlikely]]
+        return false;
+    const Value& v = *step.reads[k];
+    double x[1];
+    if (v.tag == ValueTag::Float && (!call.numbers_only || !std::isnan(v.f))) [[likely]]
+        x[0] = v.f;
+    else if (call.numbers_only) [[unlikely]] return false;
+    else x[0] = numeric_view(v);
+    RegValue r[1];
+    call.step_ahead(state, x, rt.run_ahead, std::uint64_t(rt.ctx.bar_index), e.args[k]->code, r);
+    if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
+    return true;
+}
+// A bar of a number the state worked out ahead takes its value, and the
+// window the number, in line; any other goes to the step.
+template <unsigned Mask, std::size_t Params, bool Fixed>
+bool steady_store_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    static_assert(__builtin_popcount(Mask) == 1);
+    constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
+    Value* place = step.place;
+    const Value& v = *step.reads[k];
+    const std::uint16_t site = step.value->state_slot;
+    const NumericBound& b = frame.bound[site];
+    // Results ahead are kept for a state found (bound) for these settings.
+    if (v.tag == ValueTag::Float && !std::isnan(v.f) && b.taken.ahead && !shares(place->tag) &&
+        numeric_same<Mask, Params, Fixed>(b, frame.states[site], step.reads)) [[likely]]
+        if (const double* r = b.taken.ahead->take(v.f)) [[likely]] {
+            series::window_push(*b.taken.window, v.f);
+            const RegValue y = reg_float(r[0]);
+            if (!place->put_payload(y.head, y.bits)) put_reg(*place, y);
+            return true;
+        }
+    // A state found that keeps none ahead is stepped as any call read in place.
+    if (b.state && !b.taken.ahead) return steady_store_in_place<Mask, Params, Fixed>(rt, step, frame);
+    return steady_store_stepped_ahead<Mask, Params>(rt, step, frame);
+}
+
 // The forms of one shape: which parameters are series, and how many there are.
 struct NumericForms {
     unsigned mask;
     std::size_t params;
     EvalFn eval;
     ExecFn store, store_kept, tuple;
-    SteadyFn steady, steady_in_place;
+    // [1]: the forms for settings that are literals and inputs.
+    SteadyFn steady, steady_in_place[2], steady_ahead[2];
     Flow (*first)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, RegValue&);
 };
+template <unsigned Mask, std::size_t Params, bool Fixed>
+constexpr SteadyFn steady_ahead_form() {
+    if constexpr (__builtin_popcount(Mask) == 1) return steady_store_ahead<Mask, Params, Fixed>;
+    else return nullptr;
+}
 template <unsigned Mask, std::size_t Params>
 constexpr NumericForms numeric_forms() {
     return {Mask,
@@ -342,7 +444,8 @@ constexpr NumericForms numeric_forms() {
             exec_store_numeric<Mask, Params, true>,
             exec_tuple_numeric<Mask, Params>,
             steady_store_numeric<Mask, Params>,
-            steady_store_in_place<Mask, Params>,
+            {steady_store_in_place<Mask, Params, false>, steady_store_in_place<Mask, Params, true>},
+            {steady_ahead_form<Mask, Params, false>(), steady_ahead_form<Mask, Params, true>()},
             numeric_first<Mask, Params>};
 }
 // The shapes of the built-ins with numeric forms: one series and a length
@@ -408,16 +511,25 @@ SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFra
         if (numeric_series(forms->mask, k) && numeric_call_node(*e.args[k])) return nullptr;
     // Settings lie where setting_at finds them; the series in place are
     // variables and bar fields, which stay where they are.
-    bool in_place = forms->params <= 4;
+    bool in_place = forms->params <= 4, fixed = true;
     for (std::size_t k = 0; in_place && k < forms->params; ++k) {
         const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
         if (!x) reads[k] = &kNumericNa;
-        else if (!numeric_series(forms->mask, k)) reads[k] = &setting_at(rt, *x, frame);
-        else if (x->kind == ExprKind::FrameVar) reads[k] = &frame.slots[x->slot];
+        else if (!numeric_series(forms->mask, k)) {
+            reads[k] = &setting_at(rt, *x, frame);
+            fixed = fixed && x->kind != ExprKind::FrameVar;
+        } else if (x->kind == ExprKind::FrameVar) reads[k] = &frame.slots[x->slot];
         else if (x->kind == ExprKind::BarField && kept_bar_field(x->code)) reads[k] = &kept_field(rt, x->code);
         else in_place = false;
     }
-    return in_place ? forms->steady_in_place : forms->steady;
+    if (!in_place) return forms->steady;
+    // One series argument, a bar's price: its bars ahead are the run's.
+    if (forms->steady_ahead[fixed] && e.native->numeric->step_ahead) {
+        const std::size_t k = std::size_t(__builtin_ctz(forms->mask));
+        const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
+        if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead[fixed];
+    }
+    return forms->steady_in_place[fixed];
 }
 
 }  // namespace orv::pine::detail

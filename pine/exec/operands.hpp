@@ -100,7 +100,7 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
                                                    &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-    if (!series::is_bar_price(code) || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
+    if (!series::is_bar_price(code) || bar_is_gap(b)) [[unlikely]]
         return bar_value_worked_out(rt, b, code, n);
     return Value::floating(b.*kPrices[code]);
 }
@@ -321,7 +321,7 @@ template <Mode L, Mode R>
                   series::bar_field::Close == 3 && series::bar_field::Volume == 4);
     if (n >= rt.ctx.bar_len()) return false;
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-    if (b.time == 0 && std::isnan(b.open)) return false;
+    if (bar_is_gap(b)) return false;
     p = (&b.open)[code];
     return !std::isnan(p);
 }

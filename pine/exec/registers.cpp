@@ -90,6 +90,10 @@ RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineF
     if (cond(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) return kBailed;
     return reg_eval(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
 }
+// The same on a variable of the frame, read where it lies.
+RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return reg_eval(rt, truth_of(frame.slots[e.kid[0]->slot]) ? *e.kid[1] : *e.kid[2], frame, outer);
+}
 
 // and, or, not and the comparisons as values: their tests, made a bool.
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {

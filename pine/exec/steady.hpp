@@ -54,18 +54,18 @@ namespace orv::pine::detail {
 }
 
 // steady_fast for the body's loop before its first statement run whole,
-// the commonest kind first, by one test each: a body of float stores and
-// plots runs there alone.
+// the commonest kinds first, by one test each: float stores, then the calls
+// of built-ins (a body of float stores and plots runs there alone).
 [[gnu::always_inline]] inline bool steady_fast_first(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     const SteadyKind kind = step.kind;
     if (kind == SteadyKind::Float) [[likely]]
         return steady_float(rt, step, frame, false);
+    if (kind == SteadyKind::Call) return step.call && step.call(rt, step, frame);
     if (kind == SteadyKind::Flag) return steady_float(rt, step, frame, true);
     if (kind == SteadyKind::PlotSlot) {
         *step.plot = plot_number_reg(raw_reg(*step.place));
         return true;
     }
-    if (kind == SteadyKind::Call) return step.call && step.call(rt, step, frame);
     if (kind == SteadyKind::PlotReg) return steady_plot_reg(rt, step, frame);
     return false;
 }

@@ -4,6 +4,7 @@
 // interpreter's files and the bar's step.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -21,9 +22,9 @@ inline std::int64_t steady_ns() {
         .count();
 }
 
-// What a bar's step sets from its bar before its body runs: the bar pushed
-// and its fields, the serial and index, the session flag, the loops' counts.
-// `bar` is in the ring already (enter_bar pushes it).
+// What a bar's step sets from its bar before its body runs besides the ring
+// (enter_bar pushes it first): its fields, the serial and index, the session
+// flag, the loops' counts. Nothing here reads the ring.
 [[gnu::always_inline]] inline void enter_pushed_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
                                                     bool new_session) {
     ++rt.serial;
@@ -73,6 +74,19 @@ template <class Plot>
     return v;
 }
 
+// The price of a bar that the bar field `v` holds as its number on every
+// bar with prices (open to volume), or none.
+inline double series::Bar::*price_of(const PineRuntime& rt, const Value* v) {
+    using namespace series::bar_field;
+    const auto& f = rt.bar_fields;
+    if (v == &f[Open]) return &series::Bar::open;
+    if (v == &f[High]) return &series::Bar::high;
+    if (v == &f[Low]) return &series::Bar::low;
+    if (v == &f[Close]) return &series::Bar::close;
+    if (v == &f[Volume]) return &series::Bar::volume;
+    return nullptr;
+}
+
 // Bars i to end - 1 of the run, each as watched_step steps it, less what
 // stays the same through the run, set once when it starts. `start` readies
 // the next bar for its body (false once the run is done); `finish` ends it
@@ -108,11 +122,15 @@ public:
             if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number], p.from});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
+        rt.run_ahead = {bars_, first_, end_};
         ring_full();
     }
     // The bars done go to the caller as the run ends, however it ends (a
     // step that throws included).
-    ~SteadyRunBars() { i_ = at_; }
+    ~SteadyRunBars() {
+        i_ = at_;
+        rt_.run_ahead = {};
+    }
     SteadyRunBars(const SteadyRunBars&) = delete;
     SteadyRunBars& operator=(const SteadyRunBars&) = delete;
 
@@ -133,17 +151,63 @@ public:
             timed_ = true;
             rt.step_started_ns = steady_ns();
         }
-        // A copy: the ring's stores can't then be taken to change the fields read after them.
-        const series::Bar bar = bars_[k];
+        // The bar's state first, then the ring: the ring's copy reads the
+        // bar again rather than holding it in registers across the stores.
+        const series::Bar& bar = bars_[k];
+        enter_pushed_bar(rt, bar, at_, k < flagged_ && flags_[k] != 0);
         if (ring_len_ != 0) [[likely]] {
             rt.ctx.push_bar_full(bar, ring_len_);
         } else {
             rt.ctx.push_bar(bar);
             ring_full();
         }
-        enter_pushed_bar(rt, bar, at_, k < flagged_ && flags_[k] != 0);
         in_body_ = true;
         return true;
+    }
+
+    // The bars before the next timed one, of a body of no steps whose plots
+    // read nothing the bars change but their fields (steady_fields_only):
+    // each sets the fields and hands its plots over, and what their steps
+    // would set besides is set once, as for the last of them: the ring's
+    // newest bars, the serial, the bar's own state. None where a memory
+    // check is due (the next bar's step makes it).
+    void untimed_fields() {
+        PineRuntime& rt = rt_;
+        if (rt.steps_seen + 1 >= rt.sample_every || at_ >= end_) return;
+        if (rt.ctx.texts.bytes() != rt.memory_checked.texts || rt.ctx.memory_limit != rt.memory_checked.limit) return;
+        const std::size_t begin = at_;
+        const std::size_t ran = std::min<std::uint64_t>(end_ - begin, rt.sample_every - 1 - rt.steps_seen);
+        const series::Bar* const bars = bars_ + (begin - first_);
+        // A plot at a time, down its bars: a price read straight from each
+        // bar, a variable's value that stays, or any other field as the
+        // bar's step sets it.
+        for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) {
+            double* const row = p->row + (begin - from_);
+            const Value* const value = p->value;
+            if (const auto price = price_of(rt, value)) {
+                const double gap = plot_output(Value::na());
+                for (std::size_t j = 0; j < ran; ++j) row[j] = bar_is_gap(bars[j]) ? gap : plot_output(bars[j].*price);
+            } else if (value < rt.bar_fields.data() || value >= rt.bar_fields.data() + rt.bar_fields.size()) {
+                std::fill(row, row + ran, plot_output(*value));
+            } else {
+                for (std::size_t j = 0; j < ran; ++j) {
+                    rt.ctx.bar_index = std::int64_t(begin + j);
+                    set_bar_fields(rt, bars[j]);
+                    row[j] = plot_output(*value);
+                }
+            }
+        }
+        std::int64_t latest = rt.ctx.latest_time;
+        for (std::size_t j = 0; j < ran; ++j) latest = std::max(latest, bars[j].time);
+        at_ = begin + ran;
+        rt.steps_seen += ran;
+        // The ring ends holding the same newest bars, however many it keeps.
+        for (std::size_t k = at_ - std::min(ran, rt.ctx.bar_capacity); k < at_; ++k) rt.ctx.push_bar(bars_[k - first_]);
+        ring_full();
+        rt.ctx.latest_time = latest;
+        rt.serial += std::uint32_t(ran - 1);
+        const std::size_t k = at_ - 1 - first_;
+        enter_pushed_bar(rt, bars_[k], at_ - 1, k < flagged_ && flags_[k] != 0);
     }
 
     // The bars the ring holds.

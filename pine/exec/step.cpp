@@ -234,6 +234,8 @@ bool steady_plots_only(PineRuntime& rt) {
             steady_history = !steady_commits.empty() || !steady_copies.empty() || steady_stamped_history;
             steady_direct = steady == Steady::InUse && !steady_plots.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
+            // With no step left there is no program either, and no plot value a step sets.
+            steady_fields_only = steady_direct && steady_quiet && steady_body.empty() && !steady_history;
         }
     }
     if (check_memory && !memory_after_bar()) return;
@@ -374,7 +376,12 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
     // The body stays as it is through the run.
     const SteadyStep* const first = steady_body.data();
     const SteadyStep* const last = first + steady_body.size();
-    while (bars.start()) {
+    const bool fields_only = steady_fields_only;
+    for (;;) {
+        // Such a body's untimed bars need no step; the timed one (or one
+        // with a memory check due) takes the loop's.
+        if (fields_only) bars.untimed_fields();
+        if (!bars.start()) return;
         Flow f = Flow::Normal;
         try {
             f = detail::exec_steady_steps(*this, first, last, bars.result);

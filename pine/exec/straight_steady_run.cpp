@@ -59,7 +59,7 @@ struct BarView {
             return kNaN;
         const std::size_t k = newest - std::size_t(n);
         const PineBar& b = bars[k >= held ? k - held : k];
-        if (b.time == 0 && std::isnan(b.open)) [[unlikely]]
+        if (bar_is_gap(b)) [[unlikely]]
             return kNaN;
         return (&b.open)[code];
     }

@@ -6,7 +6,7 @@
 namespace orv::pine::detail {
 
 Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, std::uint64_t n) {
-    if (b.time == 0 && std::isnan(b.open)) return Value::na();
+    if (bar_is_gap(b)) return Value::na();
     using namespace series::bar_field;
     switch (code) {
         case Open: return Value::floating(b.open);

@@ -15,6 +15,7 @@
 #include "pine/error.hpp"
 #include "pine/value.hpp"
 #include "series/ta.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::pine {
 
@@ -176,6 +177,15 @@ struct TaCmo {
     series::LagState lag;
     series::SumState up, down;
 };
+// ta.sma's state, with the sums of the bars to come where its series is a
+// bar's price: those are known ahead, and a window's sum is a chain of
+// additions each waiting for the one before, which many bars' sums side by
+// side do not. A copy holds none ahead (WindowAhead), so a restored state
+// works its sums out afresh.
+struct TaSma {
+    series::SmaState sma;
+    series::WindowAhead ahead;
+};
 struct TaChange {
     std::deque<Value> past;
     std::int64_t length = 1;
@@ -219,12 +229,12 @@ struct TaValueWhen {
     std::uint64_t largest = 0;
 };
 
-using TaState = std::variant<series::SmaState, series::EmaState, series::WmaState, series::VwmaState, series::HmaState,
-                             series::AlmaState, series::RollingWindow, series::LinregState, series::StdevState,
-                             series::DevState, series::ExtremeState, TaChange, series::RsiState, TaTrueRange,
-                             series::AtrState, series::StochState, series::CciState, TaCmo, series::MfiState, TaCross,
-                             TaTotal, series::DmiState, series::SarState, series::SupertrendState, TaVwap,
-                             TaAccumulator, TaMacd, TaTsi, TaBands, TaKeltner, TaTwoWindows, TaBarsSince, TaValueWhen>;
+using TaState =
+    std::variant<TaSma, series::EmaState, series::WmaState, series::VwmaState, series::HmaState, series::AlmaState,
+                 series::RollingWindow, series::LinregState, series::StdevState, series::DevState, series::ExtremeState,
+                 TaChange, series::RsiState, TaTrueRange, series::AtrState, series::StochState, series::CciState, TaCmo,
+                 series::MfiState, TaCross, TaTotal, series::DmiState, series::SarState, series::SupertrendState,
+                 TaVwap, TaAccumulator, TaMacd, TaTsi, TaBands, TaKeltner, TaTwoWindows, TaBarsSince, TaValueWhen>;
 
 // A call site's state with the shape key it was built for.
 struct TaSlot {

@@ -52,7 +52,7 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             // values that are numbers, and an na bar gives the average as it stands.
             switch (fn) {
                 case TaFn::Sma: {
-                    return fl(sma_bar(state_for<series::SmaState>(slot, key, [&] { return series::sma_new(len); }), x));
+                    return fl(sma_bar(state_for<TaSma>(slot, key, [&] { return TaSma{series::sma_new(len), {}}; }), x));
                 }
                 case TaFn::Ema:
                 case TaFn::Rma: {

@@ -3,11 +3,16 @@
 // it, and one bar of it from its series' numbers.
 #include "pine/natives/ta_numeric.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "pine/natives/args.hpp"
 #include "pine/natives/ta_detail.hpp"
+#include "pine/frame.hpp"
+#include "series/bar.hpp"
+#include "series/bar_fields.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::pine::detail {
 
@@ -35,10 +40,57 @@ S& state_at(void* state) {
 }
 
 void* bind_sma(Value& cell, const Value* const* args) {
-    return length_state<series::SmaState>(cell, args, 1, series::sma_new);
+    return length_state<TaSma>(cell, args, 1, [](std::size_t n) { return TaSma{series::sma_new(n), {}}; });
 }
 void step_sma(void* st, const double* x, const SymbolContext&, RegValue* out) {
-    out[0] = ta_float(sma_bar(state_at<series::SmaState>(st), x[0]));
+    out[0] = ta_float(sma_bar(state_at<TaSma>(st), x[0]));
+}
+
+// The bars worked out at once: enough that starting over is a small part of
+// their cost, few enough that the values and sums stay in the nearest cache;
+// and the fewest that pay for a start (the short runs a host that watches
+// for a cancel starts with step their bars as they come).
+constexpr std::size_t kTaAheadBars = 256;
+constexpr std::size_t kTaAheadLeast = 16;
+
+// The member of a bar that is its price `field` (a code below Hl2).
+double series::Bar::*ta_price_member(std::uint8_t field) {
+    switch (field) {
+        case series::bar_field::Open: return &series::Bar::open;
+        case series::bar_field::High: return &series::Bar::high;
+        case series::bar_field::Low: return &series::Bar::low;
+        case series::bar_field::Volume: return &series::Bar::volume;
+        default: return &series::Bar::close;
+    }
+}
+
+// Where the sums worked out are used up, the averages of the run's next
+// bars from this one: only once the window is full and long enough to pay.
+// An na among them pushes nothing and takes none, so the run ends there.
+void step_sma_ahead(void* st, const double* x, const NumericAhead& run, std::uint64_t at, std::uint8_t field,
+                    RegValue* out) {
+    auto& s = state_at<TaSma>(st);
+    const series::RollingWindow& w = s.sma.window;
+    const std::size_t length = s.sma.length;
+    if (!s.ahead.holds() && at >= run.first && at < run.end && run.end - at >= kTaAheadLeast && run.bars &&
+        w.len == w.max_len && w.max_len == length && series::ahead_pays(length)) {
+        const series::Bar* bars = run.bars + (at - run.first);
+        const std::size_t count = std::min<std::uint64_t>(run.end - at, kTaAheadBars);
+        const auto price = ta_price_member(field);
+        series::sma_look_ahead(s.sma, s.ahead, count, [&](std::size_t j) { return bars[j].*price; });
+        // The sums made averages as sma_update makes them, so that a bar takes its value as it is.
+        if (s.ahead.holds()) {
+            double* r = s.ahead.results();
+            for (std::size_t j = 0; j < s.ahead.count(); ++j) r[j] = r[j] / double(length);
+        }
+    }
+    out[0] = ta_float(sma_bar(s, x[0]));
+}
+// None for a window too short to pay: its bars are stepped as they come.
+NumericTaken taken_sma(void* st) {
+    auto& s = state_at<TaSma>(st);
+    if (!series::ahead_pays(s.sma.length) || s.sma.window.max_len != s.sma.length) return {};
+    return {&s.ahead, &s.sma.window};
 }
 
 void* bind_ema(Value& cell, const Value* const* args) {
@@ -187,9 +239,14 @@ std::int64_t change_length(const Value& v) {
     return n < 0 ? 0 : n;
 }
 
-double sma_bar(series::SmaState& s, double x) {
-    if (std::isnan(x)) return series::window_mean(s.window, s.length);
-    return series::sma_update(s, x);
+// An na pushes nothing, so it takes none of the averages worked out ahead.
+double sma_bar(TaSma& s, double x) {
+    if (std::isnan(x)) return series::window_mean(s.sma.window, s.sma.length);
+    if (const double* r = s.ahead.take(x)) {
+        series::window_push(s.sma.window, x);
+        return r[0];
+    }
+    return series::sma_update(s.sma, x);
 }
 
 double ema_bar(series::EmaState& s, double x) {
@@ -233,21 +290,21 @@ void bands_bar(TaBands& s, std::size_t length, double x, double mult, double out
     out[2] = basis - dev;
 }
 
-const NumericCall kTaSmaCall{1, 1, false, bind_sma, step_sma};
-const NumericCall kTaEmaCall{1, 1, false, bind_ema, step_ema};
-const NumericCall kTaRmaCall{1, 1, false, bind_rma, step_ema};
-const NumericCall kTaWmaCall{1, 1, false, bind_wma, step_wma};
-const NumericCall kTaRsiCall{1, 1, false, bind_rsi, step_rsi};
-const NumericCall kTaStdevCall{1, 1, false, bind_stdev, step_stdev};
-const NumericCall kTaVarianceCall{1, 1, false, bind_stdev, step_variance};
-const NumericCall kTaAtrCall{0, 1, false, bind_atr, step_atr};
-const NumericCall kTaHighestCall{1, 1, false, bind_extreme<true>, step_extreme};
-const NumericCall kTaLowestCall{1, 1, false, bind_extreme<false>, step_extreme};
-const NumericCall kTaChangeCall{1, 1, true, bind_change, step_change};
-const NumericCall kTaCrossoverCall{3, 1, false, bind_cross, step_cross<true, false>};
-const NumericCall kTaCrossunderCall{3, 1, false, bind_cross, step_cross<false, true>};
-const NumericCall kTaCrossCall{3, 1, false, bind_cross, step_cross<true, true>};
-const NumericCall kTaMacdCall{1, 3, false, bind_macd, step_macd};
-const NumericCall kTaBbCall{5, 3, false, bind_bands, step_bands};
+const NumericCall kTaSmaCall{1, 1, false, bind_sma, step_sma, step_sma_ahead, taken_sma};
+const NumericCall kTaEmaCall{1, 1, false, bind_ema, step_ema, nullptr, nullptr};
+const NumericCall kTaRmaCall{1, 1, false, bind_rma, step_ema, nullptr, nullptr};
+const NumericCall kTaWmaCall{1, 1, false, bind_wma, step_wma, nullptr, nullptr};
+const NumericCall kTaRsiCall{1, 1, false, bind_rsi, step_rsi, nullptr, nullptr};
+const NumericCall kTaStdevCall{1, 1, false, bind_stdev, step_stdev, nullptr, nullptr};
+const NumericCall kTaVarianceCall{1, 1, false, bind_stdev, step_variance, nullptr, nullptr};
+const NumericCall kTaAtrCall{0, 1, false, bind_atr, step_atr, nullptr, nullptr};
+const NumericCall kTaHighestCall{1, 1, false, bind_extreme<true>, step_extreme, nullptr, nullptr};
+const NumericCall kTaLowestCall{1, 1, false, bind_extreme<false>, step_extreme, nullptr, nullptr};
+const NumericCall kTaChangeCall{1, 1, true, bind_change, step_change, nullptr, nullptr};
+const NumericCall kTaCrossoverCall{3, 1, false, bind_cross, step_cross<true, false>, nullptr, nullptr};
+const NumericCall kTaCrossunderCall{3, 1, false, bind_cross, step_cross<false, true>, nullptr, nullptr};
+const NumericCall kTaCrossCall{3, 1, false, bind_cross, step_cross<true, true>, nullptr, nullptr};
+const NumericCall kTaMacdCall{1, 3, false, bind_macd, step_macd, nullptr, nullptr};
+const NumericCall kTaBbCall{5, 3, false, bind_bands, step_bands, nullptr, nullptr};
 
 }  // namespace orv::pine::detail

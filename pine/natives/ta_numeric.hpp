@@ -9,7 +9,7 @@
 namespace orv::pine::detail {
 
 // One bar of the averages that skip an na value (the average as it stands).
-double sma_bar(series::SmaState& s, double x);
+double sma_bar(TaSma& s, double x);
 double ema_bar(series::EmaState& s, double x);
 // ta.change: the change of x over `length` values (past holds the last
 // ones), and the length an argument gives (1 for na, 0 below 0).

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -29,6 +30,8 @@
 #include "engine/lab/portfolio.hpp"
 #include "engine/lab/walk_forward.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/staged_window.hpp"
+#include "tests/support/hang.hpp"
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/lab/lab_state.hpp"
@@ -465,6 +468,34 @@ TEST(LabStill, ModeWordsPickTheFirstMatchingRunKind) {
     EXPECT_EQ(lab_export_file_name("", 2, true), " monte carlo.json");
     EXPECT_FLOAT_EQ(lab_progress_fraction(5, 0), 0.0f);
     EXPECT_FLOAT_EQ(lab_progress_fraction(7, 5), 1.0f);
+}
+
+// A staged Monte Carlo of a strategy that its script's error stops on every
+// start never gets the trades it waits for: it ends as the Run button does,
+// with the script's words, whether the error comes on the first bar or later.
+TEST(LabStill, MonteCarloOfAFailedStrategyEndsWithTheScriptsWords) {
+    for (const char* when : {"bar_index == 0", "bar_index == 200"}) {
+        SCOPED_TRACE(when);
+        testing_util::StagedWindow w("script:stops.pine,lab:monte");
+        App& app = *w.h.app;
+        ASSERT_TRUE(app.chart_scripts);
+        // In the scripts folder before the chart's bars come, as the scene adds it then.
+        std::filesystem::create_directories(app.chart_scripts->folder);
+        std::ofstream(app.chart_scripts->folder / "stops.pine")
+            << "//@version=6\nstrategy(\"stops\")\nif bar_index % 20 == 0\n    strategy.entry(\"L\", "
+               "strategy.long)\nif bar_index % 20 == 10\n    strategy.close(\"L\")\nif "
+            << when << "\n    runtime.error(\"the feed ran dry\")\nplot(close)\n";
+        const std::string words = "stops.pine: Line 8: the feed ran dry";
+        const bool told = test::wait_until([&] {
+            w.ui.step();
+            return app.lab_state.status == words;
+        });
+        EXPECT_TRUE(told) << "status: " << app.lab_state.status;
+        EXPECT_EQ(app.lab.mode, LabMode::MonteCarlo);
+        EXPECT_FALSE(app.lab_state.autostart) << "the staged run never started";
+        EXPECT_FALSE(app.lab_state.job.has_value()) << "a failed strategy has nothing to replay";
+        EXPECT_TRUE(w.shows(words)) << "the status line";
+    }
 }
 
 TEST(FundingRates, PerpetualChartsAskOnceAMinutePerSymbol) {

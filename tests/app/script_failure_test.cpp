@@ -15,6 +15,7 @@
 // built-in error) on the first bar and on a later one, past the bars of a
 // session's check run.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/screener/screen_run.hpp"
+#include "app/screener/screen_worker.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/strategy/tester.hpp"
 #include "base/diag.hpp"
@@ -40,9 +42,12 @@
 #include "pine/symbol_context.hpp"
 #include "script/alert_studies.hpp"
 #include "script/engine.hpp"
+#include "script/python/child.hpp"
+#include "script/python/runner.hpp"
 #include "script/study_maker.hpp"
 #include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
@@ -473,6 +478,106 @@ TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
                 EXPECT_FALSE(app.lab_state.job.has_value());
             }
         }
+}
+
+// Python runs on the chart alone, in a child process: each way its run can
+// fail reaches the chart with the words, and the tester counts no run. The
+// hosts that rerun scripts themselves refuse a Python script in words that
+// say so (the lab, the screener's column, the alerts' own studies that the
+// background process runs).
+TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
+    if (!script::python::program_answers_version("python3")) GTEST_SKIP() << "no python3";
+    const std::string head =
+        "from orvantis import *\nstrategy('Fails')\nlength = input.int(5, 'Length')\n"
+        "def compute(bars):\n    n = len(bars.close)\n"
+        "    strategy.entry('L', strategy.long, when=[i % 10 == 0 for i in range(n)])\n"
+        "    strategy.close('L', when=[i % 10 == length for i in range(n)])\n"
+        "    if n > {BAR}:\n{FAIL}\n    plot(bars.close)\n";
+    const struct {
+        const char* name;
+        const char* lines;
+        std::string words;
+        bool timed;  // ends on the run's reply limit
+    } kinds[] = {
+        {"the script's own error", "        raise RuntimeError('The test run stops here.')", "The test run stops here.",
+         false},
+        {"a built-in's error", "        t = None\n        t.field = 1", "NoneType", false},
+        {"a run that never ends", "        while True:\n            pass", "took longer", true},
+        {"the child's memory", "        keep = []\n        while True:\n            keep.append(bytearray(1_000_000))",
+         std::string(script::python::kPythonMemoryText), false},
+    };
+    for (const auto& kind : kinds)
+        for (const int bar : {0, kFailLaterBar}) {
+            SCOPED_TRACE(std::string(kind.name) + ", past bar " + std::to_string(bar));
+            const test::TempDir kit;  // the Python kit, kept past the chart's runner
+            FailChart f;
+            f.st.start_workers = true;
+            f.st.python_dir = kit.path();
+            f.st.python_times.job_wait = std::chrono::milliseconds(100);
+            f.st.python_times.start_retry = std::chrono::milliseconds(100);
+            f.st.python_times.describe_limit = test::kHangDeadline;
+            f.st.python_times.reply_limit = kind.timed ? std::chrono::milliseconds(2000) : test::kHangDeadline;
+            f.st.python_times.memory_limit = script::python::python_child_memory_limit(64ull << 20);
+            f.write("fails.py", fail_replace(fail_replace(head, "{BAR}", std::to_string(bar)), "{FAIL}", kind.lines));
+            const auto pos = start_chart_script(f.st, f.chart, f.scripts, "fails.py");
+            ASSERT_TRUE(pos);
+            ChartScript& script = f.scripts[*pos];
+            const bool ended = test::wait_until(
+                [&] {
+                    update_chart_scripts(f.st, f.chart, f.scripts);
+                    return script.error.has_value() || script.output_count > 0;
+                },
+                test::kHangDeadline, std::chrono::milliseconds(20));
+            ASSERT_TRUE(ended) << "the chart never heard from the child";
+            ASSERT_TRUE(script.error) << "the chart shows the failure";
+            const std::string words = *script.error;
+            EXPECT_NE(words.find(kind.words), std::string::npos) << words;
+            EXPECT_EQ(script.output_count, 0u) << "no values of a failed run";
+            StrategyTesterState tester;
+            run_script_strategy(f.chart, tester, f.scripts, TesterContext{});
+            EXPECT_TRUE(tester.runs.empty()) << "the tester counts no failed run";
+            if (script.kind_text == "strategy") {
+                EXPECT_EQ(failed_strategy_text(f.scripts), "fails.py: " + words);
+            }
+        }
+
+    const std::string source = fail_replace(fail_replace(head, "{BAR}", "0"), "{FAIL}", "        pass");
+    // The lab: the strategy is Python.
+    {
+        testing_util::AppHarness harness;
+        App& app = *harness.app;
+        ChartScript python;
+        python.language = ScriptLang::Python;
+        python.path = "fails.py";
+        python.kind_text = "strategy";
+        app.active_slot.scripts.push_back(std::move(python));
+        const auto strategy = lab_strategy_source(lab_context(app));
+        EXPECT_EQ(strategy ? std::string("a strategy") : strategy.error(), kLabPythonRefused);
+        read_lab_setup(lab_context(app));
+        for (const auto mode : {engine::LabMode::Optimize, engine::LabMode::WalkForward, engine::LabMode::Portfolio}) {
+            app.lab.mode = mode;
+            start_lab_run(lab_context(app));
+            EXPECT_EQ(app.lab_state.status, kLabPythonRefused) << int(mode);
+            EXPECT_FALSE(app.lab_state.job.has_value());
+        }
+    }
+    // The screener's column: the file is not Pine.
+    {
+        auto column = std::make_shared<PineColumn>();
+        column->source = source;
+        column->name = "fails.py";
+        ScreenJob job;
+        job.bars = fail_bars(kFailBars);
+        job.symbol_id = kFailSymbol.id;
+        job.timeframe = {1, core::TimeUnit::Hour};
+        job.script.kind = ScreenScriptJob::Pine{column, {kFailSymbol.id, "stock", "UTC", "USD", "", 0.01, 0}, 0};
+        const ScreenResult r = screen_job_result(job);
+        EXPECT_EQ(r.error, std::optional<std::string>(fmt::format(kColumnNotPine, "fails.py")));
+        EXPECT_TRUE(r.values.empty());
+    }
+    // The alerts: a Python study needs the window's chart to run it.
+    const FailLanguage python{"python", "py", 0, ""};
+    expect_alert_tells(python, source, std::string(script::kPythonAlertsNeedApp), false, false);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 #include "app/alerts/alerts_state.hpp"
 #include "app/steps/steps.hpp"
 #include "base/thread.hpp"
+#include "core/secrets.hpp"
 #include "data/http.hpp"
+#include "engine/alerts/alert_delivery.hpp"
+#include "engine/alerts/alert_email.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "platform/credentials.hpp"
 #include "platform/relaunch.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/fake_smtp.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
@@ -13,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -123,6 +130,69 @@ TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
             << log;
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
         EXPECT_EQ(log.find("Some workers were still running"), std::string::npos) << log;
+    }
+    data::set_extra_trusted_roots({});
+}
+
+// The same for e-mail: a server that took the first message whole and never
+// answered its end may have it, and is told apart as sent; the second, still
+// waiting behind it for the same server, was never sent. The password never
+// reaches the log.
+TEST(Shutdown, AnEmailTheServerTookWholeWhenTheAppGoesIsLoggedAsSent) {
+    ASSERT_TRUE(data::set_extra_trusted_roots(test::TestCertificates::shared().ca_file()));
+    std::atomic<bool> taken{false};
+    test::FakeSmtp server(
+        "220 fake ESMTP",
+        [&](const std::string& c) -> std::string {
+            if (c.starts_with("<end of data>")) taken = true;
+            if (taken) return std::string();
+            if (c.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+            if (c == "STARTTLS") return "220 go ahead";
+            if (c == "AUTH PLAIN") return "334 ";
+            if (c == "DATA") return "354 go on";
+            if (c.starts_with("AUTH PLAIN ") || c.find(' ') == std::string::npos) return "235 welcome";
+            return "250 ok";
+        },
+        test::FakeSmtp::Tls::StartTls);
+    platform::MemoryCredentialStore keychain;
+    ASSERT_TRUE(core::set_secret(keychain, core::secret_entry::email_smtp_password, "hunter2"));
+    const base::DetachMark before = base::detach_mark();
+    {
+        testing_util::AppHarness h;
+        engine::AlertRuntime& rt = h.app->alerts.runtime;
+        ASSERT_TRUE(rt.notifier) << "the window delivers alerts";
+        // The window's delivery as it starts, reading the password from this keychain.
+        ASSERT_TRUE(engine::finish_delivery(rt, test::kHangDeadline));
+        engine::DeliverySetup setup = engine::system_delivery_setup();
+        setup.secrets = &keychain;
+        engine::start_alert_delivery(rt, std::move(setup));
+        for (const std::int64_t id : {21, 22}) {
+            engine::DeliveryJob job;
+            job.title = "Orvantis: A" + std::to_string(id);
+            job.message = "crossed";
+            job.email = engine::EmailSettings{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+            job.notify = false;
+            job.sound = false;
+            job.alert_id = id;
+            rt.notifier->send(std::move(job));
+        }
+        ASSERT_TRUE(test::wait_until([&] { return taken.load(); }))
+            << "the server never took the first message: " << [&] {
+                   std::string all;
+                   for (const std::string& c : server.commands()) all += c + " | ";
+                   return all;
+               }();
+        ::testing::internal::CaptureStderr();
+        h.app.reset();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
+        EXPECT_NE(log.find("1 alert delivery was not made before delivery stopped:\n"
+                           "  alert 22 (\"Orvantis: A22\"): email to 127.0.0.1\n"
+                           "1 alert delivery was sent but not answered before delivery stopped; the host may have it:\n"
+                           "  alert 21 (\"Orvantis: A21\"): email to 127.0.0.1 (sent; no reply before the stop)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     }
     data::set_extra_trusted_roots({});
 }

@@ -1,8 +1,19 @@
 #include "base/script_memory.hpp"
+#include "tests/support/child_memory.hpp"
+#include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +109,57 @@ TEST(ScriptMemoryGrant, ThreadsGrowingAtOnceStayWithinTheAccount) {
     EXPECT_GT(account.used(), account.capacity() - 32 * kMB);
     grants.clear();
     EXPECT_EQ(account.used(), 0u);
+}
+
+std::int64_t grant_resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long total = 0, resident = 0;
+    statm >> total >> resident;
+    return std::int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// A script that ends on one thread gives its pages back before its room: a
+// script on another thread that takes the room at once finds them gone, even
+// the ones between blocks still in use that no trim of a heap's top reaches.
+TEST(ScriptMemoryGrant, TheRoomComesBackOnceThePagesHaveGone) {
+    if (!test::kMeasuresMemory) GTEST_SKIP() << "the sanitizers keep freed blocks";
+    const test::ChildRun run = test::run_measured_in_child([]() -> std::string {
+        // As a program that computes studies keeps freed blocks.
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        ::malloc_trim(0);
+        ScriptMemoryAccount account(1024 * kMB);
+        const std::uint64_t size = 2 * kScriptMemoryReturnBytes;
+        const std::int64_t before = grant_resident_bytes();
+        std::atomic<bool> failed{false};
+        std::thread script([&] {
+            ScriptMemoryGrant grant(account);
+            if (!grant.cover(size, size)) failed = true;
+            std::vector<void*> blocks, pins;
+            for (std::uint64_t i = 0; i < size / kMB; ++i) {
+                blocks.push_back(std::malloc(kMB));
+                pins.push_back(std::malloc(64));
+                if (!blocks.back() || !pins.back()) {
+                    failed = true;
+                    break;
+                }
+                std::memset(blocks.back(), 1, kMB);
+            }
+            for (void* p : blocks) std::free(p);
+            // The pins stay in use past the grant (a child's memory goes with it).
+        });
+        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        while (account.used() < size && !failed && std::chrono::steady_clock::now() < until) {}
+        while (account.used() != 0 && !failed && std::chrono::steady_clock::now() < until) {}
+        const std::int64_t left = grant_resident_bytes() - before;
+        script.join();
+        if (failed) return "the script's memory could not be taken";
+        if (account.used() != 0) return "the room never came back";
+        if (left >= std::int64_t(16 * kMB))
+            return fmt::format("{} bytes were still resident when the room came back", left);
+        return "";
+    });
+    EXPECT_EQ(run.error, "");
 }
 
 }  // namespace

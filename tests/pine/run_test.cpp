@@ -1365,6 +1365,14 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
          "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
         {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+        // Plots of fields and of a var alone, over a ring of six bars; and
+        // out of time at the first timed bar.
+        {"fields and a var",
+         "//@version=5\nindicator(\"x\")\nvar float k = nz(close[5], 5.0) * 2\nplot(close)\nplot(k)\nplot(high)\n"
+         "plot(low)\nplot(bar_index)\nplot(time)\n"},
+        {"fields out of time", "//@version=5\nindicator(\"x\")\nplot(close)\n", 0},
+        // A body whose one step is a call, beside plots of fields.
+        {"a call and fields", "//@version=5\nindicator(\"x\")\nf = ta.sma(close, 3)\nplot(f)\nplot(close)\n"},
         // Steady bodies of float stores whose plots are all variables'.
         {"sums",
          "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - (bar_index >= 3 ? close[3] : 0.0)\n"
@@ -1393,10 +1401,11 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
     std::vector<series::Bar> bars;
     for (int i = 0; i < 40; ++i) bars.push_back(bar(i, 10 + i));
     const double nan = std::nan("");
-    bars[kGap] = series::Bar{0, nan, nan, nan, nan, nan};
+    // A gap's close is a number no step may read.
+    bars[kGap] = series::Bar{0, nan, nan, nan, 7.0, nan};
     const std::size_t n = bars.size();
-    // A session starts on bars 3 and 8; the last bars have no flag.
-    const std::vector<std::uint8_t> flags{1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // A session starts on bars 3, 8 and 13; the last bars have no flag.
+    const std::vector<std::uint8_t> flags{1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const series::BarRun run{bars.data(), flags.data(), flags.size(), 0, n, 1, core::TimeUnit::Day, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1406,12 +1415,28 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             series::StudyOutputs outputs;
             std::size_t done = 0;
             std::optional<RunError> error;
+            // What each run's last bar left for the bars after it: the
+            // serial, the bar's index, session flag and latest time, its
+            // fields and the ring's bars, newest first.
+            std::vector<std::vector<double>> states;
+            bool fields_only = false;
+        };
+        // What a runtime leaves for the bars after the last it stepped.
+        auto state_of = [](const PineRuntime& rt) {
+            std::vector<double> state{double(rt.serial), double(rt.ctx.serial), double(rt.ctx.bar_index),
+                                      double(rt.ctx.new_session), double(rt.ctx.latest_time)};
+            for (const Value& f : rt.bar_fields) state.insert(state.end(), {double(f.tag), double(f.i)});
+            for (std::size_t k = 0; k < rt.ctx.bar_len(); ++k) {
+                const PineBar& b = rt.ctx.bar_back(k);
+                state.insert(state.end(), {double(b.time), b.open, b.high, b.low, b.close, b.volume});
+            }
+            return state;
         };
         // As an instance steps its state: the values aimed at their series,
-        // the flag and colour series made when first set.
-        // In one call, in runs of a few bars (each starting on a ring that
-        // may be full already), or a bar at a time.
-        auto step = [&](std::size_t run_bars) {
+        // the flag and colour series made when first set. In runs of a few
+        // bars or all in one (each starting on a ring that may be full
+        // already), each run in one call or a bar at a time.
+        auto step = [&](std::size_t run_bars, bool each_bar) {
             auto rt = pine_runtime_new(p, {});
             rt->time_limit_ms = c.time_limit_ms;
             Stepped s;
@@ -1424,19 +1449,26 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             out.resize(p->plots.size(), p->fills.size());
             out.values.aim(s.outputs.values, 0);
             out.reset();
-            if (run_bars == 1) {
-                rt->series::Study::step_run(run, s.done, n, out, s.outputs);
-            } else {
-                while (s.done < n) rt->step_run(run, s.done, std::min(n, s.done + run_bars), out, s.outputs);
+            while (s.done < n) {
+                const std::size_t end = std::min(n, s.done + run_bars);
+                if (each_bar) rt->series::Study::step_run(run, s.done, end, out, s.outputs);
+                else rt->step_run(run, s.done, end, out, s.outputs);
+                s.states.push_back(state_of(*rt));
             }
             s.error = rt->error;
+            s.fields_only = rt->steady_fields_only;
             return s;
         };
-        const Stepped each = step(1);
-        for (const std::size_t run_bars : {n, std::size_t(7)}) {
+        for (const std::size_t run_bars : {n, std::size_t(7), std::size_t(5)}) {
             SCOPED_TRACE(run_bars);
-            const Stepped one = step(run_bars);
+            const Stepped each = step(run_bars, true);
+            const Stepped one = step(run_bars, false);
             EXPECT_EQ(one.done, each.done);
+            ASSERT_EQ(one.states.size(), each.states.size());
+            for (std::size_t k = 0; k < one.states.size(); ++k)
+                EXPECT_TRUE(same_series(one.states[k], each.states[k])) << "run " << k;
+            // A body of plots of fields alone hands its untimed bars over itself.
+            EXPECT_EQ(one.fields_only, std::string_view(c.name).starts_with("fields"));
             ASSERT_EQ(one.error.has_value(), each.error.has_value());
             if (one.error) {
                 EXPECT_EQ(one.error->message, each.error->message);
