@@ -213,16 +213,22 @@ std::size_t fail_log_count(const std::string& line) {
     return n;
 }
 
-// The screener's run over one symbol whose script column fails: its row and the status line.
-void expect_screener_tells(const std::string& source, const std::string& words) {
+// The screener's job over one symbol with the script column `name` holding `source`.
+ScreenJob failing_column_job(const std::string& source, const std::string& name) {
     auto column = std::make_shared<PineColumn>();
     column->source = source;
-    column->name = "fails.pine";
+    column->name = name;
     ScreenJob job;
     job.bars = fail_bars(kFailBars);
     job.symbol_id = kFailSymbol.id;
     job.timeframe = {1, core::TimeUnit::Hour};
     job.script.kind = ScreenScriptJob::Pine{column, {kFailSymbol.id, "stock", "UTC", "USD", "", 0.01, 0}, 0};
+    return job;
+}
+
+// The screener's run over one symbol whose script column fails: its row and the status line.
+void expect_screener_tells(const std::string& source, const std::string& words) {
+    const ScreenJob job = failing_column_job(source, "fails.pine");
     const ScreenResult r = screen_job_result(job);
     EXPECT_EQ(r.error, std::optional<std::string>(words)) << "the screener's row";
     EXPECT_TRUE(r.values.empty()) << "a failed row shows no values";
@@ -237,11 +243,7 @@ void expect_screener_tells(const std::string& source, const std::string& words) 
     h.symbol_id = sym.id;
     h.timeframe = requests->front().timeframe;
     h.request_id = requests->front().request_id;
-    auto resolve = [&](const core::Symbol&) {
-        ScreenScriptJob j;
-        j.kind = ScreenScriptJob::Pine{column, {kFailSymbol.id, "stock", "UTC", "USD", "", 0.01, 0}, 0};
-        return j;
-    };
+    auto resolve = [&](const core::Symbol&) { return job.script; };
     auto taken = screener_take_reply(s, std::move(h), resolve, nullptr);
     ASSERT_TRUE(taken);
     screener_spawn(s, std::move(*taken));
@@ -563,15 +565,7 @@ TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
     }
     // The screener's column: the file is not Pine.
     {
-        auto column = std::make_shared<PineColumn>();
-        column->source = source;
-        column->name = "fails.py";
-        ScreenJob job;
-        job.bars = fail_bars(kFailBars);
-        job.symbol_id = kFailSymbol.id;
-        job.timeframe = {1, core::TimeUnit::Hour};
-        job.script.kind = ScreenScriptJob::Pine{column, {kFailSymbol.id, "stock", "UTC", "USD", "", 0.01, 0}, 0};
-        const ScreenResult r = screen_job_result(job);
+        const ScreenResult r = screen_job_result(failing_column_job(source, "fails.py"));
         EXPECT_EQ(r.error, std::optional<std::string>(fmt::format(kColumnNotPine, "fails.py")));
         EXPECT_TRUE(r.values.empty());
     }
