@@ -76,6 +76,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.constant = s.constant;
     c.gives = s.gives;
     c.whole = clone_opt(s.whole);
+    c.whole_form = s.whole_form;
     return c;
 }
 

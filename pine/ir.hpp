@@ -141,6 +141,11 @@ struct Stmt {
     // Reassign with an operator (x += v and the like) whose float forms run
     // `x op v` as one tree: the tree, made when lowered (kStmtWhole).
     ExprPtr whole;
+    // Where that tree tests its operands' kinds (x and v two variables) the
+    // statement keeps its own form (`form` 0) and `whole_form` is the form a
+    // loop body's straight program stores the tree in, where v has a home
+    // there (and so is a float or na).
+    std::uint16_t whole_form = 0;
 };
 
 // The tree a statement's store forms run: its value's, or its whole one's.

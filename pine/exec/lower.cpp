@@ -604,11 +604,13 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
             // x op v: its float forms run x op v as one tree where it holds a
             // float (an int on both sides, a counter's, the statement's own
             // form makes at once); the rest is the statement's own. A tree
-            // that tests its operands' kinds (two variables) skips a variable
-            // holding an int and gives NaN unless one side is a float.
+            // that tests its operands' kinds (two variables, most often two
+            // ints) is only a loop body's, where v has a home.
             s.whole = whole_tree(s, layout);
-            if (s.whole && num_root(*s.whole))
-                s.form = kStmtStore | kStmtWhole | stamp | (num_checked(*s.whole) ? kStmtNumChecked : kStmtNum);
+            s.whole_form = 0;
+            if (s.whole && num_root(*s.whole) && !num_checked(*s.whole))
+                s.form = kStmtStore | kStmtWhole | stamp | kStmtNum;
+            else if (s.whole && num_root(*s.whole)) s.whole_form = kStmtStore | kStmtWhole | stamp | kStmtNumChecked;
             else s.whole.reset();
         } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
                    !s.value->else_block && s.value->branches[0].condition && s.value->branches[0].condition->test) {

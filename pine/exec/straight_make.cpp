@@ -465,13 +465,27 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         StraightOp op;
         op.entry = &entry;
         op.form = s.form;
-        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && stored_tree(s)->num &&
-            s.slot != kNoSlot) {
+        // x op= v whose tree tests its operands' kinds runs as its statement
+        // does unless v has a home here, when the tree needn't test them.
+        const std::uint16_t store_form = s.form == 0 && s.whole ? s.whole_form : s.form;
+        if ((store_form & kStmtStore) && (store_form & (kStmtNum | kStmtNumChecked)) && s.value &&
+            stored_tree(s)->num && s.slot != kNoSlot) {
             maker.begin_tree();
             const std::size_t tree_at = ops.size();
+            const int made_before = maker.made;
             maker.tree(*stored_tree(s), 0);
+            if (store_form != s.form && ops.size() > tree_at &&
+                (ops.back().code == kCall || (ops.back().code >= kChecked && ops.back().code < kFused))) {
+                ops.resize(tree_at);
+                maker.made = made_before;
+                maker.drop_homes();
+                op.code = kStatement;
+                ops.push_back(op);
+                continue;
+            }
+            op.form = store_form;
             // A whole tree's na is the statement's to make (no register form between).
-            op.m = s.form & kStmtWhole ? 0 : maker.leaves();
+            op.m = store_form & kStmtWhole ? 0 : maker.leaves();
             op.code = kStore;
             op.a = 0;
             op.sa = s.slot;
@@ -480,10 +494,10 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 // Where the pass goes on should the float not be stored.
                 op.b = 1;
                 op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
-                if (s.form & kStmtFlag) maker.drop_home(s.slot);
+                if (store_form & kStmtFlag) maker.drop_home(s.slot);
                 else op.dst = maker.take_home(s.slot);
-                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
-                    op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
+                if (op.dst != kNoHome && !(store_form & (kStmtFlag | kStmtStamp)))
+                    op.code = store_form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
             }
             // The tree's top step, just made, and the store as one step.
             StraightOp& last = ops.back();

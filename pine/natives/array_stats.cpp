@@ -66,21 +66,29 @@ Value number_value(double x, bool as_int) { return as_int ? Value::integer(satur
 // is na or an int.
 template <bool Largest>
 bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
-    std::int64_t best_key = 0;
-    bool any = false;
+    // The key no number has (those of NaN lie beyond both ends), so the first
+    // number replaces it.
+    constexpr std::int64_t kNone =
+        Largest ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    std::int64_t best_key = kNone;
     ints = true;
     for (const Value& v : items) {
-        ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
-        const double x = value_number(v);
+        double x;
+        if (v.tag == ValueTag::Float) [[likely]] {
+            x = v.f;
+            ints = false;
+        } else {
+            ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+            x = value_number(v);
+        }
         if (std::isnan(x)) continue;
         const std::int64_t key = float_order_key(x);
-        if (!any || (Largest ? key > best_key : key < best_key)) {
+        if (Largest ? key > best_key : key < best_key) {
             best = x;
             best_key = key;
-            any = true;
         }
     }
-    return any;
+    return best_key != kNone;
 }
 
 // The nth number in sorted order (array.min, array.max).
