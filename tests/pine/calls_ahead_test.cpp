@@ -18,6 +18,7 @@
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 #include "series/study.hpp"
+#include "tests/pine/general_walk.hpp"
 #include "tests/series/series_support.hpp"
 
 namespace orv::pine {
@@ -31,33 +32,6 @@ std::shared_ptr<const CompiledScript> ahead_script(const std::string& body) {
     auto r = compile_script("//@version=5\nindicator(\"x\")\n" + body, "t", env);
     EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
     return r ? r->script : nullptr;
-}
-
-// The script's every form of its own dropped: its statements and nodes
-// through the general walk, its built-ins of numbers through their handlers.
-void drop_own_forms(Expr& e);
-void drop_own_forms(Block& b) {
-    for (StmtEntry& entry : b) {
-        Stmt& s = entry.stmt;
-        s.exec = nullptr;
-        s.form = 0;
-        s.straight.clear();
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
-            if (*x) drop_own_forms(**x);
-        drop_own_forms(s.body);
-    }
-}
-void drop_own_forms(Expr& e) {
-    if (detail::numeric_call_node(e)) e.eval = nullptr;
-    e.reg = nullptr;
-    e.num = nullptr;
-    e.flat = false;
-    for (auto& a : e.args)
-        if (a) drop_own_forms(*a);
-    for (Branch& b : e.branches) {
-        if (b.condition) drop_own_forms(*b.condition);
-        drop_own_forms(b.body);
-    }
 }
 
 struct AheadRan {
@@ -135,7 +109,7 @@ TEST(PineCallsAhead, NumericCallsAgreeWithTheGeneralWalk) {
         auto p = ahead_script(body);
         auto general = ahead_script(body);
         ASSERT_TRUE(p && general);
-        drop_own_forms(const_cast<CompiledScript&>(*general).body);
+        test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {.numeric_handlers = true});
         const AheadRan each = step_ahead_case(general, run, 0, SIZE_MAX, true);
         ASSERT_FALSE(each.error);
         struct Runs {

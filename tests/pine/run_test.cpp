@@ -16,6 +16,7 @@
 #include "pine/run.hpp"
 #include "pine/symbol_context.hpp"
 #include "series/bar_fields.hpp"
+#include "tests/pine/general_walk.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::pine {
@@ -427,40 +428,6 @@ TEST(PineRun, BarFieldsReadTheSameEveryWay) {
     }
 }
 
-// The program as the general walk alone runs it: no statement or node keeps
-// a form chosen for its shape beyond the general evaluators.
-void drop_register_forms(Expr& e);
-void drop_register_forms(Block& b) {
-    for (StmtEntry& entry : b) {
-        Stmt& s = entry.stmt;
-        s.exec = nullptr;
-        s.form = 0;
-        s.straight.clear();
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
-            if (*x) drop_register_forms(**x);
-        drop_register_forms(s.body);
-    }
-}
-void drop_register_forms(Expr& e) {
-    e.reg = nullptr;
-    // math.max and math.min through the general call of the built-in.
-    if (detail::math_extreme_node(e)) e.eval = nullptr;
-    e.num = nullptr;
-    e.flat = false;
-    // The table's scripts are of version 5, whose and and or evaluate both
-    // sides: the general walk does, where lowering leaves out a right side
-    // that can't change the outcome.
-    e.lazy = false;
-    for (auto& a : e.args)
-        if (a) drop_register_forms(*a);
-    if (e.receiver) drop_register_forms(*e.receiver);
-    for (Branch& b : e.branches) {
-        if (b.condition) drop_register_forms(*b.condition);
-        drop_register_forms(b.body);
-    }
-    if (e.else_block) drop_register_forms(*e.else_block);
-}
-
 // The nodes lowering made running sums of, whole.
 int count_running_sums(const Expr& e);
 int count_running_sums(const Block& b) {
@@ -869,8 +836,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         auto shaped = script_of(src);
         auto general = script_of(src);
         ASSERT_TRUE(shaped && general) << body;
-        drop_register_forms(const_cast<CompiledScript&>(*general).body);
-        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
+        test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {});
+        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) test_walk::drop_own_forms(fn.body, {});
         lazy += count_lazy(shaped->body);
         running_sums += count_running_sums(shaped->body);
         item_sets += count_item_operator_sets(shaped->body);

@@ -1,0 +1,53 @@
+// The program as the general walk alone runs it, for tests that hold the
+// interpreter's own forms to it.
+#pragma once
+
+#include "pine/ir.hpp"
+#include "pine/run.hpp"
+
+namespace orv::pine::test_walk {
+
+// What else goes through the general walk: built-ins of numbers through
+// their handlers rather than the interpreter's own calls of them.
+struct GeneralWalk {
+    bool numeric_handlers = false;
+};
+
+inline void drop_own_forms(Expr& e, GeneralWalk how);
+
+// No statement or node keeps a form chosen for its shape beyond the general
+// evaluators.
+inline void drop_own_forms(Block& b, GeneralWalk how) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        s.exec = nullptr;
+        s.form = 0;
+        s.straight.clear();
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) drop_own_forms(**x, how);
+        drop_own_forms(s.body, how);
+    }
+}
+
+inline void drop_own_forms(Expr& e, GeneralWalk how) {
+    e.reg = nullptr;
+    // math.max and math.min through the general call of the built-in.
+    if (detail::math_extreme_node(e)) e.eval = nullptr;
+    if (how.numeric_handlers && detail::numeric_call_node(e)) e.eval = nullptr;
+    e.num = nullptr;
+    e.flat = false;
+    // The scripts are of version 5, whose and and or evaluate both sides:
+    // the general walk does, where lowering leaves out a right side that
+    // can't change the outcome.
+    e.lazy = false;
+    for (auto& a : e.args)
+        if (a) drop_own_forms(*a, how);
+    if (e.receiver) drop_own_forms(*e.receiver, how);
+    for (Branch& b : e.branches) {
+        if (b.condition) drop_own_forms(*b.condition, how);
+        drop_own_forms(b.body, how);
+    }
+    if (e.else_block) drop_own_forms(*e.else_block, how);
+}
+
+}  // namespace orv::pine::test_walk
