@@ -404,6 +404,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
     std::uint64_t passes = passes_of(start, end, step);
+    // Set by each statement made another way before they are read, so a
+    // pass needn't set them as it starts.
+    Flow f = Flow::Normal;
+    Pass p = Pass::Next;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
@@ -414,8 +418,6 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
-        Flow f = Flow::Normal;
-        Pass p = Pass::Next;
         const StraightOp* op = program;
         goto* first;
         // clang-format off
