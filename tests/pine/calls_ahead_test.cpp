@@ -50,15 +50,8 @@ AheadRan step_ahead_case(const std::shared_ptr<const CompiledScript>& p, const s
     if (whole) made->steady = PineRuntime::Steady::Unused;
     std::unique_ptr<series::Study> rt = std::move(made);
     AheadRan s;
-    s.outputs.values.assign(p->plots.size(), std::vector<double>(n, std::nan("")));
-    s.outputs.plot_flags.resize(p->plots.size());
-    s.outputs.plot_colors.resize(p->plots.size());
-    s.outputs.fill_flags.resize(p->fills.size());
-    s.outputs.fill_colors.resize(p->fills.size());
     series::StepOutputs out;
-    out.resize(p->plots.size(), p->fills.size());
-    out.values.aim(s.outputs.values, 0);
-    out.reset();
+    test_walk::ready_outputs(*p, n, s.outputs, out);
     if (run_bars == 0) {
         rt->series::Study::step_run(run, s.done, n, out, s.outputs);
     } else {

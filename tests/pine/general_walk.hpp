@@ -2,8 +2,12 @@
 // interpreter's own forms to it.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+
 #include "pine/ir.hpp"
 #include "pine/run.hpp"
+#include "series/study.hpp"
 
 namespace orv::pine::test_walk {
 
@@ -48,6 +52,20 @@ inline void drop_own_forms(Expr& e, GeneralWalk how) {
         drop_own_forms(b.body, how);
     }
     if (e.else_block) drop_own_forms(*e.else_block, how);
+}
+
+// The columns of a run of `n` bars of `p`, every plot na, and the step's
+// outputs aimed at them from the first bar.
+inline void ready_outputs(const CompiledScript& p, std::size_t n, series::StudyOutputs& outputs,
+                          series::StepOutputs& out) {
+    outputs.values.assign(p.plots.size(), std::vector<double>(n, std::nan("")));
+    outputs.plot_flags.resize(p.plots.size());
+    outputs.plot_colors.resize(p.plots.size());
+    outputs.fill_flags.resize(p.fills.size());
+    outputs.fill_colors.resize(p.fills.size());
+    out.resize(p.plots.size(), p.fills.size());
+    out.values.aim(outputs.values, 0);
+    out.reset();
 }
 
 }  // namespace orv::pine::test_walk

@@ -1407,15 +1407,8 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             auto rt = pine_runtime_new(p, {});
             rt->time_limit_ms = c.time_limit_ms;
             Stepped s;
-            s.outputs.values.assign(p->plots.size(), std::vector<double>(n, nan));
-            s.outputs.plot_flags.resize(p->plots.size());
-            s.outputs.plot_colors.resize(p->plots.size());
-            s.outputs.fill_flags.resize(p->fills.size());
-            s.outputs.fill_colors.resize(p->fills.size());
             series::StepOutputs out;
-            out.resize(p->plots.size(), p->fills.size());
-            out.values.aim(s.outputs.values, 0);
-            out.reset();
+            test_walk::ready_outputs(*p, n, s.outputs, out);
             while (s.done < n) {
                 const std::size_t end = std::min(n, s.done + run_bars);
                 if (each_bar) rt->series::Study::step_run(run, s.done, end, out, s.outputs);
