@@ -47,6 +47,8 @@
 #include "script/study_maker.hpp"
 #include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/script_chart.hpp"
+#include "tests/script/script_support.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -168,31 +170,12 @@ struct FailMemoryHog {
 // The in-process engines' budgets for one row: a session's memory made
 // short, and a bar's time short where the row ends on it, else long enough
 // that no loaded machine reaches it.
-struct FailBudgets {
-    script::EngineBudgets saved = script::engine_budgets();
-    explicit FailBudgets(bool timed) {
-        script::set_engine_budgets({timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20});
-    }
-    ~FailBudgets() { script::set_engine_budgets(saved); }
-};
+script::test::ShortBudgets fail_budgets(bool timed) {
+    return script::test::ShortBudgets(timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20);
+}
 
-struct FailChart {
-    test::TempDir dir;
-    ChartScriptsState st;
-    Chart chart;
-    std::vector<ChartScript> scripts;
-
-    FailChart() {
-        st.folder = dir.path();
-        st.libraries.background = false;
-        st.start_workers = false;
-        chart = new_chart(1, kFailSymbol, 1, core::TimeUnit::Hour);
-        chart.bars = fail_bars(kFailBars);
-    }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir.path() / rel, std::ios::binary | std::ios::trunc) << text;
-    }
-};
+// A chart of the failing bars.
+test::ScriptChart fail_chart() { return test::ScriptChart(kFailSymbol, fail_bars(kFailBars)); }
 
 // The process's log, set here when nothing set it before.
 const fs::path& fail_log() {
@@ -377,14 +360,14 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
                 const std::string source = fail_script(lang, kind, bar);
                 const std::string file = std::string("fails.") + lang.ext;
                 const FailMemoryHog hog(kind.memory && lang.kind == 0);
-                const FailBudgets budgets(kind.timed && lang.kind != 0);
+                const auto budgets = fail_budgets(kind.timed && lang.kind != 0);
 
                 // The chart: its words are the ones every host must tell.
                 std::string words;
                 {
                     // Its failed study goes before the next host runs, which then
                     // meets the same memory left.
-                    FailChart f;
+                    auto f = fail_chart();
                     f.write(file, source);
                     const auto pos = start_chart_script(f.st, f.chart, f.scripts, file);
                     ASSERT_TRUE(pos);
@@ -416,7 +399,7 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
 // The agents read a failed script's words where they read its values, and
 // its strategy's report is that failure, never the bars before it.
 TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
-    const FailBudgets budgets(false);
+    const auto budgets = fail_budgets(false);
     testing_util::AppHarness harness;
     App& app = *harness.app;
     fs::create_directories(harness.dir / "scripts");
@@ -512,7 +495,7 @@ TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
         for (const int bar : {0, kFailLaterBar}) {
             SCOPED_TRACE(std::string(kind.name) + ", past bar " + std::to_string(bar));
             const test::TempDir kit;  // the Python kit, kept past the chart's runner
-            FailChart f;
+            auto f = fail_chart();
             f.st.start_workers = true;
             f.st.python_dir = kit.path();
             f.st.python_times.job_wait = std::chrono::milliseconds(100);

@@ -22,6 +22,8 @@
 #include "script/engine.hpp"
 #include "script/study.hpp"
 #include "series/display_text.hpp"
+#include "tests/app/script_chart.hpp"
+#include "tests/script/script_support.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
@@ -100,24 +102,16 @@ std::vector<TextCase> text_cases() {
     };
 }
 
-struct TextChart {
-    test::TempDir dir;
-    ChartScriptsState st;
-    Chart chart;
-    std::vector<ChartScript> scripts;
-    TextChart() {
-        st.folder = dir.path();
-        st.libraries.background = false;
-        st.start_workers = false;
-        chart = new_chart(1, core::Symbol{"TEST:TEXT", "text", core::AssetClass::Stock, "USD", 0.01, 0, "UTC"}, 1,
-                          core::TimeUnit::Hour);
-        for (std::size_t i = 0; i < kTextBars; ++i) {
-            const double c = 100 + double(i % 7);
-            chart.bars.push_back(
-                {std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 3'600'000), c, c + 1, c - 1, c, 1000});
-        }
+// A chart of bars whose prices repeat every seven.
+test::ScriptChart text_chart() {
+    std::vector<series::Bar> bars;
+    for (std::size_t i = 0; i < kTextBars; ++i) {
+        const double c = 100 + double(i % 7);
+        bars.push_back({std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 3'600'000), c, c + 1, c - 1, c, 1000});
     }
-};
+    return test::ScriptChart(core::Symbol{"TEST:TEXT", "text", core::AssetClass::Stock, "USD", 0.01, 0, "UTC"},
+                             std::move(bars));
+}
 
 // Every text the study's state keeps, with where it is kept.
 std::vector<std::pair<std::string, std::string_view>> kept_texts(const series::Study* state) {
@@ -158,18 +152,12 @@ std::vector<std::pair<std::string, std::string_view>> kept_texts(const series::S
     return out;
 }
 
-// Bars of the in-process engines long enough that no loaded machine ends one.
-struct TextBudgets {
-    script::EngineBudgets saved = script::engine_budgets();
-    TextBudgets() { script::set_engine_budgets({60'000'000'000ull, 60'000'000'000ull, saved.memory}); }
-    ~TextBudgets() { script::set_engine_budgets(saved); }
-};
-
 TEST(ScriptTexts, EveryTextAScriptHandsOutIsCutWhereItEnters) {
-    const TextBudgets budgets;
+    // Bars of the in-process engines long enough that no loaded machine ends one.
+    const script::test::MinuteBudgets budgets;
     for (const TextCase& c : text_cases()) {
         SCOPED_TRACE(c.what);
-        TextChart f;
+        auto f = text_chart();
         std::ofstream(f.dir.path() / c.file) << c.source;
         const auto pos = start_chart_script(f.st, f.chart, f.scripts, c.file);
         ASSERT_TRUE(pos);
