@@ -62,7 +62,7 @@ json get_chart_json(const AgentToolContext& cx) {
             std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
         const bool is_script = script != cx.active.scripts.end();
         // A script stopped by its error has no values to read: only its words.
-        const bool failed = is_script && script->error;
+        const bool failed = is_script && script_stopped_error(*script);
         studies.push_back(
             {{"title", study_title(study, true)},
              {"visible", study.visible},

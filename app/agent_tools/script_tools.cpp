@@ -134,8 +134,8 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
             " is on the chart, waiting for the user: Python scripts start only when the user "
             "presses Run in the Script Editor.");
     // A script that compiled and then stopped on its own error is on the chart with that error.
-    if (added && added->error && !added->compile_error)
-        return agent::tool_error_result("Added, but it stops with an error: " + *added->error);
+    if (const std::string* stopped = added ? script_stopped_error(*added) : nullptr; stopped && !added->compile_error)
+        return agent::tool_error_result("Added, but it stops with an error: " + *stopped);
     std::optional<std::string> error = added ? added->compile_error : std::nullopt;
     // The chart compiles off the frame; the answer cannot wait for it, so it
     // compiles the file itself.

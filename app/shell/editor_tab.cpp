@@ -60,6 +60,7 @@ void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
                 break;
             }
     const bool problem = rec && rec->error;
+    const bool stopped = rec && script_stopped_error(*rec);
     float x = bar.min.x + 12.0f;
     x += text_left_at(p, f, problem ? t[kDown] : t[kFaintText], x, cy,
                       fmt::format("{}  {}", glyph_text(0xE4F8), problem ? 1 : 0)) +
@@ -68,12 +69,12 @@ void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
     // it does not read as on the chart.
     if (doc && !doc->read_only)
         x += text_left_at(p, f,
-                          problem ? t[kDown]
+                          stopped ? t[kDown]
                           : rec   ? t[kUp]
                                   : t[kFaintText],
                           x, cy,
                           fmt::format("{}  {}", glyph_text(0xE156),
-                                      problem ? kFailedOnChart
+                                      stopped ? kFailedOnChart
                                       : rec   ? "On the chart"
                                               : "Not on the chart")) +
              14.0f;

@@ -32,7 +32,8 @@ bool chart_last_bar_forming(const Chart& chart, std::int64_t now_ms) {
 std::optional<std::string> failed_strategy_text(std::span<const ChartScript> scripts, std::string_view path) {
     for (const ChartScript& s : scripts) {
         if (!path.empty() && s.path != path) continue;
-        if (s.kind_text == "strategy" && s.error) return s.path + ": " + *s.error;
+        if (s.kind_text != "strategy") continue;
+        if (const std::string* stopped = script_stopped_error(s)) return s.path + ": " + *stopped;
     }
     return std::nullopt;
 }
@@ -77,7 +78,7 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
         if (!source.committed && !source.forming) {
             auto slot = std::ranges::find_if(
                 scripts, [&](const ChartScript& s) { return s.study_id == study.id && s.kind_text == "strategy"; });
-            if (slot == scripts.end() || !slot->last_output || slot->error) continue;
+            if (slot == scripts.end() || !slot->last_output || script_stopped_error(*slot)) continue;
             engine::PythonStrategy& p = python.emplace_back();
             p.declared = slot->props;
             p.overrides = context.load_props ? context.load_props(slot->path) : base::json::Value::object();

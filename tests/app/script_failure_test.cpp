@@ -557,5 +557,32 @@ TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
     expect_alert_tells(python, source, std::string(script::kPythonAlertsNeedApp), false, false);
 }
 
+// Other-symbol requests refused past their cap are a warning the script
+// runs on under: the tester, the lab and the report keep its results.
+TEST(ScriptFailure, ARefusedRequestsWarningIsNoFailure) {
+    const std::string warning = "request.security: requests past the cap were refused";
+    struct Row {
+        const char* what;
+        std::optional<std::string> error, request_error;
+        bool stopped;
+    } rows[] = {
+        {"no error", std::nullopt, std::nullopt, false},
+        {"only the requests' warning", warning, warning, false},
+        {"its own error", "Line 3: boom", std::nullopt, true},
+        {"its own error beside the warning", "Line 3: boom", warning, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<ChartScript> scripts(1);
+        ChartScript& s = scripts[0];
+        s.path = "s.pine";
+        s.kind_text = "strategy";
+        s.error = r.error;
+        s.request_error = r.request_error;
+        EXPECT_EQ(script_stopped_error(s) != nullptr, r.stopped);
+        EXPECT_EQ(failed_strategy_text(scripts).has_value(), r.stopped);
+    }
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -92,4 +92,12 @@ struct ChartScript {
     std::uint64_t output_count = 0;     // outputs applied so far
 };
 
+// The error a script stopped on, or none: a script whose other-symbol
+// requests were refused past their cap shows that warning as its error but
+// runs on, and its values stand.
+inline const std::string* script_stopped_error(const ChartScript& script) {
+    if (!script.error || script.error == script.request_error) return nullptr;
+    return &*script.error;
+}
+
 }  // namespace orv::app
