@@ -208,11 +208,15 @@ TEST(ScriptTexts, EveryTextAScriptHandsOutIsCutWhereItEnters) {
         const AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
         const auto calls = alert_script_calls(rt, rt.alerts[0].alert, env);
         EXPECT_EQ(alert_study_error(rt, rt.alerts[0].alert.id), "");
-        if (calls)
-            for (const auto& call : calls->calls) {
-                EXPECT_LE(call.message.size(), kMostKept) << "an alert call's message";
-                EXPECT_LE(call.title.size(), kMostKept) << "an alert call's title";
-            }
+        ASSERT_TRUE(calls);
+        // The rows that call alert or alertcondition make calls to hold to the cut.
+        if (std::string_view(c.what).find("alert") != std::string_view::npos) {
+            EXPECT_FALSE(calls->calls.empty()) << "the script's alert calls";
+        }
+        for (const auto& call : calls->calls) {
+            EXPECT_LE(call.message.size(), kMostKept) << "an alert call's message";
+            EXPECT_LE(call.title.size(), kMostKept) << "an alert call's title";
+        }
     }
 }
 
