@@ -100,10 +100,11 @@ struct BarSeen {
         }
         return bar;
     }
+    void forget_arrays() { ids[0] = ids[1] = kNoArray; }
     void forget() {
         n = kNoBar;
         bar = nullptr;
-        ids[0] = ids[1] = kNoArray;
+        forget_arrays();
     }
 };
 
@@ -432,8 +433,9 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     none:
         __builtin_unreachable();
     call:
-        // A float evaluator only reads; the arrays found are let go all the same.
-        seen.forget();
+        // A float evaluator only reads, and moves no bar: the bar found stays;
+        // the arrays found are let go all the same.
+        seen.forget_arrays();
         r[op->dst] = op->x->num(rt, *op->x, frame, outer);
         ORV_NEXT();
     store:
