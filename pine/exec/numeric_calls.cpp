@@ -130,9 +130,6 @@ Flow numeric_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
     return run_native(rt, *e.native, *list, frame.states[e.state_slot], out);
 }
 
-// The call site's state for this bar's settings: the one found last where
-// they are the same and the cell is, else the one `bind` finds (none where
-// the handler must take the call).
 // Whether what was found last was found in this cell for these settings
 // (numeric_state's test, for the forms that take only what it found).
 // `Fixed`: the settings are literals and inputs, the same on every bar.
@@ -148,26 +145,23 @@ template <unsigned Mask, std::size_t Params, bool Fixed = false>
     }
     return same;
 }
+
+// The call site's state for this bar's settings: the one found last where
+// they are the same and the cell is, else the one `bind` finds (none where
+// the handler must take the call).
 template <unsigned Mask, std::size_t Params>
 [[gnu::always_inline]] inline void* numeric_state(const NumericCall& call, PineFrame& frame, std::uint16_t site,
                                                   const Value* const* at) {
     static_assert(Params - std::size_t(__builtin_popcount(Mask)) <= std::size(NumericBound{}.settings));
     NumericBound& b = frame.bound[site];
     Value& cell = frame.states[site];
-    bool same = cell.state_object() == b.cell && b.state;
-    std::size_t n = 0;
-    for (std::size_t k = 0; k < Params; ++k) {
-        if (numeric_series(Mask, k)) continue;
-        same = same && at[k]->first_word() == b.settings[n].head && at[k]->i == b.settings[n].bits;
-        ++n;
-    }
-    if (same) [[likely]]
+    if (b.state && numeric_same<Mask, Params>(b, cell, at)) [[likely]]
         return b.state;
     void* state = call.bind(cell, at);
     b.cell = cell.state_object();
     b.state = state;
     b.taken = state && call.taken ? call.taken(state) : NumericTaken{};
-    n = 0;
+    std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k)
         if (!numeric_series(Mask, k)) b.settings[n++] = {at[k]->first_word(), at[k]->i};
     return state;
