@@ -73,10 +73,8 @@ double score_trial(const TrialMetrics& m, const OptimizeSetup& setup) {
 
 TrialFailures trial_failures(std::span<const TrialResult> results) {
     TrialFailures out;
-    for (const TrialResult& t : results) {
-        if (!t.failed) continue;
-        if (out.count++ == 0) out.first = t.error;
-    }
+    for (const TrialResult& t : results)
+        if (t.failed) out.add(t.error);
     return out;
 }
 
@@ -98,13 +96,11 @@ std::vector<std::optional<TrialResult>> evaluate_slots(const OptimizeSetup& setu
             if (progress.stopped()) return;
             TrialResult t;
             t.values = combos[i];
+            // A run that blows up is a failed run, not the end of the search.
             std::expected<TrialMetrics, std::string> m = std::unexpected(std::string(kLabRunCrashed));
             try {
                 m = evaluate(combos[i], bars);
-            } catch (...) {
-                // a run that blows up is a failed run, not the end of the search
-                m = std::unexpected(std::string(kLabRunCrashed));
-            }
+            } catch (...) {}
             if (m) {
                 t.metrics = *m;
                 t.score = score_trial(*m, setup);

@@ -78,6 +78,12 @@ struct OptimizeOutcome {
 struct TrialFailures {
     std::uint64_t count = 0;
     std::string first;
+    // `n` more failed runs, whose words are `words` where they are the first.
+    void add(const std::string& words, std::uint64_t n = 1) {
+        if (n == 0) return;
+        if (count == 0) first = words;
+        count += n;
+    }
 };
 TrialFailures trial_failures(std::span<const TrialResult> results);
 

@@ -74,8 +74,7 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
         auto outcome = optimizer_core(setup, in_slice, evaluate, progress);
         if (!outcome) return std::unexpected(outcome.error());
         const TrialFailures in_failed = trial_failures(outcome->results);
-        if (res.failures.count == 0) res.failures.first = in_failed.first;
-        res.failures.count += in_failed.count;
+        res.failures.add(in_failed.first, in_failed.count);
 
         WfWindow w;
         w.span = span;
@@ -88,17 +87,14 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
             w.values = best.values;
             w.in_sample = best.metrics;
             w.in_score = best.score;
+            // A run that blows up counts as a failed out-of-sample run.
             std::expected<Broker, std::string> broker = std::unexpected(std::string(kLabRunCrashed));
             try {
                 broker = run(best.values, bars.subspan(span.in_from, span.out_to - span.in_from));
-            } catch (...) {
-                broker = std::unexpected(std::string(kLabRunCrashed));  // counts as a failed out-of-sample run
-            }
+            } catch (...) {}
             if (!broker) {
-                if (res.failures.count == 0) res.failures.first = broker.error();
-                ++res.failures.count;
-            }
-            if (broker) {
+                res.failures.add(broker.error());
+            } else {
                 ran = true;
                 const auto& eq = broker->equity;
                 const std::uint64_t n_in = span.in_to - span.in_from;
