@@ -74,9 +74,6 @@ inline constexpr std::size_t kBarWindow = 5000;
 
 struct HostState {
     std::optional<engine::Broker> broker;
-    // The ids and comments the broker keeps for the script, once for each copy
-    // of it a chart keeps, have the engine's memory limit (see host_broker_room).
-    std::uint64_t broker_text_limit = engine_budgets().memory;
     std::deque<series::Bar> bars;  // newest last, at most kBarWindow
     std::vector<TaSite> ta_sites;
     std::vector<double> plot_values;
@@ -84,8 +81,9 @@ struct HostState {
     std::vector<ScriptAlert> alerts;
     std::vector<std::string> log_lines;
     // What the alerts' messages and the log lines hold, each cut where it
-    // entered, counted in the process's account of script memory (a copy of
-    // the state holds as much again).
+    // entered. They and the broker's ids and comments (once for each copy of
+    // the broker a chart keeps) are counted in the process's account of
+    // script memory through `text_grant` (host_texts_covered).
     std::uint64_t text_bytes = 0;
     base::ScriptMemoryGrant text_grant;
     std::vector<ScriptPlot> plots;
@@ -150,7 +148,10 @@ std::optional<std::string> host_plot(HostState& state, double value, std::option
 HostResult host_strategy(HostState& state, std::string_view rest, const ScriptList& args);
 // Whether the broker may keep `more` bytes of ids and comments on top of what it
 // keeps now; a script whose broker has no room ends with kTooMuchMemory.
-bool host_broker_room(const HostState& state, std::uint64_t more);
+bool host_broker_room(HostState& state, std::uint64_t more);
+// Whether the process's script memory, within the engine's limit, covers the
+// texts the state keeps and `more` bytes besides; its grant is made to fit.
+bool host_texts_covered(HostState& state, std::uint64_t more);
 
 // Names the engines install, in their fixed order.
 extern const std::string_view kBarFunctionNames[32];

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/broker.hpp"
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/host_ta.hpp"
@@ -65,10 +66,7 @@ std::uint64_t alert_bytes(const ScriptAlert& a) { return sizeof(ScriptAlert) + a
 // The texts the state keeps, covered by its grant of the process's script
 // memory; the script ends once they cannot be.
 HostResult texts_kept(HostState& s) {
-    const std::uint64_t most = engine_budgets().memory;
-    if (s.text_bytes > most || !s.text_grant.cover(s.text_bytes, most))
-        return std::unexpected(std::string(kTooMuchMemory));
-    s.text_grant.trim(s.text_bytes);
+    if (!host_texts_covered(s, 0)) return std::unexpected(std::string(kTooMuchMemory));
     return ScriptValue();
 }
 
@@ -175,6 +173,15 @@ HostResult host_dispatch(HostState& s, std::string_view name, const ScriptList& 
     if (name.size() > 6 && name.starts_with("input."))
         return std::unexpected(std::string("input.* goes at the top of the script, not inside on_bar."));
     return std::unexpected(fmt::format("{}() doesn't exist.", name));
+}
+
+bool host_texts_covered(HostState& s, std::uint64_t more) {
+    const std::uint64_t most = engine_budgets().memory;
+    std::uint64_t held = s.text_bytes;
+    if (s.broker) held += engine::kBrokerCopies * engine::broker_text_bytes(*s.broker);
+    if (held > most || more > most - held || !s.text_grant.cover(held + more, most)) return false;
+    s.text_grant.trim(held + more);
+    return true;
 }
 
 }  // namespace orv::script

@@ -49,11 +49,11 @@ HostResult too_much_memory() { return std::unexpected(std::string(kTooMuchMemory
 
 }  // namespace
 
-bool host_broker_room(const HostState& s, std::uint64_t more) {
+bool host_broker_room(HostState& s, std::uint64_t more) {
     if (!s.broker) return true;
-    const std::uint64_t limit = s.broker_text_limit / engine::kBrokerCopies;
-    const std::uint64_t kept = engine::broker_text_bytes(*s.broker);
-    return kept <= limit && more <= limit - kept;
+    const std::uint64_t most = engine_budgets().memory;
+    if (more > most / engine::kBrokerCopies) return false;
+    return host_texts_covered(s, engine::kBrokerCopies * more);
 }
 
 HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& args) {

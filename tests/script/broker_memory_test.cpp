@@ -88,5 +88,37 @@ TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
     }
 }
 
+// The broker's texts and the log lines are held to one sum: each alone fits
+// the limit (8 MB: 200 log lines of 16 KB kept, or the ids and comments of
+// 200 unfilled orders, twice for the broker's copies), both together do not.
+TEST(ScriptBrokerMemory, TheBrokersTextsAndTheLogLinesShareOneLimit) {
+    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, 8u << 20);
+    const auto bars = test::make_bars(400);
+    const std::string head = "strategy('sum')\nlocal t = string.rep('\U0001F600', 4096)\nfunction on_bar(bar)\n";
+    const std::string orders =
+        "  if bar.index < 200 then strategy.entry('L' .. tostring(bar.index), strategy.long, {limit = 1, "
+        "comment = t}) end\n";
+    const std::string logs = "  log(t)\n";
+    struct Row {
+        const char* what;
+        std::string body;
+        bool ends;
+    } rows[] = {
+        {"orders alone", orders, false},
+        {"log lines alone", logs, false},
+        {"both", orders + logs, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const ScriptRun run = run_script(kLuau, head + r.body + "end\n", "sum.script", bars);
+        if (r.ends) {
+            ASSERT_TRUE(run.error);
+            EXPECT_EQ(run.error->message, kTooMuchMemory);
+        } else {
+            EXPECT_FALSE(run.error) << run.error->text();
+        }
+    }
+}
+
 }  // namespace broker_memory
 }  // namespace orv::script
