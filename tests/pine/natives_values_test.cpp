@@ -3,9 +3,12 @@
 
 #include "tests/pine/value_makers.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "core/markets.hpp"
 #include "pine/natives/args.hpp"
@@ -177,6 +180,43 @@ TEST(PineMath, RollingSum) {
     EXPECT_TRUE(same(*math_sum(st, F(5), I(3)), F(12)));
     // A new length starts again.
     EXPECT_TRUE(same(*math_sum(st, F(5), I(2)), F(kNaN)));
+}
+
+// A square is what pow gives, bit for bit: over every binade a script's
+// numbers reach (a product rounded near a half unit is where the two
+// differ, about one square in a thousand), at powers of two, their
+// neighbours and the edges of the range.
+TEST(PineMath, SquaresAreTheValuesPowGives) {
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::vector<double> xs = {0.0,     -0.0,  1.0,    -1.0,     2.0,     0.5, kNaN, kInf, -kInf, 1e-320, 0x1p-450,
+                              0x1p450, 1e200, 1e-200, 0x1p-451, 0x1p451, 3.0, 0.1,  -0.1, 1e154, 1e-154};
+    for (int e = -60; e <= 60; e += 3) {
+        const double p2 = std::ldexp(1.0, e);
+        xs.insert(xs.end(), {p2, std::nextafter(p2, 0.0), std::nextafter(p2, kInf), std::sqrt(p2)});
+    }
+    std::uint64_t s = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 2'000'000; ++i) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        // A mantissa in [1, 2) at an exponent from 2^-20 to 2^20, either sign.
+        const double m = 1.0 + double(s >> 12) * 0x1p-52;
+        xs.push_back(std::ldexp((s & 1) ? -m : m, int((s >> 1) % 41) - 20));
+    }
+    int near_half = 0;
+    // libm's pow, which the compiler would make a product where it sees the 2.
+    volatile double two = 2.0;
+    for (double x : xs) {
+        const double want = std::pow(x, double(two));
+        const double got = pow_of(x, 2.0);
+        ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : bits(got) == bits(want)) << x;
+        near_half += std::isfinite(x) && want != x * x;
+    }
+    // The sample reaches the squares where the product isn't pow's value.
+    EXPECT_GT(near_half, 100);
+    for (double y : {3.0, 0.5, -2.0, 2.5, 1.0})
+        for (double x : {0.1, 7.0, -3.0, 1e-300}) EXPECT_EQ(bits(pow_of(x, y)), bits(std::pow(x, y))) << x << ' ' << y;
 }
 
 TEST(PineMath, RandomSequences) {
