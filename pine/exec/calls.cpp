@@ -1,5 +1,8 @@
 // Calls: user functions, built-ins and methods with their arguments bound,
 // and the collection built-ins read or stored in place.
+#include <algorithm>
+#include <memory>
+
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
@@ -102,12 +105,111 @@ std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, cons
 
 }  // namespace
 
-Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out) {
-    if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
+void grow_arg_pool(PineRuntime& rt) { rt.arg_pool.push_back(std::make_unique<std::vector<Value>>()); }
+
+namespace {
+
+// A built-in's handler called on its bound arguments: its value, or its
+// message as the run's error; then the memory and clock guard.
+[[gnu::always_inline]] inline Flow call_handler(PineRuntime& rt, const NativeEntry& entry,
+                                                const std::vector<Value>& args, Value& state, Value& out) {
+    if (!entry.handler) [[unlikely]]
+        return rt.fail(std::string(entry.name) + "() isn't available yet.");
     auto r = entry.handler(rt.ctx, args, state);
-    if (!r) return rt.fail(std::move(r.error().message));
+    if (!r) [[unlikely]]
+        return rt.fail(std::move(r.error().message));
     out = std::move(*r);
     return heap_guard(rt);
+}
+
+}  // namespace
+
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out) {
+    return call_handler(rt, entry, args, state, out);
+}
+
+namespace {
+
+// The list of a call of N arguments at its nesting level of the pool, kept
+// at N values from one such call to the next: its values are written over
+// where they lie, and only one that shares (a text, a tuple) is let go when
+// the call ends, so that nothing is held past it. An ArgList taking the
+// level empties it first.
+template <std::size_t N>
+class HeldArgs {
+public:
+    [[gnu::always_inline]] explicit HeldArgs(PineRuntime& rt) : rt_(rt), v_(pooled_list(rt)) {
+        if (v_->size() != N) [[unlikely]]
+            fit();
+    }
+    [[gnu::always_inline]] ~HeldArgs() {
+        Value* x = v_->data();
+        for (std::size_t k = 0; k < N; ++k)
+            if (shares(x[k].tag)) [[unlikely]]
+                x[k] = Value::na();
+        --rt_.arg_top;
+    }
+    HeldArgs(const HeldArgs&) = delete;
+    HeldArgs& operator=(const HeldArgs&) = delete;
+    std::vector<Value>& list() { return *v_; }
+
+private:
+    [[gnu::noinline]] void fit() {
+        v_->clear();
+        v_->resize(N);
+    }
+    PineRuntime& rt_;
+    std::vector<Value>* v_;
+};
+
+// A built-in of N arguments (its state cell the call site's, `State`) as
+// eval_compound calls it: each argument made in order, in place in the
+// pooled list, and the handler called straight, with the same value, error
+// and guard.
+template <std::size_t N, bool State>
+Flow ev_native_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    HeldArgs<N> held(rt);
+    std::vector<Value>& args = held.list();
+    for (std::size_t k = 0; k < N; ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    if constexpr (State) {
+        return call_handler(rt, *e.native, args, frame.states[e.state_slot], out);
+    } else {
+        Value scratch = Value::absent();
+        return call_handler(rt, *e.native, args, scratch, out);
+    }
+}
+
+template <std::size_t N>
+EvalFn native_call_of(bool state) {
+    return state ? ev_native_call<N, true> : ev_native_call<N, false>;
+}
+
+constexpr std::size_t kHeldArgsMost = 4;
+
+}  // namespace
+
+EvalFn native_call_form(const Expr& e) {
+    if (e.kind != ExprKind::NativeCall || !e.native || !e.native->handler || e.args.size() > kHeldArgsMost ||
+        !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
+        return nullptr;
+    const bool state = e.state_slot != kNoStateSlot;
+    switch (e.args.size()) {
+        case 0: return native_call_of<0>(state);
+        case 1: return native_call_of<1>(state);
+        case 2: return native_call_of<2>(state);
+        case 3: return native_call_of<3>(state);
+        default: return native_call_of<4>(state);
+    }
+}
+
+bool native_call_node(const Expr& e) {
+    if (!e.eval) return false;
+    for (bool state : {false, true})
+        for (EvalFn f : {native_call_of<0>(state), native_call_of<1>(state), native_call_of<2>(state),
+                         native_call_of<3>(state), native_call_of<4>(state)})
+            if (e.eval == f) return true;
+    return false;
 }
 
 // A method call whose receiver and arguments are in `list` (the receiver first).

@@ -195,10 +195,12 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
     return for_ints(rt, s, frame, outer, out, start, end, step);
 }
 
-Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value from, to;
-    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
-    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+namespace {
+
+// A loop whose start and end are made (`from`, `to`): its step, its
+// counter's kind and its passes.
+Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, const Value& from,
+                const Value& to) {
     out = Value::na();
     const double start = as_number(from);
     double end = as_number(to);
@@ -248,6 +250,63 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         counter += inc;
     }
     return Flow::Normal;
+}
+
+// A loop bound of a tree that only reads, in registers: a literal or a
+// variable read where it lies, any other through its register evaluator.
+[[gnu::always_inline]] inline RegValue bound_reg(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if (x.kind == ExprKind::Literal) return {x.value.first_word(), x.value.i};
+    if (x.kind == ExprKind::FrameVar) return reg_of(frame.slots[x.slot]);
+    return x.reg(rt, x, frame, outer);
+}
+
+// A bound made, in registers where its tree gives them, else by its evaluator.
+[[gnu::always_inline]] inline Flow bound_value(PineRuntime& rt, const Expr& x, RegValue r, PineFrame& frame,
+                                               PineFrame* outer, Value& v) {
+    if (r.head != kRegBail) [[likely]] {
+        v = value_of(r);
+        return Flow::Normal;
+    }
+    return ev(rt, x, frame, outer, v);
+}
+
+}  // namespace
+
+Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value from, to;
+    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    return for_bounds(rt, s, frame, outer, out, from, to);
+}
+
+bool loop_bounds_in_registers(const Stmt& s) { return s.exec == exec_for_reads; }
+
+Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& a = *s.value;
+    const Expr& b = *s.a;
+    const RegValue from = bound_reg(rt, a, frame, outer);
+    // A bound the register tree can't make is made by its evaluator, in
+    // order: the start first, then the end.
+    if (from.head == kRegBail) [[unlikely]] {
+        Value x, y;
+        if (Flow f = ev(rt, a, frame, outer, x); f != Flow::Normal) return f;
+        if (Flow f = bound_value(rt, b, bound_reg(rt, b, frame, outer), frame, outer, y); f != Flow::Normal) return f;
+        return for_bounds(rt, s, frame, outer, out, x, y);
+    }
+    const RegValue to = bound_reg(rt, b, frame, outer);
+    // Two ints well inside 2^52, the end read once (before version 6, or a
+    // literal): the int loop for_bounds would choose, chosen here.
+    constexpr double kExact = 0x1p52;
+    if (tag_of(from) == ValueTag::Int && tag_of(to) == ValueTag::Int && std::fabs(double(from.bits)) < kExact &&
+        std::fabs(double(to.bits)) < kExact && (b.kind == ExprKind::Literal || rt.program->version < 6)) [[likely]] {
+        out = Value::na();
+        const std::int64_t step = to.bits >= from.bits ? 1 : -1;
+        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
+        return for_ints(rt, s, frame, outer, out, from.bits, to.bits, step);
+    }
+    Value x = value_of(from), y;
+    if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
+    return for_bounds(rt, s, frame, outer, out, x, y);
 }
 
 namespace {
