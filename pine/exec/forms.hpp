@@ -232,7 +232,8 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
 // A loop with no step whose bounds are trees that only read, made in
 // registers: two ints well inside 2^52 go straight to the int loop, with no
 // value made; the rest as exec_for runs it, with the bounds already made.
-Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// None for any other loop.
+ExecFn for_reads_form(const Stmt& s);
 Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out);
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);

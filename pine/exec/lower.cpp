@@ -487,7 +487,8 @@ ExecFn pick_exec(const Stmt& s, Place p) {
             };
             if (s.b || !s.a) return exec_for;
             if (exact_int(s.value.get()) && exact_int(s.a.get())) return exec_for_literal;
-            return s.value->reg && s.a->reg ? exec_for_reads : exec_for;
+            const ExecFn reads = for_reads_form(s);
+            return reads ? reads : exec_for;
         }
         case StmtKind::VarDeclare: return var_kept_form(p);
         case StmtKind::Plot:

@@ -279,8 +279,25 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     return for_bounds(rt, s, frame, outer, out, from, to);
 }
 
-bool loop_bounds_in_registers(const Stmt& s) { return s.exec == exec_for_reads; }
+namespace {
 
+// The end of such a loop: `Step`, a variable plus or minus an int literal
+// (n - 1), made here as its register evaluator makes it for an int
+// variable; else as bound_reg reads it.
+template <bool Step>
+[[gnu::always_inline]] inline RegValue end_reg(PineRuntime& rt, const Expr& b, PineFrame& frame, PineFrame* outer) {
+    if constexpr (Step) {
+        const Value& v = frame.slots[b.operand_at[0]];
+        if (v.tag == ValueTag::Int) [[likely]] {
+            // Wrapping as the operator does.
+            const auto x = std::uint64_t(v.i), k = std::uint64_t(b.value.i);
+            return reg_int(std::int64_t(b.op == Operator::Add ? x + k : x - k));
+        }
+    }
+    return bound_reg(rt, b, frame, outer);
+}
+
+template <bool Step>
 Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr& a = *s.value;
     const Expr& b = *s.a;
@@ -290,10 +307,11 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     if (from.head == kRegBail) [[unlikely]] {
         Value x, y;
         if (Flow f = ev(rt, a, frame, outer, x); f != Flow::Normal) return f;
-        if (Flow f = bound_value(rt, b, bound_reg(rt, b, frame, outer), frame, outer, y); f != Flow::Normal) return f;
+        if (Flow f = bound_value(rt, b, end_reg<Step>(rt, b, frame, outer), frame, outer, y); f != Flow::Normal)
+            return f;
         return for_bounds(rt, s, frame, outer, out, x, y);
     }
-    const RegValue to = bound_reg(rt, b, frame, outer);
+    const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
     constexpr double kExact = 0x1p52;
@@ -307,6 +325,22 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     Value x = value_of(from), y;
     if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
     return for_bounds(rt, s, frame, outer, out, x, y);
+}
+
+}  // namespace
+
+ExecFn for_reads_form(const Stmt& s) {
+    if (s.b || !s.a || !s.value || !s.value->reg || !s.a->reg) return nullptr;
+    const Expr& b = *s.a;
+    const bool step = b.kind == ExprKind::BinaryOp && (b.op == Operator::Add || b.op == Operator::Sub) &&
+                      b.args.size() == 2 && b.kid[0] && b.kid[1] && b.kid[0]->kind == ExprKind::FrameVar &&
+                      b.kid[1]->kind == ExprKind::Literal && b.kid[1]->value.tag == ValueTag::Int &&
+                      b.operand_at[0] == b.kid[0]->slot && b.value.tag == ValueTag::Int;
+    return step ? exec_for_reads<true> : exec_for_reads<false>;
+}
+
+bool loop_bounds_in_registers(const Stmt& s) {
+    return s.exec && (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false>);
 }
 
 namespace {

@@ -862,6 +862,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         // a loop giving its value, break; in version 6 an end read again on
         // every pass.
         "r = 0.0\nn = bar_index % 4\nfor k = 0 to n - 1\n    r += k * f\n",
+        "r = 0.0\nn = bar_index % 3\nfor k = 0 to n + 1\n    r += k * f\nq = 0\nfor k = 0 to z - 1\n    q += 1\n",
         "r = 0\nfor k = i to 3\n    r += k\n",
         "r = 0.0\nfor k = 1 to f\n    r += k\nq = 0.0\nfor k = z to 3\n    q += k\n",
         "n = bar_index + 4503599627370494\nr = 0.0\nfor k = n to n + 1\n    r += k\n",
