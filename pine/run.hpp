@@ -306,8 +306,9 @@ bool math_extreme_node(const Expr& e);
 // Whether lowering gave a call of a built-in with a numeric form the
 // evaluator that makes it with no handler call (numeric_call_form).
 bool numeric_call_node(const Expr& e);
-// Whether lowering gave a call of a built-in the evaluator that makes its
-// arguments in place and calls its handler straight (native_call_form).
+// Whether lowering gave a call of a built-in, or a method call, the
+// evaluator that makes its arguments in place and calls its handler
+// straight (native_call_form, method_call_form).
 bool native_call_node(const Expr& e);
 // Whether lowering gave a loop the form that reads its bounds in registers
 // (exec_for_reads).

@@ -92,6 +92,12 @@ EvalFn math_extreme_form(bool max);
 // out: its arguments made in place and its handler called straight; none
 // for any other node.
 EvalFn native_call_form(const Expr& e);
+// A method call of at most four values (the receiver first), none named,
+// with no method of the script's own by its name: where the receiver's
+// namespace answers with a built-in of a handler, the values made in place
+// and the handler called straight, else the general call; none for any
+// other node.
+EvalFn method_call_form(const Expr& e);
 // A bar field's (`bar`) or variable's past value whose offset is a checked
 // literal (Expr::offset), or a slot.
 EvalFn history_lit_form(bool bar);

@@ -214,7 +214,8 @@ EvalFn pick_call(const Expr& e) {
         if (matrix_get && e.args.size() == 2 && (*e.methods)[5] == matrix_get) return matrix_cell_form(true, false);
         if (matrix_set && e.args.size() == 3 && (*e.methods)[5] == matrix_set) return matrix_cell_form(true, true);
     }
-    return eval_compound;
+    const EvalFn method = method_call_form(e);
+    return method ? method : eval_compound;
 }
 
 // The places back a literal history offset reads, when it is one the

@@ -856,6 +856,14 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "    r += array.max(a) - array.min(a) + array.size(a)\n",
         "g(v) =>\n    array.new_float(2, v)\nr = array.sum(g(f)) + array.sum(g(i))\n",
         "a = array.new_float(size = 2, initial_value = f)\nr = array.min(array.concat(a, array.from(i, z)))\n",
+        // Method calls of built-ins: parameters past the values given (na,
+        // whatever the list held before), texts, numbers' namespace and a
+        // built-in of any number of values, a receiver na, nested in loops.
+        "var a = array.new_float()\na.push(f)\nif a.size() > 3\n    a.shift()\nr = a.avg() + a.max()\n",
+        "a = array.from(1, 5, 3)\nn = a.indexof(3)\nr = a.max()\nq = a.join(s)\nw = a.join()\n",
+        "t = s + \"x\"\nn = t.length()\nu = t.replace_all(\"a\", \"bc\")\nr = z.abs() + i.max(2, f)\n",
+        "a = array.new_float(0)\nc = bar_index % 2 == 0 ? a : na\nr = c.size()\n",
+        "r = 0.0\nfor k = 0 to 3\n    a = array.new_float(k + 1, f)\n    a.push(z)\n    r += a.max() - a.min() + a.size()\n",
         // Loops whose bounds are read in registers: ints in variables and
         // trees, na, floats, going down, counters past 2^52 and beyond -2^52,
         // bounds that fail (a negative offset) at the start and at the end,
