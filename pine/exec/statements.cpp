@@ -281,6 +281,13 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 
 namespace {
 
+// for_ints in a function of its own: the loop of a block's passes keeps
+// its registers to itself, away from the bounds' reads.
+[[gnu::noinline]] Flow for_ints_block(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out,
+                                      std::int64_t start, std::int64_t end, std::int64_t step) {
+    return for_ints(rt, s, frame, outer, out, start, end, step);
+}
+
 // The end of such a loop: `Step`, a variable plus or minus an int literal
 // (n - 1), made here as its register evaluator makes it for an int
 // variable; else as bound_reg reads it.
@@ -320,7 +327,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
         if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
-        return for_ints(rt, s, frame, outer, out, from.bits, to.bits, step);
+        return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
     }
     Value x = value_of(from), y;
     if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
