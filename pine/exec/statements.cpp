@@ -304,34 +304,48 @@ template <bool Step>
     return bound_reg(rt, b, frame, outer);
 }
 
+// The cases of such a loop the int loop doesn't take, as exec_for runs
+// them: its start `from` (none where its register tree couldn't make it)
+// and its end `to` made so far, the rest made by their evaluators, in
+// order: the start first, then the end.
+template <bool Step>
+[[gnu::noinline]] Flow for_reads_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out,
+                                      RegValue from, RegValue to) {
+    const Expr& b = *s.a;
+    Value x, y;
+    if (from.head == kRegBail) {
+        if (Flow f = ev(rt, *s.value, frame, outer, x); f != Flow::Normal) return f;
+        to = end_reg<Step>(rt, b, frame, outer);
+    } else {
+        x = value_of(from);
+    }
+    if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
+    return for_bounds(rt, s, frame, outer, out, x, y);
+}
+
+// An int well inside 2^52, where an int counter counts as the float one does.
+[[gnu::always_inline]] inline bool exact_counter(RegValue r) {
+    constexpr std::uint64_t kExact = std::uint64_t(1) << 52;
+    return tag_of(r) == ValueTag::Int && std::uint64_t(r.bits) + (kExact - 1) < 2 * kExact - 1;
+}
+
 template <bool Step>
 Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Expr& a = *s.value;
+    const RegValue from = bound_reg(rt, *s.value, frame, outer);
+    if (from.head == kRegBail) [[unlikely]]
+        return for_reads_rest<Step>(rt, s, frame, outer, out, from, from);
     const Expr& b = *s.a;
-    const RegValue from = bound_reg(rt, a, frame, outer);
-    // A bound the register tree can't make is made by its evaluator, in
-    // order: the start first, then the end.
-    if (from.head == kRegBail) [[unlikely]] {
-        Value x, y;
-        if (Flow f = ev(rt, a, frame, outer, x); f != Flow::Normal) return f;
-        if (Flow f = bound_value(rt, b, end_reg<Step>(rt, b, frame, outer), frame, outer, y); f != Flow::Normal)
-            return f;
-        return for_bounds(rt, s, frame, outer, out, x, y);
-    }
     const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
-    constexpr double kExact = 0x1p52;
-    if (tag_of(from) == ValueTag::Int && tag_of(to) == ValueTag::Int && std::fabs(double(from.bits)) < kExact &&
-        std::fabs(double(to.bits)) < kExact && (b.kind == ExprKind::Literal || rt.program->version < 6)) [[likely]] {
+    if (exact_counter(from) && exact_counter(to) && (b.kind == ExprKind::Literal || rt.program->version < 6))
+        [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
         if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
         return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
     }
-    Value x = value_of(from), y;
-    if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
-    return for_bounds(rt, s, frame, outer, out, x, y);
+    return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
 }
 
 }  // namespace
