@@ -60,34 +60,42 @@ template <Operator C0, Operator C1, bool And>
     return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
 }
 
+// An array's items as an item step found them: where they start and how
+// many there are.
+struct FoundItems {
+    Value* data = nullptr;
+    std::uint64_t size = 0;
+};
+
 // The bar n places back whose prices are read in place (past_price_at), or
-// none; and the last two arrays the item steps found, by their ids. What was
-// found is kept: nothing the steps make changes the bars, makes or frees an
-// object or moves the heap's objects, and the steps that run anything else
-// forget it all (kNoBar, kNoArray).
+// none; and the items of the last two arrays the item steps found, by their
+// ids. What was found is kept: nothing the steps make changes the bars,
+// makes, frees or resizes an object (moving the heap's objects leaves their
+// items where they are), and the steps that run anything else forget it
+// all (kNoBar, kNoArray).
 constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
 constexpr std::uint32_t kNoArray = ~std::uint32_t(0);
 struct BarSeen {
     std::uint64_t n = kNoBar;
     const PineBar* bar = nullptr;
     std::uint32_t ids[2] = {kNoArray, kNoArray};
-    PineArray* arrays[2] = {nullptr, nullptr};
-    // The array a variable holds, as heap.get_as finds it; none for any
-    // other value.
-    [[gnu::always_inline]] PineArray* array(PineHeap& heap, const Value& v) {
+    FoundItems found[2];
+    // The items of the array a variable holds, as heap.get_as finds it; none
+    // (no data) for any other value. A copy, as the next look-up may take the
+    // place it was kept in. Two arrays read in turn stay found where they are.
+    [[gnu::always_inline]] FoundItems array(PineHeap& heap, const Value& v) {
         if (v.tag != ValueTag::Object) [[unlikely]]
-            return nullptr;
+            return {};
         if (v.small == ids[0]) [[likely]]
-            return arrays[0];
-        if (v.small == ids[1]) return arrays[1];
+            return found[0];
+        if (v.small == ids[1]) return found[1];
         PineArray* a = heap.get_as<PineArray>(v);
-        if (a) {
-            ids[1] = ids[0];
-            arrays[1] = arrays[0];
-            ids[0] = v.small;
-            arrays[0] = a;
-        }
-        return a;
+        if (!a) return {};
+        ids[1] = ids[0];
+        found[1] = found[0];
+        ids[0] = v.small;
+        found[0] = {a->items.data(), a->items.size()};
+        return found[0];
     }
     [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
         if (back != n) [[unlikely]] {
@@ -229,16 +237,16 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     PineHeap& heap = rt.ctx.heap;
     if (!ints || std::isnan(b)) [[unlikely]]
         return false;
-    PineArray* from = seen.array(heap, slots[op.sb]);
-    PineArray* to = seen.array(heap, slots[op.sa]);
-    // Negative indexes are large here, outside both.
-    if (!from || !to || got >= from->items.size() || put >= to->items.size()) [[unlikely]]
+    const FoundItems from = seen.array(heap, slots[op.sb]);
+    const FoundItems to = seen.array(heap, slots[op.sa]);
+    // Negative indexes are large here, outside both (and an array not found
+    // has no items).
+    if (got >= from.size || put >= to.size) [[unlikely]]
         return false;
-    const Value& item = from->items[std::size_t(got)];
-    if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from->items.size() >= kWorkPerClockRead)
-        [[unlikely]]
+    const Value& item = from.data[std::size_t(got)];
+    if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from.size >= kWorkPerClockRead) [[unlikely]]
         return false;
-    heap.work += from->items.size();
+    heap.work += from.size;
     double x;
     switch (Operator(op.ka)) {
         case Operator::Add: x = arith<Operator::Add>(item.f, b); break;
@@ -246,8 +254,8 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
         case Operator::Mul: x = arith<Operator::Mul>(item.f, b); break;
         default: x = arith<Operator::Div>(item.f, b); break;
     }
-    heap.work += to->items.size();
-    to->items[std::size_t(put)] = value_of(reg_float(x));
+    heap.work += to.size;
+    to.data[std::size_t(put)] = value_of(reg_float(x));
     make_na(v);
     return true;
 }
@@ -266,13 +274,14 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     }
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
-    PineArray* to = seen.array(heap, slots[op.sa]);
-    // A negative index is large here, outside the array.
-    if (std::isnan(x) || !to || put >= to->items.size()) [[unlikely]]
+    const FoundItems to = seen.array(heap, slots[op.sa]);
+    // A negative index is large here, outside the array (and an array not
+    // found has no items).
+    if (std::isnan(x) || put >= to.size) [[unlikely]]
         return false;
-    heap.work += to->items.size();
+    heap.work += to.size;
     // An item with nothing to share is written in place.
-    Value& item = to->items[std::size_t(put)];
+    Value& item = to.data[std::size_t(put)];
     if (!shares(item.tag)) [[likely]]
         put_reg(item, reg_float(x));
     else item = value_of(reg_float(x));
@@ -409,13 +418,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // pass needn't set them as it starts.
     Flow f = Flow::Normal;
     Pass p = Pass::Next;
+    // Every statement stamps a slot with the bar's serial, which no step
+    // changes: the counter's stamp is written once, as the first pass starts.
+    if (passes != 0) stamp = serial;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = Value::integer(counter);
         else put_reg(counter_slot, reg_int(counter));
         r[kCounterReg] = double(counter);
-        stamp = serial;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
@@ -528,10 +539,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
-        PineArray* from = ints ? seen.array(heap, slots[op->sa]) : nullptr;
-        if (from && k < from->items.size()) [[likely]] {
-            heap.work += from->items.size();
-            const Value& at = from->items[std::size_t(k)];
+        const FoundItems from = ints ? seen.array(heap, slots[op->sa]) : FoundItems{};
+        if (k < from.size) [[likely]] {
+            heap.work += from.size;
+            const Value& at = from.data[std::size_t(k)];
             if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
                 x = at.f;
         }
