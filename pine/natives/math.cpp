@@ -133,12 +133,12 @@ namespace {
 // Scripts square with math.pow(x, 2) in their inner loops, where libm's pow
 // costs ten times a product. The product x*x is the exact square rounded to
 // nearest; libm's pow is within 0.54 units in the last place of the exact
-// value, so where the exact square lies within 0.4 of a unit of the product
-// every other double is over 0.6 away and pow gives the product too. The
-// exact rounding error comes from Dekker's split (no fused multiply-add
-// here), which holds well inside the normal range. Near a half unit, at a
-// power of two (whose lower neighbour is nearer) and outside that range,
-// pow itself answers.
+// value, so where the exact square lies within 0.45 of a unit of the
+// product every other double is at least 0.55 away and pow gives the
+// product too (nine squares in ten). The exact rounding error comes from
+// Dekker's split (no fused multiply-add here), which holds well inside the
+// normal range. Near a half unit, at a power of two (whose lower neighbour
+// is nearer) and outside that range, pow itself answers.
 double square_as_pow(double x) {
     const double a = std::fabs(x);
     if (!(a >= 0x1p-450 && a <= 0x1p450)) return libm_pow(x, 2.0);
@@ -151,7 +151,7 @@ double square_as_pow(double x) {
     constexpr std::uint64_t kExponent = 0x7ff0000000000000u, kMantissa = 0x000fffffffffffffu;
     if ((bits & kMantissa) == 0) return libm_pow(x, 2.0);
     const double unit = std::bit_cast<double>((bits & kExponent) - (std::uint64_t(52) << 52));
-    return std::fabs(err) <= 0.4 * unit ? p : libm_pow(x, 2.0);
+    return std::fabs(err) <= 0.45 * unit ? p : libm_pow(x, 2.0);
 }
 
 }  // namespace
