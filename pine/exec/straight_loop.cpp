@@ -400,11 +400,11 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     BarSeen seen;
     const PineBar* const fixed_bar = fixed_bar_of(rt, s, program, slots);
     bool range_yes = false;
-    // In the order of the codes: the named steps, the codes up to kArith
-    // none uses, then the operators by operator and operand kinds.
+    // In the order of the codes: the named steps, then the operators by
+    // operator and operand kinds.
     // clang-format off
     static const void* const kSteps[] = {
-        &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
+        &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
@@ -441,8 +441,6 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         // clang-format on
     end:
         goto next_pass;
-    none:
-        __builtin_unreachable();
     call:
         // A float evaluator only reads, and moves no bar: the bar found stays;
         // the arrays found are let go all the same.
@@ -570,6 +568,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         double x[2] = {r[op->a], op->k};
         if (op->ka == kSlot) x[0] = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
         r[op->dst] = std::isnan(x[0]) || (op->n == 2 && std::isnan(x[1])) ? kNaN : op->x->native->pure_numeric->fn(x);
+        ORV_NEXT();
+    }
+    square : {
+        double x = r[op->a];
+        if (op->ka == kSlot) x = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+        r[op->dst] = std::isnan(x) ? kNaN : square_as_pow(x);
         ORV_NEXT();
     }
     reset:

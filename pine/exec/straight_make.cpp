@@ -224,7 +224,8 @@ bool Maker::pure(const Expr& x, std::uint8_t d) {
     } else {
         tree(a, d);
     }
-    op.code = kPure;
+    // A square of math.pow is made in place.
+    op.code = n == 2 && x.native->pure_numeric->power && op.k == 2.0 ? kSquare : kPure;
     op.dst = d;
     op.x = &x;
     ops_.push_back(op);
@@ -603,8 +604,7 @@ std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinne
 bool keeps_variables(const StraightOp& op) {
     switch (op.code) {
         case kEval:
-        case kStatement:
-        case kUnused4: return false;
+        case kStatement: return false;
         case kIf: return op.a != 0;  // its condition flat: comparisons read in place
         default: return true;
     }
@@ -703,7 +703,8 @@ int straight_past_reads(const Stmt& loop) {
 }
 
 int straight_own_reads(const Stmt& loop) {
-    return count_steps(loop, [](const StraightOp& op) { return op.code >= kItem && op.code <= kPure; });
+    return count_steps(
+        loop, [](const StraightOp& op) { return (op.code >= kItem && op.code <= kPure) || op.code == kSquare; });
 }
 
 }  // namespace orv::pine::detail

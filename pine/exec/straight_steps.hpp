@@ -22,8 +22,9 @@ enum StepCode : std::uint8_t {
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or
     // an or of two flat comparisons.
     kIf,
-    // Not used (the ifs of price comparisons are kRange on).
-    kUnused4,
+    // r[dst] = math.pow(operand a, 2) as kPure reads its operand, its
+    // square made as square_as_pow makes it.
+    kSquare,
     kReset,      // a block's value made na, as a block's loop starts
     kEval,       // an expression standing as the statement that ends a block, through its evaluator
     kStatement,  // any other statement, as the block's loop runs it
@@ -105,11 +106,10 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false)
 }
 
 // The codes in the order for_straight's table of labels takes them: the
-// named steps, the codes up to kArith none uses, then the operators by
-// operator and operand kinds.
-static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 && kStatement == 7 &&
-              kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kItemPut == 12 &&
-              kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
+// named steps, then the operators by operator and operand kinds.
+static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kSquare == 4 && kReset == 5 && kEval == 6 &&
+              kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 &&
+              kItemPut == 12 && kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
               kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;
