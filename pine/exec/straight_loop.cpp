@@ -335,12 +335,16 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_FUSED_B(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
 #define ORV_FUSED_A(m, c) ORV_FUSED_B(m, c, kReg) ORV_FUSED_B(m, c, kLit)
 #define ORV_FUSED_ALL(m) ORV_FUSED_A(m, Add) ORV_FUSED_A(m, Sub) ORV_FUSED_A(m, Mul) ORV_FUSED_A(m, Div)
+#define ORV_FUSED_SLOT_A(m, c) m(c, kReg, 0) m(c, kReg, 1) m(c, kLit, 0) m(c, kLit, 1)
+#define ORV_FUSED_SLOT_ALL(m) \
+    ORV_FUSED_SLOT_A(m, Add) ORV_FUSED_SLOT_A(m, Sub) ORV_FUSED_SLOT_A(m, Mul) ORV_FUSED_SLOT_A(m, Div)
 #define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
 #define ORV_RANGE_ALL(m) \
     ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
+#define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
 #define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
 #define ORV_ARITH_STEP(c, ka, kb) \
@@ -367,6 +371,10 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_FUSED_STEP(c, ka, kb, ch) \
     fused_##c##_##ka##_##kb##_##ch: \
         ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch)
+// The same with the variable stored as the left operand.
+#define ORV_FUSED_SLOT_STEP(c, kb, ch) \
+    fused_slot_##c##_##kb##_##ch: \
+        ORV_HOME_STORE((arith<Operator::c>(number_of(slots[op->sa]), kb == kReg ? r[op->b] : op->k)), ch)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
@@ -407,7 +415,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
-        ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes);
     // No step of a bar changes the serial.
@@ -436,6 +444,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_ARITH_ALL(ORV_ARITH_STEP)
         ORV_CHECKED_ALL(ORV_CHECKED_STEP)
         ORV_FUSED_ALL(ORV_FUSED_STEP)
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_STEP)
         ORV_RANGE_ALL(ORV_RANGE_STEP)
         ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
         // clang-format on
@@ -596,17 +605,21 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #undef ORV_RANGE_AND_STEP
 #undef ORV_RANGE_STEP
 #undef ORV_RANGE_BODY
+#undef ORV_FUSED_SLOT_STEP
 #undef ORV_FUSED_STEP
 #undef ORV_HOME_STORE
 #undef ORV_CHECKED_STEP
 #undef ORV_ARITH_STEP
 #undef ORV_RANGE_AND_LABEL
 #undef ORV_RANGE_LABEL
+#undef ORV_FUSED_SLOT_LABEL
 #undef ORV_FUSED_LABEL
 #undef ORV_CHECKED_LABEL
 #undef ORV_ARITH_LABEL
 #undef ORV_RANGE_ALL
 #undef ORV_RANGE_B
+#undef ORV_FUSED_SLOT_ALL
+#undef ORV_FUSED_SLOT_A
 #undef ORV_FUSED_ALL
 #undef ORV_FUSED_A
 #undef ORV_FUSED_B

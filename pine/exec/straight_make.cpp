@@ -516,6 +516,20 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 last.entry = op.entry;
                 continue;
             }
+            // x op= v with x read in its slot: the same, the slot read and
+            // stored being one.
+            if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
+                last.code >= kArith && last.code < kChecked && last.dst == 0 && kinds / 4 == kSlot &&
+                last.sa == op.sa && (kinds % 4 == kReg || kinds % 4 == kLit)) {
+                last.code = fused_slot_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds % 4),
+                                            op.code == kStoreHomeChecked);
+                last.sb = op.sb;
+                last.dst = op.dst;
+                last.m = op.m;
+                last.form = op.form;
+                last.entry = op.entry;
+                continue;
+            }
             ops.push_back(op);
             continue;
         }
