@@ -500,29 +500,19 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 if (op.dst != kNoHome && !(store_form & (kStmtFlag | kStmtStamp)))
                     op.code = store_form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
             }
-            // The tree's top step, just made, and the store as one step.
+            // The tree's top step, just made, and the store as one step; x op= v
+            // with x read in its slot too, the slot read and stored being one.
             StraightOp& last = ops.back();
             const int kinds = (last.code - kArith) % 16;
+            const int ka = kinds / 4, kb = kinds % 4;
             if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
-                last.code >= kArith && last.code < kChecked && last.dst == 0 &&
-                (kinds / 4 == kReg || kinds / 4 == kLit) && (kinds % 4 == kReg || kinds % 4 == kLit)) {
-                last.code = fused_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds / 4),
-                                       std::uint8_t(kinds % 4), op.code == kStoreHomeChecked);
+                last.code >= kArith && last.code < kChecked && last.dst == 0 && (kb == kReg || kb == kLit) &&
+                (ka == kReg || ka == kLit || (ka == kSlot && last.sa == op.sa))) {
+                const Operator how = Operator((last.code - kArith) / 16);
+                const bool checked = op.code == kStoreHomeChecked;
+                last.code = ka == kSlot ? fused_slot_code(how, std::uint8_t(kb), checked)
+                                        : fused_code(how, std::uint8_t(ka), std::uint8_t(kb), checked);
                 last.sa = op.sa;
-                last.sb = op.sb;
-                last.dst = op.dst;
-                last.m = op.m;
-                last.form = op.form;
-                last.entry = op.entry;
-                continue;
-            }
-            // x op= v with x read in its slot: the same, the slot read and
-            // stored being one.
-            if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
-                last.code >= kArith && last.code < kChecked && last.dst == 0 && kinds / 4 == kSlot &&
-                last.sa == op.sa && (kinds % 4 == kReg || kinds % 4 == kLit)) {
-                last.code = fused_slot_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds % 4),
-                                            op.code == kStoreHomeChecked);
                 last.sb = op.sb;
                 last.dst = op.dst;
                 last.m = op.m;
