@@ -1135,6 +1135,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    t = b.get(k) * 3 + z\n    w = a.get(k) + t\n    a.set(k, w)\n    b.set(k, t - 1)\n    r += w\n",
         "var a = array.new_float(5, 0.0)\nr = 0.0\nfor k = 0 to 4\n    t = f * k\n    r += t\n    a.set(k, r)\n"
         "    a.set(k - 1, t)\n    b = array.new_float(2, t)\n    w = b.get(1) + a.get(k)\n    r := r + w\n",
+        // An array grown in the body (its items moved) between the steps that
+        // set and read its items.
+        "a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 40\n    t = close + k\n    a.set(0, t)\n    a.push(k)\n"
+        "    w = a.get(0) + a.get(k)\n    r += w\nr := r + a.get(0) + a.size()\n",
         "r = 0.0\nq = 0.0\nfor k = 0 to 4\n    d = f - k * 0.5\n    e = math.sqrt(d) + math.log(d * z) + math.pow(d, "
         "0.5)\n"
         "    r += math.pow(d, 2)\n    q += math.abs(d - 1)\n    q += math.pow(f, 2) + math.pow(i, 2) + math.pow(k, "
