@@ -863,7 +863,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "a = array.from(1, 5, 3)\nn = a.indexof(3)\nr = a.max()\nq = a.join(s)\nw = a.join()\n",
         "t = s + \"x\"\nn = t.length()\nu = t.replace_all(\"a\", \"bc\")\nr = z.abs() + i.max(2, f)\n",
         "a = array.new_float(0)\nc = bar_index % 2 == 0 ? a : na\nr = c.size()\n",
-        "r = 0.0\nfor k = 0 to 3\n    a = array.new_float(k + 1, f)\n    a.push(z)\n    r += a.max() - a.min() + a.size()\n",
+        "r = 0.0\nfor k = 0 to 3\n    a = array.new_float(k + 1, f)\n    a.push(z)\n"
+        "    r += a.max() - a.min() + a.size()\n",
         // Loops whose bounds are read in registers: ints in variables and
         // trees, na, floats, going down, counters past 2^52 and beyond -2^52,
         // bounds that fail (a negative offset) at the start and at the end,
