@@ -183,6 +183,20 @@ EvalFn native_call_of(bool state) {
     return state ? ev_native_call<N, true> : ev_native_call<N, false>;
 }
 
+// A pure built-in of numbers to a float of N arguments (pure_call_float)
+// whose value is asked for as a value (an argument of another call): made
+// by its register form, which gives the handler's value with no list or
+// handler call, and guarded as a call is; what the register form can't
+// make goes to the handler.
+template <std::size_t N>
+Flow ev_pure_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = e.reg(rt, e, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return ev_native_call<N, false>(rt, e, frame, outer, out);
+    out = value_of(r);
+    return heap_guard(rt);
+}
+
 // The built-in a method call of `n` values (the receiver first, no
 // argument named, no method of the script's own by that name) reaches for
 // receiver `recv`, where call_method would bind its values as they stand
@@ -245,6 +259,14 @@ EvalFn method_call_form(const Expr& e) {
     return kMethodCalls[e.args.size()];
 }
 
+EvalFn pure_value_form(const Expr& e) {
+    if (e.kind != ExprKind::NativeCall || !e.reg || !pure_call_float(e) || e.state_slot != kNoStateSlot ||
+        !native_call_node(e))
+        return nullptr;
+    if (e.args.size() == 1) return ev_pure_call<1>;
+    return e.args.size() == 2 ? ev_pure_call<2> : nullptr;
+}
+
 EvalFn native_call_form(const Expr& e) {
     if (e.kind != ExprKind::NativeCall || !e.native || !e.native->handler || e.args.size() > kHeldArgsMost ||
         !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
@@ -265,7 +287,8 @@ bool native_call_node(const Expr& e) {
         for (EvalFn f : {native_call_of<0>(state), native_call_of<1>(state), native_call_of<2>(state),
                          native_call_of<3>(state), native_call_of<4>(state)})
             if (e.eval == f) return true;
-    return std::find(std::begin(kMethodCalls), std::end(kMethodCalls), e.eval) != std::end(kMethodCalls);
+    return e.eval == ev_pure_call<1> || e.eval == ev_pure_call<2> ||
+           std::find(std::begin(kMethodCalls), std::end(kMethodCalls), e.eval) != std::end(kMethodCalls);
 }
 
 // A method call whose receiver and arguments are in `list` (the receiver first).

@@ -92,6 +92,10 @@ EvalFn math_extreme_form(bool max);
 // out: its arguments made in place and its handler called straight; none
 // for any other node.
 EvalFn native_call_form(const Expr& e);
+// Such a call of a pure built-in of numbers to a float (pure_call_float),
+// its register form chosen: made through that form wherever its value is
+// asked for as a value; none for any other node.
+EvalFn pure_value_form(const Expr& e);
 // A method call of at most four values (the receiver first), none named,
 // with no method of the script's own by its name: where the receiver's
 // namespace answers with a built-in of a handler, the values made in place

@@ -571,6 +571,7 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     e.test = pick_test(e);
     e.reg = pick_reg(e);
     e.num = pick_num(e);
+    if (const EvalFn pure = pure_value_form(e)) e.eval = pure;
 }
 
 // `gives`: the block's value is used (every block but the script body's).

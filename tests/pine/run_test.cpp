@@ -856,6 +856,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "    r += array.max(a) - array.min(a) + array.size(a)\n",
         "g(v) =>\n    array.new_float(2, v)\nr = array.sum(g(f)) + array.sum(g(i))\n",
         "a = array.new_float(size = 2, initial_value = f)\nr = array.min(array.concat(a, array.from(i, z)))\n",
+        // Pure built-ins of numbers given as arguments of other calls: na,
+        // NaN, ints, a negative offset that fails in an argument.
+        "a = array.new_float()\narray.push(a, math.log(f))\narray.push(a, math.sqrt(z - 1))\n"
+        "array.push(a, math.pow(i, 2))\narray.push(a, math.log(s == \"a\" ? 0.0 : -1.0))\nr = array.sum(a)\n"
+        "q = array.get(a, 2)\n",
+        "j = 2 - bar_index\na = array.new_float()\narray.push(a, math.log(close[j]))\nr = a.size()\n",
         // Method calls of built-ins: parameters past the values given (na,
         // whatever the list held before), texts, numbers' namespace and a
         // built-in of any number of values, a receiver na, nested in loops.
