@@ -76,16 +76,19 @@ struct PureNumeric {
 
 // Scripts square with math.pow(x, 2) in their inner loops, where libm's pow
 // costs ten times a product. The product x*x is the exact square rounded to
-// nearest; libm's pow is within 0.54 units in the last place of the exact
-// value, so where the exact square lies within 0.45 of a unit of the
-// product every other double is at least 0.55 away and pow gives the
-// product too (nine squares in ten). The exact rounding error comes from
-// Dekker's split (no fused multiply-add here), which holds well inside the
-// normal range. Near a half unit, at a power of two (whose lower neighbour
-// is nearer) and outside that range, pow itself answers.
+// nearest. libm's pow works the power out to within 0.009 of a unit in the
+// last place before its one rounding, plus 1.3 * 2^-68 of |y log x| in
+// units (its stated bound, 0.54 units, is the sum at the largest |y log x|);
+// for |x| from 2^-64 to 2^64 that is within 0.0125 of a unit. So where the
+// exact square lies within 0.48 of a unit of the product, pow cannot round
+// to any other double and gives the product too (24 squares in 25). The
+// exact rounding error comes from Dekker's split (no fused multiply-add
+// here), which holds well inside the normal range. Nearer a half unit, at a
+// power of two (whose lower neighbour is nearer) and outside that range,
+// pow itself answers.
 inline double square_as_pow(double x) {
     const double a = std::fabs(x);
-    if (!(a >= 0x1p-450 && a <= 0x1p450)) [[unlikely]]
+    if (!(a >= 0x1p-64 && a <= 0x1p64)) [[unlikely]]
         return libm_pow(x, 2.0);
     const double p = x * x;
     const double c = 134217729.0 * x;  // 2^27 + 1
@@ -95,7 +98,7 @@ inline double square_as_pow(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(p);
     constexpr std::uint64_t kExponent = 0x7ff0000000000000u, kMantissa = 0x000fffffffffffffu;
     const double unit = std::bit_cast<double>((bits & kExponent) - (std::uint64_t(52) << 52));
-    if ((bits & kMantissa) != 0 && std::fabs(err) <= 0.45 * unit) [[likely]]
+    if ((bits & kMantissa) != 0 && std::fabs(err) <= 0.48 * unit) [[likely]]
         return p;
     return libm_pow(x, 2.0);
 }

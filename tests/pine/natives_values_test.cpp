@@ -190,9 +190,9 @@ TEST(PineMath, RollingSum) {
 TEST(PineMath, SquaresAreTheValuesPowGives) {
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    std::vector<double> xs = {0.0,     -0.0,  1.0,    -1.0,     2.0,     0.5, kNaN, kInf, -kInf, 1e-320, 0x1p-450,
-                              0x1p450, 1e200, 1e-200, 0x1p-451, 0x1p451, 3.0, 0.1,  -0.1, 1e154, 1e-154};
-    for (int e = -60; e <= 60; e += 3) {
+    std::vector<double> xs = {0.0,    -0.0,  1.0,    -1.0, 2.0,   0.5, kNaN, kInf, -kInf, 1e-320, 0x1p-64,
+                              0x1p64, 1e200, 1e-200, 1e19, 1e-19, 3.0, 0.1,  -0.1, 1e154, 1e-154};
+    for (int e = -72; e <= 72; e += 3) {
         const double p2 = std::ldexp(1.0, e);
         xs.insert(xs.end(), {p2, std::nextafter(p2, 0.0), std::nextafter(p2, kInf), std::sqrt(p2)});
     }
@@ -201,9 +201,9 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
         s ^= s << 13;
         s ^= s >> 7;
         s ^= s << 17;
-        // A mantissa in [1, 2) at an exponent from 2^-20 to 2^20, either sign.
+        // A mantissa in [1, 2) at an exponent from 2^-70 to 2^70, either sign.
         const double m = 1.0 + double(s >> 12) * 0x1p-52;
-        xs.push_back(std::ldexp((s & 1) ? -m : m, int((s >> 1) % 41) - 20));
+        xs.push_back(std::ldexp((s & 1) ? -m : m, int((s >> 1) % 141) - 70));
     }
     int near_half = 0;
     // libm's pow, which the compiler would make a product where it sees the 2.
