@@ -130,7 +130,8 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
-    const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
+    // Without the nth argument (nearly every call) it is 0, with nothing to read.
+    const std::int64_t nth = a.size() > 1 ? std::max<std::int64_t>(0, int_arg(a[1], 0)) : 0;
     if (nth == 0) {
         // The first in sorted order, with no list of the numbers made (na
         // where none is a number).
