@@ -124,9 +124,7 @@ struct Value {
     std::uint64_t len = 0;  // String byte length, Tuple element count, BuiltinState's built length
 
     // Copies are on every path of the interpreter: kept inline whatever the optimiser thinks.
-    // na in three whole words, as the makers write a value: array.new's fill
-    // of na items is a store of each word.
-    [[gnu::always_inline]] Value() noexcept : Value(head(ValueTag::Na, false, 0), 0) {}
+    [[gnu::always_inline]] Value() noexcept {}
     [[gnu::always_inline]] Value(const Value& o) {
         copy_fields(o);
         if (owning(tag)) retain();
