@@ -197,7 +197,7 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
     return place_object(heap, std::move(object), bytes);
 }
 
-std::uint32_t heap_alloc(PineHeap& heap, PineArray array) {
+std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
     const std::uint64_t bytes = array_bytes(array);
     return place_object(heap, std::move(array), bytes);
 }

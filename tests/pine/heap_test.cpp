@@ -127,8 +127,8 @@ TEST(PineHeap, CollectionLetsGoOfWhatFreedItemsHoldWhereverTheyLie) {
     EXPECT_EQ(tuple.share_count(), 1u);
 }
 
-// An array stored as itself costs what it costs stored as any object: the
-// same bytes, work and slots.
+// An array stored by heap_alloc_array costs what it costs stored as any
+// object: the same bytes, work and slots.
 TEST(PineHeap, ArraysStoredAsThemselvesCountAsObjectsDo) {
     PineHeap as_array, as_object;
     for (std::size_t n : {0, 1, 7, 100, 3, 0, 64}) {
@@ -137,7 +137,7 @@ TEST(PineHeap, ArraysStoredAsThemselvesCountAsObjectsDo) {
             items.reserve(n + n / 2);
             return items;
         };
-        const auto a = heap_alloc(as_array, PineArray{list()});
+        const auto a = heap_alloc_array(as_array, PineArray{list()});
         const auto o = heap_alloc(as_object, HeapObject{PineArray{list()}});
         EXPECT_EQ(a, o) << n;
         EXPECT_EQ(as_array.new_bytes, as_object.new_bytes) << n;
