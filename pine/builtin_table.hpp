@@ -3,6 +3,8 @@
 // from the families' rows.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -64,7 +66,45 @@ struct NumericCall {
 struct PureNumeric {
     std::uint8_t arity = 1;
     double (*fn)(const double*) = nullptr;
+    // math.pow, whose square a float form may make in place (square_as_pow).
+    bool power = false;
 };
+
+// libm's pow itself: the compiler makes pow(x, 2.0) a product where it sees
+// the 2, and this is the value that product stands in for.
+[[gnu::noipa]] inline double libm_pow(double x, double y) { return std::pow(x, y); }
+
+// Scripts square with math.pow(x, 2) in their inner loops, where libm's pow
+// costs ten times a product. The product x*x is the exact square rounded to
+// nearest; libm's pow is within 0.54 units in the last place of the exact
+// value, so where the exact square lies within 0.45 of a unit of the
+// product every other double is at least 0.55 away and pow gives the
+// product too (nine squares in ten). The exact rounding error comes from
+// Dekker's split (no fused multiply-add here), which holds well inside the
+// normal range. Near a half unit, at a power of two (whose lower neighbour
+// is nearer) and outside that range, pow itself answers.
+inline double square_as_pow(double x) {
+    const double a = std::fabs(x);
+    if (!(a >= 0x1p-450 && a <= 0x1p450)) [[unlikely]]
+        return libm_pow(x, 2.0);
+    const double p = x * x;
+    const double c = 134217729.0 * x;  // 2^27 + 1
+    const double hi = c - (c - x);
+    const double lo = x - hi;
+    const double err = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+    const auto bits = std::bit_cast<std::uint64_t>(p);
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000u, kMantissa = 0x000fffffffffffffu;
+    const double unit = std::bit_cast<double>((bits & kExponent) - (std::uint64_t(52) << 52));
+    if ((bits & kMantissa) != 0 && std::fabs(err) <= 0.45 * unit) [[likely]]
+        return p;
+    return libm_pow(x, 2.0);
+}
+
+// The power math.pow gives: libm's pow's value, bit for bit, with a square
+// made as a product wherever the product is the one value pow can give.
+inline double pow_of(double base, double exponent) {
+    return exponent == 2.0 ? square_as_pow(base) : std::pow(base, exponent);
+}
 // The rule above for values, as the built-ins' handlers give it (an
 // argument left out is na).
 inline Value pure_numeric_value(const PureNumeric& p, std::span<const Value> args) {

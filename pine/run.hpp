@@ -156,8 +156,9 @@ public:
     // Whether those fields hold a bar's kinds (numbers, not na), which a bar
     // with numbers then leaves as they are.
     bool bar_fields_numbers = false;
-    // Reused argument lists, one per nesting level of calls.
-    std::deque<std::vector<Value>> arg_pool;
+    // Reused argument lists, one per nesting level of calls; each stays
+    // where it is while the pool grows under it.
+    std::vector<std::unique_ptr<std::vector<Value>>> arg_pool;
     std::size_t arg_top = 0;
     // Once the first bar has set the script body's declarations, later bars
     // run only the statements that still do something (`steady_body`),
@@ -305,6 +306,13 @@ bool math_extreme_node(const Expr& e);
 // Whether lowering gave a call of a built-in with a numeric form the
 // evaluator that makes it with no handler call (numeric_call_form).
 bool numeric_call_node(const Expr& e);
+// Whether lowering gave a call of a built-in, or a method call, the
+// evaluator that makes its arguments in place and calls its handler
+// straight (native_call_form, method_call_form).
+bool native_call_node(const Expr& e);
+// Whether lowering gave a loop the form that reads its bounds in registers
+// (exec_for_reads).
+bool loop_bounds_in_registers(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

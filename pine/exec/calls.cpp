@@ -1,5 +1,8 @@
 // Calls: user functions, built-ins and methods with their arguments bound,
 // and the collection built-ins read or stored in place.
+#include <algorithm>
+#include <memory>
+
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
@@ -102,12 +105,190 @@ std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, cons
 
 }  // namespace
 
-Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out) {
-    if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
+void grow_arg_pool(PineRuntime& rt) { rt.arg_pool.push_back(std::make_unique<std::vector<Value>>()); }
+
+namespace {
+
+// A built-in's handler called on its bound arguments: its value, or its
+// message as the run's error; then the memory and clock guard.
+[[gnu::always_inline]] inline Flow call_handler(PineRuntime& rt, const NativeEntry& entry,
+                                                const std::vector<Value>& args, Value& state, Value& out) {
+    if (!entry.handler) [[unlikely]]
+        return rt.fail(std::string(entry.name) + "() isn't available yet.");
     auto r = entry.handler(rt.ctx, args, state);
-    if (!r) return rt.fail(std::move(r.error().message));
+    if (!r) [[unlikely]]
+        return rt.fail(std::move(r.error().message));
     out = std::move(*r);
     return heap_guard(rt);
+}
+
+}  // namespace
+
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out) {
+    return call_handler(rt, entry, args, state, out);
+}
+
+namespace {
+
+// The list of a call of `n` arguments at its nesting level of the pool,
+// kept at its size from one such call to the next: its values are written
+// over where they lie, and only one that shares (a text, a tuple) is let go
+// when the call ends, so that nothing is held past it. An ArgList taking
+// the level empties it first.
+// The most arguments the calls below hold in place.
+constexpr std::size_t kHeldArgsMost = 4;
+
+class HeldArgs {
+public:
+    [[gnu::always_inline]] HeldArgs(PineRuntime& rt, std::size_t n) : rt_(rt), v_(pooled_list(rt)) {
+        if (v_->size() != n) [[unlikely]]
+            fit(n);
+    }
+    [[gnu::always_inline]] ~HeldArgs() {
+        for (Value& x : *v_)
+            if (shares(x.tag)) [[unlikely]]
+                x = Value::na();
+        --rt_.arg_top;
+    }
+    HeldArgs(const HeldArgs&) = delete;
+    HeldArgs& operator=(const HeldArgs&) = delete;
+    std::vector<Value>& list() { return *v_; }
+
+private:
+    [[gnu::noinline]] void fit(std::size_t n) { v_->resize(n); }
+    PineRuntime& rt_;
+    std::vector<Value>* v_;
+};
+
+// A built-in of N arguments (its state cell the call site's, `State`) as
+// eval_compound calls it: each argument made in order, in place in the
+// pooled list, and the handler called straight, with the same value, error
+// and guard.
+template <std::size_t N, bool State>
+Flow ev_native_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    HeldArgs held(rt, N);
+    std::vector<Value>& args = held.list();
+    for (std::size_t k = 0; k < N; ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    if constexpr (State) {
+        return call_handler(rt, *e.native, args, frame.states[e.state_slot], out);
+    } else {
+        Value scratch = Value::absent();
+        return call_handler(rt, *e.native, args, scratch, out);
+    }
+}
+
+template <std::size_t N>
+EvalFn native_call_of(bool state) {
+    return state ? ev_native_call<N, true> : ev_native_call<N, false>;
+}
+
+// A pure built-in of numbers to a float of N arguments (pure_call_float)
+// whose value is asked for as a value (an argument of another call): made
+// by its register form, which gives the handler's value with no list or
+// handler call, and guarded as a call is; what the register form can't
+// make goes to the handler.
+template <std::size_t N>
+Flow ev_pure_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = e.reg(rt, e, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return ev_native_call<N, false>(rt, e, frame, outer, out);
+    out = value_of(r);
+    return heap_guard(rt);
+}
+
+// The built-in a method call of `n` values (the receiver first, no
+// argument named, no method of the script's own by that name) reaches for
+// receiver `recv`, where call_method would bind its values as they stand
+// and call its handler; none for every other case.
+[[gnu::always_inline]] inline const NativeEntry* method_entry(PineRuntime& rt, const Expr& e, const Value& recv,
+                                                              std::size_t n) {
+    const HeapObject* obj = nullptr;
+    const std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
+    if (!space) return nullptr;
+    const NativeEntry* entry = (*e.methods)[*space];
+    if (!entry || !entry->handler) return nullptr;
+    if (!entry->variadic() && (n > entry->params.size() || entry->params.size() > kHeldArgsMost)) return nullptr;
+    return entry;
+}
+
+// Such a method call that method_entry leaves to call_method, its receiver
+// already made: its arguments made after it, in order, as eval_call makes them.
+[[gnu::noinline]] Flow method_call_general(PineRuntime& rt, const Expr& e, Value& recv, PineFrame& frame,
+                                           PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    list->resize(e.args.size() + 1);
+    (*list)[0] = std::move(recv);
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+    return call_method(rt, e, list, frame, outer, out);
+}
+
+// A method call of N values as eval_call makes it where its receiver's
+// namespace answers with a built-in: the receiver, then the arguments in
+// place in the pooled list, na for each parameter past them, and the
+// handler called straight.
+template <std::size_t N>
+Flow ev_method_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value recv;
+    if (Flow f = ev(rt, *e.receiver, frame, outer, recv); f != Flow::Normal) return f;
+    const NativeEntry* entry = method_entry(rt, e, recv, N);
+    if (!entry) [[unlikely]]
+        return method_call_general(rt, e, recv, frame, outer, out);
+    const std::size_t count = entry->variadic() ? N : entry->params.size();
+    HeldArgs held(rt, count);
+    std::vector<Value>& args = held.list();
+    args[0] = std::move(recv);
+    for (std::size_t k = 1; k < N; ++k)
+        if (Flow f = ev(rt, *e.args[k - 1], frame, outer, args[k]); f != Flow::Normal) return f;
+    for (std::size_t k = N; k < count; ++k) args[k] = Value::na();
+    Value scratch = Value::absent();
+    return call_handler(rt, *entry, args, scratch, out);
+}
+
+constexpr EvalFn kMethodCalls[] = {ev_method_call<1>, ev_method_call<2>, ev_method_call<3>, ev_method_call<4>};
+
+}  // namespace
+
+EvalFn method_call_form(const Expr& e) {
+    const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (e.kind != ExprKind::DynamicMethodCall || !e.candidates.empty() || named || !e.receiver || !e.methods ||
+        e.args.size() + 1 > kHeldArgsMost ||
+        !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
+        return nullptr;
+    return kMethodCalls[e.args.size()];
+}
+
+EvalFn pure_value_form(const Expr& e) {
+    if (e.kind != ExprKind::NativeCall || !e.reg || !pure_call_float(e) || e.state_slot != kNoStateSlot ||
+        !native_call_node(e))
+        return nullptr;
+    if (e.args.size() == 1) return ev_pure_call<1>;
+    return e.args.size() == 2 ? ev_pure_call<2> : nullptr;
+}
+
+EvalFn native_call_form(const Expr& e) {
+    if (e.kind != ExprKind::NativeCall || !e.native || !e.native->handler || e.args.size() > kHeldArgsMost ||
+        !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
+        return nullptr;
+    const bool state = e.state_slot != kNoStateSlot;
+    switch (e.args.size()) {
+        case 0: return native_call_of<0>(state);
+        case 1: return native_call_of<1>(state);
+        case 2: return native_call_of<2>(state);
+        case 3: return native_call_of<3>(state);
+        default: return native_call_of<4>(state);
+    }
+}
+
+bool native_call_node(const Expr& e) {
+    if (!e.eval) return false;
+    for (bool state : {false, true})
+        for (EvalFn f : {native_call_of<0>(state), native_call_of<1>(state), native_call_of<2>(state),
+                         native_call_of<3>(state), native_call_of<4>(state)})
+            if (e.eval == f) return true;
+    return e.eval == ev_pure_call<1> || e.eval == ev_pure_call<2> ||
+           std::find(std::begin(kMethodCalls), std::end(kMethodCalls), e.eval) != std::end(kMethodCalls);
 }
 
 // A method call whose receiver and arguments are in `list` (the receiver first).

@@ -88,6 +88,20 @@ Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, V
 Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 // math.max (`max`) or math.min of two arguments.
 EvalFn math_extreme_form(bool max);
+// A call of a built-in with a handler and at most four arguments, none left
+// out: its arguments made in place and its handler called straight; none
+// for any other node.
+EvalFn native_call_form(const Expr& e);
+// Such a call of a pure built-in of numbers to a float (pure_call_float),
+// its register form chosen: made through that form wherever its value is
+// asked for as a value; none for any other node.
+EvalFn pure_value_form(const Expr& e);
+// A method call of at most four values (the receiver first), none named,
+// with no method of the script's own by its name: where the receiver's
+// namespace answers with a built-in of a handler, the values made in place
+// and the handler called straight, else the general call; none for any
+// other node.
+EvalFn method_call_form(const Expr& e);
 // A bar field's (`bar`) or variable's past value whose offset is a checked
 // literal (Expr::offset), or a slot.
 EvalFn history_lit_form(bool bar);
@@ -225,6 +239,11 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 // step (a nested loop's 0 to rows - 1, folded), as exec_for runs it, with
 // no bound read.
 Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// A loop with no step whose bounds are trees that only read, made in
+// registers: two ints well inside 2^52 go straight to the int loop, with no
+// value made; the rest as exec_for runs it, with the bounds already made.
+// None for any other loop.
+ExecFn for_reads_form(const Stmt& s);
 Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out);
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);

@@ -179,7 +179,10 @@ EvalFn pick_call(const Expr& e) {
     };
     if (e.kind == ExprKind::NativeCall) {
         if (EvalFn f = numeric_call_form(e)) return f;
-        if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
+        if (!e.native) return eval_compound;
+        const EvalFn plain = native_call_form(e);
+        const EvalFn general = plain ? plain : eval_compound;
+        if (e.state_slot != kNoStateSlot) return general;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
         if ((e.native == math_max || e.native == math_min) && e.native && e.args.size() == 2 && all_there(e.args))
             return math_extreme_form(e.native == math_max);
@@ -192,7 +195,7 @@ EvalFn pick_call(const Expr& e) {
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
             repeatable(*e.args[0]) && repeatable(*e.args[1]))
             return pick_array_get(false, *e.args[1]);
-        return eval_compound;
+        return general;
     }
     // A method call that only the array namespace can answer as array.get.
     const bool plain =
@@ -211,7 +214,8 @@ EvalFn pick_call(const Expr& e) {
         if (matrix_get && e.args.size() == 2 && (*e.methods)[5] == matrix_get) return matrix_cell_form(true, false);
         if (matrix_set && e.args.size() == 3 && (*e.methods)[5] == matrix_set) return matrix_cell_form(true, true);
     }
-    return eval_compound;
+    const EvalFn method = method_call_form(e);
+    return method ? method : eval_compound;
 }
 
 // The places back a literal history offset reads, when it is one the
@@ -482,7 +486,10 @@ ExecFn pick_exec(const Stmt& s, Place p) {
                 return x && x->kind == ExprKind::Literal && x->value.tag == ValueTag::Int && x->value.i > -kExact &&
                        x->value.i < kExact;
             };
-            return !s.b && exact_int(s.value.get()) && exact_int(s.a.get()) ? exec_for_literal : exec_for;
+            if (s.b || !s.a) return exec_for;
+            if (exact_int(s.value.get()) && exact_int(s.a.get())) return exec_for_literal;
+            const ExecFn reads = for_reads_form(s);
+            return reads ? reads : exec_for;
         }
         case StmtKind::VarDeclare: return var_kept_form(p);
         case StmtKind::Plot:
@@ -564,6 +571,7 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     e.test = pick_test(e);
     e.reg = pick_reg(e);
     e.num = pick_num(e);
+    if (const EvalFn pure = pure_value_form(e)) e.eval = pure;
 }
 
 // `gives`: the block's value is used (every block but the script body's).

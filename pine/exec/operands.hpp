@@ -19,12 +19,19 @@ namespace orv::pine::detail {
 
 using series::kNaN;
 
+[[gnu::noinline]] void grow_arg_pool(PineRuntime& rt);
+// The runtime's list for the next nesting level of calls, taken.
+[[gnu::always_inline]] inline std::vector<Value>* pooled_list(PineRuntime& rt) {
+    if (rt.arg_top == rt.arg_pool.size()) [[unlikely]]
+        grow_arg_pool(rt);
+    return rt.arg_pool[rt.arg_top++].get();
+}
+
 // An argument list borrowed from the runtime's pool for one call.
 class ArgList {
 public:
     explicit ArgList(PineRuntime& rt) : rt_(rt) {
-        if (rt.arg_top == rt.arg_pool.size()) rt.arg_pool.emplace_back();
-        v_ = &rt.arg_pool[rt.arg_top++];
+        v_ = pooled_list(rt);
         v_->clear();
     }
     ~ArgList() {

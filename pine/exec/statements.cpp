@@ -195,10 +195,12 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
     return for_ints(rt, s, frame, outer, out, start, end, step);
 }
 
-Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value from, to;
-    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
-    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+namespace {
+
+// A loop whose start and end are made (`from`, `to`): its step, its
+// counter's kind and its passes.
+Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, const Value& from,
+                const Value& to) {
     out = Value::na();
     const double start = as_number(from);
     double end = as_number(to);
@@ -248,6 +250,118 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         counter += inc;
     }
     return Flow::Normal;
+}
+
+// A loop bound of a tree that only reads, in registers: a literal or a
+// variable read where it lies, any other through its register evaluator.
+[[gnu::always_inline]] inline RegValue bound_reg(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if (x.kind == ExprKind::Literal) return {x.value.first_word(), x.value.i};
+    if (x.kind == ExprKind::FrameVar) return reg_of(frame.slots[x.slot]);
+    return x.reg(rt, x, frame, outer);
+}
+
+// A bound made, in registers where its tree gives them, else by its evaluator.
+[[gnu::always_inline]] inline Flow bound_value(PineRuntime& rt, const Expr& x, RegValue r, PineFrame& frame,
+                                               PineFrame* outer, Value& v) {
+    if (r.head != kRegBail) [[likely]] {
+        v = value_of(r);
+        return Flow::Normal;
+    }
+    return ev(rt, x, frame, outer, v);
+}
+
+}  // namespace
+
+Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value from, to;
+    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    return for_bounds(rt, s, frame, outer, out, from, to);
+}
+
+namespace {
+
+// for_ints in a function of its own: the loop of a block's passes keeps
+// its registers to itself, away from the bounds' reads.
+[[gnu::noinline]] Flow for_ints_block(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out,
+                                      std::int64_t start, std::int64_t end, std::int64_t step) {
+    return for_ints(rt, s, frame, outer, out, start, end, step);
+}
+
+// The end of such a loop: `Step`, a variable plus or minus an int literal
+// (n - 1), made here as its register evaluator makes it for an int
+// variable; else as bound_reg reads it.
+template <bool Step>
+[[gnu::always_inline]] inline RegValue end_reg(PineRuntime& rt, const Expr& b, PineFrame& frame, PineFrame* outer) {
+    if constexpr (Step) {
+        const Value& v = frame.slots[b.operand_at[0]];
+        if (v.tag == ValueTag::Int) [[likely]] {
+            // Wrapping as the operator does.
+            const auto x = std::uint64_t(v.i), k = std::uint64_t(b.value.i);
+            return reg_int(std::int64_t(b.op == Operator::Add ? x + k : x - k));
+        }
+    }
+    return bound_reg(rt, b, frame, outer);
+}
+
+// The cases of such a loop the int loop doesn't take, as exec_for runs
+// them: its start `from` (none where its register tree couldn't make it)
+// and its end `to` made so far, the rest made by their evaluators, in
+// order: the start first, then the end.
+template <bool Step>
+[[gnu::noinline]] Flow for_reads_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out,
+                                      RegValue from, RegValue to) {
+    const Expr& b = *s.a;
+    Value x, y;
+    if (from.head == kRegBail) {
+        if (Flow f = ev(rt, *s.value, frame, outer, x); f != Flow::Normal) return f;
+        to = end_reg<Step>(rt, b, frame, outer);
+    } else {
+        x = value_of(from);
+    }
+    if (Flow f = bound_value(rt, b, to, frame, outer, y); f != Flow::Normal) return f;
+    return for_bounds(rt, s, frame, outer, out, x, y);
+}
+
+// An int well inside 2^52, where an int counter counts as the float one does.
+[[gnu::always_inline]] inline bool exact_counter(RegValue r) {
+    constexpr std::uint64_t kExact = std::uint64_t(1) << 52;
+    return tag_of(r) == ValueTag::Int && std::uint64_t(r.bits) + (kExact - 1) < 2 * kExact - 1;
+}
+
+template <bool Step>
+Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue from = bound_reg(rt, *s.value, frame, outer);
+    if (from.head == kRegBail) [[unlikely]]
+        return for_reads_rest<Step>(rt, s, frame, outer, out, from, from);
+    const Expr& b = *s.a;
+    const RegValue to = end_reg<Step>(rt, b, frame, outer);
+    // Two ints well inside 2^52, the end read once (before version 6, or a
+    // literal): the int loop for_bounds would choose, chosen here.
+    if (exact_counter(from) && exact_counter(to) && (b.kind == ExprKind::Literal || rt.program->version < 6))
+        [[likely]] {
+        out = Value::na();
+        const std::int64_t step = to.bits >= from.bits ? 1 : -1;
+        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
+        return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
+    }
+    return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
+}
+
+}  // namespace
+
+ExecFn for_reads_form(const Stmt& s) {
+    if (s.b || !s.a || !s.value || !s.value->reg || !s.a->reg) return nullptr;
+    const Expr& b = *s.a;
+    const bool step = b.kind == ExprKind::BinaryOp && (b.op == Operator::Add || b.op == Operator::Sub) &&
+                      b.args.size() == 2 && b.kid[0] && b.kid[1] && b.kid[0]->kind == ExprKind::FrameVar &&
+                      b.kid[1]->kind == ExprKind::Literal && b.kid[1]->value.tag == ValueTag::Int &&
+                      b.operand_at[0] == b.kid[0]->slot && b.value.tag == ValueTag::Int;
+    return step ? exec_for_reads<true> : exec_for_reads<false>;
+}
+
+bool loop_bounds_in_registers(const Stmt& s) {
+    return s.exec && (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false>);
 }
 
 namespace {

@@ -60,34 +60,42 @@ template <Operator C0, Operator C1, bool And>
     return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
 }
 
+// An array's items as an item step found them: where they start and how
+// many there are.
+struct FoundItems {
+    Value* data = nullptr;
+    std::uint64_t size = 0;
+};
+
 // The bar n places back whose prices are read in place (past_price_at), or
-// none; and the last two arrays the item steps found, by their ids. What was
-// found is kept: nothing the steps make changes the bars, makes or frees an
-// object or moves the heap's objects, and the steps that run anything else
-// forget it all (kNoBar, kNoArray).
+// none; and the items of the last two arrays the item steps found, by their
+// ids. What was found is kept: nothing the steps make changes the bars,
+// makes, frees or resizes an object (moving the heap's objects leaves their
+// items where they are), and the steps that run anything else forget it
+// all (kNoBar, kNoArray).
 constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
 constexpr std::uint32_t kNoArray = ~std::uint32_t(0);
 struct BarSeen {
     std::uint64_t n = kNoBar;
     const PineBar* bar = nullptr;
     std::uint32_t ids[2] = {kNoArray, kNoArray};
-    PineArray* arrays[2] = {nullptr, nullptr};
-    // The array a variable holds, as heap.get_as finds it; none for any
-    // other value.
-    [[gnu::always_inline]] PineArray* array(PineHeap& heap, const Value& v) {
+    FoundItems found[2];
+    // The items of the array a variable holds, as heap.get_as finds it; none
+    // (no data) for any other value. A copy, as the next look-up may take the
+    // place it was kept in. Two arrays read in turn stay found where they are.
+    [[gnu::always_inline]] FoundItems array(PineHeap& heap, const Value& v) {
         if (v.tag != ValueTag::Object) [[unlikely]]
-            return nullptr;
+            return {};
         if (v.small == ids[0]) [[likely]]
-            return arrays[0];
-        if (v.small == ids[1]) return arrays[1];
+            return found[0];
+        if (v.small == ids[1]) return found[1];
         PineArray* a = heap.get_as<PineArray>(v);
-        if (a) {
-            ids[1] = ids[0];
-            arrays[1] = arrays[0];
-            ids[0] = v.small;
-            arrays[0] = a;
-        }
-        return a;
+        if (!a) return {};
+        ids[1] = ids[0];
+        found[1] = found[0];
+        ids[0] = v.small;
+        found[0] = {a->items.data(), a->items.size()};
+        return found[0];
     }
     [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
         if (back != n) [[unlikely]] {
@@ -229,16 +237,16 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     PineHeap& heap = rt.ctx.heap;
     if (!ints || std::isnan(b)) [[unlikely]]
         return false;
-    PineArray* from = seen.array(heap, slots[op.sb]);
-    PineArray* to = seen.array(heap, slots[op.sa]);
-    // Negative indexes are large here, outside both.
-    if (!from || !to || got >= from->items.size() || put >= to->items.size()) [[unlikely]]
+    const FoundItems from = seen.array(heap, slots[op.sb]);
+    const FoundItems to = seen.array(heap, slots[op.sa]);
+    // Negative indexes are large here, outside both (and an array not found
+    // has no items).
+    if (got >= from.size || put >= to.size) [[unlikely]]
         return false;
-    const Value& item = from->items[std::size_t(got)];
-    if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from->items.size() >= kWorkPerClockRead)
-        [[unlikely]]
+    const Value& item = from.data[std::size_t(got)];
+    if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from.size >= kWorkPerClockRead) [[unlikely]]
         return false;
-    heap.work += from->items.size();
+    heap.work += from.size;
     double x;
     switch (Operator(op.ka)) {
         case Operator::Add: x = arith<Operator::Add>(item.f, b); break;
@@ -246,8 +254,8 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
         case Operator::Mul: x = arith<Operator::Mul>(item.f, b); break;
         default: x = arith<Operator::Div>(item.f, b); break;
     }
-    heap.work += to->items.size();
-    to->items[std::size_t(put)] = value_of(reg_float(x));
+    heap.work += to.size;
+    to.data[std::size_t(put)] = value_of(reg_float(x));
     make_na(v);
     return true;
 }
@@ -266,13 +274,14 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     }
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
-    PineArray* to = seen.array(heap, slots[op.sa]);
-    // A negative index is large here, outside the array.
-    if (std::isnan(x) || !to || put >= to->items.size()) [[unlikely]]
+    const FoundItems to = seen.array(heap, slots[op.sa]);
+    // A negative index is large here, outside the array (and an array not
+    // found has no items).
+    if (std::isnan(x) || put >= to.size) [[unlikely]]
         return false;
-    heap.work += to->items.size();
+    heap.work += to.size;
     // An item with nothing to share is written in place.
-    Value& item = to->items[std::size_t(put)];
+    Value& item = to.data[std::size_t(put)];
     if (!shares(item.tag)) [[likely]]
         put_reg(item, reg_float(x));
     else item = value_of(reg_float(x));
@@ -326,12 +335,16 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_FUSED_B(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
 #define ORV_FUSED_A(m, c) ORV_FUSED_B(m, c, kReg) ORV_FUSED_B(m, c, kLit)
 #define ORV_FUSED_ALL(m) ORV_FUSED_A(m, Add) ORV_FUSED_A(m, Sub) ORV_FUSED_A(m, Mul) ORV_FUSED_A(m, Div)
+#define ORV_FUSED_SLOT_A(m, c) m(c, kReg, 0) m(c, kReg, 1) m(c, kLit, 0) m(c, kLit, 1)
+#define ORV_FUSED_SLOT_ALL(m) \
+    ORV_FUSED_SLOT_A(m, Add) ORV_FUSED_SLOT_A(m, Sub) ORV_FUSED_SLOT_A(m, Mul) ORV_FUSED_SLOT_A(m, Div)
 #define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
 #define ORV_RANGE_ALL(m) \
     ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
+#define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
 #define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
 #define ORV_ARITH_STEP(c, ka, kb) \
@@ -358,6 +371,10 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_FUSED_STEP(c, ka, kb, ch) \
     fused_##c##_##ka##_##kb##_##ch: \
         ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch)
+// The same with the variable stored as the left operand.
+#define ORV_FUSED_SLOT_STEP(c, kb, ch) \
+    fused_slot_##c##_##kb##_##ch: \
+        ORV_HOME_STORE((arith<Operator::c>(number_of(slots[op->sa]), kb == kReg ? r[op->b] : op->k)), ch)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
@@ -391,14 +408,14 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     BarSeen seen;
     const PineBar* const fixed_bar = fixed_bar_of(rt, s, program, slots);
     bool range_yes = false;
-    // In the order of the codes: the named steps, the codes up to kArith
-    // none uses, then the operators by operator and operand kinds.
+    // In the order of the codes: the named steps, then the operators by
+    // operator and operand kinds.
     // clang-format off
     static const void* const kSteps[] = {
-        &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
+        &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
-        ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes);
     // No step of a bar changes the serial.
@@ -409,13 +426,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // pass needn't set them as it starts.
     Flow f = Flow::Normal;
     Pass p = Pass::Next;
+    // Every statement stamps a slot with the bar's serial, which no step
+    // changes: the counter's stamp is written once, as the first pass starts.
+    if (passes != 0) stamp = serial;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = Value::integer(counter);
         else put_reg(counter_slot, reg_int(counter));
         r[kCounterReg] = double(counter);
-        stamp = serial;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
@@ -425,13 +444,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_ARITH_ALL(ORV_ARITH_STEP)
         ORV_CHECKED_ALL(ORV_CHECKED_STEP)
         ORV_FUSED_ALL(ORV_FUSED_STEP)
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_STEP)
         ORV_RANGE_ALL(ORV_RANGE_STEP)
         ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
         // clang-format on
     end:
         goto next_pass;
-    none:
-        __builtin_unreachable();
     call:
         // A float evaluator only reads, and moves no bar: the bar found stays;
         // the arrays found are let go all the same.
@@ -528,10 +546,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
-        PineArray* from = ints ? seen.array(heap, slots[op->sa]) : nullptr;
-        if (from && k < from->items.size()) [[likely]] {
-            heap.work += from->items.size();
-            const Value& at = from->items[std::size_t(k)];
+        const FoundItems from = ints ? seen.array(heap, slots[op->sa]) : FoundItems{};
+        if (k < from.size) [[likely]] {
+            heap.work += from.size;
+            const Value& at = from.data[std::size_t(k)];
             if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
                 x = at.f;
         }
@@ -561,6 +579,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         r[op->dst] = std::isnan(x[0]) || (op->n == 2 && std::isnan(x[1])) ? kNaN : op->x->native->pure_numeric->fn(x);
         ORV_NEXT();
     }
+    square : {
+        double x = r[op->a];
+        if (op->ka == kSlot) x = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+        r[op->dst] = std::isnan(x) ? kNaN : square_as_pow(x);
+        ORV_NEXT();
+    }
     reset:
         make_na(v);
         ORV_NEXT();
@@ -581,17 +605,21 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #undef ORV_RANGE_AND_STEP
 #undef ORV_RANGE_STEP
 #undef ORV_RANGE_BODY
+#undef ORV_FUSED_SLOT_STEP
 #undef ORV_FUSED_STEP
 #undef ORV_HOME_STORE
 #undef ORV_CHECKED_STEP
 #undef ORV_ARITH_STEP
 #undef ORV_RANGE_AND_LABEL
 #undef ORV_RANGE_LABEL
+#undef ORV_FUSED_SLOT_LABEL
 #undef ORV_FUSED_LABEL
 #undef ORV_CHECKED_LABEL
 #undef ORV_ARITH_LABEL
 #undef ORV_RANGE_ALL
 #undef ORV_RANGE_B
+#undef ORV_FUSED_SLOT_ALL
+#undef ORV_FUSED_SLOT_A
 #undef ORV_FUSED_ALL
 #undef ORV_FUSED_A
 #undef ORV_FUSED_B

@@ -224,7 +224,8 @@ bool Maker::pure(const Expr& x, std::uint8_t d) {
     } else {
         tree(a, d);
     }
-    op.code = kPure;
+    // A square of math.pow is made in place.
+    op.code = n == 2 && x.native->pure_numeric->power && op.k == 2.0 ? kSquare : kPure;
     op.dst = d;
     op.x = &x;
     ops_.push_back(op);
@@ -499,14 +500,18 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 if (op.dst != kNoHome && !(store_form & (kStmtFlag | kStmtStamp)))
                     op.code = store_form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
             }
-            // The tree's top step, just made, and the store as one step.
+            // The tree's top step, just made, and the store as one step; x op= v
+            // with x read in its slot too, the slot read and stored being one.
             StraightOp& last = ops.back();
             const int kinds = (last.code - kArith) % 16;
+            const int ka = kinds / 4, kb = kinds % 4;
             if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
-                last.code >= kArith && last.code < kChecked && last.dst == 0 &&
-                (kinds / 4 == kReg || kinds / 4 == kLit) && (kinds % 4 == kReg || kinds % 4 == kLit)) {
-                last.code = fused_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds / 4),
-                                       std::uint8_t(kinds % 4), op.code == kStoreHomeChecked);
+                last.code >= kArith && last.code < kChecked && last.dst == 0 && (kb == kReg || kb == kLit) &&
+                (ka == kReg || ka == kLit || (ka == kSlot && last.sa == op.sa))) {
+                const Operator how = Operator((last.code - kArith) / 16);
+                const bool checked = op.code == kStoreHomeChecked;
+                last.code = ka == kSlot ? fused_slot_code(how, std::uint8_t(kb), checked)
+                                        : fused_code(how, std::uint8_t(ka), std::uint8_t(kb), checked);
                 last.sa = op.sa;
                 last.sb = op.sb;
                 last.dst = op.dst;
@@ -603,8 +608,7 @@ std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinne
 bool keeps_variables(const StraightOp& op) {
     switch (op.code) {
         case kEval:
-        case kStatement:
-        case kUnused4: return false;
+        case kStatement: return false;
         case kIf: return op.a != 0;  // its condition flat: comparisons read in place
         default: return true;
     }
@@ -703,7 +707,8 @@ int straight_past_reads(const Stmt& loop) {
 }
 
 int straight_own_reads(const Stmt& loop) {
-    return count_steps(loop, [](const StraightOp& op) { return op.code >= kItem && op.code <= kPure; });
+    return count_steps(
+        loop, [](const StraightOp& op) { return (op.code >= kItem && op.code <= kPure) || op.code == kSquare; });
 }
 
 }  // namespace orv::pine::detail

@@ -22,8 +22,9 @@ enum StepCode : std::uint8_t {
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or
     // an or of two flat comparisons.
     kIf,
-    // Not used (the ifs of price comparisons are kRange on).
-    kUnused4,
+    // r[dst] = math.pow(operand a, 2) as kPure reads its operand, its
+    // square made as square_as_pow makes it.
+    kSquare,
     kReset,      // a block's value made na, as a block's loop starts
     kEval,       // an expression standing as the statement that ends a block, through its evaluator
     kStatement,  // any other statement, as the block's loop runs it
@@ -75,13 +76,18 @@ enum StepCode : std::uint8_t {
     // store as the store's, and the store's `b` taken as 1. One code for
     // each operator (+ to /), pair of kinds and store.
     kFused = kChecked + 48,
+    // The same of x op= v whose left operand is the variable the store sets,
+    // read in its slot as the arithmetic step reads a variable, and whose
+    // right one is a register or a literal: one code for each operator (+ to
+    // /), kind of the right operand and store.
+    kFusedSlot = kFused + 32,
     // The same if as kIf whose condition is an and (`a`) or an or (lazy:
     // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
     // offset (slot sa, or n where sa is kNoSlot) with variables the program
     // has just stored (registers dst and kTemps + form), the price on the
     // left (price_test): one code for each pair of comparisons (== to >=),
     // and then one more for each of an and.
-    kRange = kFused + 32,
+    kRange = kFusedSlot + 16,
 };
 
 // How an arithmetic operand is read: a register, a variable, a kept bar
@@ -99,19 +105,22 @@ constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t k
 constexpr std::uint8_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb, bool checked) {
     return std::uint8_t(kFused + std::uint8_t(op) * 8 + (ka == kLit) * 4 + (kb == kLit) * 2 + checked);
 }
+constexpr std::uint8_t fused_slot_code(Operator op, std::uint8_t kb, bool checked) {
+    return std::uint8_t(kFusedSlot + std::uint8_t(op) * 4 + (kb == kLit) * 2 + checked);
+}
 constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false) {
     return std::uint8_t(kRange + is_and * 36 + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
                         (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
 }
 
 // The codes in the order for_straight's table of labels takes them: the
-// named steps, the codes up to kArith none uses, then the operators by
-// operator and operand kinds.
-static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 && kStatement == 7 &&
-              kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kItemPut == 12 &&
-              kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
+// named steps, then the operators by operator and operand kinds.
+static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kSquare == 4 && kReset == 5 && kEval == 6 &&
+              kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 &&
+              kItemPut == 12 && kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
-              kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
+              kFusedSlot == fused_code(Operator::Div, kLit, kLit, true) + 1u &&
+              kRange == fused_slot_code(Operator::Div, kLit, true) + 1u);
 constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;
 
 // Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of

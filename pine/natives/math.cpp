@@ -1,8 +1,6 @@
 #include "pine/natives/math.hpp"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <unordered_map>
 
@@ -124,42 +122,8 @@ Value math_round(const Value& number, const Value& precision) {
     return Value::floating(std::floor(*x * m + 0.5) / m);
 }
 
-namespace {
-
-// libm's pow itself: the compiler makes pow(x, 2.0) a product where it sees
-// the 2, and this is the value that product stands in for.
-[[gnu::noipa]] double libm_pow(double x, double y) { return std::pow(x, y); }
-
-// Scripts square with math.pow(x, 2) in their inner loops, where libm's pow
-// costs ten times a product. The product x*x is the exact square rounded to
-// nearest; libm's pow is within 0.54 units in the last place of the exact
-// value, so where the exact square lies within 0.4 of a unit of the product
-// every other double is over 0.6 away and pow gives the product too. The
-// exact rounding error comes from Dekker's split (no fused multiply-add
-// here), which holds well inside the normal range. Near a half unit, at a
-// power of two (whose lower neighbour is nearer) and outside that range,
-// pow itself answers.
-double square_as_pow(double x) {
-    const double a = std::fabs(x);
-    if (!(a >= 0x1p-450 && a <= 0x1p450)) return libm_pow(x, 2.0);
-    const double p = x * x;
-    const double c = 134217729.0 * x;  // 2^27 + 1
-    const double hi = c - (c - x);
-    const double lo = x - hi;
-    const double err = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
-    const auto bits = std::bit_cast<std::uint64_t>(p);
-    constexpr std::uint64_t kExponent = 0x7ff0000000000000u, kMantissa = 0x000fffffffffffffu;
-    if ((bits & kMantissa) == 0) return libm_pow(x, 2.0);
-    const double unit = std::bit_cast<double>((bits & kExponent) - (std::uint64_t(52) << 52));
-    return std::fabs(err) <= 0.4 * unit ? p : libm_pow(x, 2.0);
-}
-
-}  // namespace
-
-double pow_of(double base, double exponent) { return exponent == 2.0 ? square_as_pow(base) : std::pow(base, exponent); }
-
 double pure_pow(const double* x) { return pow_of(x[0], x[1]); }
-constexpr PureNumeric kPurePow{2, pure_pow};
+constexpr PureNumeric kPurePow{2, pure_pow, true};
 
 Value math_pow(const Value& base, const Value& exponent) {
     const Value args[] = {base, exponent};

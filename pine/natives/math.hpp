@@ -21,9 +21,6 @@ MathUnaryFn math_unary(std::string_view name);
 
 Value math_round(const Value& number, const Value& precision);
 Value math_pow(const Value& base, const Value& exponent);
-// The power math.pow gives: std::pow's value, bit for bit, with a square
-// made as a product wherever the product is the one value pow can give.
-double pow_of(double base, double exponent);
 Value math_max(std::span<const Value> args);
 Value math_min(std::span<const Value> args);
 Value math_avg(std::span<const Value> args);

@@ -35,8 +35,9 @@ inline void drop_own_forms(Block& b, GeneralWalk how) {
 
 inline void drop_own_forms(Expr& e, GeneralWalk how) {
     e.reg = nullptr;
-    // math.max and math.min through the general call of the built-in.
-    if (detail::math_extreme_node(e)) e.eval = nullptr;
+    // math.max and math.min, and the built-ins whose handler is called
+    // straight, through the general call of the built-in.
+    if (detail::math_extreme_node(e) || detail::native_call_node(e)) e.eval = nullptr;
     if (how.numeric_handlers && detail::numeric_call_node(e)) e.eval = nullptr;
     e.num = nullptr;
     e.flat = false;

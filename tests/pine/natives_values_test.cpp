@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/markets.hpp"
+#include "pine/builtin_table.hpp"
 #include "pine/natives/args.hpp"
 #include "pine/natives/core.hpp"
 #include "pine/natives/math.hpp"

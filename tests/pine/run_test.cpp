@@ -463,6 +463,27 @@ int count_item_operator_sets(const Expr& e) {
     return n;
 }
 
+// The nodes (`node`) and statements (`stmt`) of a block, and of the blocks
+// in them, that hold.
+int count_where(const Block& b, bool (*node)(const Expr&), bool (*stmt)(const Stmt&));
+int count_where(const Expr& e, bool (*node)(const Expr&), bool (*stmt)(const Stmt&)) {
+    int n = node && node(e) ? 1 : 0;
+    for_each_part(
+        e, [&](const Expr& x) { n += count_where(x, node, stmt); },
+        [&](const Block& x) { n += count_where(x, node, stmt); });
+    return n;
+}
+int count_where(const Block& b, bool (*node)(const Expr&), bool (*stmt)(const Stmt&)) {
+    int n = 0;
+    for (const StmtEntry& entry : b) {
+        n += stmt && stmt(entry.stmt) ? 1 : 0;
+        for_each_part(
+            entry.stmt, [&](const Expr& x) { n += count_where(x, node, stmt); },
+            [&](const Block& x) { n += count_where(x, node, stmt); });
+    }
+    return n;
+}
+
 // The and and or nodes of a block that stop at a left side that decides.
 int count_lazy(const Expr& e);
 int count_lazy(const Block& b) {
@@ -819,6 +840,53 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "k\n",
         "r = 0.0\nfor k = 0 to 2\n    t = 1.5 - k\n    u = k - 0.5\n    w = high / low - t / u * open\n    r := r + "
         "w\n",
+        // Built-ins called with their handler reached straight: one to four
+        // arguments, state cells, texts and tuples as arguments and values
+        // (their holders counted), errors of the handler, calls nested in
+        // arguments and in loops, a user function's value as an argument.
+        "a = array.new_float(3, f)\nr = array.max(a) + array.min(a)\nq = array.sum(a) + array.size(a)\n",
+        "a = array.new_float(bar_index - 2, z)\nr = array.size(a)\n",
+        "a = array.from(1.5, 2.5)\nr = array.get(a, array.size(a) + bar_index - 4)\n",
+        "t = s + \"x\"\nn = str.length(t)\nu = str.replace_all(t, \"a\", \"bc\")\n"
+        "w = str.format(\"{0}-{1}-{2}\", u, i, f)\n",
+        "a = array.new_string(2, s)\narray.push(a, s + \"y\")\nr = array.join(a, \",\")\nq = str.length(r)\n",
+        "var a = array.new_float()\narray.push(a, f)\nif array.size(a) > 3\n    array.shift(a)\nr = array.avg(a)\n",
+        "r = ta.valuewhen(b, f, 1)\nq = ta.barssince(b)\nw = ta.cum(i)\n",
+        "r = 0.0\nfor k = 0 to 3\n    a = array.new_float(k + 1, f)\n    array.push(a, z)\n"
+        "    r += array.max(a) - array.min(a) + array.size(a)\n",
+        "g(v) =>\n    array.new_float(2, v)\nr = array.sum(g(f)) + array.sum(g(i))\n",
+        "a = array.new_float(size = 2, initial_value = f)\nr = array.min(array.concat(a, array.from(i, z)))\n",
+        // Pure built-ins of numbers given as arguments of other calls: na,
+        // NaN, ints, a negative offset that fails in an argument.
+        "a = array.new_float()\narray.push(a, math.log(f))\narray.push(a, math.sqrt(z - 1))\n"
+        "array.push(a, math.pow(i, 2))\narray.push(a, math.log(s == \"a\" ? 0.0 : -1.0))\nr = array.sum(a)\n"
+        "q = array.get(a, 2)\n",
+        "j = 2 - bar_index\na = array.new_float()\narray.push(a, math.log(close[j]))\nr = a.size()\n",
+        // Method calls of built-ins: parameters past the values given (na,
+        // whatever the list held before), texts, numbers' namespace and a
+        // built-in of any number of values, a receiver na, nested in loops.
+        "var a = array.new_float()\na.push(f)\nif a.size() > 3\n    a.shift()\nr = a.avg() + a.max()\n",
+        "a = array.from(1, 5, 3)\nn = a.indexof(3)\nr = a.max()\nq = a.join(s)\nw = a.join()\n",
+        "t = s + \"x\"\nn = t.length()\nu = t.replace_all(\"a\", \"bc\")\nr = z.abs() + i.max(2, f)\n",
+        "a = array.new_float(0)\nc = bar_index % 2 == 0 ? a : na\nr = c.size()\n",
+        "r = 0.0\nfor k = 0 to 3\n    a = array.new_float(k + 1, f)\n    a.push(z)\n"
+        "    r += a.max() - a.min() + a.size()\n",
+        // Loops whose bounds are read in registers: ints in variables and
+        // trees, na, floats, going down, counters past 2^52 and beyond -2^52,
+        // bounds that fail (a negative offset) at the start and at the end,
+        // a loop giving its value, break; in version 6 an end read again on
+        // every pass.
+        "r = 0.0\nn = bar_index % 4\nfor k = 0 to n - 1\n    r += k * f\n",
+        "r = 0.0\nn = bar_index % 3\nfor k = 0 to n + 1\n    r += k * f\nq = 0\nfor k = 0 to z - 1\n    q += 1\n",
+        "r = 0\nfor k = i to 3\n    r += k\n",
+        "r = 0.0\nfor k = 1 to f\n    r += k\nq = 0.0\nfor k = z to 3\n    q += k\n",
+        "n = bar_index + 4503599627370494\nr = 0.0\nfor k = n to n + 1\n    r += k\n",
+        "n = -4503599627370494 - bar_index\nr = 0\nfor k = n to n - 1\n    r += 1\n",
+        "j = 1 - bar_index\nr = 0\nfor k = 0 to close[j]\n    r += 1\n",
+        "j = 2 - bar_index\nr = 0\nfor k = close[j] to 200\n    r += 1\n",
+        "g(n) =>\n    for k = 0 to n - 1\n        k * 2\nr = g(i)\nq = g(bar_index)\n",
+        "r = 0\nn = i\nfor k = 0 to n\n    if k == 2\n        break\n    r += k\n",
+        "//@version=6\nindicator(\"x\")\nr = 0\nn = bar_index % 3 + 2\nfor k = 0 to n\n    n -= 1\n    r += 1\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
@@ -830,9 +898,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     int running_sums = 0;  // and the running sums it made whole
     int item_sets = 0;     // the array.set nodes that make an item's operator
     int straight = 0;      // the loops whose bodies run as straight programs
+    int native_calls = 0;  // the calls whose handler is reached straight
+    int read_bounds = 0;   // and the loops whose bounds are read in registers
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
-        const std::string src = prelude + body;
+        // A body of its own version stands without the prelude.
+        const std::string src = body.starts_with("//@version") ? body : prelude + body;
         auto shaped = script_of(src);
         auto general = script_of(src);
         ASSERT_TRUE(shaped && general) << body;
@@ -841,6 +912,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         lazy += count_lazy(shaped->body);
         running_sums += count_running_sums(shaped->body);
         item_sets += count_item_operator_sets(shaped->body);
+        for (const UserFunction& fn : shaped->functions) {
+            native_calls += count_where(fn.body, detail::native_call_node, nullptr);
+            read_bounds += count_where(fn.body, nullptr, detail::loop_bounds_in_registers);
+        }
+        native_calls += count_where(shaped->body, detail::native_call_node, nullptr);
+        read_bounds += count_where(shaped->body, nullptr, detail::loop_bounds_in_registers);
         for (const StmtEntry& entry : shaped->body) {
             forms |= entry.stmt.form;
             straight += entry.stmt.straight.empty() ? 0 : 1;
@@ -871,6 +948,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // end and followed by a plot.
     EXPECT_EQ(item_sets, 2 * 15);
     EXPECT_GT(straight, 0);
+    EXPECT_GT(native_calls, 0);
+    EXPECT_GT(read_bounds, 0);
 }
 
 // Drops the straight programs of a block's loops, which then run their
@@ -1063,6 +1142,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    t = b.get(k) * 3 + z\n    w = a.get(k) + t\n    a.set(k, w)\n    b.set(k, t - 1)\n    r += w\n",
         "var a = array.new_float(5, 0.0)\nr = 0.0\nfor k = 0 to 4\n    t = f * k\n    r += t\n    a.set(k, r)\n"
         "    a.set(k - 1, t)\n    b = array.new_float(2, t)\n    w = b.get(1) + a.get(k)\n    r := r + w\n",
+        // An array grown in the body (its items moved) between the steps that
+        // set and read its items.
+        "a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 40\n    t = close + k\n    a.set(0, t)\n    a.push(k)\n"
+        "    w = a.get(0) + a.get(k)\n    r += w\nr := r + a.get(0) + a.size()\n",
         "r = 0.0\nq = 0.0\nfor k = 0 to 4\n    d = f - k * 0.5\n    e = math.sqrt(d) + math.log(d * z) + math.pow(d, "
         "0.5)\n"
         "    r += math.pow(d, 2)\n    q += math.abs(d - 1)\n    q += math.pow(f, 2) + math.pow(i, 2) + math.pow(k, "
