@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 namespace orv::pine {
 
@@ -131,12 +132,18 @@ std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {
 }
 }  // namespace
 
+namespace {
+// What every object costs before what it holds.
+constexpr std::uint64_t kObjectBaseBytes = 64;
+std::uint64_t array_bytes(const PineArray& a) { return kObjectBaseBytes + values_bytes(a.items); }
+}  // namespace
+
 std::uint64_t heap_object_bytes(const HeapObject& o) {
-    constexpr std::uint64_t base = 64;
+    constexpr std::uint64_t base = kObjectBaseBytes;
     return std::visit(
         [](const auto& x) -> std::uint64_t {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, PineArray>) return base + values_bytes(x.items);
+            if constexpr (std::is_same_v<T, PineArray>) return array_bytes(x);
             else if constexpr (std::is_same_v<T, PineMap>)
                 // Each key's node in the index, with the allocator's own keeping, and the index's buckets.
                 return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * kMapNodeBytes +
@@ -164,27 +171,76 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
         o);
 }
 
-std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
+namespace {
+// Stores an object of `bytes` in the last freed slot or a new one.
+template <class Object>
+std::uint32_t place_object(PineHeap& heap, Object&& object, std::uint64_t bytes) {
     ++heap.allocations;
-    const std::uint64_t bytes = heap_object_bytes(object);
     heap.new_bytes += bytes;
     heap.work += bytes / sizeof(Value);
     if (!heap.free_ids.empty()) {
         const std::uint32_t id = heap.free_ids.back();
         heap.free_ids.pop_back();
-        heap.objects[id].emplace(std::move(object));
+        heap.objects[id].emplace(std::forward<Object>(object));
         return id;
     }
     // The slot list itself counts: slots of released drawings still held stay taken.
     const std::size_t capacity = heap.objects.capacity();
-    heap.objects.emplace_back(std::move(object));
+    heap.objects.emplace_back(std::forward<Object>(object));
     heap.new_bytes += (heap.objects.capacity() - capacity) * sizeof(heap.objects[0]);
     return std::uint32_t(heap.objects.size() - 1);
 }
+}  // namespace
+
+std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
+    const std::uint64_t bytes = heap_object_bytes(object);
+    return place_object(heap, std::move(object), bytes);
+}
+
+std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
+    const std::uint64_t bytes = array_bytes(array);
+    return place_object(heap, std::move(array), bytes);
+}
 
 namespace {
+// Whether no item holds a text, a tuple or a built-in's state: the kinds
+// below strings hold nothing to let go, and the kinds of items or-ed together
+// stay below strings only where every item's kind does.
+bool holds_only_plain_values(const std::vector<Value>& items) {
+    std::uint8_t kinds = 0;
+    const Value* p = items.data();
+    const Value* const end = p + items.size();
+    const Value* const fours_end = p + (items.size() & ~std::size_t(3));
+    for (; p != fours_end; p += 4)
+        kinds |= std::uint8_t(p[0].tag) | std::uint8_t(p[1].tag) | std::uint8_t(p[2].tag) | std::uint8_t(p[3].tag);
+    for (; p != end; ++p) kinds |= std::uint8_t(p->tag);
+    return kinds < std::uint8_t(ValueTag::String);
+}
+
+// The item list of an object that has one (arrays, matrices, user objects).
+std::vector<Value>* item_list(HeapObject& o) {
+    if (auto* a = std::get_if<PineArray>(&o)) return &a->items;
+    if (auto* m = std::get_if<PineMatrix>(&o)) return &m->items;
+    if (auto* u = std::get_if<PineObject>(&o)) return &u->fields;
+    return nullptr;
+}
+
+// Frees an object. A list of plain items gives its room back at once: each
+// item's destructor would only test its kind, so the list is ended without
+// its destructor (an empty one takes its place) and its room handed back.
+void free_object(std::optional<HeapObject>& slot) {
+    std::vector<Value>* items = item_list(*slot);
+    if (items && holds_only_plain_values(*items)) {
+        Value* const room = items->data();
+        const std::size_t capacity = items->capacity();
+        std::construct_at(items);
+        if (room) std::allocator<Value>().deallocate(room, capacity);
+    }
+    slot.reset();
+}
+
 void vacate(PineHeap& heap, std::uint32_t id) {
-    heap.objects[id].reset();
+    free_object(heap.objects[id]);
     heap.free_ids.push_back(id);
 }
 void release_drawing(PineHeap& heap, std::uint32_t id) {

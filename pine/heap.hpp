@@ -112,6 +112,9 @@ inline constexpr std::uint64_t kMapNodeBytes = 80;
 inline constexpr std::uint64_t kMapKeyBytes = 2 * sizeof(Value) + kMapNodeBytes + sizeof(void*);
 
 std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
+// heap_alloc of an array, made in its slot without passing through a
+// HeapObject of its own (array.new makes hundreds a bar in some scripts).
+std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);
 Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind);
 Value drawings_of_kind(PineHeap& heap, DrawingKind kind);

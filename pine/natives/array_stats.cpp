@@ -65,7 +65,7 @@ Value number_value(double x, bool as_int) { return as_int ? Value::integer(satur
 // `Largest`), in one pass; false where none is a number. `ints`: every item
 // is na or an int.
 template <bool Largest>
-bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
+bool first_in_total_order(const std::vector<Value>& items, double& best, bool& ints) {
     // The key no number has (those of NaN lie beyond both ends), so the first
     // number replaces it.
     constexpr std::int64_t kNone =
@@ -91,12 +91,47 @@ bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
     return best_key != kNone;
 }
 
+// first_in_order over items that are all floats (nearly every call) by the
+// order of their values, two at a time: NaN never wins a comparison with a
+// number. Values give the total order's answer except where the best lands
+// on a zero (-0 comes before +0) or stays at the starting infinity (no
+// number, or none beyond it); those, and any item not a float, take the
+// general pass.
+template <bool Largest>
+bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
+    constexpr double kStart =
+        Largest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    const auto better = [](double x, double b) { return Largest ? (x > b ? x : b) : (x < b ? x : b); };
+    const Value* p = items.data();
+    const Value* const end = p + items.size();
+    const Value* const pairs_end = p + (items.size() & ~std::size_t(1));
+    double b0 = kStart, b1 = kStart;
+    for (; p != pairs_end; p += 2) {
+        if (p[0].tag != ValueTag::Float || p[1].tag != ValueTag::Float) [[unlikely]]
+            break;
+        b0 = better(p[0].f, b0);
+        b1 = better(p[1].f, b1);
+    }
+    if (p + 1 == end && p->tag == ValueTag::Float) {
+        b0 = better(p->f, b0);
+        ++p;
+    }
+    const double b = better(b1, b0);
+    if (p == end && b != 0 && b != kStart) [[likely]] {
+        best = b;
+        ints = false;
+        return true;
+    }
+    return first_in_total_order<Largest>(items, best, ints);
+}
+
 // The nth number in sorted order (array.min, array.max).
 NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool largest) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
-    const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
+    // Without the nth argument (nearly every call) it is 0, with nothing to read.
+    const std::int64_t nth = a.size() > 1 ? std::max<std::int64_t>(0, int_arg(a[1], 0)) : 0;
     if (nth == 0) {
         // The first in sorted order, with no list of the numbers made (na
         // where none is a number).

@@ -12,7 +12,7 @@
 namespace orv::pine {
 
 Value new_array_value(PineHeap& heap, std::vector<Value> items) {
-    return Value::object(heap_alloc(heap, PineArray{std::move(items)}));
+    return Value::object(heap_alloc_array(heap, PineArray{std::move(items)}));
 }
 
 namespace collection {

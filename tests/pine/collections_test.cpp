@@ -2,8 +2,12 @@
 // the kinds of their results, and the texts they stop a script with.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "pine/builtin_table.hpp"
 #include "pine/compile.hpp"
@@ -375,6 +379,96 @@ TEST(PineCollections, FailuresStopTheScriptWithTheirTexts) {
         const CollectionRun r = run_collection_script(c.body, "0");
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.body << "\n got: " << r.error;
         EXPECT_EQ(r.error.rfind("Line ", 0), 0u) << c.body << "\n got: " << r.error;
+    }
+}
+
+// array.max and array.min give the first number in the total order of
+// floats (-0 before +0, NaN and na left out; an int where every item is na
+// or an int; na where no item is a number) over lists of floats of every
+// length up to 7, with the best at each place, and with a NaN, an na, an int
+// or a bool put at each place in turn; and over zeros and infinities.
+TEST(PineCollections, ArrayMaxAndMinGiveTheFirstInTheTotalOrder) {
+    SymbolContext ctx = new_symbol_context(std::make_shared<CompileEnv>(), 6, 1);
+    auto call = [&](const char* name, const std::vector<Value>& items) {
+        Value state = Value::absent();
+        auto r = native_lookup(name)->handler(ctx, {new_array_value(ctx.heap, items)}, state);
+        EXPECT_TRUE(r) << name;
+        return r ? *r : Value::absent();
+    };
+    // The answer worked out item by item, by the order of the floats' keys.
+    auto expected = [](const std::vector<Value>& items, bool largest) {
+        auto key = [](double x) {
+            const auto bits = std::bit_cast<std::int64_t>(x);
+            return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
+        };
+        bool any = false, ints = true;
+        double best = 0;
+        for (const Value& v : items) {
+            ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+            double x = kNaN;
+            if (v.tag == ValueTag::Float) x = v.f;
+            else if (v.tag == ValueTag::Int) x = double(v.i);
+            else if (v.tag == ValueTag::Bool) x = v.flag ? 1 : 0;
+            if (std::isnan(x)) continue;
+            if (!any || (largest ? key(x) > key(best) : key(x) < key(best))) best = x;
+            any = true;
+        }
+        if (!any) return Value::na();
+        return ints ? Value::integer(std::int64_t(best)) : Value::floating(best);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<Value>> lists;
+    const double numbers[] = {3.5, -1.25, 7.0, 0.5, -9.0, 2.0, 6.75};
+    const double negatives[] = {-3.5, -1.25, -7.0, -0.5, -9.0, -2.0, -6.75};
+    for (const double* pool : {numbers, negatives}) {
+        for (std::size_t n = 1; n <= 7; ++n) {
+            for (std::size_t turn = 0; turn < n; ++turn) {
+                std::vector<Value> floats;
+                for (std::size_t k = 0; k < n; ++k) floats.push_back(F(pool[(k + turn) % n]));
+                lists.push_back(floats);
+                for (const Value& other : {F(kNaN), NA, I(-4), B(true)}) {
+                    for (std::size_t at = 0; at < n; ++at) {
+                        std::vector<Value> mixed = floats;
+                        mixed[at] = other;
+                        lists.push_back(mixed);
+                    }
+                }
+            }
+        }
+    }
+    for (auto& more : std::vector<std::vector<Value>>{
+             {},
+             {F(kNaN)},
+             {F(kNaN), F(kNaN)},
+             {NA, NA, NA},
+             {F(0.0), F(-0.0)},
+             {F(-0.0), F(0.0)},
+             {F(-0.0), F(-0.0), F(-0.0)},
+             {F(0.0)},
+             {F(-0.0), F(-1)},
+             {F(1), F(0.0), F(-0.0)},
+             {F(-1), F(-0.0), F(0.0), F(-2)},
+             {F(-inf)},
+             {F(inf)},
+             {F(-inf), F(kNaN)},
+             {F(kNaN), F(inf)},
+             {F(-inf), F(-inf), F(1)},
+             {F(inf), F(-inf)},
+             {F(1e308), F(-1e308), F(5e-324), F(-5e-324)},
+             {I(3), I(-8), NA, I(5)},
+             {I(-2), I(-7)},
+         })
+        lists.push_back(more);
+    for (const auto& items : lists) {
+        std::string shown;
+        for (const Value& v : items)
+            shown += (v.tag == ValueTag::Float ? std::to_string(v.f) : "kind " + std::to_string(int(v.tag))) + " ";
+        for (const bool largest : {true, false}) {
+            const Value got = call(largest ? "array.max" : "array.min", items);
+            const Value want = expected(items, largest);
+            EXPECT_EQ(got.tag, want.tag) << (largest ? "max of " : "min of ") << shown;
+            EXPECT_EQ(got.i, want.i) << (largest ? "max of " : "min of ") << shown;
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "pine/heap.hpp"
 
@@ -78,6 +81,76 @@ TEST(PineHeap, CollectionThresholdAndReachability) {
     EXPECT_EQ(h2.free_ids, std::vector<std::uint32_t>{lost});
     EXPECT_EQ(h2.allocations, 0u);
     EXPECT_EQ(h2.survivors, 8u);
+}
+
+// Freed lists let go of the texts and tuples their items hold at any place
+// among plain items (the collection frees lists of plain items without
+// visiting each); a list still held keeps its items.
+TEST(PineHeap, CollectionLetsGoOfWhatFreedItemsHoldWhereverTheyLie) {
+    const Value plain[] = {Value::floating(1.5),      Value::na(),     Value::integer(-3), Value::boolean(true),
+                           Value::color(0x11223344u), Value::object(0)};
+    const Value text = Value::string("held");
+    const Value tuple = Value::make_tuple({Value::integer(1)});
+    for (const Value* held : {&text, &tuple}) {
+        for (std::size_t n = 1; n <= 9; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                std::vector<Value> items;
+                for (std::size_t k = 0; k < n; ++k) items.push_back(k == at ? *held : plain[k % std::size(plain)]);
+                PineHeap heap;
+                const auto kept = heap_alloc(heap, PineArray{items});
+                const auto array = heap_alloc(heap, PineArray{items});
+                const auto matrix = heap_alloc(heap, PineMatrix{items, 1, n});
+                const auto object = heap_alloc(heap, PineObject{items, 3});
+                ASSERT_EQ(held->share_count(), 6u);  // itself, `items` and the four objects
+                heap_collect(heap, {kept});
+                const std::string where = std::to_string(n) + " items, held at " + std::to_string(at);
+                EXPECT_EQ(held->share_count(), 3u) << where;
+                for (auto id : {array, matrix, object}) EXPECT_EQ(heap.get(id), nullptr) << where;
+                ASSERT_NE(heap.get_as<PineArray>(Value::object(kept)), nullptr);
+                const auto& still = heap.get_as<PineArray>(Value::object(kept))->items;
+                ASSERT_EQ(still.size(), n);
+                EXPECT_EQ(still[at].tag, held->tag) << where;
+            }
+        }
+    }
+    // Lists of plain items only, empty ones and ones with room but no items are freed too.
+    PineHeap heap;
+    PineArray roomy;
+    roomy.items.reserve(8);
+    const auto ids = {heap_alloc(heap, PineArray{{plain[0], plain[1], plain[2], plain[3], plain[4]}}),
+                      heap_alloc(heap, PineArray{}), heap_alloc(heap, std::move(roomy)),
+                      heap_alloc(heap, PineMatrix{{plain[0], plain[2]}, 2, 1})};
+    heap_collect(heap, {});
+    for (auto id : ids) EXPECT_EQ(heap.get(id), nullptr);
+    EXPECT_EQ(heap.free_ids.size(), ids.size());
+    EXPECT_EQ(text.share_count(), 1u);
+    EXPECT_EQ(tuple.share_count(), 1u);
+}
+
+// An array stored by heap_alloc_array costs what it costs stored as any
+// object: the same bytes, work and slots.
+TEST(PineHeap, ArraysStoredAsThemselvesCountAsObjectsDo) {
+    PineHeap as_array, as_object;
+    for (std::size_t n : {0, 1, 7, 100, 3, 0, 64}) {
+        auto list = [n] {  // with room beyond its items
+            std::vector<Value> items(n, Value::floating(2.5));
+            items.reserve(n + n / 2);
+            return items;
+        };
+        const auto a = heap_alloc_array(as_array, PineArray{list()});
+        const auto o = heap_alloc(as_object, HeapObject{PineArray{list()}});
+        EXPECT_EQ(a, o) << n;
+        EXPECT_EQ(as_array.new_bytes, as_object.new_bytes) << n;
+        EXPECT_EQ(as_array.work, as_object.work) << n;
+        EXPECT_EQ(as_array.allocations, as_object.allocations) << n;
+        ASSERT_NE(as_array.get_as<PineArray>(Value::object(a)), nullptr);
+        EXPECT_EQ(as_array.get_as<PineArray>(Value::object(a))->items.size(), n);
+        if (n == 3) {
+            heap_collect(as_array, {a});
+            heap_collect(as_object, {o});
+        }
+    }
+    EXPECT_EQ(heap_bytes(as_array), heap_bytes(as_object));
 }
 
 TEST(PineHeap, MapKeysAndOrder) {
