@@ -82,23 +82,26 @@ struct PureNumeric {
 // for |x| from 2^-64 to 2^64 that is within 0.0125 of a unit. So where the
 // exact square lies within 0.48 of a unit of the product, pow cannot round
 // to any other double and gives the product too (24 squares in 25). The
-// exact rounding error comes from Dekker's split (no fused multiply-add
-// here), which holds well inside the normal range. Nearer a half unit, at a
-// power of two (whose lower neighbour is nearer) and outside that range,
-// pow itself answers.
+// exact square's bits below the product's come from the mantissa's square
+// in 128 bits. Nearer a half unit, at a power of two (whose lower neighbour
+// is nearer) and outside that range, pow itself answers.
 inline double square_as_pow(double x) {
-    const double a = std::fabs(x);
-    if (!(a >= 0x1p-64 && a <= 0x1p64)) [[unlikely]]
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    constexpr std::uint64_t kMantissa = 0x000fffffffffffffu;
+    // A biased exponent from 1023 - 64 to 1023 + 63.
+    if (((bits >> 52) & 0x7ff) - (1023 - 64) > 127u) [[unlikely]]
         return libm_pow(x, 2.0);
+    const std::uint64_t m = (bits & kMantissa) | std::uint64_t(1) << 52;
+    const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;  // from 2^104 to 2^106
+    // The bits the product rounds away, and their half way.
+    const int below = 52 + int(square >> 105);
+    const std::uint64_t rest = std::uint64_t(square) & ((std::uint64_t(1) << below) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (below - 1);
+    // Within 0.48 of a unit of the product: at least 0.02 of a unit, 0.04 of
+    // a half, from the half way.
+    const std::uint64_t off = rest > half ? rest - half : half - rest;
     const double p = x * x;
-    const double c = 134217729.0 * x;  // 2^27 + 1
-    const double hi = c - (c - x);
-    const double lo = x - hi;
-    const double err = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
-    const auto bits = std::bit_cast<std::uint64_t>(p);
-    constexpr std::uint64_t kExponent = 0x7ff0000000000000u, kMantissa = 0x000fffffffffffffu;
-    const double unit = std::bit_cast<double>((bits & kExponent) - (std::uint64_t(52) << 52));
-    if ((bits & kMantissa) != 0 && std::fabs(err) <= 0.48 * unit) [[likely]]
+    if ((std::bit_cast<std::uint64_t>(p) & kMantissa) != 0 && 25 * off >= half) [[likely]]
         return p;
     return libm_pow(x, 2.0);
 }
