@@ -306,29 +306,43 @@ bool steady_store_numeric(PineRuntime& rt, const SteadyStep& step, PineFrame& fr
     return true;
 }
 
+// What both out-of-line steady stores start with: the state of the call,
+// found for its settings, where its place holds nothing to share; none
+// (the general statement's to make) otherwise.
+template <unsigned Mask, std::size_t Params>
+[[gnu::always_inline]] inline void* steady_store_state(const SteadyStep& step, PineFrame& frame) {
+    if (shares(step.place->tag)) [[unlikely]]
+        return nullptr;
+    const Expr& e = *step.value;
+    return numeric_state<Mask, Params>(*e.native->numeric, frame, e.state_slot, step.reads);
+}
+
+// A series argument as the call's step takes it: a float as it is, or its
+// numeric view where the call tells the kinds apart; false where the call
+// takes numbers only and this is none.
+[[gnu::always_inline]] inline bool steady_series_number(const NumericCall& call, const Value& v, double& x) {
+    if (v.tag == ValueTag::Float && (!call.numbers_only || !std::isnan(v.f))) [[likely]]
+        x = v.f;
+    else if (call.numbers_only) [[unlikely]] return false;
+    else x = numeric_view(v);
+    return true;
+}
+
 // The same, its arguments all read where they lie (`step.reads`): a series
 // argument that isn't a float, for a call that tells the kinds apart, goes
 // to the general statement, as does anything the call's state can't take.
 template <unsigned Mask, std::size_t Params>
 [[gnu::noinline]] bool steady_store_found_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
-    Value* place = step.place;
-    if (shares(place->tag)) [[unlikely]]
-        return false;
-    const Expr& e = *step.value;
-    const NumericCall& call = *e.native->numeric;
-    void* state = numeric_state<Mask, Params>(call, frame, e.state_slot, step.reads);
+    void* state = steady_store_state<Mask, Params>(step, frame);
     if (!state) [[unlikely]]
         return false;
+    const NumericCall& call = *step.value->native->numeric;
+    Value* place = step.place;
     double x[Params + 1];
     std::size_t n = 0;
-    for (std::size_t k = 0; k < Params; ++k) {
-        if (!numeric_series(Mask, k)) continue;
-        const Value& v = *step.reads[k];
-        if (v.tag == ValueTag::Float && (!call.numbers_only || !std::isnan(v.f))) [[likely]]
-            x[n++] = v.f;
-        else if (call.numbers_only) [[unlikely]] return false;
-        else x[n++] = numeric_view(v);
-    }
+    for (std::size_t k = 0; k < Params; ++k)
+        if (numeric_series(Mask, k) && !steady_series_number(call, *step.reads[k], x[n++])) [[unlikely]]
+            return false;
     RegValue r[kNumericArgs];
     call.step(state, x, rt.ctx, r);
     if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
@@ -371,20 +385,15 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
 template <unsigned Mask, std::size_t Params>
 [[gnu::noinline]] bool steady_store_stepped_ahead(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     constexpr std::size_t k = std::size_t(__builtin_ctz(Mask));
-    Value* place = step.place;
-    if (shares(place->tag)) [[unlikely]]
+    void* state = steady_store_state<Mask, Params>(step, frame);
+    if (!state) [[unlikely]]
         return false;
     const Expr& e = *step.value;
     const NumericCall& call = *e.native->numeric;
-    void* state = numeric_state<Mask, Params>(call, frame, e.state_slot, step.reads);
-    if (!state) [[unlikely]]
-        return false;
-    const Value& v = *step.reads[k];
+    Value* place = step.place;
     double x[1];
-    if (v.tag == ValueTag::Float && (!call.numbers_only || !std::isnan(v.f))) [[likely]]
-        x[0] = v.f;
-    else if (call.numbers_only) [[unlikely]] return false;
-    else x[0] = numeric_view(v);
+    if (!steady_series_number(call, *step.reads[k], x[0])) [[unlikely]]
+        return false;
     RegValue r[1];
     call.step_ahead(state, x, rt.run_ahead, std::uint64_t(rt.ctx.bar_index), e.args[k]->code, r);
     if (!place->put_payload(r[0].head, r[0].bits)) put_reg(*place, r[0]);
