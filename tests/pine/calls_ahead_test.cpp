@@ -19,19 +19,14 @@
 #include "pine/run.hpp"
 #include "series/study.hpp"
 #include "tests/pine/general_walk.hpp"
+#include "tests/pine/script_support.hpp"
 #include "tests/series/series_support.hpp"
 
 namespace orv::pine {
 namespace {
 
 std::shared_ptr<const CompiledScript> ahead_script(const std::string& body) {
-    CompileEnv env;
-    env.symbol.ticker_id = "NASDAQ:AAPL";
-    env.symbol.timezone = "UTC";
-    env.symbol.type = "stock";
-    auto r = compile_script("//@version=5\nindicator(\"x\")\n" + body, "t", env);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
-    return r ? r->script : nullptr;
+    return test_script::compiled("//@version=5\nindicator(\"x\")\n" + body);
 }
 
 struct AheadRan {

@@ -11,20 +11,13 @@
 #include "base/script_memory.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
+#include "tests/pine/script_support.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::pine {
 namespace {
 
-std::shared_ptr<const CompiledScript> shared_script_of(const std::string& src) {
-    CompileEnv env;
-    env.symbol.ticker_id = "NASDAQ:AAPL";
-    env.symbol.timezone = "UTC";
-    env.symbol.type = "stock";
-    auto r = compile_script(src, "t", env);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
-    return r ? r->script : nullptr;
-}
+std::shared_ptr<const CompiledScript> shared_script_of(const std::string& src) { return test_script::compiled(src); }
 
 // Steps `bars` bars, stopping at the first error.
 void run_bars(PineRuntime& rt, int bars) {

@@ -17,19 +17,14 @@
 #include "pine/symbol_context.hpp"
 #include "series/bar_fields.hpp"
 #include "tests/pine/general_walk.hpp"
+#include "tests/pine/script_support.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::pine {
 namespace {
 
 std::shared_ptr<const CompiledScript> script_of(const std::string& src, std::string ticker = "NASDAQ:AAPL") {
-    CompileEnv env;
-    env.symbol.ticker_id = std::move(ticker);
-    env.symbol.timezone = "UTC";
-    env.symbol.type = "stock";
-    auto r = compile_script(src, "t", env);
-    EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
-    return r ? r->script : nullptr;
+    return test_script::compiled(src, std::move(ticker));
 }
 
 // Every plot's value on every bar of a run, and the run's error.
