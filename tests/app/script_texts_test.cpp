@@ -18,6 +18,7 @@
 #include "core/workspace.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "script/alert_studies.hpp"
 #include "script/engine.hpp"
 #include "script/study.hpp"
