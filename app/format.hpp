@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "base/text.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 
@@ -47,7 +48,7 @@ std::string format_price(double price, double tick_size);
 std::string format_compact(double x);
 std::string format_large_number(double x, MarketGroup group);
 std::string format_value_by_kind(const ValueFormat& format, double x);
-std::string trim_trailing_zeros(std::string text);
+using base::trim_trailing_zeros;
 // A count's noun: `one` for exactly 1, `many` for every other amount (0 and 0.5 included).
 std::string_view noun_for_count(double n, std::string_view one, std::string_view many);
 // The count followed by its noun: "1 alert", "0 alerts", "12 alerts".

@@ -15,6 +15,7 @@
 #include "base/text.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
+#include "core/tick.hpp"
 #include "core/timeframe.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
@@ -240,8 +241,7 @@ AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::u
 
 AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level) {
     // A level read off the pointer's height has more digits than the symbol trades in.
-    const double tick = cx.chart.symbol.tick_size;
-    if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
+    level = core::round_to_tick(level, cx.chart.symbol.tick_size);
     return alert_dialog_frame(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
