@@ -89,6 +89,11 @@ std::string format_price(double price, double tick_size) {
     return format_grouped(price, std::uint64_t(value_decimals(tick_size)));
 }
 
+std::string format_search_price(double price, double tick_size) {
+    const int least = std::fabs(price) < 1.0 ? 4 : 2;
+    return format_grouped(price, std::uint64_t(std::max(value_decimals(tick_size), least)));
+}
+
 std::string format_compact(double x) { return base::compact_number_text(x); }
 
 std::string format_large_number(double x, MarketGroup group) {

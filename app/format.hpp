@@ -45,6 +45,9 @@ std::string format_grouped(double x, std::uint64_t decimals);
 // missing. The chart's axes keep their own texts, which follow the chart's
 // precision setting.
 std::string format_price(double price, double tick_size);
+// A quote's price in the symbol search's rows: the tick's decimals, raised to
+// at least 4 below 1 and at least 2 otherwise ("82.00" at a tick of 1).
+std::string format_search_price(double price, double tick_size);
 std::string format_compact(double x);
 std::string format_large_number(double x, MarketGroup group);
 std::string format_value_by_kind(const ValueFormat& format, double x);
