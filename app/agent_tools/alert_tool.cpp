@@ -3,6 +3,7 @@
 // the store did. A price alert on another symbol waits for that symbol to be
 // found, so that a mistyped one is refused instead of never firing.
 #include "app/agent_tools/script_tools.hpp"
+#include "core/symbol_text.hpp"
 
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
@@ -111,8 +112,8 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             if (!found) return std::nullopt;
             auto pick = choose_search_result(symbol, found->symbols);
             const std::string upper = base::to_upper(symbol);
-            const bool exact = pick && (base::to_upper(pick->id) == upper ||
-                                        base::to_upper(pick->id.substr(pick->id.find(':') + 1)) == upper);
+            const bool exact =
+                pick && (base::to_upper(pick->id) == upper || base::to_upper(core::symbol_ticker(pick->id)) == upper);
             if (!exact) {
                 if (!found->complete)
                     return agent::tool_error_result("The symbol search for \"" + symbol +

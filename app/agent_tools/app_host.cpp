@@ -1,3 +1,5 @@
+// The agents' host in the window: the tool table over the App, the chart context sent with a turn, and the helpers the
+// tools share.
 #include "app/agent_tools/agents.hpp"
 
 #include "agent/agent_folders.hpp"

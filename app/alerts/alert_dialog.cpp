@@ -15,6 +15,7 @@
 #include "base/text.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
+#include "core/tick.hpp"
 #include "core/timeframe.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
@@ -30,6 +31,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace orv::app {
@@ -168,11 +170,14 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
 AlertDialogFrame alert_dialog_frame(const AlertDialogContext& cx, std::optional<Alert> edit,
                                     std::optional<engine::Condition> watch) {
     const Chart& chart = cx.chart;
-    const double price = latest_price(cx.chart, cx.hub_state, chart.symbol.id).value_or(0.0);
+    const std::optional<double> known = latest_price(cx.chart, cx.hub_state, chart.symbol.id);
+    const double price = known.value_or(0.0);
     auto form = std::make_shared<AlertDialog>();
     AlertDialog& d = *form;
     d.sources = alert_sources(chart, cx.scripts, chart.symbol.id, price);
-    d.value = price;
+    // Without a price (offline, before the first bar) the value stays empty
+    // rather than reading as a level of 0.
+    d.value = known.value_or(std::numeric_limits<double>::quiet_NaN());
     d.name_hint = std::string(core::symbol_ticker(chart.symbol.id));
     if (auto chat = core::get_setting(cx.workspace, core::setting_key::telegram_chat_id); chat && *chat)
         d.telegram_ready = !base::trim(**chat).empty();
@@ -240,8 +245,7 @@ AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::u
 
 AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level) {
     // A level read off the pointer's height has more digits than the symbol trades in.
-    const double tick = cx.chart.symbol.tick_size;
-    if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
+    level = core::round_to_tick(level, cx.chart.symbol.tick_size);
     return alert_dialog_frame(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
@@ -429,7 +433,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
         if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition); p && p->value == 0.0)
             if (const auto price = latest_price(cx.chart, cx.hub_state, cx.chart.symbol.id); price && *price != 0.0) {
                 p->value = *price;
-                if (!d.value_typed && d.value == 0.0 && d.selected == 0) {
+                if (!d.value_typed && !std::isfinite(d.value) && d.selected == 0) {
                     d.value = *price;
                     d.value_text.reset();
                 }

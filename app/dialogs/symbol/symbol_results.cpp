@@ -144,7 +144,7 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
                     const Vec2 cs = painter.text_size(kPriceFont, ct);
                     painter.text({right - 138.0f - cs.x, r.center().y - cs.y * 0.5f}, kPriceFont, cc, ct);
                 }
-                const std::string pt = format_price(quote->first, row.symbol.tick_size);
+                const std::string pt = format_search_price(quote->first, row.symbol.tick_size);
                 const Vec2 ps = painter.text_size(kPriceFont, pt);
                 painter.text({right - 202.0f - ps.x, r.center().y - ps.y * 0.5f}, kPriceFont, p[kStrongText], pt);
                 e = right - 202.0f - ps.x - 16.0f;
