@@ -140,8 +140,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             plot = i;
             break;
         }
-    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title,
-                                 op,   std::nullopt};
+    // Named by the study's saved key, as the dialog's alerts are; the running id is not stored.
+    engine::condition::Plot cond{0,  entry.short_name, plot,      entry.short_name + " " + entry.plots[plot].title,
+                                 op, std::nullopt,     study->key};
     // A "value" that is given but no finite number is refused, as in the dialog,
     // never taken as "compare with the close".
     if (args.is_object() && args.contains("value") && !args["value"].is_null()) {
