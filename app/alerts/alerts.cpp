@@ -88,6 +88,18 @@ std::string chart_study_failure(const BoundStudy& b) {
 
 }  // namespace
 
+bool alert_drawing_gone(const Alert& a, std::span<const Chart* const> charts) {
+    const auto* l = std::get_if<condition::Line>(&a.condition);
+    if (!l || !l->drawing) return false;
+    bool shown = false;
+    for (const Chart* chart : charts) {
+        if (!chart || chart->symbol.id != a.symbol) continue;
+        shown = true;
+        if (std::ranges::any_of(chart->drawings, [&](const Drawing& d) { return d.id == *l->drawing; })) return false;
+    }
+    return shown;
+}
+
 // Price and line alerts on the active chart's symbol take the chart's own
 // bars; plot alerts too while their study (found by its saved key) is on it
 // and the chart shows the alert's interval (a 1D volume is not the 1h chart's
@@ -306,6 +318,9 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
             if (std::string why = chart_study_failure(*bound); !why.empty())
                 rt.watch_problems[e.alert.id] = std::move(why);
     }
+    for (const engine::AlertEntry& e : rt.alerts)
+        if (e.alert.active && alert_drawing_gone(e.alert, charts))
+            rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
     engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
         if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });

@@ -110,6 +110,14 @@ struct BoundStudy {
 // never replaced by another.
 std::optional<BoundStudy> alert_chart_study(const engine::Alert& a, std::span<const Chart* const> charts);
 
+// What the Alerts list says of a line alert whose drawing was deleted: it
+// goes on watching the line it had, and no other drawing takes its place.
+inline constexpr std::string_view kAlertDrawingGone =
+    "Its drawing was deleted: it watches the line the drawing last had.";
+// True for a line alert made from a drawing that no open chart of its symbol
+// holds any more (false while no chart shows the symbol: nothing is known).
+bool alert_drawing_gone(const engine::Alert& a, std::span<const Chart* const> charts);
+
 // Whether the active chart gives the alert its values: price and line alerts
 // on the chart's symbol, plot alerts whose study (of all the open charts
 // `open`) is on it, at the alert's interval. The second form knows only this chart.

@@ -324,6 +324,9 @@ struct World {
                 const auto d = std::ranges::find_if(
                     charts[0].drawings, [&](const Drawing& x) { return line.drawing && x.id == *line.drawing; });
                 const bool there = std::ranges::find(drawings[0], m.drawing) != drawings[0].end();
+                // The list's words for a deleted one.
+                const Chart* first[] = {&charts[0]};
+                RC_ASSERT(alert_drawing_gone(a, first) == !there);
                 if (there) {
                     RC_ASSERT(d != charts[0].drawings.end());
                     RC_ASSERT(d->pts.front().p == 1000.0 + m.drawing);
@@ -338,7 +341,7 @@ struct World {
 RC_GTEST_PROP(AlertReferences, EveryAlertKeepsWhatItWasMadeForThroughEveryChange, (std::vector<Step> steps)) {
     // Long enough for every kind of step to meet every other; short enough
     // that a hundred sequences take a few seconds.
-    if (steps.size() > 40) steps.resize(40);
+    if (steps.size() > 60) steps.resize(60);
     World w;
     for (const Step& s : steps) {
         w.apply(s);
