@@ -350,5 +350,70 @@ RC_GTEST_PROP(AlertReferences, EveryAlertKeepsWhatItWasMadeForThroughEveryChange
     }
 }
 
+// The one match, case by case: by the saved key, once, and only to a study
+// running the alert's stored script; an alert stored before keys is bound by
+// nothing, however its running number falls.
+TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
+    Chart chart = new_chart(0, test::symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    const series::BuiltinEntry& rsi = *series::find_builtin("rsi");
+    const series::BuiltinEntry& sma = *series::find_builtin("sma");
+    const std::uint64_t rsi_id =
+        add_study(chart, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    const std::uint64_t sma_id =
+        add_study(chart, series::create_study(sma, series::default_inputs(sma.inputs)), {}, std::nullopt, true, "k2");
+    Chart other = new_chart(0, test::symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    Chart elsewhere = new_chart(0, test::symbol_of("NYSE:IBM"), 1, core::TimeUnit::Hour);
+    add_study(other, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    add_study(elsewhere, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    const std::string old_plot = R"({"id":1,"symbol":"NASDAQ:AAPL","tf":"1h","condition":{"Plot":{"uid":)" +
+                                 std::to_string(sma_id) +
+                                 R"(,"study":"RSI","plot":0,"title":"RSI","op":"GreaterThan","value":0}},)"
+                                 R"("study_spec":{"id":"rsi","inputs":{"values":{}}}})";
+    const std::string old_script = R"({"id":2,"symbol":"NASDAQ:AAPL","condition":{"Script":{"uid":)" +
+                                   std::to_string(rsi_id) +
+                                   R"(,"study":"RSI"}},"study_spec":{"id":"rsi","inputs":{}}})";
+    auto keyed = [](std::string key, std::string spec, std::string symbol = "NASDAQ:AAPL") {
+        engine::Alert a;
+        a.symbol = std::move(symbol);
+        a.tf = "1h";
+        a.condition = engine::condition::Plot{0, "RSI", 0, "RSI", engine::AlertOp::GreaterThan, 0.0, std::move(key)};
+        a.study_spec = engine::StudySpec{std::move(spec), base::json::Value::object()};
+        return a;
+    };
+    struct Case {
+        const char* what;
+        engine::Alert alert;
+        std::vector<const Chart*> charts;
+        const StudyEntry* bound;
+    };
+    const Case cases[] = {
+        {"stored before keys, its uid now another study's", *engine::read_alert(old_plot), {&chart}, nullptr},
+        {"a script alert stored before keys", *engine::read_alert(old_script), {&chart}, nullptr},
+        {"its key", keyed("k1", "rsi"), {&chart}, &chart.studies[0]},
+        {"its key, on a study running another script", keyed("k2", "rsi"), {&chart}, nullptr},
+        {"a key no study holds", keyed("gone", "rsi"), {&chart}, nullptr},
+        {"its key on a chart of another symbol", keyed("k1", "rsi", "NYSE:IBM"), {&chart}, nullptr},
+        {"its key on its symbol's chart, another symbol's beside",
+         keyed("k1", "rsi", "NYSE:IBM"),
+         {&chart, &elsewhere},
+         &elsewhere.studies[0]},
+        {"its key on two charts", keyed("k1", "rsi"), {&chart, &other}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bound = alert_chart_study(c.alert, c.charts);
+        EXPECT_EQ(bound ? bound->study : nullptr, c.bound);
+        engine::Alert copy = c.alert;
+        EXPECT_EQ(follow_alert_study(copy, c.charts), c.bound != nullptr);
+        if (!c.bound) EXPECT_EQ(copy, c.alert) << "an alert bound to nothing is never rewritten";
+        const Chart* active[] = {c.charts.front()};
+        EXPECT_EQ(
+            served_by_chart(c.alert, *c.charts.front(), c.charts),
+            c.bound && bound->chart == active[0] && std::holds_alternative<engine::condition::Plot>(c.alert.condition));
+    }
+    // An old file is written back as it was read: no key is made up for it.
+    EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orv::app::alert_refs
