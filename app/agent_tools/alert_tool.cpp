@@ -128,7 +128,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         return std::nullopt;
     }
     const auto uid = find_chart_study(cx.active, indicator);
-    if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
+    if (!uid)
+        return agent::tool_error_result(uid.error().empty() ? "\"" + indicator + "\" isn't on the chart."
+                                                            : uid.error());
     const StudyEntry* study = find_study(chart, *uid);
     if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");
     const auto& entry = *study->instance.entry;
