@@ -405,7 +405,9 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
         EXPECT_EQ(bound ? bound->study : nullptr, c.bound);
         engine::Alert copy = c.alert;
         EXPECT_EQ(follow_alert_study(copy, c.charts), c.bound != nullptr);
-        if (!c.bound) EXPECT_EQ(copy, c.alert) << "an alert bound to nothing is never rewritten";
+        if (!c.bound) {
+            EXPECT_EQ(copy, c.alert) << "an alert bound to nothing is never rewritten";
+        }
         const Chart* active[] = {c.charts.front()};
         EXPECT_EQ(
             served_by_chart(c.alert, *c.charts.front(), c.charts),

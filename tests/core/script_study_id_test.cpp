@@ -40,7 +40,9 @@ TEST(ScriptStudyId, OneReadingForEveryCaller) {
         const auto got = parse_script_study_id(c.id);
         EXPECT_EQ(got, c.want);
         // What is read is what is made.
-        if (got) EXPECT_EQ(make_script_study_id(got->language, got->path), c.id);
+        if (got) {
+            EXPECT_EQ(make_script_study_id(got->language, got->path), c.id);
+        }
     }
 }
 
