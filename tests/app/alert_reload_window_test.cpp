@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -69,6 +70,14 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
     ASSERT_TRUE(add_chart_script(app, "minus.pine"));
     ASSERT_TRUE(add_chart_script(app, "plain.pine"));
     ASSERT_TRUE(frames_until([&] { return script_study("pine:minus.pine") && script_study("pine:plain.pine"); }));
+    // The layout saved and loaded again: the studies are made anew, with new numbers.
+    const auto reload = [&] {
+        auto saved = read_layout(layout_state_to_json(layout_state_of_app(app)));
+        ASSERT_TRUE(saved) << saved.error().message;
+        apply_layout(app, std::move(*saved));
+        ASSERT_TRUE(frames_until([&] { return script_study("pine:minus.pine") && script_study("pine:plain.pine"); }));
+    };
+    reload();
     const std::uint64_t minus_then = script_study("pine:minus.pine")->id;
 
     // "M greater than 0", as the dialog makes it from the study's menu: never
@@ -91,20 +100,21 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
     const auto row = stored_row(made.id);
     ASSERT_TRUE(row);
 
-    // The layout saved and loaded again: the studies are made anew.
-    auto saved = read_layout(layout_state_to_json(layout_state_of_app(app)));
-    ASSERT_TRUE(saved) << saved.error().message;
-    apply_layout(app, std::move(*saved));
-    ASSERT_TRUE(frames_until([&] { return script_study("pine:minus.pine") && script_study("pine:plain.pine"); }));
-    ASSERT_NE(script_study("pine:minus.pine")->id, minus_then) << "the reload hands out new running numbers";
+    // plain.pine moved before minus.pine and the layout loaded again: the
+    // number minus.pine had is now plain.pine's.
+    Chart& chart = app.active_slot.chart;
+    const auto at = [&](std::string_view id) {
+        return std::ranges::find_if(
+            chart.studies, [&](const StudyEntry& s) { return s.instance.entry && s.instance.entry->id == id; });
+    };
+    std::iter_swap(at("pine:minus.pine"), at("pine:plain.pine"));
+    ++chart.revision;
+    reload();
+    EXPECT_NE(script_study("pine:minus.pine")->id, minus_then) << "the reload hands out new running numbers";
 
-    // Served by the chart from its own script once that has run: -1, and
-    // never the close of plain.pine nor the volume.
+    // Every study has run over the chart's bars: a pass that watched plain.pine's
+    // close or the volume in its place fires at once.
     const auto alert = [&] { return app.alerts.runtime.alerts.back().alert; };
-    ASSERT_TRUE(frames_until([&] {
-        const auto v = chart_alert_values(alert(), app.active_slot.chart, base::system_clock().now_ms());
-        return v && v->a == -1.0;
-    }));
     for (int i = 0; i < 60; ++i) h.frames.app_frame(app);
     EXPECT_TRUE(std::ranges::none_of(app.alerts.runtime.log, [&](const engine::Fired& f) {
         return f.alert_id == made.id;
@@ -114,6 +124,11 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
     sync_alert_specs(alerts_context(app));
     EXPECT_EQ(stored_row(made.id), row) << "the stored alert was rewritten";
     EXPECT_EQ(alert().study_spec, made.study_spec);
+    // And the chart serves it from its own script: -1.
+    EXPECT_TRUE(frames_until([&] {
+        const auto v = chart_alert_values(alert(), app.active_slot.chart, base::system_clock().now_ms());
+        return v && v->a == -1.0;
+    }));
 }
 
 // The chart's study of a plot alert that stops on an error gives the alert
