@@ -129,7 +129,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         return std::nullopt;
     }
     const auto uid = find_chart_study(cx.active, indicator);
-    if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
+    if (!uid)
+        return agent::tool_error_result(uid.error().empty() ? "\"" + indicator + "\" isn't on the chart."
+                                                            : uid.error());
     const StudyEntry* study = find_study(chart, *uid);
     if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");
     const auto& entry = *study->instance.entry;
@@ -141,8 +143,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             plot = i;
             break;
         }
-    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title,
-                                 op,   std::nullopt};
+    // Named by the study's saved key, as the dialog's alerts are; the running id is not stored.
+    engine::condition::Plot cond{0,  entry.short_name, plot,      entry.short_name + " " + entry.plots[plot].title,
+                                 op, std::nullopt,     study->key};
     // A "value" that is given but no finite number is refused, as in the dialog,
     // never taken as "compare with the close".
     if (args.is_object() && args.contains("value") && !args["value"].is_null()) {

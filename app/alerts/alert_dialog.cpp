@@ -95,7 +95,8 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
             const std::string title = plot.title.empty() || plot.title == entry->short_name
                                           ? entry->short_name
                                           : entry->short_name + " " + plot.title;
-            out.push_back({condition::Plot{s.id, entry->short_name, i, title, AlertOp::Crossing, std::nullopt},
+            // Named by the study's saved key; the running id (uid) is written as 0.
+            out.push_back({condition::Plot{0, entry->short_name, i, title, AlertOp::Crossing, std::nullopt, s.key},
                            entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});
         }
         const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
@@ -103,12 +104,12 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
         if (script->program) {
             for (const pine::AlertDecl& a : script->program->alerts)
                 out.push_back(
-                    {condition::Script{s.id, entry->short_name, a.title}, entry->short_name + ": " + a.title});
+                    {condition::Script{0, entry->short_name, a.title, s.key}, entry->short_name + ": " + a.title});
         } else if (script->language == ScriptLang::Python) {
             continue;  // a Python script's calls are not read here
         }
         out.push_back(
-            {condition::Script{s.id, entry->short_name, std::nullopt}, entry->short_name + ": any alert() call"});
+            {condition::Script{0, entry->short_name, std::nullopt, s.key}, entry->short_name + ": any alert() call"});
     }
     for (const Drawing& d : chart.drawings)
         if (const auto line = drawing_line(d, AlertOp::Crossing))
@@ -119,15 +120,19 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
 std::optional<std::size_t> matching_source(std::span<const AlertSource> sources, const engine::Condition& c) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const engine::Condition& s = sources[i].condition;
+        // A study's entries by its saved key: an alert stored without one matches none.
         if (const auto* a = std::get_if<condition::Script>(&c)) {
-            if (const auto* b = std::get_if<condition::Script>(&s); b && b->uid == a->uid && b->title == a->title)
+            if (const auto* b = std::get_if<condition::Script>(&s);
+                b && !a->study_key.empty() && b->study_key == a->study_key && b->title == a->title)
                 return i;
         } else if (const auto* a = std::get_if<condition::Line>(&c)) {
             if (const auto* b = std::get_if<condition::Line>(&s); b && a->drawing && b->drawing == a->drawing) return i;
         } else if (std::holds_alternative<condition::Price>(c)) {
             if (std::holds_alternative<condition::Price>(s)) return i;
         } else if (const auto* a = std::get_if<condition::Plot>(&c)) {
-            if (const auto* b = std::get_if<condition::Plot>(&s); b && b->uid == a->uid && b->plot == a->plot) return i;
+            if (const auto* b = std::get_if<condition::Plot>(&s);
+                b && !a->study_key.empty() && b->study_key == a->study_key && b->plot == a->plot)
+                return i;
         }
     }
     return std::nullopt;
@@ -221,8 +226,9 @@ AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uin
     const Chart& chart = cx.chart;
     const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
     if (s == chart.studies.end()) return alert_dialog_frame(cx, std::nullopt);
+    const std::string& key = s->key;
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
-        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id) {
+        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->study_key == key) {
             // A study's alert compares with a level of the study, starting at its last value (an
             // RSI is never near the price).
             condition::Plot plot = *p;
@@ -230,7 +236,7 @@ AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uin
             return alert_dialog_frame(cx, std::nullopt, plot);
         }
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
-        if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
+        if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->study_key == key)
             return alert_dialog_frame(cx, std::nullopt, src.condition);
     return alert_dialog_frame(cx, std::nullopt);
 }

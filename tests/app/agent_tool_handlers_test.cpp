@@ -444,15 +444,21 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     {
         const series::BuiltinEntry* volume = series::find_builtin("volume");
         ASSERT_NE(volume, nullptr);
-        StudyEntry study;
-        study.id = 4242;
-        study.instance = series::create_study(*volume, series::default_inputs(volume->inputs));
-        app->active_slot.chart.studies.push_back(std::move(study));
+        // One volume study ("Vol" of two would name neither): the chart's own when it has one.
+        auto& studies = app->active_slot.chart.studies;
+        const bool had = std::ranges::any_of(
+            studies, [](const StudyEntry& s) { return s.instance.entry && s.instance.entry->id == "volume"; });
+        if (!had) {
+            StudyEntry study;
+            study.id = 4242;
+            study.instance = series::create_study(*volume, series::default_inputs(volume->inputs));
+            studies.push_back(std::move(study));
+        }
         for (const char* bad : {"inf", "nan", "lots"})
             EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Vol"}, {"value", bad}}),
                       agent::tool_error_result("Enter a value."))
                 << bad;
-        app->active_slot.chart.studies.pop_back();
+        if (!had) studies.pop_back();
     }
     EXPECT_TRUE(alerts.empty());
     const auto made = call(
