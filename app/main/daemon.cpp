@@ -147,7 +147,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
             (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
     }
     finish(rt);
-    alerts_lock.reset();  // the window may load alerts from here on
+    alerts_lock->unlock();  // the window may load alerts from here on
     return 0;
 }
 

@@ -434,7 +434,7 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
     }
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
 
-    held.reset();
+    held->unlock();
     ASSERT_TRUE(within(60s, [&] {
         h.frames.app_frame(*h.app);
         return !h.app->alerts.runtime.alerts.empty();
