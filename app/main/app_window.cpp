@@ -138,6 +138,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
     core::remove_transfer_files(workspace.dir);
+    core::remove_unstaged_import(workspace.dir);
     import_result_notice(*this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())

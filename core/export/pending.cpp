@@ -1,5 +1,7 @@
 #include "core/export/pending.hpp"
 
+#include "base/diag.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
@@ -235,6 +237,18 @@ void remove_transfer_files(const fs::path& data_folder) {
     std::error_code ec;
     for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part"})
         fs::remove(staging(data_folder) / name, ec);
+}
+
+void remove_unstaged_import(const fs::path& data_folder) {
+    if (import_is_pending(data_folder)) return;
+    std::error_code ec;
+    // remove_all never follows a link: whatever stands at these names goes, nothing it points at.
+    for (const fs::path& p : {pending_archive_path(data_folder), staging(data_folder) / "pending.part"}) {
+        fs::remove_all(p, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            base::write_log_line("IMPORT", "couldn't remove what an import left: " + p.string() + ": " + ec.message());
+    }
+    fs::remove(staging(data_folder), ec);  // only when empty
 }
 
 bool script_piece_savable(std::string_view piece) {
