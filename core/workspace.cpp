@@ -118,10 +118,12 @@ R<void> read_documents(Workspace& ws) {
 
 StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     std::string notice;
-    auto db = open_workspace_db(dir, &notice);
+    bool read_only = false;
+    auto db = open_workspace_db(dir, &notice, &read_only);
     if (!db) return std::unexpected(std::move(db.error()));
     Workspace ws;
     ws.notice = std::move(notice);
+    ws.read_only = read_only;
     ws.dir = dir;
     ws.db = std::move(*db);
     if (struct stat st{}; ::stat((dir / workspace_db_name).c_str(), &st) == 0) {

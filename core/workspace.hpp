@@ -59,6 +59,8 @@ struct Workspace {
     // What the user must be told about the opening (an empty database file set
     // aside); empty when there is nothing to tell.
     std::string notice;
+    // Opened to read only, on a disk too full to write on (`notice` says so).
+    bool read_only = false;
     // The database file as opened, and when `workspace_file_gone` last looked.
     std::uint64_t file_device = 0, file_inode = 0;
     std::chrono::steady_clock::time_point file_checked{};

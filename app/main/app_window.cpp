@@ -142,7 +142,8 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     import_result_notice(*this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
-        post_note(notes, icon::kWarningCircle, kWorkspaceSetAside, workspace.notice, std::nullopt, true);
+        post_note(notes, icon::kWarningCircle, workspace.read_only ? kWorkspaceGoneTitle : kWorkspaceSetAside,
+                  workspace.notice, std::nullopt, true);
     apply_still_scene(*this, still);
     if (auto palette = still_theme(still)) {
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};

@@ -392,15 +392,21 @@ TEST(WorkspaceDb, FullDiskIsNamedAsSuch) {
             }
             fill_disk(tmp.path());
             auto ws = load_workspace(tmp.path());
-            if (ws) return std::string("opened");
+            if (ws && ws->read_only &&
+                ws->notice.starts_with("The disk that holds " + tmp.path().string() + " is full"))
+                return std::string("opened");
+            if (ws) return "opened to write, or without words: " + ws->notice;
             // A workspace that could not be made leaves no file the next start would take for damage.
             const bool left = fs::exists(tmp / "orvantis.db");
             return std::to_string(static_cast<int>(ws.error().kind)) + ":" + ws.error().text() +
                    (left ? " (database file left)" : "");
         });
         if (!got) GTEST_SKIP() << "no process here may mount a small file system";
-        EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
-                            std::generic_category().message(ENOSPC) + (c.existing ? " (database file left)" : ""));
+        // An existing workspace opens to read only and says why; a new one cannot be made.
+        if (c.existing) EXPECT_EQ(*got, "opened");
+        else
+            EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
+                                std::generic_category().message(ENOSPC));
     }
 }
 
