@@ -385,6 +385,35 @@ TEST(ExportImport, AStartRemovesWhatAKilledImportLeftAndKeepsAStagedOne) {
     }
 }
 
+// Links planted in the staging folder (a workspace folder another user can
+// write) are never written through: staging replaces the link at the archive's
+// name with a copy of its own and refuses one at the record's.
+TEST(ExportImport, StagingWritesThroughNoLinkPlantedInTheStagingFolder) {
+    for (const char* planted : {"pending.orvantis", "pending.part"}) {
+        SCOPED_TRACE(planted);
+        test::TempDir dir;
+        const fs::path a = dir / "a", b = dir / "b", file = dir / "x.orvantis";
+        fill_workspace(a);
+        ASSERT_TRUE(export_workspace(a, all_sections, file));
+        ASSERT_TRUE(open_workspace_db(b));
+        write_file(dir / "victim.txt", "mine");
+        const fs::path staging = pending_archive_path(b).parent_path();
+        fs::create_directories(staging);
+        fs::create_symlink(dir / "victim.txt", staging / planted);
+        const auto staged = stage_import(b, file, StageChoice{{Section::Favorites}});
+        EXPECT_EQ(read_file(dir / "victim.txt"), "mine");
+        if (std::string(planted) == "pending.part") {
+            ASSERT_FALSE(staged);
+            EXPECT_NE(staged.error().text().find("link"), std::string::npos) << staged.error().text();
+            EXPECT_FALSE(import_is_pending(b));
+        } else {
+            ASSERT_TRUE(staged) << staged.error().text();
+            EXPECT_FALSE(fs::is_symlink(pending_archive_path(b)));
+            EXPECT_EQ(read_file(pending_archive_path(b)), read_file(file));
+        }
+    }
+}
+
 TEST(ExportImport, UrlHost) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"},
