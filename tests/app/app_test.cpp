@@ -69,7 +69,12 @@ TEST_F(AppFixture, AWorkspaceFolderRemovedWhileTheWindowRunsIsToldOnce) {
         return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == kWorkspaceGoneTitle; });
     };
     EXPECT_EQ(told(), 0);
-    std::filesystem::remove_all(dir.path());
+    // The window's workers may be making files in it meanwhile: removed until its database is gone.
+    for (int i = 0; i < 1000 && std::filesystem::exists(dir / "orvantis.db"); ++i) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir.path(), ec);
+    }
+    ASSERT_FALSE(std::filesystem::exists(dir / "orvantis.db"));
     take_workspace_writes(*app, t0 + std::chrono::seconds(3));
     take_workspace_writes(*app, t0 + std::chrono::seconds(9));
     ASSERT_EQ(told(), 1);
