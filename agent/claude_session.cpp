@@ -71,10 +71,13 @@ bool control_request_json(ClaudeSession& session, json request) {
 }
 
 bool control_response_json(ClaudeSession& session, const std::string& request_id, json response) {
-    return write_claude_line(
+    if (session.answered.contains(request_id)) return false;
+    const bool sent = write_claude_line(
         session,
         {{"type", "control_response"},
          {"response", {{"subtype", "success"}, {"request_id", request_id}, {"response", std::move(response)}}}});
+    if (sent) session.answered.insert(request_id);
+    return sent;
 }
 
 json claude_user_message(const std::string& context_block, const std::vector<json>& attachments,

@@ -32,6 +32,8 @@ constexpr std::uint32_t kCallDepthLimit = 400;   // nested user-function calls
 // Wall time of a full calculation (every bar up to the last), and afterwards
 // of any one bar, so that no script can freeze the window.
 constexpr std::int64_t kCalcTimeLimitMs = 5'000;
+// What a calculation over that limit ends with: "The script took longer than 5 seconds to calculate."
+std::string calc_time_limit_text(std::int64_t limit_ms);
 
 struct RunError {
     std::string message;
@@ -277,8 +279,13 @@ DeclProps strategy_overrides_from_saved(const base::json::Value& saved);
 // "Line <n>: <message>", or the message alone.
 std::string run_error_text(const RunError& e);
 
-// The placeholders of an alert condition's message filled in for the newest bar.
-std::string render_alert_message(const PineRuntime& rt, std::string_view message);
+// The placeholders of an alert condition's message filled in for `bar`, fired at `fired_ms`.
+std::string render_alert_message(const PineRuntime& rt, std::string_view message, const PineBar& bar,
+                                 std::int64_t fired_ms);
+// Fills in the messages of the alert conditions' firings kept so far; the
+// bar step does it once the calculation reached the last bars, a reader of
+// `ctx.alerts` before that does it first.
+void render_pending_alerts(PineRuntime& rt);
 
 namespace detail {
 // The interpreter (exec/); used by the bar step and request.security.

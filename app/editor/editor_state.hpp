@@ -129,6 +129,8 @@ struct EditorState {
     bool tree_stale = true;
     std::vector<std::string> script_files;
     std::vector<std::string> script_folders;
+    // Scripts and folders whose names are not UTF-8, as shown: listed, never opened.
+    std::vector<std::string> unreadable_scripts;
     // A new-script or more menu open in the explorer or the panel.
     std::uint8_t open_menu = 0;
     std::optional<std::string> context_menu;  // "s:<path>" script, "f:<path>" folder

@@ -112,6 +112,7 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
         core::ScriptsTree tree = core::list_scripts_tree(folder);
         e.script_files = std::move(tree.files);
         e.script_folders = std::move(tree.folders);
+        e.unreadable_scripts = std::move(tree.unreadable_names);
         e.tree_stale = false;
         // A folder that could not be watched (it was missing) is tried again once it holds scripts.
         if (!had_files && !e.script_files.empty() && !watch->running())

@@ -143,8 +143,9 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
 // so a failed delete never comes back to fire at the next start.
 base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id);
 
-// The text an alert's firing delivers: a script's message verbatim, else the
-// alert's own message with its placeholders filled, else "<ticker> — <condition>".
+// The text an alert's firing logs and delivers, cut to what an alert shows: a
+// script's message, else the alert's own message with its placeholders
+// filled, else "<ticker> — <condition>".
 std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text);
 // "2026-12-17T12:00:00.12Z"; empty outside the years a time stamp can hold.
 std::string alert_time_text(std::int64_t time_ms);

@@ -587,22 +587,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             out = Value::na();
             return Flow::Normal;
         }
-        case StmtKind::AlertCondition: {
-            Value c;
-            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
-            out = Value::na();
-            if (truth(c) && s.number < rt.program->alerts.size()) {
-                const AlertDecl& a = rt.program->alerts[s.number];
-                ScriptAlertEvent ev;
-                ev.message = render_alert_message(rt, a.message);
-                ev.title = a.title;
-                ev.frequency = "once_per_bar";
-                ev.bar_index = std::uint64_t(rt.ctx.bar_index);
-                ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(memory_refused_text(rt.ctx));
-            }
-            return Flow::Normal;
-        }
+        case StmtKind::AlertCondition: return exec_alert_condition(rt, s, frame, outer, out);
         default: break;  // the ones exec_stmt runs itself
     }
     return Flow::Normal;

@@ -28,8 +28,10 @@ bool PineRuntime::over_time() {
     return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
 }
 
-std::string PineRuntime::time_limit_text() const {
-    const double seconds = double(time_limit_ms) / 1000.0;
+std::string PineRuntime::time_limit_text() const { return calc_time_limit_text(time_limit_ms); }
+
+std::string calc_time_limit_text(std::int64_t limit_ms) {
+    const double seconds = double(limit_ms) / 1000.0;
     return "The script took longer than " + float_to_string(seconds) + (seconds == 1.0 ? " second" : " seconds") +
            " to calculate.";
 }
@@ -328,6 +330,9 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
     // The last bar may be a forming one that only copies step, so the bar
     // before it ends the full calculation too.
     if (b.index + 2 >= b.count) caught_up = true;
+    // The firings kept from here on are the ones read: their messages are filled in.
+    if (caught_up && !ctx.alerts.empty() && ctx.alerts.back().pending) [[unlikely]]
+        render_pending_alerts(*this);
 }
 
 // The time a step that read the clock spent, and the limit tested on it.

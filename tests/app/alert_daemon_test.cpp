@@ -178,6 +178,24 @@ TEST_F(AlertDaemon, NothingToWatchEndsAtOnceAndLetsTheLockGo) {
     EXPECT_FALSE(alerts_lock_held());
 }
 
+TEST_F(AlertDaemon, ALockFileThatIsNotItsOwnEndsTheProcessWithItsReason) {
+    add_alert(1e12, engine::AlertFreq::EveryTime);
+    // A link planted in a shared workspace folder, pointing at a private file of the user's.
+    const auto victim = dir / "private.txt";
+    std::ofstream(victim) << "mine\n";
+    std::filesystem::create_symlink(victim, dir / core::kAlertsLockName);
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    EXPECT_EQ(daemon.wait(90s).value_or(-1), 1);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("the background process can't start: couldn't open " + (dir / core::kAlertsLockName).string() +
+                       ": it is a link"),
+              std::string::npos)
+        << log;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine\n");
+}
+
 TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
     add_alert(1e12, engine::AlertFreq::EveryTime);
     Child first(daemon_args());
@@ -416,7 +434,7 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
     }
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
 
-    held.reset();
+    held->unlock();
     ASSERT_TRUE(within(60s, [&] {
         h.frames.app_frame(*h.app);
         return !h.app->alerts.runtime.alerts.empty();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
+#include "series/display_text.hpp"
 
 #include <bit>
 #include <chrono>
@@ -174,6 +176,61 @@ TEST(PineRun, AlertConditionRendersItsMessage) {
     EXPECT_EQ(rt->ctx.alerts[0].title, "Up");
     EXPECT_EQ(rt->ctx.alerts[0].frequency, "once_per_bar");
     EXPECT_EQ(rt->ctx.alerts[0].bar_index, 2u);
+}
+
+// The fault this guards: a long alertcondition message was rendered on every
+// bar whose condition held and cut afterwards, so a four-line script with a
+// 500 KB message ran out of its calculation time. The message is cut where it
+// enters and each firing kept is rendered with its own bar's values.
+TEST(PineRun, ALongAlertConditionMessageIsCutWhereItEntersAndRenderedForItsOwnBar) {
+    const std::string filler(500'000, 'm');
+    const struct {
+        const char* what;
+        std::string message;
+        std::string starts;  // what each kept message starts with, {} for its bar's close
+    } cases[] = {
+        {"placeholders first", "{{close}} " + filler, {}},
+        {"placeholders past the cut", filler + " {{close}}", "mmmm"},
+        {"a short message", "{{close}}", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = script_of("//@version=5\nindicator(\"x\")\nalertcondition(close > 0, \"Up\", \"" + c.message +
+                           "\")\nplot(close)\n");
+        // Cut where it enters: the program holds no more of it than an alert shows.
+        ASSERT_EQ(p->alerts.size(), 1u);
+        EXPECT_EQ(series::display_text(p->alerts[0].message), p->alerts[0].message);
+        EXPECT_LT(p->alerts[0].message.size(), 20'000u);
+        auto rt = pine_runtime_new(p, {});
+        const int bars = 5000;
+        {
+            // Before the calculation reached the last bars no firing is rendered:
+            // most of them are pushed out by later ones.
+            auto early = pine_runtime_new(p, {});
+            series::StepOutputs row;
+            row.resize(early->program->plots.size(), early->program->fills.size());
+            for (int i = 0; i < 600; ++i) {
+                row.reset();
+                early->step(series::BarCtx{std::uint64_t(i), std::uint64_t(bars), bar(i, i + 1), 1, core::TimeUnit::Day,
+                                           false, false, false},
+                            row);
+            }
+            ASSERT_EQ(early->ctx.alerts.size(), kMaxAlertCalls);
+            for (const ScriptAlertEvent& e : early->ctx.alerts) EXPECT_TRUE(e.pending && e.message.empty());
+        }
+        run_plot(*rt, bars);
+        ASSERT_FALSE(rt->error) << run_error_text(*rt->error);
+        ASSERT_EQ(rt->ctx.alerts.size(), kMaxAlertCalls);
+        for (const ScriptAlertEvent& e : rt->ctx.alerts) {
+            EXPECT_FALSE(e.pending);
+            EXPECT_LE(series::display_text_length(e.message), e.message.size());
+            EXPECT_EQ(series::display_text(e.message), e.message) << "kept longer than an alert shows";
+            // run_plot's bar i closes at i + 1.
+            const std::string close = fmt::format("{}.00", e.bar_index + 1);
+            EXPECT_TRUE(e.message.starts_with(c.starts.empty() ? close : c.starts)) << e.message.substr(0, 40);
+        }
+        EXPECT_EQ(rt->ctx.alerts.back().bar_index, std::uint64_t(bars - 1));
+    }
 }
 
 TEST(PineRun, IntervalPlaceholderWritesTheChartTimeframe) {
