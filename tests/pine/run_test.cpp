@@ -882,6 +882,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "g(n) =>\n    for k = 0 to n - 1\n        k * 2\nr = g(i)\nq = g(bar_index)\n",
         "r = 0\nn = i\nfor k = 0 to n\n    if k == 2\n        break\n    r += k\n",
         "//@version=6\nindicator(\"x\")\nr = 0\nn = bar_index % 3 + 2\nfor k = 0 to n\n    n -= 1\n    r += 1\n",
+        // Plots of trees of bar fields and numbers alone, handed over
+        // straight: each operator, ints, na fields, a division by zero.
+        "//@version=5\nindicator(\"x\")\nplot(close * 2)\nplot(high - low / 2 + volume % 3)\nplot(-bar_index / 0)\n"
+        "plot(time * 2 - open)\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
@@ -1410,6 +1414,11 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
          "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
         {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+        // Trees of fields and numbers plotted beside a field: the gap bar's
+        // fields are na in them too.
+        {"fields in trees",
+         "//@version=5\nindicator(\"x\")\nplot(close * 2)\nplot(-high + low / 4)\nplot(bar_index / 2 - time)\n"
+         "plot(open)\n"},
         // Plots of fields and of a var alone, over a ring of six bars; and
         // out of time at the first timed bar.
         {"fields and a var",
@@ -2072,6 +2081,14 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
         {"a strategy",
          "if bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\nif bar_index % 5 == 3\n"
          "    strategy.close(\"L\")\nvar k = 1\np = strategy.position_size * k\nplot(p)\n",
+         true},
+        // Trees of fields and numbers: each operator, an int field beside a
+        // float, a division by zero, a value too large to plot, beside a
+        // variable's plot and after a statement.
+        {"trees of fields", "plot(close * 2)\nplot(high - low / 2)\nplot(-open + volume * 1e308 * 10)\n", true},
+        {"trees of fields and a variable",
+         "var float s = 0.0\ns := s + close\nplot(bar_index * 2 + time % 7)\nplot(s)\nplot(close / (open - open))\n"
+         "plot(hl2 * 0.5 - 1)\n",
          true},
         {"a plot before a later statement", "f = close\nplot(f)\ng = f * 2\nplot(g)\n", false},
         {"a coloured plot", "f = close\nplot(f, color = color.red)\nplot(close)\n", false},
