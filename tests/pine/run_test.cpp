@@ -2149,6 +2149,70 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
     }
 }
 
+// Calls of built-ins of numbers inside expressions, made by declarations of
+// their own before their statements, leave every plot and error as the calls
+// made where the script writes them leave them, through the general walk:
+// the calls an operand, a plot's value, a condition, the left side of and,
+// a function's value; a setting that fails, a past value that fails before
+// the call, na arguments. A call in a branch of a choice or on the right of
+// and, one beside a user function's call and a var's stay where they are.
+TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
+    struct Row {
+        const char* body;
+        std::size_t lifted;  // the declarations lowering adds
+    };
+    const Row rows[] = {
+        {"f = ta.sma(close, 3)\ns = ta.sma(close, 5)\nplot(ta.crossover(f, s) ? 1 : 0)\n", 1},
+        {"plot(ta.sma(close, 3) * 2 - ta.ema(close, 4))\n", 2},
+        {"plot(ta.rsi(close, 3))\nplot(-ta.change(close))\n", 2},
+        {"c = ta.change(close) > 0 and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
+        {"var n = 0\nif ta.crossunder(close, ta.sma(close, 4))\n    n += 1\nplot(n)\n", 1},
+        {"g(src) =>\n    ta.sma(src, 3) * 2\nplot(g(close))\nplot(g(open))\n", 1},
+        {"n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + 1)\n", 1},
+        {"plot(ta.highest(high, 3) - ta.lowest(low, 3) + close[1])\n", 2},
+        {"f = bar_index % 3 == 0 ? na : close\nplot(ta.sma(f, 3) / ta.stdev(f, 3))\n", 2},
+        {"x = 0.0\nx := ta.ema(close, 3) - ta.sma(close, 3)\nplot(x)\n", 2},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 1},
+        {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
+        {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
+        {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
+        {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 0},
+    };
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11));
+    const auto statements = [](const CompiledScript& p) {
+        std::size_t n = p.body.size();
+        for (const UserFunction& fn : p.functions) n += fn.body.size();
+        return n;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        const std::string src = std::string("//@version=5\nindicator(\"x\")\n") + row.body;
+        CompileEnv env;
+        env.symbol.ticker_id = "NASDAQ:AAPL";
+        env.symbol.timezone = "UTC";
+        env.symbol.type = "stock";
+        auto lifted = compile_script(src, "t", env);
+        env.calls_in_place = true;
+        auto in_place = compile_script(src, "t", env);
+        ASSERT_TRUE(lifted && in_place);
+        auto general = in_place->script;
+        test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {});
+        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) test_walk::drop_own_forms(fn.body, {});
+        EXPECT_EQ(statements(*lifted->script), statements(*general) + row.lifted);
+        const auto none = [](std::size_t) { return false; };
+        const BarsRan a = step_each_bar(
+            lifted->script, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+        const BarsRan g = step_each_bar(
+            general, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+        ASSERT_EQ(a.error.has_value(), g.error.has_value());
+        if (a.error) EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        ASSERT_EQ(a.values.size(), g.values.size());
+        for (std::size_t k = 0; k < a.values.size(); ++k)
+            EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
+    }
+}
+
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
