@@ -576,6 +576,27 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     if (const EvalFn pure = pure_value_form(e)) e.eval = pure;
 }
 
+void count_writes(const Block& b, std::vector<std::uint32_t>& writes);
+
+// Whether a loop's end `e` is a tree its body can't change: number
+// literals, inputs, the bar's kept fields and variables of the frame no
+// statement of the body (`written`, by slot) sets, by arithmetic alone.
+bool end_fixed_by(const Expr& e, const std::vector<std::uint32_t>& written) {
+    switch (e.kind) {
+        case ExprKind::Literal: return e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float;
+        case ExprKind::InputRef: return true;
+        case ExprKind::BarField: return kept_bar_field(e.code);
+        case ExprKind::FrameVar: return e.slot >= written.size() || written[e.slot] == 0;
+        case ExprKind::Neg: break;
+        case ExprKind::BinaryOp:
+            if (!is_arithmetic(e.op)) return false;
+            break;
+        default: return false;
+    }
+    if (e.receiver || e.args.empty()) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) { return a && end_fixed_by(*a, written); });
+}
+
 // `gives`: the block's value is used (every block but the script body's).
 void lower_block(Block& b, const FrameLayout* layout, bool gives) {
     for (std::size_t k = 0; k < b.size(); ++k) {
@@ -590,6 +611,15 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         s.form = 0;
         s.straight.clear();
         if (s.kind == StmtKind::ForRange && !place.last) s.straight = straight_body(s.body, s.slot);
+        s.end_fixed = false;
+        if (s.kind == StmtKind::ForRange && s.a) {
+            // The counter is the loop's to set, as the body's statements are theirs.
+            std::vector<std::uint32_t> written;
+            count_writes(s.body, written);
+            if (s.slot >= written.size()) written.resize(std::size_t(s.slot) + 1, 0);
+            ++written[s.slot];
+            s.end_fixed = end_fixed_by(*s.a, written);
+        }
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.

@@ -882,6 +882,29 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "g(n) =>\n    for k = 0 to n - 1\n        k * 2\nr = g(i)\nq = g(bar_index)\n",
         "r = 0\nn = i\nfor k = 0 to n\n    if k == 2\n        break\n    r += k\n",
         "//@version=6\nindicator(\"x\")\nr = 0\nn = bar_index % 3 + 2\nfor k = 0 to n\n    n -= 1\n    r += 1\n",
+        // Loops whose counter takes whole values with an end of a float
+        // (their counter a float): straight bodies, ends with a fraction,
+        // going down, a start of -0.0, an end na, steps of a float; arrays
+        // read and set and past values read at float indexes and offsets
+        // (whole, with a fraction, negative); in version 6 an end the body
+        // can't change read once, and one it changes read again.
+        "r = 0.0\nn = bar_index % 4 + 0.5\nfor k = 0 to n\n    t = k * f\n    r := r + t\n",
+        "r = 0.0\nfor k = 3 to z\n    t = k * close\n    r := r + t / 2\n",
+        "r = 0.0\nfor k = -0.0 to 2.5\n    t = 1 / (k - 0.0)\n    r := r + t\n",
+        "r = 0.0\nfor k = 0 to f by 1.0\n    t = k * 2.0\n    r := r + t\n",
+        "var a = array.new_float(4, 1.0)\nm = bar_index % 3 + 0.0\nfor k = 0 to m\n    a.set(k, a.get(k) + close)\n"
+        "    u = a.get(k + 1) * 2\n    w = a.get(k - 1.5 + 0.5)\nr = a.get(m) + a.get(-m)\n",
+        "r = 0.0\nn = bar_index % 5 + 0.0\nfor k = 0 to n\n    t = close[k] + f[k + 1]\n    r := r + t\n"
+        "q = close[n] + close[n / 4] + f[0.5 - n]\n",
+        "//@version=6\nindicator(\"x\")\nr = 0.0\nn = bar_index % 4 + 2\nm = n / 2\nfor k = 0 to m - 1\n    t = k * "
+        "close\n"
+        "    r := r + t\nfor k = 0 to n\n    t = k * close\n    r := r + t\n",
+        "//@version=6\nindicator(\"x\")\nr = 0.0\nn = bar_index % 4 + 2.0\nfor k = 0 to n\n    n -= 0.5\n    t = k * "
+        "close\n"
+        "    r := r + t\n",
+        "g(src, len) =>\n    s2 = 0.0\n    for k = 0 to len / 2 - 1\n        w = src[k] * k\n        s2 := s2 + w\n    "
+        "s2\n"
+        "r = g(close, 6) + g(f, bar_index % 5)\n",
         // Plots of trees of bar fields and numbers alone, handed over
         // straight: each operator, ints, na fields, a division by zero.
         "//@version=5\nindicator(\"x\")\nplot(close * 2)\nplot(high - low / 2 + volume % 3)\nplot(-bar_index / 0)\n"
@@ -942,10 +965,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
-    // Each script whose array.set stores an operator on a number item (five
-    // rows above among them; a text's + is left to the general call), as the
-    // end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 15);
+    // Each script whose array.set stores an operator on a number item (six
+    // rows above among them, one at a float index; a text's + is left to the
+    // general call), as the end and followed by a plot.
+    EXPECT_EQ(item_sets, 2 * 16);
     EXPECT_GT(straight, 0);
     EXPECT_GT(native_calls, 0);
     EXPECT_GT(read_bounds, 0);
