@@ -196,44 +196,46 @@ plot(math.sqrt(spread / n), "Deviation")
 constexpr const char* kHurstPublished = R"pine(//@version=6
 indicator("Hurst exponent (as published)")
 length = input.int(100, "Length")
-hurst(series float src, int len) =>
-    float h = na
-    if bar_index >= len
-        array<float> xs = array.new_float()
-        array<float> ys = array.new_float()
-        max_n = len / 2
-        for size = 10 to max_n
-            chunks = math.floor(len / size)
-            if chunks < 1
+hurst(series float src, simple int len) =>
+    r = math.log(src / src[1])
+    max_n = len / 2
+    array<float> xs = array.new_float(0)
+    array<float> ys = array.new_float(0)
+    for size = 10 to max_n
+        chunks = math.floor(len / size)
+        if chunks == 0
+            continue
+        rsSum = 0.0
+        for c = 0 to chunks - 1
+            start = c * size
+            array<float> seg = array.new_float(size)
+            for j = 0 to size - 1
+                array.set(seg, j, r[start + j])
+            mean = 0.0
+            for j = 0 to size - 1
+                mean += array.get(seg, j)
+            mean /= size
+            array<float> cum = array.new_float(size)
+            run = 0.0
+            for j = 0 to size - 1
+                run += array.get(seg, j) - mean
+                array.set(cum, j, run)
+            sq = 0.0
+            for j = 0 to size - 1
+                sq += math.pow(array.get(seg, j) - mean, 2)
+            sd = math.sqrt(sq / size)
+            if sd <= 0
                 continue
-            float rsSum = 0.0
-            for c = 0 to chunks - 1
-                start = c * size
-                array<float> seg = array.new_float(0)
-                for j = 0 to size - 1
-                    array.push(seg, src[start + j])
-                float mean = array.avg(seg)
-                float run = 0.0
-                float sq = 0.0
-                float hi = na
-                float lo = na
-                for j = 0 to size - 1
-                    d = array.get(seg, j) - mean
-                    run += d
-                    sq += d * d
-                    hi := na(hi) ? run : math.max(hi, run)
-                    lo := na(lo) ? run : math.min(lo, run)
-                sd = math.sqrt(sq / size)
-                if sd == 0
-                    continue
-                rsSum += (hi - lo) / sd
-            array.push(xs, math.log(size))
-            array.push(ys, math.log(rsSum / chunks))
-        m = array.size(xs)
-        float sx = 0.0
-        float sy = 0.0
-        float sxx = 0.0
-        float sxy = 0.0
+            rsSum += (array.max(cum) - array.min(cum)) / sd
+        array.push(xs, math.log(size))
+        array.push(ys, math.log(rsSum / chunks))
+    float h = na
+    m = array.size(xs)
+    if bar_index >= len and m > 1
+        sx = 0.0
+        sy = 0.0
+        sxx = 0.0
+        sxy = 0.0
         for i = 0 to m - 1
             x = array.get(xs, i)
             y = array.get(ys, i)
@@ -243,8 +245,7 @@ hurst(series float src, int len) =>
             sxy += x * y
         h := (m * sxy - sx * sy) / (m * sxx - sx * sx)
     h
-r = math.log(close / close[1])
-plot(hurst(r, length), "Hurst")
+plot(hurst(close, length), "Hurst")
 )pine";
 
 constexpr const char* kHurstRescaledRange = R"pine(//@version=5
