@@ -233,6 +233,14 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"plot(array.get(a, 2))\n", 30, nullptr},
         {"plot(a.get(-1))\n", 30, nullptr},
         {"plot(a.get(1.7))\n", 20, nullptr},
+        // Float indexes and offsets in variables: whole ones read in place,
+        // one with a fraction truncated after the sum, as the general call does.
+        {"h = bar_index - 2.5\nplot(a.get(h + 1))\n", 10, nullptr},
+        {"h = bar_index - 1.0\nplot(a.get(h + 1))\n", 30, nullptr},
+        {"h = bar_index + 0.0\nplot(a.get(h - 3))\n", 30, nullptr},
+        {"h = bar_index - 1.0\nx = close * 2\nplot(x[h + 1])\n", 2, nullptr},
+        {"h = bar_index - 1.5\nplot(close[h + 0.5])\n", 2, nullptr},
+        {"h = 0.5 - bar_index * 0.5\nplot(close[h])\n", 3, nullptr},
         {"i = 0\nplot(a.get(i - 1))\n", 30, nullptr},
         {"i = 0\nplot(a.get(i - 4))\n", 0, "Index -4 is out of bounds. The array has 3 items."},
         {"i = 3\nplot(array.get(a, i))\n", 0, "Index 3 is out of bounds. The array has 3 items."},
@@ -894,6 +902,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nfor k = 0 to f by 1.0\n    t = k * 2.0\n    r := r + t\n",
         "var a = array.new_float(4, 1.0)\nm = bar_index % 3 + 0.0\nfor k = 0 to m\n    a.set(k, a.get(k) + close)\n"
         "    u = a.get(k + 1) * 2\n    w = a.get(k - 1.5 + 0.5)\nr = a.get(m) + a.get(-m)\n",
+        "var a = array.from(1.0, 2.0, 3.0)\nh = bar_index % 2 == 0 ? -0.5 : 0.5\nr = a.get(h + 1) + a.get(h - 1 + 2)\n"
+        "for k = 0 to 1\n    a.set(h + k, close)\n",
         "r = 0.0\nn = bar_index % 5 + 0.0\nfor k = 0 to n\n    t = close[k] + f[k + 1]\n    r := r + t\n"
         "q = close[n] + close[n / 4] + f[0.5 - n]\n",
         "//@version=6\nindicator(\"x\")\nr = 0.0\nn = bar_index % 4 + 2\nm = n / 2\nfor k = 0 to m - 1\n    t = k * "
