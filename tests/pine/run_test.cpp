@@ -239,7 +239,7 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"h = bar_index - 1.0\nplot(a.get(h + 1))\n", 30, nullptr},
         {"h = bar_index + 0.0\nplot(a.get(h - 3))\n", 30, nullptr},
         {"h = bar_index - 1.0\nx = close * 2\nplot(x[h + 1])\n", 2, nullptr},
-        {"h = bar_index - 1.5\nplot(close[h + 0.5])\n", 2, nullptr},
+        {"h = bar_index * 0.5 - 0.5\nplot(close[h + 0.5])\n", 2, nullptr},
         {"h = 0.5 - bar_index * 0.5\nplot(close[h])\n", 3, nullptr},
         {"i = 0\nplot(a.get(i - 1))\n", 30, nullptr},
         {"i = 0\nplot(a.get(i - 4))\n", 0, "Index -4 is out of bounds. The array has 3 items."},
