@@ -332,7 +332,7 @@ void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
     Clock::duration pine{}, hand{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!script.run()) return;
+        if (!orv::bench::timed_run(script)) return;
         const auto t1 = Clock::now();
         // The loop is short: ten passes keep the clock's own cost out of it.
         for (int k = 0; k < 10; ++k) {
@@ -446,11 +446,12 @@ void BM_PineTaSmaCrossInPlotOverHandLoop(benchmark::State& state) {
     time_beside_hand_loop(state, script);
 }
 
-// The strategy's read-outs over 100,000 bars and 10,000 trades. Before
+// The strategy's read-outs over 10,000 and 100,000 bars (a trade every 10
+// bars): a bar costs the same in both. Before
 // timing, every bar's plots are the general walk's, and the last bar's are
 // the sums and counts a walk over the closed trades gives.
 void BM_PineStrategyReadOuts(benchmark::State& state) {
-    constexpr std::size_t kBars = 100'000;
+    const auto kBars = std::size_t(state.range(0));
     ScriptRun script(state, kStrategyReadOuts, kBars);
     ScriptRun general(state, kStrategyReadOuts, script.bars(), true);
     if (!script.compiled() || !general.compiled()) return;
@@ -466,12 +467,12 @@ void BM_PineStrategyReadOuts(benchmark::State& state) {
     }
     const auto n = double(broker->closed_trades.size());
     const std::vector<double> last = {won, -lost, double(winners), double(losers), all / n};
-    bool same = plotted.size() == 5 && walked.size() == 5 && n > 9'000;
+    bool same = plotted.size() == 5 && walked.size() == 5 && n + 1 >= double(kBars / 10);
     for (std::size_t k = 0; same && k < 5; ++k)
         same = same_values(plotted[k], walked[k]) && plotted[k].back() == last[k];
     if (!orv::bench::work_happened(state, same, "the read-outs are the general walk's and the closed trades'")) return;
     for (auto _ : state) {
-        if (!script.run()) return;
+        if (!orv::bench::timed_run(script)) return;
         benchmark::DoNotOptimize(script.out());
     }
     report_per_bar(state, kBars);
@@ -519,7 +520,7 @@ BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossInPlotOverHandLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineStrategyReadOuts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineStrategyReadOuts)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

@@ -97,6 +97,10 @@ private:
     std::unique_ptr<pine::PineRuntime> last_;
 };
 
+// One timed run, out of line, so that a profile can count the timed runs
+// alone: valgrind --tool=callgrind --toggle-collect='*timed_run*'.
+[[gnu::noinline]] inline bool timed_run(ScriptRun& script) { return script.run(); }
+
 // Bars per second, and the time per bar as a counter.
 inline void report_per_bar(benchmark::State& state, std::size_t bar_count) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(bar_count));
@@ -152,7 +156,7 @@ inline void run_as_general_walk(benchmark::State& state, const std::string& sour
     Plots want;
     if (!general.run(false, &want) || !plots_are(state, script, want, 0, what)) return;
     for (auto _ : state) {
-        if (!script.run()) return;
+        if (!timed_run(script)) return;
         benchmark::DoNotOptimize(script.out());
     }
     report_per_bar(state, bar_count);
@@ -166,7 +170,7 @@ void run_known(benchmark::State& state, const std::string& source, std::size_t b
     ScriptRun script(state, source, bar_count);
     if (!script.compiled() || !plots_are(state, script, answer(script.bars()), tolerance, what)) return;
     for (auto _ : state) {
-        if (!script.run()) return;
+        if (!timed_run(script)) return;
         benchmark::DoNotOptimize(script.out());
     }
     report_per_bar(state, bar_count);
