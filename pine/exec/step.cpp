@@ -163,8 +163,9 @@ void take_direct_plots(PineRuntime& rt) {
     std::vector<DirectPlot> plots;
     for (std::size_t k = 0; k < body.size(); ++k) {
         const SteadyStep& step = body[k];
-        const Expr* tree = field_tree_plot(*step.entry);
-        const Value* value = tree ? nullptr : direct_plot_value(rt, *step.entry);
+        // A field or variable alone is plotted from where its value lies.
+        const Value* value = direct_plot_value(rt, *step.entry);
+        const Expr* tree = value ? nullptr : field_tree_plot(*step.entry);
         const bool direct = tree || (value && plotted_stays(rt, body, k, value));
         const bool set = step.kind == SteadyKind::PlotSlot || step.kind == SteadyKind::PlotReg;
         if (!direct && !set) continue;
