@@ -198,11 +198,14 @@ public:
             double* const row = p->row + (begin - from_);
             const Value* const value = p->value;
             if (p->tree) {
-                // The tree's evaluators read the fields the bar's step sets.
+                // The tree's evaluators read the fields the bar's step sets;
+                // the plot is read once, the stores to the fields can't
+                // change it.
+                const PineRuntime::RunPlot plot = *p;
                 for (std::size_t j = 0; j < ran; ++j) {
                     rt.ctx.bar_index = std::int64_t(begin + j);
                     set_bar_fields(rt, bars[j]);
-                    row[j] = plot_output(tree_plot(rt, *p));
+                    row[j] = plot_output(tree_plot(rt, plot));
                 }
             } else if (const auto price = price_of(rt, value)) {
                 const double gap = plot_output(Value::na());
