@@ -241,22 +241,15 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
 
 // The index an array read in place takes from `base` plus or minus `step`
 // (an int literal, after Add or Sub; none after any other `op`), as the
-// operator and the built-in make it: an int wrapping; a float that is a whole
-// number well inside 2^52, with a step inside it too, exactly (the float sum
-// is whole and the built-in's truncation of it is itself). False for any
-// other value, which the general call takes.
+// operator and the built-in make it: an int wrapping; a float as whole_of
+// takes it, exactly. False for any other value, which the general call takes.
 [[gnu::always_inline]] inline bool index_of(const Value& base, Operator op, std::int64_t step, std::int64_t& k) {
     const bool stepped = op == Operator::Add || op == Operator::Sub;
-    if (base.tag == ValueTag::Int) [[likely]] {
-        const auto a = std::uint64_t(base.i), d = std::uint64_t(step);
-        k = std::int64_t(!stepped ? a : op == Operator::Add ? a + d : a - d);
-        return true;
-    }
-    constexpr double kWhole = 0x1p52;
-    if (base.tag != ValueTag::Float || !(std::fabs(base.f) < kWhole) || base.f != std::trunc(base.f)) return false;
-    if (stepped && !(step > -std::int64_t(kWhole) && step < std::int64_t(kWhole))) return false;
-    const auto a = std::int64_t(base.f);
-    k = !stepped ? a : op == Operator::Add ? a + step : a - step;
+    std::int64_t a = 0;
+    bool floats = false;
+    if (!whole_of(base, a, floats) || (floats && stepped && !beside_floats(step))) return false;
+    const auto x = std::uint64_t(a), d = std::uint64_t(step);
+    k = std::int64_t(!stepped ? x : op == Operator::Add ? x + d : x - d);
     return true;
 }
 
