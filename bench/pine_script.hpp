@@ -33,6 +33,8 @@ public:
         pine::CompileEnv env;
         env.symbol.ticker_id = "TEST:DEMO";
         env.symbol.timezone = "UTC";
+        // The general walk runs the calls where the script writes them.
+        env.calls_in_place = general;
         auto compiled = pine::compile_script(source, "bench", env);
         if (!compiled) {
             state.SkipWithError(pine::pine_error_fmt(compiled.error()).c_str());
