@@ -81,8 +81,13 @@ template <class Plot>
 // A direct plot's value for the outputs: the value it plots, its tree's, or
 // the plot value its step set, made blank for the next bar.
 template <class Plot>
+[[gnu::noinline]] double hand_tree_plot(PineRuntime& rt, const Plot& p) {
+    return plot_output(tree_plot(rt, p));
+}
+template <class Plot>
 [[gnu::always_inline]] inline double hand_plot(PineRuntime& rt, const Plot& p) {
-    if (p.tree) return plot_output(tree_plot(rt, p));
+    if (p.tree) [[unlikely]]
+        return hand_tree_plot(rt, p);
     if (!p.from) [[likely]]
         return plot_output(*p.value);
     const double v = plot_output(*p.from);
