@@ -125,6 +125,11 @@ struct DirectPlot {
     const Value* value = nullptr;
     std::size_t number = 0;
     double* from = nullptr;
+    // A tree of the bar's fields and number literals, plotted as its
+    // statement's form plots it (its floats first where `num`): worked out
+    // where the plot is handed over, in place of a value.
+    const Expr* tree = nullptr;
+    NumFn num = nullptr;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -196,6 +201,8 @@ public:
         const Value* value = nullptr;
         double* row = nullptr;
         double* from = nullptr;
+        const Expr* tree = nullptr;
+        NumFn num = nullptr;
     };
     std::vector<RunPlot> run_plots;
     // The committed bars of that run, for the calls that work out bars ahead

@@ -197,6 +197,8 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
 
 namespace {
 
+[[gnu::always_inline]] inline RegValue bound_reg(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
+
 // A loop whose start and end are made (`from`, `to`): its step, its
 // counter's kind and its passes.
 Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, const Value& from,
@@ -222,19 +224,33 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
     }
     const bool ascending = end >= start;
     const double inc = ascending ? magnitude : -magnitude;
-    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal && !s.end_fixed;
     // Well inside 2^53 every counter the float loop makes is a whole number
     // held exactly, so an int counter makes the same ones.
     constexpr double kExact = 0x1p52;
     if (ints && !reread && std::fabs(start) < kExact && std::fabs(end) < kExact && magnitude < kExact)
         return for_ints(rt, s, frame, outer, out, from.i, to.i, std::int64_t(inc));
+    // A float counter of whole values (a whole start and step, whatever the
+    // end) counts as the int counter does, to the last whole value the end
+    // allows: its body's straight program runs with the counter a float.
+    // -0.0 starts the float loop only, whose first counter keeps its sign.
+    const auto whole = [](double x) { return x == std::trunc(x) && std::fabs(x) < kExact; };
+    if (!ints && !reread && !s.gives && !s.straight.empty() && whole(start) && !std::signbit(start) && whole(inc) &&
+        std::fabs(end) < kExact) {
+        const double last = ascending ? std::floor(end) : std::ceil(end);
+        return for_straight(rt, s, frame, outer, std::int64_t(start), std::int64_t(last), std::int64_t(inc), true);
+    }
     double counter = start;
     bool first = true;
     Value v;
     for (;;) {
         if (reread && !first) {
+            // A tree that only reads in registers, as its evaluator makes it.
+            const RegValue r = s.a->reg ? bound_reg(rt, *s.a, frame, outer) : kBailed;
             Value t;
-            if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            if (r.head != kRegBail) [[likely]]
+                t = value_of(r);
+            else if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
             end = as_number(t);
         }
         first = false;
@@ -338,8 +354,8 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
-    if (exact_counter(from) && exact_counter(to) && (b.kind == ExprKind::Literal || rt.program->version < 6))
-        [[likely]] {
+    if (exact_counter(from) && exact_counter(to) &&
+        (b.kind == ExprKind::Literal || rt.program->version < 6 || s.end_fixed)) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
         if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
