@@ -53,7 +53,7 @@ std::expected<ClaudeSession, std::string> start_claude_session(const ClaudeLaunc
                                  error_text]() mutable {
         claude_reader_thread(std::move(out), std::move(tx), std::move(repaint), std::move(error_text));
     }).detach();
-    return ClaudeSession{std::move(*child), std::move(writer), std::move(rx), 0};
+    return ClaudeSession{std::move(*child), std::move(writer), std::move(rx), 0, {}};
 }
 
 bool write_claude_line(ClaudeSession& session, const json& value) {
