@@ -2296,7 +2296,9 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         const BarsRan g = step_each_bar(
             general, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
         ASSERT_EQ(a.error.has_value(), g.error.has_value());
-        if (a.error) EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        if (a.error) {
+            EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        }
         ASSERT_EQ(a.values.size(), g.values.size());
         for (std::size_t k = 0; k < a.values.size(); ++k)
             EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
