@@ -16,8 +16,8 @@
 // lowering chose for a shape dropped (the tests' test_walk::drop_own_forms,
 // the numeric built-ins through their handlers), no steady body, one bar at a
 // time. Every plot must be the same on every bar, to the bit (a gap is a gap
-// whichever NaN it is), the run errors the same and a strategy's closed
-// trades as many. Each difference is printed with the script, bar, plot and
+// whichever NaN it is), the run errors the same, and a strategy's closed
+// trades and the drawings left the same to the character. Each difference is printed with the script, bar, plot and
 // both values.
 //
 // One row a script, slowest first: ms a bar, instructions a bar, plots equal,
@@ -41,10 +41,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "data/demo.hpp"
+#include "engine/trade_csv.hpp"
+#include "pine/drawing_text.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 #include "pine/strategy_broker.hpp"
@@ -163,13 +166,14 @@ struct Bars {
 struct Ran {
     series::StudyOutputs outputs;
     std::optional<std::string> error;
-    std::size_t trades = 0;
+    std::string trades;    // a strategy's closed trades as CSV
+    std::string drawings;  // what the run left drawn, as text
     double seconds = 0;
     std::optional<std::uint64_t> instructions;
 };
 
-std::size_t closed_trades(const pine::PineRuntime& rt) {
-    return rt.ctx.broker ? rt.ctx.broker->broker.closed_trades.size() : 0;
+std::string closed_trades(const pine::PineRuntime& rt) {
+    return rt.ctx.broker ? engine::trades_to_csv(rt.ctx.broker->broker.closed_trades, "UTC") : std::string();
 }
 
 // The bars stepped as the chart steps them, the steps alone timed.
@@ -198,6 +202,7 @@ Ran run_steps(const pine::CompiledScript& p, std::unique_ptr<series::Study> stat
     if (!ran.error) ran.error = inst.state->run_error();
     if (auto* g = dynamic_cast<GeneralStudy*>(inst.state.get())) ran.trades = closed_trades(g->runtime());
     else ran.trades = closed_trades(static_cast<const pine::PineRuntime&>(*inst.state));
+    if (inst.drawings) ran.drawings = pine::drawing_output_text(*inst.drawings);
     ran.outputs = std::move(inst.outputs);
     return ran;
 }
@@ -215,8 +220,27 @@ struct Row {
     std::optional<double> instructions_per_bar;
     std::string equal;                   // "yes", "no", "-" when not checked
     std::size_t plots = 0, plotted = 0;  // plots, and those with a number on some bar
+    std::size_t trade_lines = 0, drawing_lines = 0;
     std::string note;
 };
+
+struct DifferentLine {
+    std::size_t number;  // from 1
+    std::string a, b;
+};
+
+// The first line where two texts differ, if they do.
+std::optional<DifferentLine> first_different_line(const std::string& a, const std::string& b) {
+    if (a == b) return std::nullopt;
+    std::istringstream x(a), y(b);
+    std::string la, lb;
+    for (std::size_t n = 1;; ++n) {
+        const bool more_a = bool(std::getline(x, la)), more_b = bool(std::getline(y, lb));
+        if (!more_a) la = "(end)";
+        if (!more_b) lb = "(end)";
+        if (la != lb || (!more_a && !more_b)) return DifferentLine{n, la, lb};
+    }
+}
 
 // The differences of `fast` from the general walk's `general`, each told on
 // stdout; how many.
@@ -229,8 +253,11 @@ int compare(const std::string& name, const pine::CompiledScript& p, const Ran& f
     if (fast.error != general.error)
         tell("run error \"" + fast.error.value_or("none") + "\", the general walk \"" + general.error.value_or("none") +
              "\"");
-    if (fast.trades != general.trades)
-        tell("closed trades " + std::to_string(fast.trades) + ", the general walk " + std::to_string(general.trades));
+    for (const auto& [what, x, y] : {std::tuple{"closed trades", &fast.trades, &general.trades},
+                                     std::tuple{"drawings", &fast.drawings, &general.drawings}})
+        if (auto line = first_different_line(*x, *y))
+            tell(std::string(what) + " line " + std::to_string(line->number) + ": \"" + line->a +
+                 "\", the general walk \"" + line->b + "\"");
     const auto& a = fast.outputs.values;
     const auto& g = general.outputs.values;
     if (a.size() != g.size()) {
@@ -328,6 +355,9 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
         ++row.plots;
         row.plotted += std::any_of(column.begin(), column.end(), [](double v) { return std::isfinite(v); }) ? 1 : 0;
     }
+    const auto lines = [](const std::string& t) { return std::size_t(std::count(t.begin(), t.end(), '\n')); };
+    row.trade_lines = lines(best->trades);
+    row.drawing_lines = lines(best->drawings);
     if (!check) return row;
     auto general = pine::compile_script(*source, "script", env);
     if (!general) {
@@ -395,13 +425,13 @@ int main(int argc, char** argv) {
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.ms_per_bar > y.ms_per_bar; });
     std::printf("%zu bars of %s 1D\n", b.bars.size(), kSymbol);
-    std::printf("script\tms/bar\tinstructions/bar\tplots (with a number)\tplots equal\tnote\n");
+    std::printf("script\tms/bar\tinstructions/bar\tplots (with a number)\ttrade, drawing lines\tequal\tnote\n");
     for (const Row& r : rows) {
         std::string ins = r.instructions_per_bar ? std::to_string(std::llround(*r.instructions_per_bar)) : "-";
-        if (r.ms_per_bar < 0) std::printf("%s\t-\t-\t-\t-\t%s\n", r.name.c_str(), r.note.c_str());
+        if (r.ms_per_bar < 0) std::printf("%s\t-\t-\t-\t-\t-\t%s\n", r.name.c_str(), r.note.c_str());
         else
-            std::printf("%s\t%.4f\t%s\t%zu (%zu)\t%s\t%s\n", r.name.c_str(), r.ms_per_bar, ins.c_str(), r.plots,
-                        r.plotted, r.equal.c_str(), r.note.c_str());
+            std::printf("%s\t%.4f\t%s\t%zu (%zu)\t%zu, %zu\t%s\t%s\n", r.name.c_str(), r.ms_per_bar, ins.c_str(),
+                        r.plots, r.plotted, r.trade_lines, r.drawing_lines, r.equal.c_str(), r.note.c_str());
     }
     return 0;
 }
