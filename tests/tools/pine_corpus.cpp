@@ -1,7 +1,8 @@
 // Times a corpus of Pine scripts as the chart steps them and holds every
 // plotted value to the general walk:
 //
-//   pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] <script.pine | folder> ...
+//   pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S]
+//               <script.pine | folder> ...
 //
 // The .pine files of the libraries folder are the user's library scripts
 // every script may import, each by the name its library() call gives.
@@ -67,8 +68,9 @@ using pine::StmtEntry;
 
 constexpr const char* kSymbol = "NASDAQ:AAPL";
 // Long enough for the slowest script of a corpus, short enough that one
-// that never ends stops the tool within minutes.
-constexpr std::int64_t kRunLimitMs = 120'000;
+// that never ends stops the tool within minutes (--time-limit S, for a run
+// under callgrind, which is some fifty times slower).
+std::int64_t run_limit_ms = 120'000;
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -337,7 +339,7 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
     }
     const auto fresh = [&](const std::shared_ptr<const pine::CompiledScript>& p) {
         auto rt = pine::pine_runtime_new(p, {});
-        rt->time_limit_ms = kRunLimitMs;
+        rt->time_limit_ms = run_limit_ms;
         return rt;
     };
     std::optional<Ran> best;
@@ -394,6 +396,7 @@ int main(int argc, char** argv) {
         if (a == "--bars" && k + 1 < argc) bar_count = std::strtoull(argv[++k], nullptr, 10);
         else if (a == "--repeat" && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
         else if (a == "--no-check") check = false;
+        else if (a == "--time-limit" && k + 1 < argc) run_limit_ms = std::atoll(argv[++k]) * 1000;
         else if (a == "--libraries" && k + 1 < argc) libs = read_libraries(argv[++k]);
         else if (std::filesystem::is_directory(a)) {
             for (const auto& e : std::filesystem::directory_iterator(a))
@@ -402,8 +405,8 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) {
         std::fprintf(stderr,
-                     "usage: pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] <script.pine | "
-                     "folder> ...\n");
+                     "usage: pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S]\n"
+                     "                   <script.pine | folder> ...\n");
         return 2;
     }
     std::sort(files.begin(), files.end());
