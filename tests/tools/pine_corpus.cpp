@@ -18,8 +18,9 @@
 // the numeric built-ins through their handlers), no steady body, one bar at a
 // time. Every plot must be the same on every bar, to the bit (a gap is a gap
 // whichever NaN it is), the run errors the same, and a strategy's closed
-// trades and the drawings left the same to the character. Each difference is printed with the script, bar, plot and
-// both values.
+// trades and the drawings left the same to the character (a script that
+// reads timenow differs where the clock moved: "clock", not "no"). Each difference is printed with the script, bar,
+// plot and both values.
 //
 // One row a script, slowest first: ms a bar, instructions a bar, plots equal,
 // or why it did not run. Under callgrind, --toggle-collect='orv::series::compute_study*'
@@ -246,10 +247,13 @@ std::optional<DifferentLine> first_different_line(const std::string& a, const st
 
 // The differences of `fast` from the general walk's `general`, each told on
 // stdout; how many.
-int compare(const std::string& name, const pine::CompiledScript& p, const Ran& fast, const Ran& general) {
+// A script that reads timenow follows the wall clock, which moves between
+// the two runs: its differences are told apart (CLOCK), not taken for faults.
+int compare(const std::string& name, const pine::CompiledScript& p, const Ran& fast, const Ran& general,
+            const char* kind) {
     int faults = 0;
     auto tell = [&](const std::string& what) {
-        std::printf("MISMATCH %s: %s\n", name.c_str(), what.c_str());
+        std::printf("%s %s: %s\n", kind, name.c_str(), what.c_str());
         ++faults;
     };
     if (fast.error != general.error)
@@ -283,7 +287,7 @@ int compare(const std::string& name, const pine::CompiledScript& p, const Ran& f
             }
         }
         if (differing > 3)
-            std::printf("MISMATCH %s: plot %zu differs on %zu bars from bar %zu\n", name.c_str(), k, differing, first);
+            std::printf("%s %s: plot %zu differs on %zu bars from bar %zu\n", kind, name.c_str(), k, differing, first);
     }
     return faults;
 }
@@ -378,8 +382,9 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
     auto rt = fresh(general->script);
     rt->steady = pine::PineRuntime::Steady::Unused;
     const Ran walked_run = run_steps(walked, std::make_unique<GeneralStudy>(std::move(rt)), b, nullptr);
-    const int faults = compare(row.name, *compiled->script, *best, walked_run);
-    row.equal = faults == 0 ? "yes" : "no";
+    const bool clock = source->find("timenow") != std::string::npos;
+    const int faults = compare(row.name, *compiled->script, *best, walked_run, clock ? "CLOCK" : "MISMATCH");
+    row.equal = faults == 0 ? "yes" : clock ? "clock" : "no";
     return row;
 }
 
