@@ -17,7 +17,8 @@
 // lowering chose for a shape dropped (the tests' test_walk::drop_own_forms,
 // the numeric built-ins through their handlers), no steady body, one bar at a
 // time. Every plot must be the same on every bar, to the bit (a gap is a gap
-// whichever NaN it is), the run errors the same, and a strategy's closed
+// whichever NaN it is), each bar's plot and fill flags and colours, the
+// background and bar colours the same, the run errors the same, and a strategy's closed
 // trades and the drawings left the same to the character (a script that
 // reads timenow differs where the clock moved: "clock", not "no"). Each difference is printed with the script, bar,
 // plot and both values.
@@ -44,6 +45,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -264,6 +266,32 @@ int compare(const std::string& name, const pine::CompiledScript& p, const Ran& f
         if (auto line = first_different_line(*x, *y))
             tell(std::string(what) + " line " + std::to_string(line->number) + ": \"" + line->a +
                  "\", the general walk \"" + line->b + "\"");
+    // The flags and colours a step sets beside each value, bar by bar (0 where a series holds none).
+    const auto slots = [&](const char* what, const auto& x, const auto& y) {
+        const std::size_t n = std::max(x.size(), y.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto u = series::output_at(x, i), v = series::output_at(y, i);
+            if (u == v) continue;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%s bar %zu: %#x, the general walk %#x", what, i, unsigned(u), unsigned(v));
+            tell(buf);
+            return;
+        }
+    };
+    const auto each_slot = [&](const char* what, const auto& xs, const auto& ys) {
+        for (std::size_t k = 0; k < std::max(xs.size(), ys.size()); ++k) {
+            using Series = std::decay_t<decltype(xs[0])>;
+            const Series none;
+            slots((std::string(what) + " " + std::to_string(k)).c_str(), k < xs.size() ? xs[k] : none,
+                  k < ys.size() ? ys[k] : none);
+        }
+    };
+    each_slot("plot flags", fast.outputs.plot_flags, general.outputs.plot_flags);
+    each_slot("plot colour", fast.outputs.plot_colors, general.outputs.plot_colors);
+    each_slot("fill flags", fast.outputs.fill_flags, general.outputs.fill_flags);
+    each_slot("fill colour", fast.outputs.fill_colors, general.outputs.fill_colors);
+    slots("background colour", fast.outputs.bg_colors, general.outputs.bg_colors);
+    slots("bar colour", fast.outputs.bar_colors, general.outputs.bar_colors);
     const auto& a = fast.outputs.values;
     const auto& g = general.outputs.values;
     if (a.size() != g.size()) {
