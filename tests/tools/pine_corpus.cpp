@@ -2,7 +2,7 @@
 // plotted value to the general walk:
 //
 //   pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S]
-//               <script.pine | folder> ...
+//               [--wandering] <script.pine | folder> ...
 //
 // The .pine files of the libraries folder are the user's library scripts
 // every script may import, each by the name its library() call gives.
@@ -24,8 +24,11 @@
 // plot and both values.
 //
 // One row a script, slowest first: ms a bar, instructions a bar, plots equal,
-// or why it did not run. Under callgrind, --toggle-collect='orv::series::compute_study*'
-// counts the timed steps alone (--no-check --repeat 1 leaves out the rest).
+// or why it did not run; the exit status is 1 when some script differed.
+// --wandering steps the tests' own made-up walk instead of the demo's bars
+// (the ctest pine_corpus.fixtures holds the repository's Pine fixtures so). Under callgrind,
+// --toggle-collect='orv::series::compute_study*' counts the timed steps alone (--no-check --repeat 1 leaves out the
+// rest).
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -58,6 +61,7 @@
 #include "series/profile.hpp"
 #include "series/study.hpp"
 #include "tests/pine/general_walk.hpp"
+#include "tests/series/series_support.hpp"
 #include "tests/support/demo_clock.hpp"
 
 namespace {
@@ -422,6 +426,7 @@ int main(int argc, char** argv) {
     std::size_t bar_count = 5000;
     int repeat = 3;
     bool check = true;
+    bool wandering = false;
     std::vector<std::filesystem::path> files;
     Libraries libs;
     for (int k = 1; k < argc; ++k) {
@@ -429,6 +434,7 @@ int main(int argc, char** argv) {
         if (a == "--bars" && k + 1 < argc) bar_count = std::strtoull(argv[++k], nullptr, 10);
         else if (a == "--repeat" && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
         else if (a == "--no-check") check = false;
+        else if (a == "--wandering") wandering = true;
         else if (a == "--time-limit" && k + 1 < argc) run_limit_ms = std::atoll(argv[++k]) * 1000;
         else if (a == "--libraries" && k + 1 < argc) libs = read_libraries(argv[++k]);
         else if (std::filesystem::is_directory(a)) {
@@ -438,7 +444,8 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) {
         std::fprintf(stderr,
-                     "usage: pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S]\n"
+                     "usage: pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S] "
+                     "[--wandering]\n"
                      "                   <script.pine | folder> ...\n");
         return 2;
     }
@@ -446,7 +453,8 @@ int main(int argc, char** argv) {
     core::Symbol symbol;
     symbol.id = kSymbol;
     Bars b;
-    b.bars = data::demo_series(symbol, b.tf, bar_count, test::kDemoInstantMs);
+    b.bars =
+        wandering ? test::wandering_bars(bar_count) : data::demo_series(symbol, b.tf, bar_count, test::kDemoInstantMs);
     b.new_day = series::new_day_flags(b.bars.data(), b.bars.size(), b.tf.unit, "UTC");
     if (b.bars.empty()) {
         std::fprintf(stderr, "pine_corpus: no demo bars\n");
@@ -460,14 +468,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s %.4f %s %s\n", r.name.c_str(), r.ms_per_bar, r.equal.c_str(), r.note.c_str());
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.ms_per_bar > y.ms_per_bar; });
-    std::printf("%zu bars of %s 1D\n", b.bars.size(), kSymbol);
+    std::printf("%zu bars of %s 1D\n", b.bars.size(), wandering ? "the tests' wandering walk" : kSymbol);
     std::printf("script\tms/bar\tinstructions/bar\tplots (with a number)\ttrade, drawing lines\tequal\tnote\n");
+    bool apart = false;
     for (const Row& r : rows) {
+        apart = apart || r.equal == "no";
         std::string ins = r.instructions_per_bar ? std::to_string(std::llround(*r.instructions_per_bar)) : "-";
         if (r.ms_per_bar < 0) std::printf("%s\t-\t-\t-\t-\t-\t%s\n", r.name.c_str(), r.note.c_str());
         else
             std::printf("%s\t%.4f\t%s\t%zu (%zu)\t%zu, %zu\t%s\t%s\n", r.name.c_str(), r.ms_per_bar, ins.c_str(),
                         r.plots, r.plotted, r.trade_lines, r.drawing_lines, r.equal.c_str(), r.note.c_str());
     }
-    return 0;
+    return apart ? 1 : 0;
 }
