@@ -179,6 +179,8 @@ void check_editor_files_on_disk(const EditorContext& cx, double now) {
         doc.unreadable = false;
         doc.changed_on_disk = false;
         reloaded.push_back(doc.path);
+        // The new text is checked as a save's would be: the last check spoke of the old one.
+        start_editor_check(cx, doc);
     }
     for (const std::string& path : reloaded) {
         e.status_text = fmt::format("Reloaded {}: it changed on disk.", path);

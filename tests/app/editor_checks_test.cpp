@@ -109,6 +109,35 @@ TEST_F(EditorChecks, ASaveOffTheChartIsCheckedByTheChartsCompile) {
     }
 }
 
+// A file changed by another program is checked again: the last check's
+// error does not outlive the text it was about.
+TEST_F(EditorChecks, AnOutsideChangeIsCheckedAgain) {
+    write("outside.pine", "//@version=6\nindicator(\"A\")\nlen = input.int(14)\nplot(ta.atr(lenn))\n");
+    open("outside.pine");
+    e.docs[e.active_doc].text += "\n";
+    key(ImGuiKey_S, ImGuiMod_Ctrl);
+    auto checked = [&] {
+        return test::wait_until([&] {
+            draw();
+            return !e.docs[e.active_doc].checking;
+        });
+    };
+    ASSERT_TRUE(checked());
+    ASSERT_TRUE(e.docs[e.active_doc].check_error);
+    write("outside.pine", "//@version=6\nindicator(\"A\")\nlen = input.int(14)\nplot(ta.atr(len))\n");
+    ASSERT_TRUE(test::wait_until([&] {
+        e.disk_checked_at = -1e9;
+        draw();
+        return e.docs[e.active_doc].text.find("atr(len)") != std::string::npos;
+    })) << "the outside change was never taken in";
+    ASSERT_TRUE(checked());
+    EXPECT_FALSE(e.docs[e.active_doc].check_error) << *e.docs[e.active_doc].check_error;
+    e.panel_open = true;
+    e.panel_tab = 0;
+    frames(2);
+    EXPECT_TRUE(text_rect(painter, kIdle));
+}
+
 // The status line after a run says what happened on the chart.
 TEST_F(EditorChecks, ARunsMessageFollowsWhatTheChartMadeOfTheScript) {
     const std::string good = "//@version=6\nindicator(\"G\")\nplot(close)\n";

@@ -70,16 +70,23 @@ TEST(PythonFailure, AScriptThatFailsOnItsFirstRunHasAPlaceWhereItsErrorShows) {
         const char* name;
         const char* body;
         std::string words;
+        bool timed;  // ends on the run's reply limit
     } kinds[] = {
-        {"a raise", "    raise RuntimeError('The test run stops here.')\n", "The test run stops here."},
+        {"a raise", "    raise RuntimeError('The test run stops here.')\n", "The test run stops here.", false},
         {"a 1 GiB allocation", "    keep = bytearray(1 << 30)\n    plot(bars.close)\n",
-         std::string(script::python::kPythonMemoryText)},
+         std::string(script::python::kPythonMemoryText), false},
+        {"1 GiB of prints", "    for i in range(1 << 30):\n        print('x')\n    plot(bars.close)\n", "took longer",
+         true},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
         PythonOnAChart c;
+        if (kind.timed) c.f.st.python_times.reply_limit = std::chrono::milliseconds(2000);
         c.f.write("fails.py", std::string(kPythonHead) + kind.body);
-        const auto pos = start_chart_script(c.f.st, c.f.chart, c.f.scripts, "fails.py");
+        // As a saved layout brings it back: the user's look comes with it.
+        SavedStudy saved{"py:fails.py", {}, {}, true, 0};
+        saved.look.precision = 3;
+        const auto pos = start_chart_script(c.f.st, c.f.chart, c.f.scripts, "fails.py", saved);
         ASSERT_TRUE(pos);
         ChartScript& script = c.f.scripts[*pos];
         ASSERT_TRUE(c.frames_until([&] { return script.error.has_value() || script.output_count > 0; }))
@@ -92,8 +99,11 @@ TEST(PythonFailure, AScriptThatFailsOnItsFirstRunHasAPlaceWhereItsErrorShows) {
         ASSERT_TRUE(study->instance.entry);
         EXPECT_EQ(study->instance.entry->name, "fails") << "the legend's title";
         EXPECT_EQ(c.legend_error(*script.study_id), script.error) << "the legend's words";
-        // Mended, the script's own study takes the placeholder's place.
-        c.f.write("fails.py", std::string(kPythonHead) + "    plot(bars.close)\n");
+        // Mended, the script's own study takes the placeholder's place, in
+        // the pane the script asks for.
+        c.f.write("fails.py",
+                  "from orvantis import *\nindicator('Fails', overlay=False)\ndef compute(bars):\n"
+                  "    plot(bars.close)\n");
         ++c.f.chart.data_version;
         ASSERT_TRUE(c.frames_until([&] { return script.output_count > 0; })) << script.error.value_or("");
         EXPECT_FALSE(script.error);
@@ -103,6 +113,10 @@ TEST(PythonFailure, AScriptThatFailsOnItsFirstRunHasAPlaceWhereItsErrorShows) {
                       [](const StudyEntry& s) { return s.instance.entry && s.instance.entry->id == "py:fails.py"; }),
                   1)
             << "one study of the script, the placeholder gone";
+        const StudyEntry* own = find_study(c.f.chart, *script.study_id);
+        ASSERT_TRUE(own);
+        EXPECT_NE(own->pane, 0u) << "a pane script drawn in the placeholder's price pane";
+        EXPECT_EQ(own->look.precision, std::optional<std::uint8_t>(3)) << "the saved look, not the placeholder's";
     }
 }
 
