@@ -145,6 +145,8 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
+        if (!fired.empty())
+            (void)core::put_setting(ws, core::setting_key::alerts_fired_away_at, std::to_string(fired.back().time));
     }
     finish(rt);
     alerts_lock->unlock();  // the window may load alerts from here on

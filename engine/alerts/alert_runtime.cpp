@@ -2,6 +2,7 @@
 
 #include "base/diag.hpp"
 #include "base/text.hpp"
+#include "base/unreadable.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
@@ -64,13 +65,28 @@ std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
     return stored ? base::parse_u64_text(*stored).value_or(0) : 0;
 }
 
+std::string unreadable_alert_key(std::int64_t id) { return "alert_" + std::to_string(id); }
+
+std::string unreadable_alert_text(const UnreadableAlert& u) {
+    const std::string key = unreadable_alert_key(u.id);
+    return fmt::format("The stored alert {} couldn't be read ({}), so it isn't watched. {}", u.id, u.error,
+                       u.kept ? "Its text is kept in the workspace settings as " + base::set_aside_key(key) + "."
+                              : std::string("Its text couldn't be kept aside; it is left as it is stored."));
+}
+
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
     AlertRuntime rt;
     rt.scripts_dir = std::move(scripts_dir);
     if (auto q = core::query_alerts(ws)) {
         while (auto row = core::collect_alert_rows(*q)) {
             auto alert = read_alert(row->json);
-            if (!alert) continue;  // stays in the table, untouched
+            if (!alert) {
+                // Stays in the table, untouched; the user and the log hear of it.
+                const base::Unreadable u{row->json, alert.error().message};
+                const bool kept = core::keep_unreadable_setting(ws, "alerts", unreadable_alert_key(row->id), u);
+                rt.unreadable.push_back({row->id, u.error, kept});
+                continue;
+            }
             alert->id = row->id;
             rt.alerts.push_back({std::move(*alert)});
         }
