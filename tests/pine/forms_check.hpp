@@ -31,6 +31,8 @@ struct FormsRan {
     series::StudyOutputs outputs;
     std::optional<RunError> error;
     std::size_t error_bar = SIZE_MAX;  // stepped a bar at a time: the bar that failed
+    bool steady = false;               // the runtime ran a steady body
+    bool steady_program = false;       // and that body's float stores as a straight program
 };
 
 // The bars every script runs over: prices that wander, a bar with no
@@ -114,7 +116,10 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
             rt->step_run(run, done, way.copy_at > done ? std::min(end, way.copy_at) : end, out, s.outputs);
         }
     }
-    s.error = static_cast<const PineRuntime&>(*rt).error;
+    const PineRuntime& ran = static_cast<const PineRuntime&>(*rt);
+    s.error = ran.error;
+    s.steady = ran.steady == PineRuntime::Steady::InUse;
+    s.steady_program = s.steady && ran.steady_program_steps != 0;
     return s;
 }
 
@@ -129,7 +134,53 @@ struct FormsCheck {
     std::string compile_error;
     std::optional<std::string> mismatch;
     bool failed = false;  // the general walk stopped on an error
+    // The forms the program as it runs reached (kForm*), so that a run of
+    // the check can say which it tried.
+    unsigned forms = 0;
 };
+
+constexpr unsigned kFormSteady = 1;         // a steady body
+constexpr unsigned kFormSteadyProgram = 2;  // its float stores as one straight program
+constexpr unsigned kFormStraightLoop = 4;   // a loop body as a straight program
+constexpr unsigned kFormReadBounds = 8;     // a loop's bounds read in registers
+constexpr unsigned kFormNumericCall = 16;   // a built-in of numbers made by the interpreter
+constexpr unsigned kFormStatement = 32;     // a statement of a block run in a form of its own
+constexpr unsigned kFormRegister = 64;      // a tree made in registers
+constexpr unsigned kFormFloat = 128;        // a tree made on floats
+constexpr unsigned kFormNativeCall = 256;   // a built-in's handler called straight
+constexpr unsigned kFormRunningSum = 512;   // a running sum, mean or crossing made whole
+
+inline unsigned forms_of(const Expr& e);
+inline unsigned forms_of(const Block& b) {
+    unsigned f = 0;
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        if (!s.straight.empty()) f |= kFormStraightLoop;
+        if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
+        if (s.form != 0) f |= kFormStatement;
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) f |= forms_of(**x);
+        f |= forms_of(s.body);
+    }
+    return f;
+}
+inline unsigned forms_of(const Expr& e) {
+    unsigned f = 0;
+    if (detail::numeric_call_node(e)) f |= kFormNumericCall;
+    if (detail::native_call_node(e)) f |= kFormNativeCall;
+    if (detail::running_sum_node(e)) f |= kFormRunningSum;
+    if (e.reg) f |= kFormRegister;
+    if (e.num) f |= kFormFloat;
+    for (const auto& a : e.args)
+        if (a) f |= forms_of(*a);
+    if (e.receiver) f |= forms_of(*e.receiver);
+    for (const Branch& b : e.branches) {
+        if (b.condition) f |= forms_of(*b.condition);
+        f |= forms_of(b.body);
+    }
+    if (e.else_block) f |= forms_of(*e.else_block);
+    return f;
+}
 
 inline FormsCheck forms_check(const std::string& src) {
     FormsCheck c;
@@ -140,8 +191,12 @@ inline FormsCheck forms_check(const std::string& src) {
     detail::general_walk_only(const_cast<CompiledScript&>(*general));
     const FormsRan want = forms_run(general, kFormsWays[0], true);
     c.failed = bool(want.error);
+    c.forms = forms_of(shaped->body);
+    for (const UserFunction& fn : shaped->functions) c.forms |= forms_of(fn.body);
     for (const FormsWay& way : kFormsWays) {
         const FormsRan got = forms_run(shaped, way, false);
+        if (got.steady) c.forms |= kFormSteady;
+        if (got.steady_program) c.forms |= kFormSteadyProgram;
         const std::string where = std::string("stepped ") + way.name + ": ";
         if (forms_error_text(got.error) != forms_error_text(want.error)) {
             c.mismatch = where + "\"" + forms_error_text(got.error) + "\", the general walk \"" +

@@ -16,22 +16,68 @@
 namespace orv::pine {
 namespace {
 
-// Up to ten top-level statements of up to 24 choices each, the first chunk
-// the version and the functions. A choice's byte is drawn evenly (RapidCheck's
-// own bytes keep small at small sizes) and shrinks toward 0, the simplest.
-rc::Gen<std::vector<test_gen::Chunk>> script_chunks() {
+// Up to `statements` top-level statements of up to 40 choices each, the
+// first chunk the version and the functions. A choice's byte is drawn evenly
+// (RapidCheck's own bytes keep small at small sizes) and shrinks toward 0,
+// the simplest.
+rc::Gen<std::vector<test_gen::Chunk>> script_chunks(int statements) {
     const auto byte = rc::gen::map(rc::gen::inRange(0, 256), [](int x) { return std::uint8_t(x); });
-    return rc::gen::resize(10, rc::gen::container<std::vector<test_gen::Chunk>>(
-                                   rc::gen::resize(24, rc::gen::container<test_gen::Chunk>(byte))));
+    return rc::gen::resize(statements, rc::gen::container<std::vector<test_gen::Chunk>>(
+                                           rc::gen::resize(40, rc::gen::container<test_gen::Chunk>(byte))));
 }
 
-RC_GTEST_PROP(PineForms, EveryFormAgreesWithTheGeneralWalk, ()) {
-    const auto chunks = *script_chunks();
-    const std::string src = test_gen::script_of(chunks);
-    const test_gen::FormsCheck c = test_gen::forms_check(src);
-    if (!c.compiled) RC_FAIL("the generated script does not compile: " + c.compile_error + "\n" + src);
-    RC_TAG(c.failed ? "fails on a bar" : "runs to its end");
-    if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
+// Generated scripts held to the general walk, three to a case (a script
+// takes about a millisecond, and RapidCheck's count of cases is the suite's);
+// `version` 0 leaves it to the bytes. A failure shrinks the script that fails
+// (the others shrink to nothing) and prints it.
+void agrees_with_the_general_walk(int statements, int version) {
+    auto scripts = *rc::gen::container<std::vector<std::vector<test_gen::Chunk>>>(3, script_chunks(statements));
+    for (auto& chunks : scripts) {
+        if (version != 0) {
+            if (chunks.empty()) chunks.emplace_back();
+            if (chunks[0].empty()) chunks[0].push_back(0);
+            // The head's first choice is the version: even bytes 5, odd ones 6.
+            chunks[0][0] = std::uint8_t((chunks[0][0] & 0xFE) | (version == 6 ? 1 : 0));
+        }
+        const std::string src = test_gen::script_of(chunks);
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
+        if (!c.compiled) RC_FAIL("the generated script does not compile: " + c.compile_error + "\n" + src);
+        if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
+    }
+}
+
+RC_GTEST_PROP(PineForms, Version5FormsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(10, 5); }
+RC_GTEST_PROP(PineForms, Version6FormsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(10, 6); }
+RC_GTEST_PROP(PineForms, LongerScriptsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(24, 0); }
+
+// The generator reaches every form the check is there for: over a fixed
+// set of its scripts, each form is picked somewhere.
+TEST(PineForms, GeneratedScriptsReachEveryForm) {
+    std::uint64_t seed = 20261230;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint8_t(seed >> 56);
+    };
+    unsigned reached = 0;
+    int failed = 0;
+    for (int k = 0; k < 600; ++k) {
+        std::vector<test_gen::Chunk> chunks(1 + next() % 10);
+        for (test_gen::Chunk& c : chunks) {
+            c.resize(next() % 41);
+            for (std::uint8_t& b : c) b = next();
+        }
+        const test_gen::FormsCheck c = test_gen::forms_check(test_gen::script_of(chunks));
+        ASSERT_TRUE(c.compiled) << c.compile_error;
+        reached |= c.forms;
+        failed += c.failed ? 1 : 0;
+    }
+    const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
+                          test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
+                          test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall;
+    EXPECT_EQ(reached & want, want);
+    // Errors on a bar are tried, and most scripts still run to their end.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 600 / 3);
 }
 
 // What the property found, shrunk: each once a difference between a form

@@ -70,6 +70,9 @@ private:
     bool in_fn_ = false;  // making a function's body: its parameters only
     int names_ = 0;
     int top_plots_ = 0;
+    // Making a loop body of plain arithmetic (what the straight programs
+    // take): leaves, operators and choices of comparisons only.
+    bool plain_ = false;
 
     std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
 
@@ -136,7 +139,7 @@ private:
 
     std::string int_expr(Choices& c, int depth) {
         if (depth <= 0) return int_leaf(c, 0);
-        switch (c.pick(10)) {
+        switch (c.pick(plain_ ? 4 : 10)) {
             case 0:
             case 1: return int_leaf(c, depth - 1);
             case 2: {
@@ -158,7 +161,9 @@ private:
     }
 
     std::string float_leaf(Choices& c, int depth) {
-        switch (c.pick(6)) {
+        // A plain body reads floats in place: literals, variables and the
+        // bar's prices.
+        switch (c.pick(plain_ ? 3 : 6)) {
             case 0: return float_literal(c);
             case 1:
                 if (const Var* v = pick_var(c, Type::Float)) return v->name;
@@ -212,7 +217,7 @@ private:
 
     std::string float_expr(Choices& c, int depth) {
         if (depth <= 0) return float_leaf(c, 0);
-        switch (c.pick(12)) {
+        switch (c.pick(plain_ ? 7 : 12)) {
             case 0:
             case 1: return float_leaf(c, depth - 1);
             case 2:
@@ -222,7 +227,9 @@ private:
                 const std::string r = c.pick(3) == 2 ? int_expr(c, depth - 1) : float_expr(c, depth - 1);
                 return "(" + float_expr(c, depth - 1) + kOps[op] + r + ")";
             }
-            case 4: return "(" + int_expr(c, depth - 1) + " / " + int_expr(c, depth - 1) + ")";
+            case 4:
+                if (plain_) return "(" + float_leaf(c, depth - 1) + " / " + float_leaf(c, depth - 1) + ")";
+                return "(" + int_expr(c, depth - 1) + " / " + int_expr(c, depth - 1) + ")";
             case 5: return "-(" + float_leaf(c, depth - 1) + ")";
             case 6:
                 return "(" + bool_expr(c, depth - 1) + " ? " + float_expr(c, depth - 1) + " : " +
@@ -257,7 +264,7 @@ private:
             if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
             return c.pick(2) ? "false" : "true";
         }
-        switch (c.pick(8)) {
+        switch (c.pick(plain_ ? 3 : 8)) {
             case 0:
             case 1:
             case 2: {
@@ -329,20 +336,23 @@ private:
     // A loop bound: small ints and floats, computed from the bar or a
     // variable (na among them), so that loops stay short.
     std::string bound(Choices& c, bool& is_float) {
-        switch (c.pick(7)) {
-            case 0: return std::to_string(c.pick(5));
-            case 1: return "bar_index % 4";
-            case 2:
+        switch (c.pick(10)) {
+            case 0:
+            case 1: return std::to_string(c.pick(6));
+            case 2: return "bar_index % 4";
+            case 3:
+            case 4:
                 if (const Var* v = pick_var(c, Type::Int)) return v->name + " % 5";
                 return "2";
-            case 3: is_float = true; return c.pick(2) ? "2.5" : "0.5";
-            case 4: is_float = true; return "close % 4";
-            case 5:
+            case 5: is_float = true; return c.pick(2) ? "2.5" : "0.5";
+            case 6: is_float = true; return "close % 4";
+            case 7:
                 if (const Var* v = pick_var(c, Type::Float)) {
                     is_float = true;
                     return v->name + " % 3";
                 }
                 return "3";
+            case 8: return "int(close % 5)";
             default: return "-" + std::to_string(c.pick(3));
         }
     }
@@ -352,7 +362,7 @@ private:
         const std::string from = bound(c, is_float);
         const std::string to = bound(c, is_float);
         std::string step;
-        switch (c.pick(5)) {
+        switch (c.pick(8)) {
             case 1: step = " by 1"; break;
             case 2: step = " by 2"; break;
             case 3:
@@ -371,11 +381,15 @@ private:
         vars_.push_back({k, is_float ? Type::Float : Type::Int, scope_ + 1, false});
         ++loops_;
         // A leave or skip first, on a condition, where the body asks for one.
-        if (const unsigned jump = c.pick(4); jump >= 2) {
+        if (const unsigned jump = c.pick(8); jump >= 6) {
             s += pad(depth + 1) + "if " + bool_expr(c, 1) + "\n";
-            s += pad(depth + 2) + (jump == 2 ? "break" : "continue") + "\n";
+            s += pad(depth + 2) + (jump == 6 ? "break" : "continue") + "\n";
         }
+        // Half the bodies plain arithmetic, as the straight programs take them.
+        const bool was_plain = plain_;
+        plain_ = plain_ || c.pick(2) == 1;
         s += block(c, depth + 1);
+        plain_ = was_plain;
         --loops_;
         vars_.resize(kept);
         return s;
@@ -383,7 +397,7 @@ private:
 
     std::string declare(Choices& c, int depth, bool top) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = kTypes[c.pick(4)];
+        const Type t = plain_ ? Type::Float : kTypes[c.pick(4)];
         std::string kw;
         if (top) {
             const unsigned q = c.pick(5);
@@ -400,7 +414,7 @@ private:
 
     std::string assign(Choices& c, int depth) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = kTypes[c.pick(4)];
+        const Type t = plain_ ? Type::Float : kTypes[c.pick(4)];
         const Var* v = pick_var(c, t, true);
         if (!v) return declare(c, depth, false);
         const std::string name = v->name;
@@ -454,7 +468,12 @@ private:
     std::string statement(Choices& c, int depth, bool top) {
         // Nested blocks stop at a depth whatever the bytes say.
         const bool nest = depth < 3;
-        switch (c.pick(top ? 9 : 8)) {
+        // A plain loop body mostly works on the variables outside it.
+        if (plain_ && c.pick(2) == 1) return assign(c, depth);
+        switch (c.pick(top ? 10 : 8)) {
+            case 9:
+                if (!nest) return assign(c, depth);
+                return for_loop(c, depth);
             case 0:
             case 1: return declare(c, depth, top);
             case 2:
@@ -512,6 +531,10 @@ private:
         std::string s = "//@version=" + std::to_string(version_) + "\nindicator(\"g\")\n";
         const unsigned fns = head.pick(3);
         for (unsigned k = 0; k < fns; ++k) s += function(head);
+        // Plain float stores first, as a steady body's straight program takes them.
+        plain_ = true;
+        for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
+        plain_ = false;
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
             s += statement(c, 0, true);
@@ -546,7 +569,7 @@ inline std::vector<Chunk> chunks_of(const std::uint8_t* data, std::size_t size) 
     std::vector<Chunk> out;
     std::size_t at = 0;
     while (at < size && out.size() < 24) {
-        const std::size_t n = std::min<std::size_t>(1 + data[at] % 32, size - at - 1);
+        const std::size_t n = std::min<std::size_t>(1 + data[at] % 48, size - at - 1);
         ++at;
         out.emplace_back(data + at, data + at + n);
         at += n;
