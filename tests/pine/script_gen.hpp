@@ -264,7 +264,7 @@ private:
             if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
             return c.pick(2) ? "false" : "true";
         }
-        switch (c.pick(plain_ ? 3 : 8)) {
+        switch (c.pick(plain_ ? 4 : 8)) {
             case 0:
             case 1:
             case 2: {
@@ -397,7 +397,7 @@ private:
 
     std::string declare(Choices& c, int depth, bool top) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = plain_ ? Type::Float : kTypes[c.pick(4)];
+        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
         std::string kw;
         if (top) {
             const unsigned q = c.pick(5);
@@ -414,7 +414,7 @@ private:
 
     std::string assign(Choices& c, int depth) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = plain_ ? Type::Float : kTypes[c.pick(4)];
+        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
         const Var* v = pick_var(c, t, true);
         if (!v) return declare(c, depth, false);
         const std::string name = v->name;
