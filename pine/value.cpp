@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/text.hpp"
-#include "pine/exec/operations.hpp"
+#include "pine/operations.hpp"
 
 namespace orv::pine {
 
@@ -344,7 +344,7 @@ Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t vers
     }
     if (is_arithmetic(code)) {
         if (is_na(l) || is_na(r)) return Value::na();
-        // One definition of each operator and its rules (exec/operations.hpp).
+        // One definition of each operator and its rules (pine/operations.hpp).
         if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
             if (detail::int_op_na(code, r.i)) return Value::na();
             if (code == Operator::Div) return Value::floating(detail::float_op(code, double(l.i), double(r.i)));

@@ -1,7 +1,7 @@
 // The float evaluators: trees of the register kind whose numbers are always
 // floats, run on doubles with no kind tested at their nodes.
 #include "pine/exec/forms.hpp"
-#include "pine/exec/operations.hpp"
+#include "pine/operations.hpp"
 #include "pine/exec/registers.hpp"
 
 namespace orv::pine::detail {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "pine/exec/operations.hpp"
+#include "pine/operations.hpp"
 #include "pine/ir.hpp"
 #include "series/ta.hpp"
 

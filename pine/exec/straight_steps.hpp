@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "pine/exec/operands.hpp"
-#include "pine/exec/operations.hpp"
+#include "pine/operations.hpp"
 
 namespace orv::pine::detail {
 

@@ -14,7 +14,15 @@
 #include <cstdint>
 #include <limits>
 
-#include "pine/value.hpp"
+namespace orv::pine {
+
+// The binary operators: the arithmetic ones (+ - * / %), then the
+// comparisons (== != < <= > >=), in the order the fast paths test ranges of.
+// Assign is := in an assignment, which applies none; it is also what
+// operator_code gives for a text that names no operator.
+enum class Operator : std::uint8_t { Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Le, Gt, Ge, Assign = 255 };
+
+}  // namespace orv::pine
 
 namespace orv::pine::detail {
 
