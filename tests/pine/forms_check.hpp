@@ -36,7 +36,7 @@ struct FormsRan {
 };
 
 // The bars every script runs over: prices that wander, a bar with no
-// prices, a close and a volume that are NaN.
+// prices, a close and a volume that are NaN, an infinite high, zero prices.
 inline const std::vector<series::Bar>& forms_bars() {
     static const std::vector<series::Bar> bars = [] {
         std::vector<series::Bar> b;
@@ -54,6 +54,10 @@ inline const std::vector<series::Bar>& forms_bars() {
         b[9] = series::Bar{b[9].time, nan, nan, nan, nan, nan};
         b[17].close = nan;
         b[26].volume = nan;
+        // An infinite high, which a window's sum made afresh forgets once
+        // it leaves it, and a bar of zero prices.
+        b[31].high = std::numeric_limits<double>::infinity();
+        b[35] = series::Bar{b[35].time, 0.0, 0.0, 0.0, 0.0, 0.0};
         return b;
     }();
     return bars;
