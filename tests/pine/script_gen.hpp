@@ -73,6 +73,9 @@ private:
     // Making a loop body of plain arithmetic (what the straight programs
     // take): leaves, operators and choices of comparisons only.
     bool plain_ = false;
+    // A script of float stores of built-ins and arithmetic alone, plotted:
+    // the steady body whose runs the built-ins work out ahead.
+    bool quiet_ = false;
 
     std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
 
@@ -179,6 +182,8 @@ private:
     // na, zero or negative, and fail).
     std::string length(Choices& c, int depth) {
         if (c.rarely(6)) return "math.max(1, " + int_expr(c, depth) + " % 5)";
+        // Long ones too, which the calls work out ahead in a run.
+        if (c.rarely(4)) return std::to_string(16 + 4 * c.pick(3));
         return std::to_string(1 + c.pick(5));
     }
 
@@ -468,6 +473,7 @@ private:
     std::string statement(Choices& c, int depth, bool top) {
         // Nested blocks stop at a depth whatever the bytes say.
         const bool nest = depth < 3;
+        if (quiet_ && top) return quiet_store(c);
         // A plain loop body mostly works on the variables outside it.
         if (plain_ && c.pick(2) == 1) return assign(c, depth);
         switch (c.pick(top ? 10 : 8)) {
@@ -500,6 +506,23 @@ private:
         }
     }
 
+    std::string quiet_store(Choices& c) {
+        static constexpr const char* kCalls[] = {"ta.sma", "ta.ema", "ta.wma", "ta.highest", "ta.lowest", "ta.stdev"};
+        const std::string name = fresh("v");
+        std::string value;
+        if (c.pick(3) == 2) {
+            plain_ = true;
+            value = float_expr(c, 2);
+            plain_ = false;
+        } else {
+            const Var* v = c.pick(2) ? pick_var(c, Type::Float) : nullptr;
+            value = std::string(kCalls[c.pick(6)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
+                    std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
+        }
+        vars_.push_back({name, Type::Float, 0, true});
+        return "float " + name + " = " + value + "\n";
+    }
+
     // A function of one or two series parameters: a local and a value that
     // reads them (their history and ta.* of them among it).
     std::string function(Choices& c) {
@@ -528,6 +551,7 @@ private:
         static const Chunk none;
         Choices head(chunks.empty() ? none : chunks[0]);
         version_ = head.pick(2) ? 6 : 5;
+        quiet_ = head.rarely(4);
         std::string s = "//@version=" + std::to_string(version_) + "\nindicator(\"g\")\n";
         const unsigned fns = head.pick(3);
         for (unsigned k = 0; k < fns; ++k) s += function(head);
