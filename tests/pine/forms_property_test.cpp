@@ -26,12 +26,12 @@ rc::Gen<std::vector<test_gen::Chunk>> script_chunks(int statements) {
                                            rc::gen::resize(40, rc::gen::container<test_gen::Chunk>(byte))));
 }
 
-// Generated scripts held to the general walk, three to a case (a script
+// Generated scripts held to the general walk, five to a case (a script
 // takes about a millisecond, and RapidCheck's count of cases is the suite's);
 // `version` 0 leaves it to the bytes. A failure shrinks the script that fails
 // (the others shrink to nothing) and prints it.
 void agrees_with_the_general_walk(int statements, int version) {
-    auto scripts = *rc::gen::container<std::vector<std::vector<test_gen::Chunk>>>(3, script_chunks(statements));
+    auto scripts = *rc::gen::container<std::vector<std::vector<test_gen::Chunk>>>(5, script_chunks(statements));
     for (auto& chunks : scripts) {
         if (version != 0) {
             if (chunks.empty()) chunks.emplace_back();

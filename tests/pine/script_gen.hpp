@@ -390,9 +390,9 @@ private:
             s += pad(depth + 1) + "if " + bool_expr(c, 1) + "\n";
             s += pad(depth + 2) + (jump == 6 ? "break" : "continue") + "\n";
         }
-        // Half the bodies plain arithmetic, as the straight programs take them.
+        // Most bodies plain arithmetic, as the straight programs take them.
         const bool was_plain = plain_;
-        plain_ = plain_ || c.pick(2) == 1;
+        plain_ = plain_ || c.pick(4) != 1;
         s += block(c, depth + 1);
         plain_ = was_plain;
         --loops_;
@@ -501,7 +501,7 @@ private:
                     return pad(depth) + "if " + bool_expr(c, 1) + "\n" + pad(depth + 1) +
                            (leave ? "break" : "continue") + "\n";
                 }
-                return declare(c, depth, top);
+                return nest ? for_loop(c, depth) : declare(c, depth, top);
             default: return plot(c);
         }
     }
@@ -551,7 +551,7 @@ private:
         static const Chunk none;
         Choices head(chunks.empty() ? none : chunks[0]);
         version_ = head.pick(2) ? 6 : 5;
-        quiet_ = head.rarely(4);
+        quiet_ = head.rarely(6);
         std::string s = "//@version=" + std::to_string(version_) + "\nindicator(\"g\")\n";
         const unsigned fns = head.pick(3);
         for (unsigned k = 0; k < fns; ++k) s += function(head);
