@@ -415,6 +415,13 @@ void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out)
 constexpr std::uint64_t kPassesPerCheck = 4096;
 // Chooses every node's evaluator; done once, before the script is shared.
 void lower_program(CompiledScript& program);
+// The general walk alone, for the tests that hold every other form to it:
+// the program's nodes and statements keep only the general evaluators and
+// statement (no register, float, test, straight or call form lowering
+// chose), and a runtime never runs a steady body. A form added to lowering
+// or to the runtime is turned off here too.
+void general_walk_only(CompiledScript& program);
+void general_walk_only(PineRuntime& rt);
 }  // namespace detail
 
 }  // namespace orv::pine
