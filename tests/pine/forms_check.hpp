@@ -63,8 +63,12 @@ inline const std::vector<series::Bar>& forms_bars() {
     return bars;
 }
 
-inline std::shared_ptr<const CompiledScript> forms_compile(const std::string& src, std::string* error) {
+// `in_place`: built-in calls stay where the script writes them, as the
+// general walk runs them, rather than lifted into variables of their own.
+inline std::shared_ptr<const CompiledScript> forms_compile(const std::string& src, std::string* error,
+                                                           bool in_place = false) {
     CompileEnv env;
+    env.calls_in_place = in_place;
     env.symbol.ticker_id = "NASDAQ:AAPL";
     env.symbol.timezone = "UTC";
     env.symbol.type = "stock";
@@ -188,7 +192,7 @@ inline unsigned forms_of(const Expr& e) {
 
 inline FormsCheck forms_check(const std::string& src) {
     FormsCheck c;
-    auto general = forms_compile(src, &c.compile_error);
+    auto general = forms_compile(src, &c.compile_error, true);
     auto shaped = forms_compile(src, nullptr);
     if (!general || !shaped) return c;
     c.compiled = true;
