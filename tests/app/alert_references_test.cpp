@@ -11,6 +11,7 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/layout_ops.hpp"
+#include "core/markets.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "series/builtins/catalog.hpp"
@@ -85,6 +86,11 @@ struct Pick {
 };
 constexpr Pick kPicks[] = {{"rsi", 14}, {"rsi", 21}, {"sma", 0}, {"volume", 0}};
 constexpr const char* kSymbols[2][2] = {{"BINANCE:BTCUSDT", "NASDAQ:AAPL"}, {"BINANCE:BTCUSDT", "NYSE:IBM"}};
+// A symbol's record as the program makes it, in its exchange's zone (as a
+// stored record also reads).
+core::Symbol record_of(const char* id) {
+    return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id, core::AssetClass::Stock)));
+}
 
 // What the sequence made an alert for, apart from the program's own records.
 struct Made {
@@ -111,7 +117,7 @@ struct World {
 
     World() {
         for (int c = 0; c < 2; ++c) {
-            Chart chart = new_chart(0, test::symbol_of(kSymbols[c][0]), 1, core::TimeUnit::Hour);
+            Chart chart = new_chart(0, record_of(kSymbols[c][0]), 1, core::TimeUnit::Hour);
             charts.push_back(std::move(chart));
         }
         save();
@@ -258,7 +264,7 @@ struct World {
     void change_symbol(int c, int to) {
         if (c == 0) store_drawings();
         const Chart& chart = charts[c];
-        reinit_chart_symbol(charts[c], test::symbol_of(kSymbols[c][to % 2]), chart.tf.count, chart.tf.unit);
+        reinit_chart_symbol(charts[c], record_of(kSymbols[c][to % 2]), chart.tf.count, chart.tf.unit);
         if (c == 0) read_drawings();
     }
 
