@@ -6,6 +6,8 @@
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
 
+#include "tests/support/generated_lists.hpp"
+
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -167,7 +169,7 @@ rc::Gen<Plan> gen_plan() {
         [](BarPlan bar, std::vector<OrderPlan> orders) {
             return Step{bar, std::move(orders)};
         },
-        gen_bar(), rc::gen::resize(4, rc::gen::container<std::vector<OrderPlan>>(gen_order())));
+        gen_bar(), test::gen_list(4, gen_order()));
     return rc::gen::apply(
         [](int capital, int pyramiding, int ctype, int commission, int slippage, int qty_type, int allowed, bool margin,
            bool on_close, std::vector<Step> steps) {
@@ -187,8 +189,7 @@ rc::Gen<Plan> gen_plan() {
         rc::gen::inRange(0, 3), rc::gen::inRange(0, 4), rc::gen::inRange(0, 3), rc::gen::inRange(0, 20),
         rc::gen::element(0, 0, 0, 3), rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {1, 2}}),
         rc::gen::weightedElement<int>({{4, 2}, {1, 0}, {1, 1}}), rc::gen::arbitrary<bool>(),
-        rc::gen::weightedElement<bool>({{3, false}, {1, true}}),
-        rc::gen::resize(30, rc::gen::container<std::vector<Step>>(step)));
+        rc::gen::weightedElement<bool>({{3, false}, {1, true}}), test::gen_list(30, step));
 }
 
 StrategyProps props_of(const Plan& p) {

@@ -7,6 +7,8 @@
 #include "engine/paper/orders.hpp"
 #include "engine/paper/step.hpp"
 
+#include "tests/support/generated_lists.hpp"
+
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -103,7 +105,7 @@ rc::Gen<Plan> gen_plan() {
             return Plan{commission, slippage, leverage, std::move(acts)};
         },
         rc::gen::inRange(0, 6), rc::gen::element(0, 0, 5), rc::gen::element(1, 1, 2, 20),
-        rc::gen::resize(60, rc::gen::container<std::vector<Act>>(gen_act())));
+        test::gen_list(60, gen_act()));
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= 1e-7 * std::max({1.0, std::abs(a), std::abs(b)}); }
