@@ -169,7 +169,7 @@ rc::Gen<Plan> gen_plan() {
         [](BarPlan bar, std::vector<OrderPlan> orders) {
             return Step{bar, std::move(orders)};
         },
-        gen_bar(), test::gen_list(4, gen_order()));
+        gen_bar(), ::orv::test::gen_list(4, gen_order()));
     return rc::gen::apply(
         [](int capital, int pyramiding, int ctype, int commission, int slippage, int qty_type, int allowed, bool margin,
            bool on_close, std::vector<Step> steps) {
@@ -189,7 +189,7 @@ rc::Gen<Plan> gen_plan() {
         rc::gen::inRange(0, 3), rc::gen::inRange(0, 4), rc::gen::inRange(0, 3), rc::gen::inRange(0, 20),
         rc::gen::element(0, 0, 0, 3), rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {1, 2}}),
         rc::gen::weightedElement<int>({{4, 2}, {1, 0}, {1, 1}}), rc::gen::arbitrary<bool>(),
-        rc::gen::weightedElement<bool>({{3, false}, {1, true}}), test::gen_list(30, step));
+        rc::gen::weightedElement<bool>({{3, false}, {1, true}}), ::orv::test::gen_list(30, step));
 }
 
 StrategyProps props_of(const Plan& p) {
@@ -389,13 +389,6 @@ void check_report(const Broker& b, const std::vector<Bar>& bars) {
     RC_ASSERT(r.margin_calls == b.margin_calls.size());
 }
 
-}  // namespace orv::engine::broker_props
-
-namespace orv::engine {
-namespace {
-
-using namespace broker_props;
-
 RC_GTEST_PROP(BrokerProperties, GeneratedOrdersKeepTheBooks, ()) {
     const Plan plan = *gen_plan();
     const std::vector<Bar> bars = bars_of(plan);
@@ -409,5 +402,4 @@ RC_GTEST_PROP(BrokerProperties, GeneratedOrdersKeepTheBooks, ()) {
     if (!bars.empty()) check_report(b, bars);
 }
 
-}  // namespace
-}  // namespace orv::engine
+}  // namespace orv::engine::broker_props

@@ -105,7 +105,7 @@ rc::Gen<Plan> gen_plan() {
             return Plan{commission, slippage, leverage, std::move(acts)};
         },
         rc::gen::inRange(0, 6), rc::gen::element(0, 0, 5), rc::gen::element(1, 1, 2, 20),
-        test::gen_list(60, gen_act()));
+        ::orv::test::gen_list(60, gen_act()));
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= 1e-7 * std::max({1.0, std::abs(a), std::abs(b)}); }
@@ -158,13 +158,6 @@ void check_books(const Account& a, std::size_t fills_before, const double (&last
     RC_ASSERT(near(paper_equity(a), cash + marks));
 }
 
-}  // namespace orv::engine::paper_props
-
-namespace orv::engine {
-namespace {
-
-using namespace paper_props;
-
 RC_GTEST_PROP(PaperProperties, GeneratedOrdersKeepTheBooks, ()) {
     const Plan plan = *gen_plan();
     Account a = new_paper_account("Paper account", 100000.0);
@@ -194,7 +187,11 @@ RC_GTEST_PROP(PaperProperties, GeneratedOrdersKeepTheBooks, ()) {
                 break;
             }
             case Act::Place: {
-                OrderRequest r{.symbol = symbol, .kind = kind_of(act, price), .qty = double(act.qty), .buy = act.buy};
+                OrderRequest r{.symbol = symbol,
+                               .currency = "",
+                               .kind = kind_of(act, price),
+                               .qty = double(act.qty),
+                               .buy = act.buy};
                 if (act.take_profit != 0) r.take_profit = price + act.take_profit;
                 if (act.stop_loss != 0) r.stop_loss = price + act.stop_loss;
                 (void)place_paper_order(a, r, price, now);
@@ -214,5 +211,4 @@ RC_GTEST_PROP(PaperProperties, GeneratedOrdersKeepTheBooks, ()) {
     }
 }
 
-}  // namespace
-}  // namespace orv::engine
+}  // namespace orv::engine::paper_props

@@ -9,6 +9,7 @@
 #include "engine/lab/lab_setup.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/support/failing_writes.hpp"
+#include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include "tests/support/generated_lists.hpp"
@@ -26,17 +27,8 @@
 
 namespace orv::engine::stored_props {
 
-// A user's text: ASCII, the characters JSON escapes, accents, other scripts
-// and characters outside the basic plane, always valid UTF-8.
-rc::Gen<std::string> gen_user_text() {
-    static const char* const pieces[] = {"a", "Z", "7", " ", "\"", "\\", "/", "\n", "\t",     "\x01", "{",
-                                         "]", ",", ":", "é", "Ω",  "中", "€", "😀",  "\u2028", "null", "-0"};
-    return rc::gen::map(test::gen_list(8, rc::gen::inRange(0, 22)), [](const std::vector<int>& picks) {
-        std::string s;
-        for (int p : picks) s += pieces[p];
-        return s;
-    });
-}
+using ::orv::test::damaged_at;
+using ::orv::test::gen_user_text;
 
 rc::Gen<double> gen_finite(double lo, double hi) {
     return rc::gen::map(rc::gen::inRange(0, 1'000'001), [lo, hi](int k) { return lo + (hi - lo) * k / 1e6; });
@@ -60,7 +52,7 @@ rc::Gen<Range> gen_range() {
                          return Range{FloatRange{from, from + span, step}};
                      }),
         rc::gen::just(Range{BoolRange{}}),
-        rc::gen::map(test::gen_list(4, gen_user_text()),
+        rc::gen::map(::orv::test::gen_list(4, gen_user_text()),
                      [](std::vector<std::string> v) { return Range{ChoiceRange{std::move(v)}}; }));
 }
 
@@ -75,7 +67,7 @@ rc::Gen<ParamRow> gen_row() {
 // A setup the form could have saved: every number within its field's bounds.
 rc::Gen<LabSetup> gen_lab_setup() {
     const auto params =
-        rc::gen::map(test::gen_list(3, rc::gen::pair(gen_user_text(), test::gen_list(4, gen_row()))),
+        rc::gen::map(::orv::test::gen_list(3, rc::gen::pair(gen_user_text(), ::orv::test::gen_list(4, gen_row()))),
                      [](const std::vector<std::pair<std::string, std::vector<ParamRow>>>& pairs) {
                          return std::map<std::string, std::vector<ParamRow>>(pairs.begin(), pairs.end());
                      });
@@ -194,8 +186,8 @@ rc::Gen<Account> gen_account() {
             return a;
         },
         gen_user_text(), gen_amount(), gen_amount(), rc::gen::inRange(0, 100), rc::gen::inRange(0, 100),
-        rc::gen::inRange(1, 101), gen_currency(), test::gen_list(4, position), test::gen_list(4, order),
-        test::gen_list(4, fill), rc::gen::inRange<std::uint64_t>(1, 1'000'000));
+        rc::gen::inRange(1, 101), gen_currency(), ::orv::test::gen_list(4, position), ::orv::test::gen_list(4, order),
+        ::orv::test::gen_list(4, fill), rc::gen::inRange<std::uint64_t>(1, 1'000'000));
 }
 
 // The saved parts of two accounts are the same.
@@ -206,22 +198,7 @@ bool same_saved_account(const Account& a, const Account& b) {
            a.next_id == b.next_id;
 }
 
-// The texts a stored text becomes when damaged at byte `at`: one bit flipped
-// there, and the text cut there.
-std::vector<std::string> damaged_at(const std::string& text, std::size_t at, int bit) {
-    std::string flipped = text;
-    flipped[at] = char(static_cast<unsigned char>(flipped[at]) ^ (1u << bit));
-    return {flipped, text.substr(0, at)};
-}
-
-}  // namespace orv::engine::stored_props
-
-namespace orv::engine {
-namespace {
-
-using namespace stored_props;
-
-core::Workspace open_workspace(const test::TempDir& dir) {
+core::Workspace open_workspace(const ::orv::test::TempDir& dir) {
     auto ws = core::load_workspace(dir.path());
     RC_ASSERT(ws.has_value());
     return std::move(*ws);
@@ -238,7 +215,7 @@ RC_GTEST_PROP(StoredDocProperties, ALabSetupReadsBackAsSaved, ()) {
 
 RC_GTEST_PROP(StoredDocProperties, ALabSetupSavedInTheWorkspaceLoadsAsSaved, ()) {
     const LabSetup s = *gen_lab_setup();
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     {
         core::Workspace ws = open_workspace(dir);
         RC_ASSERT(save_lab_setup(ws, s).has_value());
@@ -269,7 +246,7 @@ RC_GTEST_PROP(StoredDocProperties, ADamagedLabSetupTextReadsOrIsRefusedInWords, 
 
 RC_GTEST_PROP(StoredDocProperties, PaperAccountsReadBackAsSaved, ()) {
     const Account active = *gen_account();
-    const std::vector<Account> others = *test::gen_list(3, gen_account());
+    const std::vector<Account> others = *::orv::test::gen_list(3, gen_account());
     std::size_t dropped = 0;
     const std::string text = paper_accounts_json(active, others, &dropped);
     RC_ASSERT(dropped == 0u);
@@ -303,7 +280,7 @@ TEST(StoredDocs, ADamagedStoredLabSetupIsToldAndKeptAside) {
     s.params["strategy.pine"] = {ParamRow{"len", "Length", true, IntRange{5, 50, 5}},
                                  ParamRow{"src", "Source", false, ChoiceRange{{"close", "open"}}}};
     const std::string text = lab_setup_json(s);
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws) << ws.error().text();
     std::size_t refused = 0;
@@ -337,22 +314,23 @@ TEST(StoredDocs, EachFailedWriteOfALabSaveLeavesTheSavedSetup) {
     LabSetup after = before;
     after.trials = 900;
     after.params["s"] = {ParamRow{"a", "A", true, FloatRange{1, 2, 0.5}}};
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws) << ws.error().text();
     ASSERT_TRUE(save_lab_setup(*ws, before));
     int n = 1;
     for (;; ++n) {
         ASSERT_LT(n, 100);
-        ASSERT_TRUE(test::fail_nth_write(ws->db, n));
+        ASSERT_TRUE(::orv::test::fail_nth_write(ws->db, n));
         const auto saved = save_lab_setup(*ws, after);
-        const int written = test::writes_counted(ws->db);
-        test::stop_failing_writes(ws->db);
+        const int written = ::orv::test::writes_counted(ws->db);
+        ::orv::test::stop_failing_writes(ws->db);
         if (saved) {
             EXPECT_LT(written, n);
             break;
         }
-        EXPECT_NE(saved.error().message.find(test::kPlantedWriteFailure), std::string::npos) << saved.error().message;
+        EXPECT_NE(saved.error().message.find(::orv::test::kPlantedWriteFailure), std::string::npos)
+            << saved.error().message;
         EXPECT_TRUE(saved.error().message.starts_with("Couldn't save the lab setup: ")) << saved.error().message;
         const LabSetupLoad load = load_lab_setup(*ws);
         ASSERT_TRUE(load.setup) << "write " << n;
@@ -364,5 +342,4 @@ TEST(StoredDocs, EachFailedWriteOfALabSaveLeavesTheSavedSetup) {
     EXPECT_EQ(*load.setup, after);
 }
 
-}  // namespace
-}  // namespace orv::engine
+}  // namespace orv::engine::stored_props
