@@ -23,21 +23,23 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # every other in some batch: a new file's helpers need names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time on every compile of a clean build (GCC 12,
-# RelWithDebInfo): a batch takes up to ORV_HEAVY_MB (the interface's charts
-# batch; 5.2 GB under AddressSanitizer), any other step up to ORV_LIGHT_MB.
-# With `jobs` steps at once (the cores the build may use, as `make` passes
-# -j) of which h are batches, h x heavy + (jobs - h) x light must fit in the
-# memory free when CMake runs (cmake/FreeMemory.cmake: the machine's, or its
-# control group's when that is tighter), so h = (free - jobs x light) /
-# (heavy - light), from 1 to jobs. On two cores in 8 GB that is two batches
-# at once: a pool of one left the second core idle through most of a clean
-# build. -DORV_HEAVY_JOBS=<n> sets the pool itself.
+# RelWithDebInfo, 64 compiles, 1,157 s of them in all): a batch takes up to
+# 3.50 GB (the app tests' first; the interface's own up to 3.42 GB; 5.2 GB
+# under AddressSanitizer), any other step up to 0.57 GB (the interface's
+# precompiled header). With `jobs` steps at once (the cores the build may
+# use, as `make` passes -j) of which h are batches, h x heavy + (jobs - h) x
+# light must fit in the memory free when CMake runs (cmake/FreeMemory.cmake:
+# the machine's, or its control group's when that is tighter), so h = (free -
+# jobs x light) / (heavy - light), from 1 to jobs. On two cores in 8 GB that
+# is two batches at once: a clean build there took 590 s, where a pool of one
+# took 1,106 s with the second core idle through most of it. -DORV_HEAVY_JOBS=<n>
+# sets the pool itself.
 set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: as many as fit in the memory free when CMake runs beside the other steps)")
 if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
-  set(orv_heavy_mb 5400)
+  set(orv_heavy_mb 5300)
   set(orv_light_mb 900)
 else()
-  set(orv_heavy_mb 3600)
+  set(orv_heavy_mb 3500)
   set(orv_light_mb 600)
 endif()
 if(ORV_HEAVY_JOBS)
