@@ -1,4 +1,7 @@
-// Generated order sequences over generated bars, held to the broker's
+// Generated order sequences (market, limit, stop and stop-limit entries and
+// netting orders of both sides, brackets with take-profit, stop-loss and
+// trailing legs, partial closes, pyramiding, cancels) over generated bars
+// (gaps, missing prices, zero prices), held to the broker's
 // invariants: the position is the sum of the fills, every fill lies inside its
 // bar, equity is cash plus marks, commission is never negative, the closed
 // trades' profits sum to the net profit and the report's figures are the same
@@ -51,6 +54,7 @@ struct OrderPlan {
     int loss_ticks = 0;
     int percent = 100;  // exits and closes without a quantity
     bool immediately = false;
+    int trail = 0;  // exits: a trailing stop activated `trail` x 50 ticks on, trailing by `trail` x 20; 0 for none
 };
 
 struct Step {
@@ -103,7 +107,7 @@ void showValue(const Plan& p, std::ostream& os) {
             os << " stop ";
             showValue(o.stop, os);
             os << " profit " << o.profit_ticks << " loss " << o.loss_ticks << " percent " << o.percent
-               << (o.immediately ? " now" : "") << "\n";
+               << (o.immediately ? " now" : "") << (o.trail ? " trail " + std::to_string(o.trail) : "") << "\n";
         }
     }
 }
@@ -120,7 +124,7 @@ rc::Gen<Level> gen_level() {
 rc::Gen<OrderPlan> gen_order() {
     return rc::gen::apply(
         [](int action, bool is_long, int id, int qty, Level limit, Level stop, int profit, int loss, int percent,
-           bool now) {
+           bool now, int trail) {
             OrderPlan o;
             o.action = static_cast<OrderPlan::Action>(action);
             o.long_ = is_long;
@@ -132,6 +136,7 @@ rc::Gen<OrderPlan> gen_order() {
             o.loss_ticks = loss;
             o.percent = percent;
             o.immediately = now;
+            o.trail = trail;
             return o;
         },
         rc::gen::weightedElement<int>({{6, OrderPlan::Entry},
@@ -142,7 +147,8 @@ rc::Gen<OrderPlan> gen_order() {
                                        {1, OrderPlan::CancelAll}}),
         rc::gen::arbitrary<bool>(), rc::gen::inRange(0, 3), rc::gen::inRange(0, 6), gen_level(), gen_level(),
         rc::gen::element(0, 0, 150, 600), rc::gen::element(0, 0, 150, 600), rc::gen::element(100, 100, 50, 25),
-        rc::gen::weightedElement<bool>({{5, false}, {1, true}}));
+        rc::gen::weightedElement<bool>({{5, false}, {1, true}}),
+        rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {1, 3}}));
 }
 
 rc::Gen<BarPlan> gen_bar() {
@@ -271,6 +277,10 @@ void place(Broker& b, const OrderPlan& p, double close) {
             o.stop = level_price(p.stop, close);
             if (p.profit_ticks > 0) o.profit = double(p.profit_ticks);
             if (p.loss_ticks > 0) o.loss = double(p.loss_ticks);
+            if (p.trail > 0) {
+                o.trail_points = 50.0 * p.trail;
+                o.trail_offset = 20.0 * p.trail;
+            }
             carry_trailing_state(b, o);
             resolve_order_qty(b, std::move(o));
             return;
