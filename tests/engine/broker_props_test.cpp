@@ -70,7 +70,7 @@ struct Plan {
     int slippage = 0;
     int qty_type = 0;
     int allowed = 2;
-    bool margin = true;
+    int margin = 100;  // percent of a position held as margin: 0, 25 (four times leverage) or 100
     bool on_close = false;
     std::vector<Step> steps;
 };
@@ -145,9 +145,9 @@ rc::Gen<OrderPlan> gen_order() {
                                        {2, OrderPlan::Close},
                                        {1, OrderPlan::Cancel},
                                        {1, OrderPlan::CancelAll}}),
-        rc::gen::arbitrary<bool>(), rc::gen::inRange(0, 3), rc::gen::inRange(0, 6), gen_level(), gen_level(),
-        rc::gen::element(0, 0, 150, 600), rc::gen::element(0, 0, 150, 600), rc::gen::element(100, 100, 50, 25),
-        rc::gen::weightedElement<bool>({{5, false}, {1, true}}),
+        rc::gen::arbitrary<bool>(), rc::gen::inRange(0, 3), rc::gen::element(0, 1, 2, 5, 12, 30), gen_level(),
+        gen_level(), rc::gen::element(0, 0, 150, 600), rc::gen::element(0, 0, 150, 600),
+        rc::gen::element(100, 100, 50, 25), rc::gen::weightedElement<bool>({{5, false}, {1, true}}),
         rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {1, 3}}));
 }
 
@@ -177,7 +177,7 @@ rc::Gen<Plan> gen_plan() {
         },
         gen_bar(), ::orv::test::gen_list(4, gen_order()));
     return rc::gen::apply(
-        [](int capital, int pyramiding, int ctype, int commission, int slippage, int qty_type, int allowed, bool margin,
+        [](int capital, int pyramiding, int ctype, int commission, int slippage, int qty_type, int allowed, int margin,
            bool on_close, std::vector<Step> steps) {
             Plan p;
             p.capital = capital;
@@ -194,7 +194,7 @@ rc::Gen<Plan> gen_plan() {
         },
         rc::gen::inRange(0, 3), rc::gen::inRange(0, 4), rc::gen::inRange(0, 3), rc::gen::inRange(0, 20),
         rc::gen::element(0, 0, 0, 3), rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {1, 2}}),
-        rc::gen::weightedElement<int>({{4, 2}, {1, 0}, {1, 1}}), rc::gen::arbitrary<bool>(),
+        rc::gen::weightedElement<int>({{4, 2}, {1, 0}, {1, 1}}), rc::gen::element(0, 25, 100),
         rc::gen::weightedElement<bool>({{3, false}, {1, true}}), ::orv::test::gen_list(30, step));
 }
 
@@ -208,8 +208,8 @@ StrategyProps props_of(const Plan& p) {
     props.default_qty_type = static_cast<QtyType>(p.qty_type);
     props.default_qty_value = p.qty_type == 0 ? 1.0 : p.qty_type == 1 ? 500.0 : 10.0;
     props.allow_entry_in = static_cast<AllowedDirection>(p.allowed);
-    props.margin_long = p.margin ? 100.0 : 0.0;
-    props.margin_short = p.margin ? 100.0 : 0.0;
+    props.margin_long = p.margin;
+    props.margin_short = p.margin;
     props.process_orders_on_close = p.on_close;
     return props;
 }
