@@ -2,6 +2,7 @@
 // symbols every document names, and the damaged forms of a stored text.
 #pragma once
 
+#include "core/markets.hpp"
 #include "core/symbol.hpp"
 #include "tests/support/generated_lists.hpp"
 
@@ -26,14 +27,17 @@ inline rc::Gen<std::string> gen_user_text() {
 }
 
 // A symbol as a search or a provider gives it: its id and texts are a user's
-// texts, its tick size and minimum quantity finite.
+// texts, its tick size and minimum quantity finite, and its zone its
+// exchange's where the exchange keeps one (as every record is read).
 inline rc::Gen<core::Symbol> gen_symbol_record() {
     return rc::gen::apply(
         [](std::string id, std::string description, int kind, std::string currency, int tick, int min_qty,
            std::string timezone) {
-            return core::Symbol{std::move(id),       std::move(description), static_cast<core::AssetClass>(kind),
-                                std::move(currency), tick / 10000.0,         min_qty / 1000.0,
-                                std::move(timezone)};
+            const auto asset = static_cast<core::AssetClass>(kind);
+            if (core::market_of_symbol_id(id, asset) != core::Market::Other)
+                timezone = std::string(core::exchange_time_zone(id, asset));
+            return core::Symbol{std::move(id),    std::move(description), asset, std::move(currency), tick / 10000.0,
+                                min_qty / 1000.0, std::move(timezone)};
         },
         gen_user_text(), gen_user_text(), rc::gen::inRange(0, 7), gen_user_text(), rc::gen::inRange(1, 1'000'000),
         rc::gen::inRange(0, 100'000), gen_user_text());
