@@ -1,13 +1,20 @@
 // The chart the chart-pane benchmarks paint: 100,000 one-minute bars, ten
-// studies computed over them and two compares.
+// studies computed over them and two compares; and the check that a chart's
+// studies hold the catalogue's own values.
 #pragma once
 
 #include "app/chart/mod/chart.hpp"
+#include "bench/bench_check.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "bench_bars.hpp"
 #include "series/builtins/catalog.hpp"
+#include "series/profile.hpp"
+#include "series/study.hpp"
+
+#include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <string>
 
 namespace orv::bench {
 
@@ -38,6 +45,26 @@ inline app::Chart pane_bench_chart(bool with_studies = true, bool with_compares 
         chart.compares.push_back(std::move(c));
     }
     return chart;
+}
+
+// Each study's outputs are the catalogue's own computation over the chart's
+// bars (the path the catalogue's tests hold to their values), bit for bit.
+inline bool studies_are_the_catalogues(benchmark::State& state, const app::Chart& chart) {
+    const auto flags = series::new_day_flags(chart.bars.data(), chart.bars.size(), core::TimeUnit::Minute,
+                                             chart.symbol.timezone.empty() ? "UTC" : chart.symbol.timezone.c_str());
+    for (const auto& s : chart.studies) {
+        series::StudyInstance alone = series::create_study(*s.instance.entry, s.instance.inputs);
+        series::compute_study(alone, chart.bars.data(), chart.bars.size(), flags.data(), flags.size(), 1,
+                              core::TimeUnit::Minute);
+        bool same = alone.outputs.values.size() == s.instance.outputs.values.size();
+        for (std::size_t k = 0; same && k < alone.outputs.values.size(); ++k)
+            same = same_values(s.instance.outputs.values[k], alone.outputs.values[k]);
+        if (!work_happened(state, same,
+                           s.instance.entry->id + " on the chart is not the catalogue's " + s.instance.entry->id +
+                               " over its bars"))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace orv::bench

@@ -1,30 +1,36 @@
 // main() of every benchmark program: Google Benchmark's own, except that the
 // program fails, naming them, when a benchmark reported an error (its work
-// did not happen, or it could not set itself up) or when it ran none, so
-// that `make bench` cannot pass over a benchmark that measured nothing.
+// did not happen, its answer was wrong, or it could not set itself up) or when
+// it ran none, so that `make bench` cannot pass over a benchmark that measured
+// nothing or measured wrong work. The display is the one the library's own
+// flags ask for (`--benchmark_format=console|json|csv`, colour, tabular
+// counters): the failures are taken on the way to it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-class FailureNamingReporter final : public benchmark::ConsoleReporter {
+class FailureNamingReporter final : public benchmark::BenchmarkReporter {
 public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
+    explicit FailureNamingReporter(benchmark::BenchmarkReporter& display) : display_(display) {}
+
+    bool ReportContext(const Context& context) override { return display_.ReportContext(context); }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.error_occurred) failures_.push_back(run.benchmark_name() + ": " + run.error_message);
-        benchmark::ConsoleReporter::ReportRuns(runs);
+        display_.ReportRuns(runs);
     }
+
+    void Finalize() override { display_.Finalize(); }
 
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
+    benchmark::BenchmarkReporter& display_;
     std::vector<std::string> failures_;
 };
 
@@ -33,8 +39,8 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FailureNamingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                         : benchmark::ConsoleReporter::OO_Tabular);
+    // The library's own display for the flags given (it keeps it).
+    FailureNamingReporter reporter(*benchmark::CreateDefaultDisplayReporter());
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const char* program = argc > 0 ? argv[0] : "the benchmark program";

@@ -13,6 +13,7 @@
 #include "bench/bench_check.hpp"
 
 #include "bench/bench_bars.hpp"
+#include "bench/bench_chart.hpp"
 
 namespace {
 
@@ -36,11 +37,12 @@ app::Chart chart_with(std::size_t studies) {
     return chart;
 }
 
-// All `n` studies on the chart, each computed over its whole history.
+// All `n` studies on the chart, each computed over its whole history to the catalogue's values.
 bool studies_computed(benchmark::State& state, const app::Chart& chart, std::size_t n) {
     bool all = chart.studies.size() == n && !chart.bars.empty();
     for (const auto& s : chart.studies) all = all && s.instance.computed + 1 == chart.bars.size();
-    return bench::work_happened(state, all, "the studies were not computed over the history");
+    return bench::work_happened(state, all, "the studies were not computed over the history") &&
+           bench::studies_are_the_catalogues(state, chart);
 }
 
 void BM_BuildAdjustedBars(benchmark::State& state) {
@@ -73,6 +75,7 @@ void BM_LiveBarWith20Studies(benchmark::State& state) {
     app::set_chart_bars(chart, bench::random_walk(100'000), false);
     if (!studies_computed(state, chart, 20)) return;
     tick_the_newest_bar(state, chart, 0.01);
+    if (!studies_computed(state, chart, 20)) return;
     state.counters["studies"] = double(chart.studies.size());
 }
 BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
@@ -103,6 +106,7 @@ void BM_FirstLiveBarAfterHistory(benchmark::State& state) {
         app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
         state.PauseTiming();
         if (chart.bars.size() != bars.size() + 1) state.SkipWithError("the live bar was not appended");
+        if (state.iterations() == 0) (void)studies_computed(state, chart, 20);
         chart = app::Chart{};
         state.ResumeTiming();
     }
@@ -131,6 +135,7 @@ void BM_HistoryWith10Studies(benchmark::State& state) {
     app::apply_chart_data_event(chart, data::ev::ChartBars{histories[1], 1, false});
     if (!studies_computed(state, chart, 10)) return;
     const std::vector<double> second = newest_values(chart);
+    if (!bench::studies_are_the_catalogues(state, chart)) return;
     bool all_changed = true;
     for (std::size_t i = 0; i < first.size(); ++i)
         all_changed = all_changed && std::isfinite(first[i]) && std::isfinite(second[i]) && first[i] != second[i];

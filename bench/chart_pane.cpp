@@ -68,6 +68,7 @@ bool chart_work_happens(benchmark::State& state, const Chart& chart, float spaci
         if (!work_happened(state, s.instance.computed + 1 == chart.bars.size() && !s.instance.outputs.values.empty(),
                            "a study was not computed over the history"))
             return false;
+    if (!orv::bench::studies_are_the_catalogues(state, chart)) return false;
     const std::size_t all = PaneBench(pane_bench_chart(), spacing, width).shapes_of_one_frame();
     const std::size_t without_studies = PaneBench(pane_bench_chart(false, true), spacing, width).shapes_of_one_frame();
     const std::size_t lines = PaneBench(pane_bench_chart(), spacing, width).long_lines_of_one_frame();

@@ -86,6 +86,7 @@ void drawlist_frame_at(benchmark::State& state, float spacing, float width) {
         if (!orv::bench::work_happened(state, s.instance.computed + 1 == chart.bars.size(),
                                        "a study was not computed over the bars"))
             return;
+    if (!orv::bench::studies_are_the_catalogues(state, chart)) return;
     const ImDrawData* drawn = ImGui::GetDrawData();
     if (!orv::bench::work_happened(state, visible >= 100 && drawn && drawn->TotalVtxCount >= 10'000,
                                    "the pane painted too little into the draw list"))

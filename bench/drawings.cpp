@@ -65,16 +65,21 @@ struct Scene {
     }
 };
 
-// Each of the 500 drawings adds shapes to the frame.
+// What the 500 drawings paint, recorded: a change to how any kind is laid
+// out or painted changes it (record the new digest with the change).
+constexpr std::uint64_t kPaintedDrawings = 0xc390ccb84ee0c5aaULL;
+
+// Each of the 500 drawings adds shapes to the frame, and the frame is the one recorded.
 bool paints_every_drawing(benchmark::State& state, const Scene& scene, DrawScratch& scratch) {
-    CountingPainter counter;
+    orv::bench::DigestPainter painter;
     bool all = true;
     for (const Drawing& d : scene.drawings) {
-        const std::size_t before = counter.shapes;
-        paint_drawings(counter, scratch, d, scene.mapping, d.id == 7, Rgba{19, 23, 34, 255});
-        all = all && counter.shapes > before;
+        const std::size_t before = painter.shapes;
+        paint_drawings(painter, scratch, d, scene.mapping, d.id == 7, Rgba{19, 23, 34, 255});
+        all = all && painter.shapes > before;
     }
-    return orv::bench::work_happened(state, all, "a drawing painted nothing");
+    return orv::bench::work_happened(state, all, "a drawing painted nothing") &&
+           orv::bench::digest_is(state, painter.digest, kPaintedDrawings, "the digest of the painted drawings");
 }
 
 void BM_PaintDrawings500(benchmark::State& state) {
@@ -133,6 +138,10 @@ void BM_HitTest500(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest500)->Unit(benchmark::kMicrosecond);
 
+// What the two filled outlines below paint, recorded.
+constexpr std::uint64_t kPaintedStar2000 = 0xa5e6185e2de142a8ULL;
+constexpr std::uint64_t kPaintedStarAtTheCap = 0x1c3585cef2e8ca2dULL;
+
 // A star-shaped closed outline of `n` anchors around the pane's middle, filled.
 Drawing star_polyline(const Scene& scene, std::size_t n) {
     Drawing d;
@@ -157,6 +166,9 @@ void BM_HoverClosedPolyline2000(benchmark::State& state) {
     const std::vector<Drawing> one{star_polyline(scene, 2000)};
     CountingPainter painter;
     DrawScratch scratch;
+    orv::bench::DigestPainter first;
+    paint_drawings(first, scratch, one[0], scene.mapping, false, Rgba{19, 23, 34, 255});
+    if (!orv::bench::digest_is(state, first.digest, kPaintedStar2000, "the digest of the painted outline")) return;
     paint_drawings(painter, scratch, one[0], scene.mapping, false, Rgba{19, 23, 34, 255});
     bool hit_on_the_way = false;
     for (int frame = 0; frame < 100 && !hit_on_the_way; ++frame) {
@@ -188,6 +200,9 @@ void BM_DragClosedPolylineAtTheFillCap(benchmark::State& state) {
     Drawing d = star_polyline(scene, kMaxFillVertices);
     CountingPainter painter;
     DrawScratch scratch;
+    orv::bench::DigestPainter first;
+    paint_drawings(first, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
+    if (!orv::bench::digest_is(state, first.digest, kPaintedStarAtTheCap, "the digest of the painted outline")) return;
     paint_drawings(painter, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
     if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0,
                                    "the outline was not filled"))
@@ -206,8 +221,8 @@ void BM_DrawingsToJson500(benchmark::State& state) {
     std::size_t bytes = 0;
     {
         const auto back = drawings_from_json(drawings_to_json(scene.drawings));
-        if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(),
-                                       "the written list does not read back whole"))
+        if (!orv::bench::work_happened(state, back && drawing_lists_eq(*back, scene.drawings),
+                                       "the written list does not read back as it was"))
             return;
     }
     for (auto _ : state) {
@@ -223,8 +238,8 @@ void BM_DrawingsFromJson500(benchmark::State& state) {
     Scene scene;
     const std::string text = drawings_to_json(scene.drawings);
     const auto back = drawings_from_json(text);
-    if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(),
-                                   "the list does not read back whole"))
+    if (!orv::bench::work_happened(state, back && drawing_lists_eq(*back, scene.drawings),
+                                   "the list does not read back as it was"))
         return;
     for (auto _ : state) {
         auto list = drawings_from_json(text);

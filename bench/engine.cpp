@@ -43,10 +43,26 @@ orv::engine::Broker run_strategy(const std::vector<Bar>& bars) {
     return broker;
 }
 
+// The run's figures over the 100,000 bars, recorded: its trades, its net
+// profit and its report's largest drawdown and Sharpe ratio.
+constexpr std::uint64_t kTrades = 10000;
+constexpr double kNetProfit = -15890.798935000035;
+constexpr double kMaxDrawdown = 16501.049705000027;
+constexpr double kSharpe = -3.9038880354384657;
+
+bool gives_the_recorded_run(benchmark::State& state, const orv::engine::Broker& broker, const std::vector<Bar>& bars) {
+    const auto report = orv::engine::compute_strategy_report(broker, bars);
+    using orv::bench::answer_is;
+    return answer_is(state, std::uint64_t(broker.closed_trades.size()), kTrades, "the number of trades") &&
+           answer_is(state, broker.net_profit, kNetProfit, "the net profit") &&
+           answer_is(state, report.all.net_profit, kNetProfit, "the report's net profit") &&
+           answer_is(state, report.max_drawdown, kMaxDrawdown, "the report's largest drawdown") &&
+           answer_is(state, report.sharpe, kSharpe, "the report's Sharpe ratio");
+}
+
 void BM_StrategyRunWithReport(benchmark::State& state) {
     const auto bars = random_walk(std::size_t(state.range(0)));
-    if (!orv::bench::work_happened(state, !run_strategy(bars).closed_trades.empty(), "the strategy closed no trade"))
-        return;
+    if (!gives_the_recorded_run(state, run_strategy(bars), bars)) return;
     for (auto _ : state) {
         const auto broker = run_strategy(bars);
         const auto report = orv::engine::compute_strategy_report(broker, bars);
@@ -60,7 +76,7 @@ BENCHMARK(BM_StrategyRunWithReport)->Arg(100'000)->Unit(benchmark::kMillisecond)
 void BM_ReportOnly(benchmark::State& state) {
     const auto bars = random_walk(std::size_t(state.range(0)));
     const auto broker = run_strategy(bars);
-    if (!orv::bench::work_happened(state, !broker.closed_trades.empty(), "the strategy closed no trade")) return;
+    if (!gives_the_recorded_run(state, broker, bars)) return;
     for (auto _ : state) {
         const auto report = orv::engine::compute_strategy_report(broker, bars);
         benchmark::DoNotOptimize(report);

@@ -30,6 +30,11 @@ constexpr const char* kSmaCross =
     "if ta.crossover(a, b)\n    strategy.entry(\"L\", strategy.long)\n"
     "if ta.crossunder(a, b)\n    strategy.close(\"L\")\n";
 
+// The SMA cross's trades (Fast 12) over the 20,000 bars of the first
+// benchmark, recorded.
+constexpr std::uint64_t kSmaCrossTrades = 355;
+constexpr double kSmaCrossNetProfit = 29.72600000000002;
+
 // The lab's evaluator of the Pine SMA cross, varying its first inputs (Fast,
 // then Slow) over `ranges`; nothing when the script does not compile.
 std::shared_ptr<engine::LabEvaluator> sma_cross_evaluator(benchmark::State& state,
@@ -62,6 +67,10 @@ void BM_LabEvaluateSmaCross(benchmark::State& state) {
         state.SkipWithError("the strategy made no trades");
         return;
     }
+    // Its trades over these bars, recorded.
+    if (!bench::answer_is(state, std::uint64_t(check->closed_trades.size()), kSmaCrossTrades, "the number of trades") ||
+        !bench::answer_is(state, check->net_profit, kSmaCrossNetProfit, "the net profit"))
+        return;
     for (auto _ : state) {
         auto broker = engine::lab_evaluate(ev, values, bars);
         benchmark::DoNotOptimize(broker);
@@ -148,12 +157,26 @@ BENCHMARK(BM_ChooseBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// Shuffle, then bootstrap.
+constexpr double kMcFinalsSum[2] = {499870900.93501121, 499912536.81647021};
+
 void BM_MonteCarlo(benchmark::State& state) {
     std::vector<double> trades(1'000);
     for (std::size_t i = 0; i < trades.size(); ++i) trades[i] = std::sin(static_cast<double>(i)) * 100.0 + 5.0;
     engine::McSetup setup;
     setup.runs = 100'000;
     setup.method = static_cast<engine::McMethod>(state.range(0));
+    {
+        // The replays' nets over the seeded draws, summed, recorded for each method.
+        engine::LabProgress progress;
+        const auto out = engine::monte_carlo(trades, setup, 100'000, progress);
+        double sum = 0;
+        if (out)
+            for (double f : out->finals) sum += f;
+        if (!bench::work_happened(state, out && out->finals.size() == 100'000, "the run did not make every replay") ||
+            !bench::answer_is(state, sum, kMcFinalsSum[state.range(0)], "the sum of the replays' nets"))
+            return;
+    }
     for (auto _ : state) {
         engine::LabProgress progress;
         auto out = engine::monte_carlo(trades, setup, 100'000, progress);
@@ -170,6 +193,8 @@ BENCHMARK(BM_MonteCarlo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 
 namespace {
 
+constexpr double kPortfolioEquitySum = 15350296785.536022;
+
 void BM_CombinePortfolio(benchmark::State& state) {
     constexpr std::size_t kLegs = 64, kBars = 20'000;
     std::vector<engine::PortfolioLegRun> legs(kLegs);
@@ -180,6 +205,13 @@ void BM_CombinePortfolio(benchmark::State& state) {
         for (auto& b : legs[i].bars) b.time += static_cast<std::int64_t>(i) * 3'600'000;
         legs[i].broker.props.initial_capital = 10'000;
         for (std::size_t k = 0; k < kBars; ++k) legs[i].broker.equity.push_back(10'000 + legs[i].bars[k].close);
+    }
+    {
+        // The combined equity, summed over its points, recorded.
+        const auto r = engine::combine_portfolio(legs);
+        double sum = 0;
+        for (const auto& [time, value] : r.equity) sum += value;
+        if (!bench::answer_is(state, sum, kPortfolioEquitySum, "the sum of the combined equity")) return;
     }
     for (auto _ : state) {
         auto r = engine::combine_portfolio(legs);

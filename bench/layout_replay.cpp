@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_chart.hpp"
 #include "bench/bench_check.hpp"
 
 #include <array>
@@ -57,6 +58,8 @@ void four_chart_frame(benchmark::State& state, float spacing) {
         for (const StudyEntry& s : c.studies) computed = computed && s.instance.computed + 1 == c.bars.size();
     if (!orv::bench::work_happened(state, computed && charts[0].studies.size() == 5, "the studies were not computed"))
         return;
+    for (const Chart& c : charts)
+        if (!orv::bench::studies_are_the_catalogues(state, c)) return;
     auto frame_of_four = [&] {
         painter.clear();
         for (std::size_t i = 0; i < kLayoutCharts; ++i) {
@@ -149,6 +152,8 @@ void BM_FourChartLayoutReplayFirstStep(benchmark::State& state) {
         for (const StudyEntry& s : c.studies)
             if (s.instance.outputs.values.empty() || s.instance.outputs.values[0].size() != c.bars.size())
                 return state.SkipWithError("a study was not computed over the replayed bars");
+        // Cut back, the studies hold what the catalogue gives over the bars the replay shows.
+        if (!orv::bench::studies_are_the_catalogues(state, c)) return;
     }
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <fmt/format.h>
 
 #include <string>
@@ -64,6 +66,12 @@ void BM_PaperIdleStep(benchmark::State& state) {
     const PaperStepOutcome first = run_paper_step(accounts, "USD", lookup, last, quotes, 1);
     if (last.size() != 30 || first.changed || quotes.size() != 31)
         return state.SkipWithError("the first step did not take the prices in");
+    // The euro account values its dollar positions at the pair's rate.
+    if (!orv::bench::answer_is(state, b.accounts[2].rates["USD"], 0.92, "the euro account's rate for dollars") ||
+        !orv::bench::answer_is(state, paper_equity(b.accounts[2]),
+                               1e9 + 0.92 * 5 * (102 + 105 + 108 + 111 + 114 + 117 - 6 * 90),
+                               "the euro account's equity"))
+        return;
     for (auto _ : state) {
         PaperStepOutcome out = run_paper_step(accounts, "USD", lookup, last, quotes, 2);
         benchmark::DoNotOptimize(out);
@@ -79,6 +87,19 @@ void BM_PaperFiftyOrdersTrigger(benchmark::State& state) {
                 base, {.symbol = "NASDAQ:AAPL", .currency = "USD", .kind = Kind::limit_at(100), .qty = 1}, 101.0, 1))
             return state.SkipWithError("an order was refused");
     std::vector<PaperFill> fills;
+    {
+        // Every order fills at the new price, into one position of 50 at that price.
+        Account a = base;
+        account_price_step(a, "NASDAQ:AAPL", 99.5, 2, fills);
+        const Position* p = find_position(a, "NASDAQ:AAPL");
+        bool at_the_price = fills.size() == 50;
+        for (const PaperFill& f : fills) at_the_price = at_the_price && f.price == 99.5 && f.qty == 1;
+        if (!orv::bench::work_happened(state, at_the_price && p, "not every order filled at the new price") ||
+            !orv::bench::answer_is(state, p->qty, 50.0, "the position") ||
+            !orv::bench::answer_is(state, p->avg, 99.5, "the position's average price") ||
+            !orv::bench::answer_is(state, a.balance, 1e9, "the balance"))
+            return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         Account a = base;

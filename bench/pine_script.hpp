@@ -110,14 +110,6 @@ inline void report_per_bar(benchmark::State& state, std::size_t bar_count) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Equal bit for bit, missing on the same bars.
-inline bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
-    return true;
-}
-
 // Missing on the same bars, and elsewhere within `tolerance` of b, relative
 // to b's size where that is above 1; the first bar where they differ more,
 // or none (a.size()).

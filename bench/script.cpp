@@ -8,6 +8,7 @@
 #include "bench/bench_check.hpp"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -82,6 +83,21 @@ def compute(bars):
     strategy.close("L", when=ta.crossunder(fast, slow))
 )";
 
+// The mean of the last `n` closes, worked out by hand; missing before the n-th bar.
+double hand_sma(std::size_t bar, std::size_t n) {
+    if (bar + 1 < n) return std::nan("");
+    double sum = 0;
+    for (std::size_t k = bar + 1 - n; k <= bar; ++k) sum += bars()[k].close;
+    return sum / double(n);
+}
+
+// Missing on the same bars as the hand's, and elsewhere within a part in 10^9 of it (a running sum
+// drifts from the sum of the window by a few units in its last places).
+bool near_hand(double got, double want) {
+    if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want);
+    return std::abs(got - want) <= 1e-9 * std::max(1.0, std::abs(want));
+}
+
 void run_inproc(benchmark::State& state, int kind, const char* source) {
     {
         script::ScriptRun run = script::run_script(kind, source, "bench.script", bars());
@@ -89,6 +105,12 @@ void run_inproc(benchmark::State& state, int kind, const char* source) {
                 state, !run.error && run.plots.size() == kBars && run.broker && !run.broker->closed_trades.empty(),
                 run.error ? run.error->text() : "the strategy plotted or traded nothing"))
             return;
+        // Both plotted averages are the hand's on every bar.
+        bool same = true;
+        for (std::size_t i = 0; same && i < kBars; ++i)
+            same = run.plots[i].size() >= 2 && near_hand(run.plots[i][0], hand_sma(i, 10)) &&
+                   near_hand(run.plots[i][1], hand_sma(i, 30));
+        if (!bench::work_happened(state, same, "the plotted averages are not the hand loop's on every bar")) return;
     }
     for (auto _ : state) {
         script::ScriptRun run = script::run_script(kind, source, "bench.script", bars());

@@ -6,6 +6,7 @@
 
 #include "bench/bench_bars.hpp"
 #include "bench/bench_check.hpp"
+#include "bench/catalog_digest.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,7 @@ using namespace orv::series;
 
 namespace {
 
-constexpr std::size_t kBars = 100'000;
+constexpr std::size_t kBars = orv::bench::kDigestBars;
 
 const std::vector<Bar>& bars() {
     static const std::vector<Bar> series = orv::bench::hourly_walk(kBars);
@@ -39,11 +40,20 @@ StudyInstance compute_once(const BuiltinEntry& entry) {
     return inst;
 }
 
-// Every bar was stepped (a row without outputs, such as one that only draws, still steps them all).
+// Every bar was stepped (a row without outputs, such as one that only draws,
+// still steps them all), and every output is the one recorded for the row
+// over these bars (bench/catalog_digest.hpp, which the catalogue's test holds
+// the rows to).
 bool computed_all_bars(benchmark::State& state, const BuiltinEntry& entry) {
     const StudyInstance inst = compute_once(entry);
-    return orv::bench::work_happened(state, inst.no_compute || inst.computed + 1 == kBars,
-                                     entry.id + " was not computed");
+    if (!orv::bench::work_happened(state, inst.no_compute || inst.computed + 1 == kBars,
+                                   entry.id + " was not computed"))
+        return false;
+    const auto& recorded = orv::bench::recorded_catalog_digests();
+    const auto it = recorded.find(entry.id);
+    if (!orv::bench::work_happened(state, it != recorded.end(), "no recorded outputs for " + entry.id)) return false;
+    return orv::bench::digest_is(state, orv::bench::outputs_digest(inst, kBars), it->second,
+                                 "the digest of " + entry.id + "'s outputs");
 }
 
 void BM_Builtin(benchmark::State& state, const BuiltinEntry* entry) {
@@ -93,6 +103,15 @@ void BM_LiveTick20(benchmark::State& state) {
         last.low = std::min(last.low, last.close);
         for (auto& s : studies)
             compute_study(s, live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+    }
+    // The ticked studies hold what a whole computation over the last bars gives.
+    for (std::size_t k = 0; k < studies.size(); ++k) {
+        StudyInstance whole = create_study(*find_builtin(kTypical[k]), {});
+        compute_study(whole, live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+        if (!orv::bench::digest_is(state, orv::bench::outputs_digest(studies[k], live.size()),
+                                   orv::bench::outputs_digest(whole, live.size()),
+                                   std::string(kTypical[k]) + " after the ticks"))
+            return;
     }
 }
 

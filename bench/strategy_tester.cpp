@@ -11,6 +11,9 @@
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
+#include "engine/broker.hpp"
+#include "engine/report.hpp"
+#include "engine/strategy_run.hpp"
 #include "series/builtins/catalog.hpp"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +28,9 @@
 namespace {
 
 using namespace orv;
+
+// The net profit of the strategy below over its bars, recorded.
+constexpr double kNetProfit = 206.73900000000054;
 
 struct TesterChart {
     app::Chart chart;
@@ -67,11 +73,42 @@ TesterChart make_chart() {
     return t;
 }
 
-// The run replayed the orders into trades.
+// The same orders placed on the broker directly, the path the broker's tests
+// hold to their fills: an entry every 10 bars, long and short in turn.
+engine::Broker direct_run(const std::vector<series::Bar>& bars) {
+    engine::Broker b = engine::new_broker(engine::StrategyProps{});
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        engine::broker_process_bar(b, i, bars[i]);
+        if (i % 10 == 0) {
+            const bool go_long = (i / 10) % 2 == 0;
+            engine::BrokerOrder o =
+                engine::new_broker_order(go_long ? "Long" : "Short", engine::OrderKind::Entry, go_long);
+            o.comment = o.id;  // a replayed order without a comment is commented with its id
+            engine::resolve_order_qty(b, std::move(o));
+        }
+        engine::broker_fill_on_close(b, bars[i]);
+    }
+    return b;
+}
+
+// The run replayed the orders into the broker's own trades, 9,999 of them
+// with the net profit recorded, and its report is the report of those trades.
 bool traded(benchmark::State& state, TesterChart& t) {
     app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
-    return bench::work_happened(state, !t.tester.runs.empty() && !t.tester.runs[0].broker.closed_trades.empty(),
-                                "the strategy made no trade");
+    if (!bench::work_happened(state, !t.tester.runs.empty() && !t.tester.runs[0].broker.closed_trades.empty(),
+                              "the strategy made no trade"))
+        return false;
+    const engine::StrategyRun& run = t.tester.runs[0];
+    const engine::Broker direct = direct_run(t.chart.bars);
+    const engine::StrategyReport report = engine::compute_strategy_report(direct, t.chart.bars);
+    return bench::work_happened(state, run.broker.closed_trades == direct.closed_trades,
+                                "the replayed trades are not the broker's") &&
+           bench::answer_is(state, std::uint64_t(run.broker.closed_trades.size()), std::uint64_t(9'999),
+                            "the number of trades") &&
+           bench::answer_is(state, run.broker.net_profit, kNetProfit, "the net profit") &&
+           bench::work_happened(state,
+                                engine::strategy_report_to_json(run.report) == engine::strategy_report_to_json(report),
+                                "the run's report is not the report of its trades");
 }
 
 void BM_UnchangedChart(benchmark::State& state) {

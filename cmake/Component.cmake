@@ -21,29 +21,45 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # peaks as they were (what an -O0 batch holds is live), and even halves
 # would take 3.8 GB each. Every file-local name of a component may meet
 # every other in some batch: a new file's helpers need names of their own.
-# A batch takes up to 3.5 GB to compile (5.2 GB under the sanitizers: the
-# interface's charts batch under AddressSanitizer), so the batches run in a
-# pool of one job for every 4 GB (6 GB) free when CMake runs
-# (cmake/FreeMemory.cmake: the machine's, or its control group's when that
-# is tighter), whatever the number of cores; the other steps fill the cores
-# beside them. On 8 GB that is one batch at a time. -DORV_HEAVY_JOBS=<n>
+# The batches run in a pool sized from what its jobs and the others take,
+# measured with /usr/bin/time on every compile of a clean build (GCC 12,
+# RelWithDebInfo, 64 compiles, 1,157 s of them in all): a batch takes up to
+# 3.50 GB (the app tests' first; the interface's own up to 3.42 GB; 5.2 GB
+# under AddressSanitizer), any other step up to 0.57 GB (the interface's
+# precompiled header). With `jobs` steps at once (the cores the build may
+# use, as `make` passes -j) of which h are batches, h x heavy + (jobs - h) x
+# light must fit in the memory free when CMake runs (cmake/FreeMemory.cmake:
+# the machine's, or its control group's when that is tighter), so h = (free -
+# jobs x light) / (heavy - light), from 1 to jobs. On two cores in 8 GB that
+# is two batches at once: a clean build there took 590 s, where a pool of one
+# took 1,106 s with the second core idle through most of it. -DORV_HEAVY_JOBS=<n>
 # sets the pool itself.
-set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: one for every 4 GB free when CMake runs, 6 GB under the sanitizers)")
+set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: as many as fit in the memory free when CMake runs beside the other steps)")
+if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
+  set(orv_heavy_mb 5300)
+  set(orv_light_mb 900)
+else()
+  set(orv_heavy_mb 3500)
+  set(orv_light_mb 600)
+endif()
 if(ORV_HEAVY_JOBS)
   set(orv_heavy_jobs ${ORV_HEAVY_JOBS})
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/FreeMemory.cmake)
   orv_free_memory_mb(orv_free_mb)
-  if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
-    set(orv_job_mb 6144)
-  else()
-    set(orv_job_mb 4096)
+  # The cores this process may run on (nproc honours an affinity mask, as
+  # `make`'s -j does), else every core of the machine.
+  execute_process(COMMAND nproc OUTPUT_VARIABLE orv_jobs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT orv_jobs MATCHES "^[0-9]+$")
+    cmake_host_system_information(RESULT orv_jobs QUERY NUMBER_OF_LOGICAL_CORES)
   endif()
-  math(EXPR orv_heavy_jobs "${orv_free_mb} / ${orv_job_mb}")
+  math(EXPR orv_heavy_jobs "(${orv_free_mb} - ${orv_jobs} * ${orv_light_mb}) / (${orv_heavy_mb} - ${orv_light_mb})")
   if(orv_heavy_jobs LESS 1)
     set(orv_heavy_jobs 1)
+  elseif(orv_heavy_jobs GREATER orv_jobs)
+    set(orv_heavy_jobs ${orv_jobs})
   endif()
-  message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free)")
+  message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free, ${orv_jobs} cores)")
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
 # orv_unity(<target> [<batch size>]): 64 unless told.

@@ -15,6 +15,10 @@ using series::kNaN;
 
 double dir_of(bool is_long) { return is_long ? 1.0 : -1.0; }
 
+// A price orders may fill at: a price at or below zero is a fault in the
+// data, and the orders wait through it as through a missing one (NaN).
+double tradable(double p) { return p > 0 && std::isfinite(p) ? p : kNaN; }
+
 double floor_to_step(double q, double step) {
     if (step > 0) return std::floor(q / step + 1e-9) * step;
     return q;
@@ -70,10 +74,11 @@ Segment make_segment(double s, double e) {
 }
 
 // The raw fill price of a resting entry or netting order in a segment, or
-// nothing when it does not trigger there.
-std::optional<double> resting_trigger(const BrokerOrder& o, const Segment& g) {
+// nothing when it does not trigger there. Marks a stop-limit whose stop the
+// segment reaches.
+std::optional<double> resting_trigger(BrokerOrder& o, const Segment& g) {
     const double s = g.start;
-    if (o.stop) {
+    if (o.stop && !o.stop_reached) {
         const double stop = *o.stop;
         std::optional<double> t;
         if (o.long_) {
@@ -83,9 +88,16 @@ std::optional<double> resting_trigger(const BrokerOrder& o, const Segment& g) {
             if (s <= stop) t = s;
             else if (g.low <= stop) t = stop;
         }
-        if (!t || !o.limit) return t;
-        // A stop-limit fills as soon as its stop triggers, bounded by its limit.
-        return o.long_ ? std::min(*t, *o.limit) : std::max(*t, *o.limit);
+        if (!t || !o.limit || std::isnan(*o.limit)) return t;
+        // A stop-limit becomes a limit order where its stop is reached: it
+        // fills there when that price is within its limit, later in the
+        // segment only when the segment moves on towards the limit (it began
+        // past the stop), else on a later segment at its limit, never at a
+        // price the bar did not trade.
+        o.stop_reached = true;
+        if (o.long_ ? *t <= *o.limit : *t >= *o.limit) return t;
+        if (*t == s && (o.long_ ? g.low <= *o.limit : g.high >= *o.limit)) return *o.limit;
+        return std::nullopt;
     }
     const double limit = *o.limit;
     if (o.long_) {
@@ -381,6 +393,11 @@ double default_order_size(const Broker& b, double price) {
 void resolve_order_qty(Broker& b, BrokerOrder order) {
     if (!order.qty && (order.kind == OrderKind::Entry || order.kind == OrderKind::Order) && b.bar_close > 0)
         order.qty = default_order_size(b, b.bar_close);
+    // An order placed again at the same stop and limit keeps a stop already reached.
+    for (const auto& o : b.pending)
+        if (o.kind == order.kind && o.id == order.id && o.stop_reached && o.stop == order.stop &&
+            o.limit == order.limit)
+            order.stop_reached = true;
     std::erase_if(b.pending, [&](const BrokerOrder& o) { return o.kind == order.kind && o.id == order.id; });
     b.pending.push_back(std::move(order));
     recount_pending_texts(b);
@@ -437,20 +454,23 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     // out and fill at the open. Both keep the placing order.
     // Without an opening price (a gap in the data) they wait for the next bar's.
     auto& immediate = b.scratch_orders;
-    if (std::isfinite(bar.open))
+    const double open = tradable(bar.open);
+    const double high = tradable(bar.high);
+    const double low = tradable(bar.low);
+    if (std::isfinite(open))
         take_out(b.pending, immediate, [](const BrokerOrder& o) {
             return o.kind == OrderKind::Close || (o.kind != OrderKind::Exit && !o.limit && !o.stop);
         });
     for (const auto& o : immediate) {
-        const double filled = broker_fill_order(b, o, bar.open);
+        const double filled = broker_fill_order(b, o, open);
         apply_oca_after_fill(o, filled, b.pending);
     }
     immediate.clear();
-    check_margin_call(b, bar.open);
+    check_margin_call(b, open);
 
     // The assumed path: open, the nearer extreme (the high on a tie), the other, close.
-    const bool low_first = std::abs(bar.high - bar.open) > std::abs(bar.open - bar.low);
-    const double path[4] = {bar.open, low_first ? bar.low : bar.high, low_first ? bar.high : bar.low, bar.close};
+    const bool low_first = std::abs(high - open) > std::abs(open - low);
+    const double path[4] = {open, low_first ? low : high, low_first ? high : low, tradable(bar.close)};
     for (int k = 0; k < 3; ++k) {
         if (!b.pending.empty()) walk_segment(b, b.pending, make_segment(path[k], path[k + 1]));
         check_margin_call(b, path[k + 1]);
@@ -472,7 +492,7 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
     };
     auto& due = b.scratch_orders;
     const std::size_t pending_before = b.pending.size();
-    if (std::isfinite(bar.close)) take_out(b.pending, due, is_due);
+    if (std::isfinite(tradable(bar.close))) take_out(b.pending, due, is_due);
     for (const auto& o : due) {
         const double filled = broker_fill_order(b, o, bar.close);
         apply_oca_after_fill(o, filled, b.pending);

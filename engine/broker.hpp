@@ -71,6 +71,8 @@ struct BrokerOrder {
     std::string comment_trailing;
     std::string oca_name;
     OcaType oca_type = OcaType::None;
+    // A stop-limit whose stop was reached: from then on a limit order.
+    bool stop_reached = false;
 
     friend bool operator==(const BrokerOrder&, const BrokerOrder&) = default;
 };

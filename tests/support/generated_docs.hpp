@@ -1,0 +1,54 @@
+// Generators the stored-document properties share: a user's texts, the
+// symbols every document names, and the damaged forms of a stored text.
+#pragma once
+
+#include "core/markets.hpp"
+#include "core/symbol.hpp"
+#include "tests/support/generated_lists.hpp"
+
+#include <rapidcheck.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+// A user's text: ASCII, the characters JSON escapes, accents, other scripts
+// and characters outside the basic plane, always valid UTF-8.
+inline rc::Gen<std::string> gen_user_text() {
+    static const char* const pieces[] = {"a", "Z", "7", " ", "\"", "\\", "/", "\n", "\t",     "\x01", "{",
+                                         "]", ",", ":", "é", "Ω",  "中", "€", "😀",  "\u2028", "null", "-0"};
+    return rc::gen::map(gen_list(8, rc::gen::inRange(0, 22)), [](const std::vector<int>& picks) {
+        std::string s;
+        for (int p : picks) s += pieces[p];
+        return s;
+    });
+}
+
+// A symbol as a search or a provider gives it: its id and texts are a user's
+// texts, its tick size and minimum quantity finite, and its zone its
+// exchange's where the exchange keeps one (as every record is read).
+inline rc::Gen<core::Symbol> gen_symbol_record() {
+    return rc::gen::apply(
+        [](std::string id, std::string description, int kind, std::string currency, int tick, int min_qty,
+           std::string timezone) {
+            const auto asset = static_cast<core::AssetClass>(kind);
+            if (core::market_of_symbol_id(id, asset) != core::Market::Other)
+                timezone = std::string(core::exchange_time_zone(id, asset));
+            return core::Symbol{std::move(id),    std::move(description), asset, std::move(currency), tick / 10000.0,
+                                min_qty / 1000.0, std::move(timezone)};
+        },
+        gen_user_text(), gen_user_text(), rc::gen::inRange(0, 7), gen_user_text(), rc::gen::inRange(1, 1'000'000),
+        rc::gen::inRange(0, 100'000), gen_user_text());
+}
+
+// The texts a stored text becomes when damaged at byte `at`: one bit flipped
+// there, and the text cut there.
+inline std::vector<std::string> damaged_at(const std::string& text, std::size_t at, int bit) {
+    std::string flipped = text;
+    flipped[at] = char(static_cast<unsigned char>(flipped[at]) ^ (1u << bit));
+    return {flipped, text.substr(0, at)};
+}
+
+}  // namespace orv::test
