@@ -76,9 +76,30 @@ float lab_table_height(float width, std::size_t count, std::size_t rows) {
     return kLabTableRowHeight * float(rows + 1) + 1.0f + handle_room;
 }
 
+LabTableColumns lab_table_columns_for(const Painter& painter, float available, std::span<const std::string> headers,
+                                      std::size_t count, std::span<const LabTableRow> rows) {
+    LabTableColumns columns = lab_table_columns(available, std::max<std::size_t>(count, 1));
+    if (count < 2) return columns;
+    // A figure is never the part that is cut: the other columns, equal, are as
+    // wide as the widest header and figure they show, and the table scrolls
+    // sideways when that is wider than the view.
+    float widest = 0.0f;
+    for (std::size_t c = 1; c < count && c < headers.size(); ++c)
+        widest = std::max(widest, painter.text_size(kLabHeaderFont, headers[c]).x);
+    for (const LabTableRow& row : rows)
+        for (std::size_t c = 1; c < count && c < row.size(); ++c)
+            widest = std::max(widest, painter.text_size(kLabCellFont, row[c].text).x);
+    const float wanted = std::ceil(widest + 12.0f + 2.0f);
+    if (wanted > columns.other) {
+        columns.other = wanted;
+        columns.width = columns.first + columns.other * float(count - 1);
+    }
+    return columns;
+}
+
 void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::span<const std::string> headers,
                     std::size_t count, std::span<const LabTableRow> rows) {
-    const LabTableColumns columns = lab_table_columns(area.width(), std::max<std::size_t>(count, 1));
+    const LabTableColumns columns = lab_table_columns_for(env.painter, area.width(), headers, count, rows);
     // Columns held at their floors run past a narrow view: it scrolls sideways.
     ScrollView hs =
         scroll_area(env.ui, widget_id(std::string(table_id) + "-h"), area, columns.width, ScrollAxis::Horizontal);

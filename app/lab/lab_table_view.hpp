@@ -29,6 +29,11 @@ struct LabTableCell {
 };
 using LabTableRow = std::vector<LabTableCell>;
 
+// The same, the other columns widened to show the widest header and cell of
+// `headers` and `rows` whole.
+LabTableColumns lab_table_columns_for(const Painter& painter, float available, std::span<const std::string> headers,
+                                      std::size_t count, std::span<const LabTableRow> rows);
+
 // The table's height at full length in `width`: its header, its rows and,
 // when its columns run wider, the room of its sideways scroll handle.
 float lab_table_height(float width, std::size_t count, std::size_t rows);

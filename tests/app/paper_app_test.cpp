@@ -408,9 +408,9 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
 }
 
-// A ticket field that refuses its text says so under itself, and the rows
-// below move down to give the line its room.
-TEST_F(PaperTicketFrame, ARefusedQuantityHasRoomForItsLine) {
+// A ticket field that refuses its text says why under the order button, and
+// the rows below it stay where they are.
+TEST_F(PaperTicketFrame, ARefusedQuantitySaysWhyUnderTheOrderButton) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     test::UiDriver ui(h.frames, [&] { draw(); });
@@ -420,15 +420,14 @@ TEST_F(PaperTicketFrame, ARefusedQuantityHasRoomForItsLine) {
     ASSERT_TRUE(ui.click("paper-qty"));
     ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
     ui.type("4.1.5", 3);
-    const auto why = ui.find("Enter a number.");
-    ASSERT_TRUE(why) << "the field says why";
+    const auto why = text_rect(painter, "Enter a number.");
+    ASSERT_TRUE(why) << "the ticket says why";
     const auto below = text_rect(painter, "Limit price");
     ASSERT_TRUE(below);
-    EXPECT_GT(below->min.y, below_before->min.y) << "the next row moved down";
-    EXPECT_LE(why->rect.max.y, below->min.y - 4.0f) << "the line lies on the next row";
-    const auto price = ui.find("paper-price");
-    ASSERT_TRUE(price);
-    EXPECT_LE(why->rect.max.y, price->rect.min.y) << "the line lies on the price field";
+    EXPECT_NEAR(below->min.y, below_before->min.y, 0.5f) << "the next row moved";
+    const auto place = ui.find("paper-place");
+    ASSERT_TRUE(place);
+    EXPECT_GE(why->min.y, place->rect.max.y) << "the reason is not under the order button";
 }
 
 // A stop typed on GOOGL near 166 must not be offered for AAPL near 178: it
@@ -633,7 +632,8 @@ TEST_F(PaperTicketFrame, AfterASymbolChangeTheStopPriceComesWithTheNewPrice) {
 }
 
 // At 1440 x 900 the ticket's column is shorter than the ticket: the refusal
-// of an order must show where the user looks, not under the fold.
+// of an order must show where the user looks, under the order button, not
+// under the fold.
 TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     AppHarness h;
     App& app = *h.app;
@@ -680,8 +680,11 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     ASSERT_TRUE(after);
     EXPECT_GE(after->rect.min.y, column->min.y);
     EXPECT_LE(after->rect.max.y, column->max.y) << "the refusal pushed the order button out of view";
+    // A column too short for the ticket and the room of its answer scrolls
+    // by no more than the answer needs to show under the button.
     if (before->rect.max.y <= column->max.y) {
-        EXPECT_NEAR(after->rect.min.y, before->rect.min.y, 1.0f) << "the order button moved under the pointer";
+        EXPECT_LE(before->rect.min.y - after->rect.min.y, 40.0f) << "the order button moved under the pointer";
+        EXPECT_GE(before->rect.min.y - after->rect.min.y, -0.5f);
     }
     // Wrapped into the column's width: every line of it lies inside the column.
     std::vector<Rect> lines;

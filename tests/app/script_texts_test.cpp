@@ -187,7 +187,7 @@ TEST(ScriptTexts, EveryTextAScriptHandsOutIsCutWhereItEnters) {
 
         // The alerts' calls, which become the alert log's rows, notifications
         // and deliveries, come from the same study and are as cut.
-        test::TempDir dir;
+        ::orv::test::TempDir dir;
         core::Workspace ws = *core::load_workspace(dir.path());
         engine::AlertRuntime rt;
         rt.scripts_dir = f.dir.path();
