@@ -104,6 +104,11 @@ std::string history_span_text(std::int64_t first, std::int64_t last, bool long_h
     return fmt::format("{}{} {}", number, plus, number == "1" ? "yr" : "yrs");
 }
 
+std::string index_value_text(double last, const core::Symbol* symbol) {
+    const int decimals = symbol && symbol->tick_size > 0.0 ? std::max(2, value_decimals(symbol->tick_size)) : 2;
+    return format_grouped(last, std::uint64_t(decimals));
+}
+
 std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState& logos, Rect area,
                                                  const IndexRow* pinned, std::span<const IndexRow> rows,
                                                  std::uint8_t& sort_key, std::uint8_t& sort_direction, bool members,
@@ -266,7 +271,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                            format_signed_percent(row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
                 right_text(env.painter, cell, kIndexCellFont, p[kStrongText],
-                           format_price(row.last, row.symbol ? row.symbol->tick_size : 0.0));
+                           index_value_text(row.last, row.symbol ? &*row.symbol : nullptr));
             } else if (c.label == "Weight" && std::isfinite(row.weight)) {
                 const std::string text = fmt::format("{:.1f}%", row.weight);
                 const float tw = env.painter.text_size(kIndexCellFont, text).x;
