@@ -319,9 +319,11 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     // Wrapped to the narrower width the column has when it scrolls, so the
     // lines fit whether it does or not.
     const float wrap_w = column.width() - 10.0f;
-    // Every notice stands under the order button, a refusal of the ticket's
-    // own order or of a field's text in the falling colour: nothing above the
-    // button moves when one comes or goes.
+    // Every notice stands in a room of two lines kept just above the order
+    // button, where the user looks after a click, a refusal of the ticket's
+    // own order or of a field's text in the falling colour. The room is there
+    // whether a notice is or not, so nothing moves when one comes or goes,
+    // and it is in view whenever the button is.
     const bool refused = !t.refusal.empty() && cx.status == t.refusal;
     const bool field_refused = number_refused(env.ui);
     const std::vector<std::string> status_lines =
@@ -329,17 +331,10 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
         : cx.status.empty() ? std::vector<std::string>{}
                             : wrap_ticket_status(p, cx.status, wrap_w);
     const std::size_t price_rows = ticket_price_rows(t).size();
-    // Two lines under the button are the answer's whatever it holds, so that
-    // an answer of up to two lines scrolls nothing.
     const float answer_room = 6.0f + 2.0f * (p.text_size(kTicketStatusFont, "Ag").y + 2.0f);
-    const float button_at =
-        20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap;
-    const float answer = ticket_lines_height(p, status_lines);
-    const float content = button_at + 34.0f + std::max(answer_room, answer);
-    // The order button stays where it was with the answer under it, in view:
-    // only a column too short for the ticket and its answer's room scrolls
-    // to show an answer that comes.
-    scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, button_at + 34.0f + answer, column.height());
+    const float answer = std::max(answer_room, ticket_lines_height(p, status_lines));
+    const float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) +
+                          8.0f - kTicketGap + answer + 34.0f;
     ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     // Clear of the handle while the column scrolls.
@@ -356,11 +351,11 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
         t.refusal.clear();
     }
     pen.y += 8.0f - kTicketGap;
-    const bool clicked = ticket_order_button(t, env, pen, ticker);
-    if (!status_lines.empty()) {
-        pen.y += 6.0f;
+    const float button_y = pen.y + answer;
+    if (!status_lines.empty())
         paint_ticket_lines(p, pen, status_lines, env.palette[refused || field_refused ? kDown : kFaintText]);
-    }
+    pen.y = button_y;
+    const bool clicked = ticket_order_button(t, env, pen, ticker);
     clip_column.end();
     scroll_handle_drag(env.ui, sv);
     paint_scroll_handle(p, env.palette, sv);

@@ -21,6 +21,11 @@
 #include "app/indices/custom_indices_state.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/layout_ops.hpp"
+#include "app/chart_slots.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/app.hpp"
+#include "series/builtins/catalog.hpp"
 #include "core/markets.hpp"
 #include "core/timeframe.hpp"
 #include "tests/support/hang.hpp"
@@ -554,6 +559,7 @@ struct ShownChange {
     std::optional<core::Timeframe> interval{};
     std::string_view layout_name{};
     bool dividends = false;  // its dividends come after its bars, and bring ADJ
+    bool full = false;       // the workspace filled: orders and a position, studies, a long watchlist
 };
 
 constexpr ShownChange kShownChanges[] = {
@@ -567,6 +573,8 @@ constexpr ShownChange kShownChanges[] = {
     {"an interval that is no favourite", {}, core::Timeframe{2, core::TimeUnit::Hour}},
     {"a monthly interval that is no favourite", {}, core::Timeframe{3, core::TimeUnit::Month}},
     {"a layout's longer name", {}, {}, "Momentum and breakouts"},
+    // Last: nothing takes it back.
+    {"a full workspace", {}, {}, {}, false, true},
 };
 
 // A custom index in the workspace of `app`, made when it has none; making
@@ -593,7 +601,30 @@ core::Symbol steady_symbol(App& app, std::string_view id) {
 
 // Carries out one change and waits for its bars (and for a stock's dividends,
 // which bring ADJ), so that every toggle the change brings is drawn.
+// What a workspace in use holds beside the demo's: a paper position and
+// orders, studies in panes of their own, a custom index, a long watchlist.
+// The window's arrangement (which tab shows) is put back.
+void fill_workspace(App& app) {
+    const Arrangement arranged = app.arrangement;
+    const BottomPanelState bottom = app.bottom;
+    make_custom_index(app);
+    // The ticket's own form is put back too: a type's price rows follow the
+    // type the user picks, right under the drop-down that picks it.
+    const PaperTicket ticket = app.paper.ticket;
+    stage_paper_trades(paper_context(app), app.arrangement);
+    app.paper.ticket = ticket;
+    for (std::string_view id : {"rsi", "macd", "bb", "stoch"})
+        if (const series::BuiltinEntry* e = series::find_builtin(id)) add_study_with_defaults(app, *e);
+    for (std::string_view id : {"NASDAQ:MSFT", "NASDAQ:GOOGL", "NASDAQ:AMZN", "NASDAQ:META", "NASDAQ:TSLA", "NYSE:JPM",
+                                "NYSE:V", "NSE:TCS", "NSE:INFY", "FX:GBPUSD", "FX:USDJPY", "BINANCE:XRPUSDT",
+                                "BINANCE:ADAUSDT", "CME:NQ1!", "TVC:DXY", "TVC:NI225"})
+        watchlist_add_symbol(app, core::default_symbol_info(id));
+    app.arrangement = arranged;
+    app.bottom = bottom;
+}
+
 void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) {
+    if (change.full) fill_workspace(app);
     if (!change.layout_name.empty()) app.layout.name = std::string(change.layout_name);
     if (change.interval) set_chart_interval(app, change.interval->count, change.interval->unit);
     if (!change.symbol.empty()) set_chart_symbol(app, steady_symbol(app, change.symbol));

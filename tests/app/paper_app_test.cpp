@@ -408,9 +408,9 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
 }
 
-// A ticket field that refuses its text says why under the order button, and
-// the rows below it stay where they are.
-TEST_F(PaperTicketFrame, ARefusedQuantitySaysWhyUnderTheOrderButton) {
+// A ticket field that refuses its text says why just above the order button,
+// and the rows below it stay where they are.
+TEST_F(PaperTicketFrame, ARefusedQuantitySaysWhyAboveTheOrderButton) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     test::UiDriver ui(h.frames, [&] { draw(); });
@@ -427,7 +427,8 @@ TEST_F(PaperTicketFrame, ARefusedQuantitySaysWhyUnderTheOrderButton) {
     EXPECT_NEAR(below->min.y, below_before->min.y, 0.5f) << "the next row moved";
     const auto place = ui.find("paper-place");
     ASSERT_TRUE(place);
-    EXPECT_GE(why->min.y, place->rect.max.y) << "the reason is not under the order button";
+    EXPECT_LE(why->max.y, place->rect.min.y) << "the reason is not above the order button";
+    EXPECT_GE(why->min.y, place->rect.min.y - 60.0f) << "the reason is not just above the order button";
 }
 
 // A stop typed on GOOGL near 166 must not be offered for AAPL near 178: it
@@ -632,8 +633,7 @@ TEST_F(PaperTicketFrame, AfterASymbolChangeTheStopPriceComesWithTheNewPrice) {
 }
 
 // At 1440 x 900 the ticket's column is shorter than the ticket: the refusal
-// of an order must show where the user looks, under the order button, not
-// under the fold.
+// of an order must show where the user looks, not under the fold.
 TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     AppHarness h;
     App& app = *h.app;
@@ -675,17 +675,12 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     constexpr std::string_view kRefused = "The take-profit has to be above the entry price.";
     ASSERT_EQ(app.paper.status, kRefused);
     ui.step();
-    // The order button stays in view, where the pointer left it.
+    // The order button stays where the pointer left it: the refusal neither
+    // pushes it down nor scrolls the ticket.
     const auto after = ui.find("paper-place");
     ASSERT_TRUE(after);
-    EXPECT_GE(after->rect.min.y, column->min.y);
-    EXPECT_LE(after->rect.max.y, column->max.y) << "the refusal pushed the order button out of view";
-    // A column too short for the ticket and the room of its answer scrolls
-    // by no more than the answer needs to show under the button.
-    if (before->rect.max.y <= column->max.y) {
-        EXPECT_LE(before->rect.min.y - after->rect.min.y, 40.0f) << "the order button moved under the pointer";
-        EXPECT_GE(before->rect.min.y - after->rect.min.y, -0.5f);
-    }
+    EXPECT_NEAR(after->rect.min.y, before->rect.min.y, 1.0f) << "the order button moved under the pointer";
+    EXPECT_LT(after->rect.min.y, column->max.y) << "the order button went out of view";
     // Wrapped into the column's width: every line of it lies inside the column.
     std::vector<Rect> lines;
     for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))

@@ -161,7 +161,7 @@ TEST(PaperTicketWindow, APositionsValuesAreSeenWholeBesideItsCloseButton) {
 
 // A refused take-profit, and a field that refuses its text, move no control
 // of the ticket: the second click a user aims at Take profit or Stop loss
-// lands where the first did. The reasons show under the order button.
+// lands where the first did. The reasons show just above the order button.
 TEST(PaperTicketWindow, ARefusalMovesNoFieldOfTheTicket) {
     for (const Vec2 size : kTicketSizes) {
         SCOPED_TRACE(size_text(size));
@@ -204,7 +204,7 @@ TEST(PaperTicketWindow, ARefusalMovesNoFieldOfTheTicket) {
         const auto why = std::ranges::find(w.ui.texts(), std::string("Enter a number."), &LoggedText::text);
         const auto place = w.ui.find("paper-place");
         ASSERT_TRUE(why != w.ui.texts().end() && place);
-        EXPECT_GE(why->rect.min.y, place->rect.max.y) << "the reason stands under the order button";
+        EXPECT_LE(why->rect.max.y, place->rect.min.y) << "the reason stands above the order button";
     }
 }
 
