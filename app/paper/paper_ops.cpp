@@ -45,8 +45,8 @@ constexpr std::string_view kOrderPlaced = "Order placed.";
 constexpr std::string_view kMarketFilled = "{} order filled.";
 constexpr std::string_view kNoSuchCurrency = "\"{}\" isn't an account currency: {} or none (each symbol's own).";
 // The agent's argument is "capital"; the dialog shows the same words under its field.
-constexpr std::string_view kCapitalAboveZero = "capital has to be above zero.";
-constexpr std::string_view kCapitalAtMost = "capital has to be at most {:.0f}.";
+constexpr std::string_view kCapitalAboveZero = "The starting capital has to be above zero.";
+constexpr std::string_view kCapitalAtMost = "The starting capital has to be at most {:.0f}.";
 
 std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 

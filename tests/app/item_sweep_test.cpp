@@ -128,6 +128,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"indices", "index-head-Symbol|index-row#0"},
     {"index-map,index-chart,indices", "index-heat-map|INTC"},
     {"index-edit", "New index"},
+    {"paper:tab", "paper-place"},
     {"paper,paper:tab", "Positions 1|Orders 1"},
     {"alerts,tab:alerts", "Above zero"},
     {"transfer:sending", "Sending to Laptop"},
