@@ -101,8 +101,7 @@ TEST(LabTableView, FiguresAndHeadersAreShownWholeAtEveryWidth) {
         ASSERT_EQ(texts.size(), 18u) << available;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::size_t c = i % 6;
-            const float left = c == 0 ? 0.0f : cols.first + cols.other * float(c - 1);
-            const float right = c == 0 ? cols.first : left + cols.other;
+            const auto [left, right] = cols.edges(c);
             EXPECT_FALSE(texts[i]->text.ends_with("\u2026")) << available << ": " << texts[i]->text << " is cut";
             EXPECT_GE(texts[i]->rect.min.x, left) << available << ": " << texts[i]->text;
             EXPECT_LE(texts[i]->rect.max.x, right) << available << ": " << texts[i]->text;
