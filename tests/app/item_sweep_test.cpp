@@ -605,7 +605,7 @@ core::Symbol steady_symbol(App& app, std::string_view id) {
 // What a workspace in use holds beside the demo's: a paper position and
 // orders, studies in panes of their own, a custom index, a long watchlist.
 // The window's arrangement (which tab shows) is put back.
-void fill_workspace(App& app) {
+void fill_steady_workspace(App& app) {
     const Arrangement arranged = app.arrangement;
     const BottomPanelState bottom = app.bottom;
     make_custom_index(app);
@@ -625,7 +625,7 @@ void fill_workspace(App& app) {
 }
 
 void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) {
-    if (change.full) fill_workspace(app);
+    if (change.full) fill_steady_workspace(app);
     if (!change.layout_name.empty()) app.layout.name = std::string(change.layout_name);
     if (change.interval) set_chart_interval(app, change.interval->count, change.interval->unit);
     if (!change.symbol.empty()) set_chart_symbol(app, steady_symbol(app, change.symbol));
