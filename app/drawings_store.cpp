@@ -1,6 +1,7 @@
 #include "app/drawings_store.hpp"
 
 #include "app/alerts/alerts.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/drawings_store_state.hpp"
@@ -12,6 +13,7 @@
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 #include "core/settings.hpp"
 
 namespace orv::app {
@@ -110,6 +112,10 @@ void drawings_store_read(App& app) {
         }
     }
     set_chart_drawings(slot.chart, std::move(list));
+    // A deleted drawing an alert still names keeps its id to itself; while
+    // the background process holds the alerts, their stored rows tell.
+    if (app.alerts.loaded) keep_alert_drawing_ids(slot.chart, app.alerts.runtime.alerts);
+    else keep_alert_drawing_ids(slot.chart, engine::load_alert_runtime(app.workspace, {}).alerts);
     slot.drawings_saved_revision = slot.chart.drawings_revision;
 }
 

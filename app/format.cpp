@@ -24,7 +24,7 @@ namespace orv::app {
 namespace {
 
 constexpr std::uint64_t kMaxDecimals = 65'535;
-constexpr std::string_view kMinusSign = "\u2212";
+using base::kMinusSign;
 constexpr std::string_view kEllipsis = "\u2026";
 
 std::string fixed(double x, std::uint64_t decimals) {
@@ -65,13 +65,6 @@ std::string format_decimals(double x, std::uint64_t decimals) {
     return fixed(x, decimals);
 }
 
-std::string trim_trailing_zeros(std::string text) {
-    if (text.find('.') == std::string::npos) return text;
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    while (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
-}
-
 std::string_view noun_for_count(double n, std::string_view one, std::string_view many) { return n == 1 ? one : many; }
 
 std::string count_with_noun(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -96,15 +89,12 @@ std::string format_price(double price, double tick_size) {
     return format_grouped(price, std::uint64_t(value_decimals(tick_size)));
 }
 
-std::string format_compact(double x) {
-    if (!std::isfinite(x)) return std::string(kMissing);
-    double a = std::fabs(x);
-    if (a >= 1e12) return with_suffix(x / 1e12, "T");
-    if (a >= 1e9) return with_suffix(x / 1e9, "B");
-    if (a >= 1e6) return with_suffix(x / 1e6, "M");
-    if (a >= 1e3) return with_suffix(x / 1e3, "K");
-    return with_suffix(x, "");
+std::string format_search_price(double price, double tick_size) {
+    const int least = std::fabs(price) < 1.0 ? 4 : 2;
+    return format_grouped(price, std::uint64_t(std::max(value_decimals(tick_size), least)));
 }
+
+std::string format_compact(double x) { return base::compact_number_text(x); }
 
 std::string format_large_number(double x, MarketGroup group) {
     if (!display_flag(group)) return format_compact(x);

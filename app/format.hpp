@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "base/text.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 
@@ -44,10 +45,13 @@ std::string format_grouped(double x, std::uint64_t decimals);
 // missing. The chart's axes keep their own texts, which follow the chart's
 // precision setting.
 std::string format_price(double price, double tick_size);
+// A quote's price in the symbol search's rows: the tick's decimals, raised to
+// at least 4 below 1 and at least 2 otherwise ("82.00" at a tick of 1).
+std::string format_search_price(double price, double tick_size);
 std::string format_compact(double x);
 std::string format_large_number(double x, MarketGroup group);
 std::string format_value_by_kind(const ValueFormat& format, double x);
-std::string trim_trailing_zeros(std::string text);
+using base::trim_trailing_zeros;
 // A count's noun: `one` for exactly 1, `many` for every other amount (0 and 0.5 included).
 std::string_view noun_for_count(double n, std::string_view one, std::string_view many);
 // The count followed by its noun: "1 alert", "0 alerts", "12 alerts".

@@ -167,7 +167,10 @@ void set_layout_grid(App& app, LayoutGrid grid) {
             app.chart_slots.push_back(new_chart_slot(unshown.front()));
             unshown.erase(unshown.begin());
         } else {
-            app.chart_slots.push_back(new_chart_slot(chart_state_of(app.active_slot.chart)));
+            // A copy of the active chart: its studies are new ones.
+            std::vector<ChartState> both{chart_state_of(app.active_slot.chart), chart_state_of(app.active_slot.chart)};
+            keep_study_keys_apart(both);
+            app.chart_slots.push_back(new_chart_slot(both[1]));
         }
         with_chart_at(app, app.chart_slots.size() - 1, load_and_open_active);
     }
@@ -213,6 +216,7 @@ void apply_layout(App& app, LayoutState state) {
 
     const std::size_t n = grid_chart_count(state.grid);
     while (state.charts.size() < n) state.charts.push_back(state.charts.front());
+    keep_study_keys_apart(state.charts);
     app.layout.unshown.assign(std::make_move_iterator(state.charts.begin() + static_cast<std::ptrdiff_t>(n)),
                               std::make_move_iterator(state.charts.end()));
     state.charts.resize(n);

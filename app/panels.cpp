@@ -201,7 +201,9 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
 void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
         case Widget::Watchlist: {
-            const WatchlistPanelOut out = watchlist_panel(watchlist_panel_context(app), env, area);
+            const WatchlistPanelContext cx = watchlist_panel_context(app);
+            const WatchlistPanelOut out = watchlist_panel(cx, env, area);
+            apply_watchlist_panel_actions(cx, env.ui.memory(), out.actions);
             if (out.close_dialog) app.modal.reset();
             for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
             return;

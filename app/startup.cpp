@@ -31,7 +31,7 @@ LogoState make_logo_store(core::Workspace& ws, bool demo) {
     auto [tx, rx] = base::make_channel<LogoImage>();
     logos.sender = std::move(tx);
     logos.images = std::move(rx);
-    logos.enabled = read_setting(ws, "symbol_logos") != std::optional<std::string>("off");
+    logos.enabled = read_setting(ws, core::setting_key::symbol_logos) != std::optional<std::string>("off");
     logos.demo = demo;
     logos.folder = ws.dir / "logos";
     return logos;
@@ -132,20 +132,20 @@ OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, con
         return o;
     }
     if (headless) return o;
-    if (read_setting(ws, "onboarded")) return o;
+    if (read_setting(ws, core::setting_key::onboarded)) return o;
     if (!layout_applied && ws.watchlists.empty()) {
         o.phase = OnboardingPhase::NotShown;
         return o;
     }
-    write_setting_quietly(ws, "onboarded", "1");  // lost, the welcome shows once more
+    write_setting_quietly(ws, core::setting_key::onboarded, "1");  // lost, the welcome shows once more
     return o;
 }
 
 std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) {
     std::vector<std::string> shown;
     if (may_show) {
-        const auto seen = read_setting(ws, "seen_version");
-        const bool onboarded = read_setting(ws, "onboarded").has_value();
+        const auto seen = read_setting(ws, core::setting_key::seen_version);
+        const bool onboarded = read_setting(ws, core::setting_key::onboarded).has_value();
         if (!seen) {
             if (onboarded) shown.emplace_back(kRunningVersion);
         } else {
@@ -153,8 +153,8 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
                 if (release_note_due(r.version, *seen, kRunningVersion)) shown.emplace_back(r.version);
         }
     }
-    if (read_setting(ws, "seen_version") != std::optional<std::string>(std::string(kRunningVersion)))
-        write_setting_quietly(ws, "seen_version", kRunningVersion);  // lost, the news shows once more
+    if (read_setting(ws, core::setting_key::seen_version) != std::optional<std::string>(std::string(kRunningVersion)))
+        write_setting_quietly(ws, core::setting_key::seen_version, kRunningVersion);  // lost, the news shows once more
     return shown;
 }
 
@@ -170,9 +170,9 @@ void alerts_while_closed_notice(App& app) {
 }
 
 void import_result_notice(App& app) {
-    auto text = read_setting(app.workspace, "import_result");
+    auto text = read_setting(app.workspace, core::setting_key::import_result);
     if (!text || text->empty()) return;
-    write_setting_quietly(app.workspace, "import_result", "");  // lost, this notice repeats next start
+    write_setting_quietly(app.workspace, core::setting_key::import_result, "");  // lost, this notice repeats next start
     auto value = base::json::parse_value(*text);
     if (!value) return;
     std::optional<std::string> error, backup;

@@ -79,7 +79,10 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
                                 .notes = app.notes,
                                 .map_open = app.arrangement.overview,
                                 .dialog_open = app.modal.has_value()};
-    if (const auto symbol = overview_map_panel(cx, env, area)) set_symbol_in_layout(app, *symbol);
+    OverviewMapChoices choices;
+    const auto symbol = overview_map_panel(cx, env, area, choices);
+    apply_overview_map_choices(cx, choices);
+    if (symbol) set_symbol_in_layout(app, *symbol);
 }
 
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }

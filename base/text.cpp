@@ -146,7 +146,27 @@ std::string integer_text(std::int64_t v) {
 
 std::string signed_percent_text(double percent) {
     if (!std::isfinite(percent)) return "\u2014";
+    if (percent == 0.0) percent = 0.0;  // -0.0 is no change, not a fall
     return (percent > 0 ? "+" : "") + fixed_number(percent, 2) + "%";
+}
+
+std::string trim_trailing_zeros(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string compact_number_text(double x) {
+    if (!std::isfinite(x)) return "\u2014";
+    const double a = std::fabs(x);
+    const struct {
+        double size;
+        const char* suffix;
+    } steps[] = {{1e12, "T"}, {1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
+    for (const auto& s : steps)
+        if (a >= s.size) return trim_trailing_zeros(fixed_number(x / s.size, 2)) + s.suffix;
+    return trim_trailing_zeros(fixed_number(x, 2));
 }
 
 std::string group_thousands(std::string_view digits) {

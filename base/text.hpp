@@ -37,8 +37,23 @@ std::string fixed_number(double v, int decimals);
 // Decimal text of an integer.
 std::string integer_text(std::int64_t v);
 // A change in percent as every view shows it: "+" when above zero, two
-// decimals and "%" ("+1.25%", "-0.40%", "0.00%"); "—" when not finite.
+// decimals and "%" ("+1.25%", "-0.40%", "0.00%"); "—" when not finite. A
+// change that rounds to zero keeps its own sign ("+0.00%" for 0.004), while
+// zero itself, of either sign, is "0.00%".
 std::string signed_percent_text(double percent);
+
+// The text without the zeros that end its decimals, and without the point
+// when none are left ("1.50" -> "1.5", "2.00" -> "2"; "100" stays).
+std::string trim_trailing_zeros(std::string text);
+// A number shortened by its size: 1,234,567 is "1.23M", -2,500 "-2.5K",
+// 1.5e12 "1.5T", 999.999 "1000" (two decimals, trimmed; T, B, M and K);
+// "—" when not finite. Volumes and market values below the app are written so.
+std::string compact_number_text(double x);
+
+// The minus that grouped prices, amounts, time-zone offsets and report figures
+// are written with (U+2212); percent and compact texts keep the number's own
+// ASCII "-", as their formats were fixed before.
+inline constexpr std::string_view kMinusSign = "\u2212";
 // A run of digits with a comma before every group of three from the right
 // ("1234567" -> "1,234,567"); a sign, a point and what follows it stay with
 // the caller. Every grouped number text the program writes comes through here.

@@ -227,8 +227,7 @@ double crypto_pair_tick(std::string_view base) {
 
 std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol) {
     if (symbol.kind != AssetClass::Commodity) return std::nullopt;
-    const auto colon = symbol.id.find(':');
-    std::string ticker = colon == std::string::npos ? symbol.id : symbol.id.substr(colon + 1);
+    std::string ticker(symbol_ticker(symbol.id));
     for (char& c : ticker) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }

@@ -74,6 +74,22 @@ std::string_view script_language_id(ScriptLang lang) {
     return ids[std::size_t(lang) < 5 ? std::size_t(lang) : 0];
 }
 
+std::string make_script_study_id(ScriptLang lang, std::string_view path) {
+    std::string out(script_language_id(lang));
+    out += ':';
+    out += path;
+    return out;
+}
+
+std::optional<ScriptStudyId> parse_script_study_id(std::string_view id) {
+    const std::size_t colon = id.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view path = id.substr(colon + 1);
+    const auto lang = script_lang_from_path(path);
+    if (!lang || id.substr(0, colon) != script_language_id(*lang)) return std::nullopt;
+    return ScriptStudyId{*lang, std::string(path)};
+}
+
 bool is_script_file(std::string_view name) {
     if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const auto dot = name.rfind('.');

@@ -37,6 +37,20 @@ std::optional<ScriptLang> script_lang_from_path(std::string_view name);
 // "py", "pine", "luau", "js", "ts" by the language's ordinal.
 std::string_view script_language_id(ScriptLang lang);
 
+// A script study's id: the language's id, a colon, then the script's path in
+// the scripts folder ("pine:trend/ma.pine"). The one way it is made and read.
+std::string make_script_study_id(ScriptLang lang, std::string_view path);
+struct ScriptStudyId {
+    ScriptLang language = ScriptLang::Pine;
+    std::string path;
+    friend bool operator==(const ScriptStudyId&, const ScriptStudyId&) = default;
+};
+// The language and path of a script study's id; none for anything else: a
+// catalogue id, no colon, an empty path, a prefix that is no language's id
+// (case counting: "PINE:"), or one the path's ending does not give
+// ("pine:x.luau" names no script, on a chart, in an alert or in the editor).
+std::optional<ScriptStudyId> parse_script_study_id(std::string_view id);
+
 // A script's path as stored or typed, made plain: relative, "/" between its
 // names ("\\" counts as one too, repeated and trailing ones dropped), no name
 // starting with "." (no ".", "..", nor hidden names, which the walk never

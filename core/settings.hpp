@@ -29,6 +29,27 @@ inline constexpr std::string_view active_layout = "layout_id";
 // user, which the next window's start tells and sets back to 0.
 namespace setting_key {
 inline constexpr std::string_view alerts_fired_away = "alerts_fired_away";
+// Whether closing the window hands active alerts to the background process
+// ("off" pauses it; anything else, or none, lets it run).
+inline constexpr std::string_view alerts_background = "alerts_background";
+}  // namespace setting_key
+
+// Settings that several places read or write, each key written once here.
+namespace setting_key {
+// Whether the first run's welcome was done.
+inline constexpr std::string_view onboarded = "onboarded";
+// The version whose news the user last saw.
+inline constexpr std::string_view seen_version = "seen_version";
+// tastytrade's environment (the live or the sandbox profile).
+inline constexpr std::string_view tastytrade_profile = "tastytrade_profile";
+// Whether symbol logos are drawn ("off" hides them).
+inline constexpr std::string_view symbol_logos = "symbol_logos";
+// How numbers are grouped and pointed.
+inline constexpr std::string_view number_style = "number_style";
+// What the last import applied at start came to, for its notice.
+inline constexpr std::string_view import_result = "import_result";
+// Whether the background alert process starts at login.
+inline constexpr std::string_view alerts_at_login = "alerts_at_login";
 }  // namespace setting_key
 
 // The settings that say where alerts are delivered. The bot token and the SMTP

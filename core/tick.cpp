@@ -16,4 +16,9 @@ std::uint8_t tick_decimals(double tick) {
     return 10;
 }
 
+double round_to_tick(double price, double tick) {
+    if (!std::isfinite(tick) || !(tick > 0.0) || !std::isfinite(price)) return price;
+    return std::round(price / tick) * tick;
+}
+
 }  // namespace orv::core

@@ -1,5 +1,6 @@
-// The digits after the point that a price on a symbol's tick needs: the one
-// rule every view, the depth of market and the agent read prices by.
+// The digits after the point that a price on a symbol's tick needs, and a
+// price rounded to its tick: the rules every view, the depth of market, the
+// alert lines, the paper ticket and the agent read prices by.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +10,10 @@ namespace orv::core {
 // The fewest decimals that show `tick` whole, ten at most; 0 for a tick that
 // is zero, negative or not a number.
 std::uint8_t tick_decimals(double tick);
+
+// `price` at the nearest whole number of ticks; every digit kept when the tick
+// is unknown (zero, negative or not a number) or the price is not finite, since
+// no step can be guessed for a symbol that may trade at 0.00001.
+double round_to_tick(double price, double tick);
 
 }  // namespace orv::core

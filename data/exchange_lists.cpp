@@ -1,4 +1,5 @@
 #include "data/exchange_lists.hpp"
+#include "core/symbol_text.hpp"
 
 #include "data/json.hpp"
 
@@ -172,8 +173,7 @@ int quote_rank(std::string_view currency) {
 }
 
 int exchange_rank(std::string_view id) {
-    auto colon = id.find(':');
-    std::string_view exchange = colon == std::string_view::npos ? std::string_view{} : id.substr(0, colon);
+    const std::string_view exchange = core::symbol_exchange(id);
     if (exchange == "BINANCE") return 0;
     if (exchange == "COINBASE") return 1;
     if (exchange == "BYBIT") return 2;

@@ -299,17 +299,6 @@ std::string trim_gateway_url(std::string_view url) {
     return std::string(url);
 }
 
-std::string url_host(std::string_view url) {
-    if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-    url = url.substr(0, url.find_first_of("/?#"));
-    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
-    if (url.starts_with('[')) {
-        auto close = url.find(']');
-        return std::string(url.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    }
-    return std::string(url.substr(0, url.find(':')));
-}
-
 bool is_loopback_host(std::string_view host) {
     return iequals(host, "localhost") || host == "127.0.0.1" || host == "::1";
 }

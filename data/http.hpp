@@ -70,8 +70,6 @@ HttpAgent data_http_agent();
 HttpAgent gateway_http_agent(std::string_view gateway_url);
 // The configured gateway URL without its trailing '/' characters.
 std::string trim_gateway_url(std::string_view url);
-// The host part of a URL (an IPv6 address without its brackets).
-std::string url_host(std::string_view url);
 // "localhost", "127.0.0.1" or "::1", ASCII case-insensitively.
 bool is_loopback_host(std::string_view host);
 
@@ -133,7 +131,9 @@ struct HttpStreamHooks {
 std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, const HttpRequest& request,
                                                      const HttpStreamHooks& hooks);
 
-// The host of a URL as the HTTP client reads it (lower case, IPv6 without brackets); empty when unreadable.
+// The host of a URL as libcurl itself reads it (lower case, IPv6 without brackets), for decisions
+// about the connection libcurl makes; empty when unreadable. Where libcurl reads a URL at all, its
+// host is base::url_host's (a test holds the two together).
 std::string client_url_host(std::string_view url);
 // A gateway address the client can reach: https anywhere, plain http only on
 // this machine, read by the client's own URL parser (never by a prefix test).

@@ -29,7 +29,9 @@ std::optional<std::string> stored(platform::CredentialStore& store, std::string_
 
 ProviderSettings load_provider_settings(core::Workspace& ws) {
     ProviderSettings out;
-    for (std::string_view key : {"alpaca_sip", "oanda_account", "oanda_live", "ibkr_url", "tastytrade_profile"}) {
+    for (std::string_view key :
+         {std::string_view("alpaca_sip"), std::string_view("oanda_account"), std::string_view("oanda_live"),
+          std::string_view("ibkr_url"), core::setting_key::tastytrade_profile}) {
         auto v = core::get_setting(ws, key);
         if (v && *v) out.emplace_back(std::string(key), **v);
     }
@@ -57,7 +59,7 @@ ProviderCredentials load_provider_secrets(const ProviderSettings& settings, plat
         c.oanda = ProviderCredentials::Oanda{*token, *account, setting(settings, "oanda_live") == "1"};
     c.upstox_token = stored(store, e::upstox_token);
     if (auto url = setting(settings, "ibkr_url"); url && !url->empty()) c.ibkr_url = *url;
-    auto profile = setting(settings, "tastytrade_profile");
+    auto profile = setting(settings, core::setting_key::tastytrade_profile);
     if (profile == "sandbox" || profile == "production") {
         bool sandbox = profile == "sandbox";
         if (auto text = stored(store, sandbox ? e::tastytrade_sandbox_oauth : e::tastytrade_production_oauth))

@@ -8,7 +8,7 @@
 namespace orv::engine {
 namespace {
 
-constexpr std::string_view kMinus = "\u2212";
+using base::kMinusSign;
 constexpr std::string_view kDash = "\u2014";
 
 }  // namespace
@@ -27,7 +27,7 @@ std::string format_signed_grouped(double value, int decimals) {
 
     std::string out;
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
-    if (value < 0 && nonzero) out += kMinus;
+    if (value < 0 && nonzero) out += kMinusSign;
     out += base::group_thousands(whole);
     out += fraction;
     return out;

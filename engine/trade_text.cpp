@@ -84,7 +84,7 @@ std::string format_price_auto(double value) {
 std::string format_signed_amount(double value) {
     std::string text = format_price_auto(std::abs(value));
     if (std::isnan(value) || (std::isfinite(value) && shows_zero(text))) return text;
-    return (value > 0.0 ? "+" : "\u2212") + text;
+    return std::string(value > 0.0 ? std::string_view("+") : base::kMinusSign) + text;
 }
 
 }  // namespace orv::engine

@@ -70,9 +70,12 @@ struct PureNumeric {
     bool power = false;
 };
 
-// libm's pow itself: the compiler makes pow(x, 2.0) a product where it sees
-// the 2, and this is the value that product stands in for.
-[[gnu::noipa]] inline double libm_pow(double x, double y) { return std::pow(x, y); }
+// libm's pow itself: a compiler makes pow(x, 2.0) a product where it sees the
+// 2, and this is the value that product stands in for. The call goes through
+// a pointer read as volatile, which neither GCC nor clang may see through
+// (clang ignores GCC's noipa), so no build folds it, however it inlines.
+inline double (*volatile const libm_pow_fn)(double, double) = &::pow;
+inline double libm_pow(double x, double y) { return libm_pow_fn(x, y); }
 
 // Scripts square with math.pow(x, 2) in their inner loops, where libm's pow
 // costs ten times a product. The product x*x is the exact square rounded to

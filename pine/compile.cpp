@@ -2,6 +2,7 @@
 // the packing of the result into the compiled script and its study entry.
 #include "pine/compile.hpp"
 #include "base/text.hpp"
+#include "core/scripts_tree.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -99,7 +100,7 @@ std::unique_ptr<series::BuiltinEntry> study_description(const std::shared_ptr<co
                                                         std::string_view name, const std::vector<HLineDecl>& hlines) {
     const CompiledScript& s = *script;
     auto entry = std::make_unique<series::BuiltinEntry>();
-    entry->id = "pine:" + std::string(name);
+    entry->id = core::make_script_study_id(core::ScriptLang::Pine, name);
     entry->name = s.title;
     entry->short_name = s.short_title.empty() ? s.title : s.short_title;
     for (const auto& in : s.inputs) {

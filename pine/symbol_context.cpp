@@ -1,4 +1,5 @@
 #include "pine/symbol_context.hpp"
+#include "core/symbol_text.hpp"
 
 #include "core/markets.hpp"
 #include "pine/program.hpp"
@@ -19,8 +20,7 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
     SymbolContext ctx;
     if (env) {
         ctx.zone = zone_or_utc(core::find_zone(env->symbol.timezone));
-        auto colon = env->symbol.ticker_id.find(':');
-        ctx.exchange = colon == std::string::npos ? std::string() : env->symbol.ticker_id.substr(0, colon);
+        ctx.exchange = std::string(core::symbol_exchange(env->symbol.ticker_id));
         ctx.market_kind = market_kind_of_type(env->symbol.type);
     }
     ctx.env = std::move(env);

@@ -73,15 +73,14 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
                                                                        : series::resolve_inputs(values, entry->inputs));
         return out;
     }
-    const std::size_t colon = spec.id.find(':');
-    const std::string path = colon == std::string::npos ? spec.id : spec.id.substr(colon + 1);
-    const auto lang = core::script_lang_from_path(path);
-    if (lang == ScriptLang::Python) {
-        out.error = std::string(kPythonAlertsNeedApp);
+    const auto script = core::parse_script_study_id(spec.id);
+    if (!script) {
+        out.error = spec.id + " isn't a script";
         return out;
     }
-    if (!lang) {
-        out.error = path + " isn't a script";
+    const std::string& path = script->path;
+    if (script->language == ScriptLang::Python) {
+        out.error = std::string(kPythonAlertsNeedApp);
         return out;
     }
     // A stored alert never reads outside the scripts folder, nor through a link.
@@ -94,7 +93,7 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
         out.error = read_fail_text(path, text.error());
         return out;
     }
-    auto made = make_script_study(*lang, *text, path, symbol, libraries, base::json::Value(),
+    auto made = make_script_study(script->language, *text, path, symbol, libraries, base::json::Value(),
                                   std::make_shared<pine::PublishedBars>());
     if (!made) {
         out.error = std::move(made.error());
@@ -206,7 +205,11 @@ std::string alert_study_fingerprint(const Alert& alert) {
 }
 
 const series::StudyInstance* alert_study(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {
-    if (!alert.study_spec) return nullptr;
+    if (!alert.study_spec) {
+        AlertStudy& entry = rt.script_sessions[alert.id];
+        if (entry.error.empty()) fail_study(entry, std::string(kAlertStudyMissing), alert.id);
+        return nullptr;
+    }
     const auto sit = rt.series.find(engine::alert_series_key(alert));
     if (sit == rt.series.end()) return nullptr;
     const engine::AlertSeries& s = sit->second;
@@ -299,6 +302,7 @@ void keep_alert_studies(AlertRuntime& rt, std::span<const Alert* const> evaluate
 }
 
 std::string alert_study_error(const AlertRuntime& rt, std::int64_t id) {
+    if (const auto w = rt.watch_problems.find(id); w != rt.watch_problems.end()) return w->second;
     const auto it = rt.script_sessions.find(id);
     return it == rt.script_sessions.end() ? std::string() : it->second.error;
 }

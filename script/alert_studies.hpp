@@ -46,7 +46,14 @@ std::optional<engine::ScriptCalls> alert_script_calls(engine::AlertRuntime& rt, 
 // Forgets the studies of alerts that are no longer evaluated.
 void keep_alert_studies(engine::AlertRuntime& rt, std::span<const engine::Alert* const> evaluated);
 
-// The build failure of an alert's study, for its status line; empty when none.
+// What a plot or script alert whose stored study is missing says: one stored
+// before alerts kept their study's script and inputs, which no chart study
+// may stand in for.
+inline constexpr std::string_view kAlertStudyMissing = "This alert's study is missing. Make the alert again.";
+
+// Why the alert watches nothing, for its status line: the failure of its
+// study (where it runs: its own, or the chart's), or its study missing;
+// empty when none.
 std::string alert_study_error(const engine::AlertRuntime& rt, std::int64_t id);
 
 }  // namespace orv::script

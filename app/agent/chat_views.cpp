@@ -1,3 +1,4 @@
+// The agent panel's views around a chat: choosing an agent, signing in, the chat list, header and menu.
 #include "app/agent/panel_parts.hpp"
 
 #include "app/agent/agent_names.hpp"

@@ -1,3 +1,4 @@
+// The agent panel's composer: the message field, its attachments and the pills under it.
 #include "agent/agent_folders.hpp"
 #include "app/agent/panel_parts.hpp"
 

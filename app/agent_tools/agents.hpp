@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <expected>
 #include <optional>
 #include <vector>
 #include <string>
@@ -61,8 +62,11 @@ nlohmann::json bar_json(const series::Bar& bar, int decimals);
 // "crypto", "stock", "fund", "index", "forex", "futures" or "commodity".
 std::string asset_kind_name(core::AssetClass kind);
 // The study of the active chart a name means: a script's file, then a title
-// with or without its inputs, then a title that contains the name.
-std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name);
+// with its inputs, then one without, then a title that contains the name.
+// A name that more than one study answers to at the first of these that any
+// does names none of them: the error then says which (an empty error: no
+// study answers), so a call never acts on the first of two RSIs.
+std::expected<std::uint64_t, std::string> find_chart_study(const ChartSlot& active, std::string_view name);
 
 // How long a parked call waits for its symbol searches before it answers
 // with what was found.

@@ -3,6 +3,7 @@
 // the store did. A price alert on another symbol waits for that symbol to be
 // found, so that a mistyped one is refused instead of never firing.
 #include "app/agent_tools/script_tools.hpp"
+#include "core/symbol_text.hpp"
 
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
@@ -111,8 +112,8 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             if (!found) return std::nullopt;
             auto pick = choose_search_result(symbol, found->symbols);
             const std::string upper = base::to_upper(symbol);
-            const bool exact = pick && (base::to_upper(pick->id) == upper ||
-                                        base::to_upper(pick->id.substr(pick->id.find(':') + 1)) == upper);
+            const bool exact =
+                pick && (base::to_upper(pick->id) == upper || base::to_upper(core::symbol_ticker(pick->id)) == upper);
             if (!exact) {
                 if (!found->complete)
                     return agent::tool_error_result("The symbol search for \"" + symbol +
@@ -128,7 +129,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         return std::nullopt;
     }
     const auto uid = find_chart_study(cx.active, indicator);
-    if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
+    if (!uid)
+        return agent::tool_error_result(uid.error().empty() ? "\"" + indicator + "\" isn't on the chart."
+                                                            : uid.error());
     const StudyEntry* study = find_study(chart, *uid);
     if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");
     const auto& entry = *study->instance.entry;
@@ -140,8 +143,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             plot = i;
             break;
         }
-    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title,
-                                 op,   std::nullopt};
+    // Named by the study's saved key, as the dialog's alerts are; the running id is not stored.
+    engine::condition::Plot cond{0,  entry.short_name, plot,      entry.short_name + " " + entry.plots[plot].title,
+                                 op, std::nullopt,     study->key};
     // A "value" that is given but no finite number is refused, as in the dialog,
     // never taken as "compare with the close".
     if (args.is_object() && args.contains("value") && !args["value"].is_null()) {

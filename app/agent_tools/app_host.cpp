@@ -1,3 +1,5 @@
+// The agents' host in the window: the tool table over the App, the chart context sent with a turn, and the helpers the
+// tools share.
 #include "app/agent_tools/agents.hpp"
 
 #include "agent/agent_folders.hpp"
@@ -38,6 +40,8 @@
 #include <cmath>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace orv::app {
 
@@ -71,18 +75,29 @@ std::string asset_kind_name(core::AssetClass kind) {
     return std::string(i < std::size(kNames) ? kNames[i] : "stock");
 }
 
-std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name) {
-    if (name.empty()) return std::nullopt;
+std::expected<std::uint64_t, std::string> find_chart_study(const ChartSlot& active, std::string_view name) {
+    if (name.empty()) return std::unexpected(std::string());
     const std::string lower = base::to_lower(name);
     for (const auto& s : active.scripts)
-        if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
+        if (s.study_id && base::to_lower(s.path) == lower) return *s.study_id;
     const auto& studies = active.chart.studies;
-    for (const auto& st : studies)
-        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower)
-            return st.id;
-    for (const auto& st : studies)
-        if (base::to_lower(study_title(st, true)).find(lower) != std::string::npos) return st.id;
-    return std::nullopt;
+    const std::function<bool(const StudyEntry&)> tiers[] = {
+        [&](const StudyEntry& st) { return base::to_lower(study_title(st, true)) == lower; },
+        [&](const StudyEntry& st) { return base::to_lower(study_title(st, false)) == lower; },
+        [&](const StudyEntry& st) { return base::to_lower(study_title(st, true)).find(lower) != std::string::npos; },
+    };
+    for (const auto& answers : tiers) {
+        std::vector<const StudyEntry*> found;
+        for (const auto& st : studies)
+            if (answers(st)) found.push_back(&st);
+        if (found.size() == 1) return found.front()->id;
+        if (found.empty()) continue;
+        std::vector<std::string> titles;
+        for (const StudyEntry* st : found) titles.push_back(study_title(*st, true));
+        return std::unexpected("More than one study on the chart is called \"" + std::string(name) + "\" (" +
+                               comma_list(titles) + "): name one as get_chart lists it.");
+    }
+    return std::unexpected(std::string());
 }
 
 std::string comma_list(const std::vector<std::string>& texts) {

@@ -120,7 +120,9 @@ ToolOutcome add_indicator(AgentToolContext& cx, const json& args) {
 ToolOutcome remove_from_chart(AgentToolContext& cx, const json& args) {
     const auto name = agent::arg_string(args, "name");
     const auto id = find_chart_study(cx.active, name);
-    if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart.");
+    if (!id)
+        return agent::tool_error_result(id.error().empty() ? "Nothing called \"" + name + "\" is on the chart."
+                                                           : id.error());
     Chart& chart = cx.active.chart;
     auto* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");

@@ -3,6 +3,7 @@
 // would with the mouse and the chart menus. Every check comes before the
 // first change, so a refused call leaves the chart as it was.
 #include "app/agent_tools/script_tools.hpp"
+#include "core/symbol_text.hpp"
 
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
@@ -208,8 +209,7 @@ json view_remove_compare(AgentToolContext& cx, const json& args) {
     Chart& chart = cx.active.chart;
     for (std::size_t i = 0; i < chart.compares.size(); ++i) {
         const std::string id = base::to_upper(chart.compares[i].symbol.id);
-        const auto colon = id.find(':');
-        const std::string ticker = colon == std::string::npos ? id : id.substr(colon + 1);
+        const std::string_view ticker = core::symbol_ticker(id);
         if (id != target && ticker != target) continue;
         if (!cx.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
         remove_compare(chart, i, cx.hub->requests);

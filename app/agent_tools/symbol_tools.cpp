@@ -1,6 +1,7 @@
 // The agent's symbol searches: sent to the data hub and parked until its
 // answer comes, answering with what was found so far when it does not.
 #include "app/agent_tools/script_tools.hpp"
+#include "core/symbol_text.hpp"
 
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
@@ -115,10 +116,8 @@ std::optional<core::Symbol> choose_search_result(std::string_view query, const s
     const std::string q = base::to_upper(base::trim(query));
     for (const auto& s : found)
         if (base::to_upper(s.id) == q) return s;
-    for (const auto& s : found) {
-        const auto colon = s.id.find(':');
-        if (base::to_upper(colon == std::string::npos ? s.id : s.id.substr(colon + 1)) == q) return s;
-    }
+    for (const auto& s : found)
+        if (base::to_upper(core::symbol_ticker(s.id)) == q) return s;
     return found.front();
 }
 

@@ -163,7 +163,9 @@ ToolOutcome indicator_tool(AgentToolContext& cx, const json& args) {
     const auto name = agent::arg_string(args, "name");
     const auto id = find_chart_study(cx.active, name);
     if (!id)
-        return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart. get_chart lists what is.");
+        return agent::tool_error_result(id.error().empty() ? "Nothing called \"" + name +
+                                                                 "\" is on the chart. get_chart lists what is."
+                                                           : id.error());
     StudyEntry* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");
     const auto action = agent::arg_str(args, "action");

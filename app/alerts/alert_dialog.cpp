@@ -15,6 +15,7 @@
 #include "base/text.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
+#include "core/tick.hpp"
 #include "core/timeframe.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
@@ -30,6 +31,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace orv::app {
@@ -93,7 +95,8 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
             const std::string title = plot.title.empty() || plot.title == entry->short_name
                                           ? entry->short_name
                                           : entry->short_name + " " + plot.title;
-            out.push_back({condition::Plot{s.id, entry->short_name, i, title, AlertOp::Crossing, std::nullopt},
+            // Named by the study's saved key; the running id (uid) is written as 0.
+            out.push_back({condition::Plot{0, entry->short_name, i, title, AlertOp::Crossing, std::nullopt, s.key},
                            entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});
         }
         const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
@@ -101,12 +104,12 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
         if (script->program) {
             for (const pine::AlertDecl& a : script->program->alerts)
                 out.push_back(
-                    {condition::Script{s.id, entry->short_name, a.title}, entry->short_name + ": " + a.title});
+                    {condition::Script{0, entry->short_name, a.title, s.key}, entry->short_name + ": " + a.title});
         } else if (script->language == ScriptLang::Python) {
             continue;  // a Python script's calls are not read here
         }
         out.push_back(
-            {condition::Script{s.id, entry->short_name, std::nullopt}, entry->short_name + ": any alert() call"});
+            {condition::Script{0, entry->short_name, std::nullopt, s.key}, entry->short_name + ": any alert() call"});
     }
     for (const Drawing& d : chart.drawings)
         if (const auto line = drawing_line(d, AlertOp::Crossing))
@@ -117,15 +120,19 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
 std::optional<std::size_t> matching_source(std::span<const AlertSource> sources, const engine::Condition& c) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const engine::Condition& s = sources[i].condition;
+        // A study's entries by its saved key: an alert stored without one matches none.
         if (const auto* a = std::get_if<condition::Script>(&c)) {
-            if (const auto* b = std::get_if<condition::Script>(&s); b && b->uid == a->uid && b->title == a->title)
+            if (const auto* b = std::get_if<condition::Script>(&s);
+                b && !a->study_key.empty() && b->study_key == a->study_key && b->title == a->title)
                 return i;
         } else if (const auto* a = std::get_if<condition::Line>(&c)) {
             if (const auto* b = std::get_if<condition::Line>(&s); b && a->drawing && b->drawing == a->drawing) return i;
         } else if (std::holds_alternative<condition::Price>(c)) {
             if (std::holds_alternative<condition::Price>(s)) return i;
         } else if (const auto* a = std::get_if<condition::Plot>(&c)) {
-            if (const auto* b = std::get_if<condition::Plot>(&s); b && b->uid == a->uid && b->plot == a->plot) return i;
+            if (const auto* b = std::get_if<condition::Plot>(&s);
+                b && !a->study_key.empty() && b->study_key == a->study_key && b->plot == a->plot)
+                return i;
         }
     }
     return std::nullopt;
@@ -168,11 +175,14 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
 AlertDialogFrame alert_dialog_frame(const AlertDialogContext& cx, std::optional<Alert> edit,
                                     std::optional<engine::Condition> watch) {
     const Chart& chart = cx.chart;
-    const double price = latest_price(cx.chart, cx.hub_state, chart.symbol.id).value_or(0.0);
+    const std::optional<double> known = latest_price(cx.chart, cx.hub_state, chart.symbol.id);
+    const double price = known.value_or(0.0);
     auto form = std::make_shared<AlertDialog>();
     AlertDialog& d = *form;
     d.sources = alert_sources(chart, cx.scripts, chart.symbol.id, price);
-    d.value = price;
+    // Without a price (offline, before the first bar) the value stays empty
+    // rather than reading as a level of 0.
+    d.value = known.value_or(std::numeric_limits<double>::quiet_NaN());
     d.name_hint = std::string(core::symbol_ticker(chart.symbol.id));
     if (auto chat = core::get_setting(cx.workspace, core::setting_key::telegram_chat_id); chat && *chat)
         d.telegram_ready = !base::trim(**chat).empty();
@@ -216,8 +226,9 @@ AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uin
     const Chart& chart = cx.chart;
     const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
     if (s == chart.studies.end()) return alert_dialog_frame(cx, std::nullopt);
+    const std::string& key = s->key;
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
-        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id) {
+        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->study_key == key) {
             // A study's alert compares with a level of the study, starting at its last value (an
             // RSI is never near the price).
             condition::Plot plot = *p;
@@ -225,7 +236,7 @@ AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uin
             return alert_dialog_frame(cx, std::nullopt, plot);
         }
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
-        if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
+        if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->study_key == key)
             return alert_dialog_frame(cx, std::nullopt, src.condition);
     return alert_dialog_frame(cx, std::nullopt);
 }
@@ -240,8 +251,7 @@ AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::u
 
 AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level) {
     // A level read off the pointer's height has more digits than the symbol trades in.
-    const double tick = cx.chart.symbol.tick_size;
-    if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
+    level = core::round_to_tick(level, cx.chart.symbol.tick_size);
     return alert_dialog_frame(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
@@ -429,7 +439,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
         if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition); p && p->value == 0.0)
             if (const auto price = latest_price(cx.chart, cx.hub_state, cx.chart.symbol.id); price && *price != 0.0) {
                 p->value = *price;
-                if (!d.value_typed && d.value == 0.0 && d.selected == 0) {
+                if (!d.value_typed && !std::isfinite(d.value) && d.selected == 0) {
                     d.value = *price;
                     d.value_text.reset();
                 }

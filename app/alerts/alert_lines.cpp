@@ -20,7 +20,9 @@ std::vector<PriceLine> alert_lines_for(std::span<const engine::AlertEntry> alert
                        .price = level->value,
                        .colour = alert_status_colour(status),
                        .stroke = status == "Active" ? PriceLineStroke::Dashed : PriceLineStroke::Dotted,
-                       .axis_badge = true});
+                       // A once-only alert that fired watches that level no more: its line
+                       // stays to show where, without a level on the price scale.
+                       .axis_badge = status != "Triggered"});
     }
     return out;
 }

@@ -46,18 +46,79 @@ std::optional<condition::Line> line_of(const condition::Line& stored, const Char
 
 }  // namespace
 
+std::string_view alert_study_key(const engine::Condition& c) {
+    if (const auto* p = std::get_if<condition::Plot>(&c)) return p->study_key;
+    if (const auto* s = std::get_if<condition::Script>(&c)) return s->study_key;
+    return {};
+}
+
+std::optional<BoundStudy> alert_chart_study(const Alert& a, std::span<const Chart* const> charts) {
+    const std::string_view key = alert_study_key(a.condition);
+    if (key.empty()) return std::nullopt;
+    std::optional<BoundStudy> out;
+    for (const Chart* chart : charts) {
+        if (!chart || chart->symbol.id != a.symbol) continue;
+        const StudyEntry* s = find_study_by_key(*chart, key);
+        if (!s) continue;
+        // Two studies by one key (which the layout keeps from happening) is
+        // no answer, and a key whose study runs something else is not the
+        // alert's study: the alert then watches what it stored.
+        if (out) return std::nullopt;
+        if (!s->instance.entry || (a.study_spec && a.study_spec->id != s->instance.entry->id)) return std::nullopt;
+        out = BoundStudy{chart, s};
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<const Chart*> open_charts(const AlertsContext& cx) {
+    std::vector<const Chart*> out{&cx.chart};
+    for (const auto& slot : cx.chart_slots)
+        if (slot) out.push_back(&slot->chart);
+    return out;
+}
+
+// A study the chart could not run gives the alert no values: its words say why.
+std::string chart_study_failure(const BoundStudy& b) {
+    const auto it = b.chart->script_errors.find(b.study->id);
+    if (it == b.chart->script_errors.end() || it->second.empty()) return {};
+    return it->second;
+}
+
+}  // namespace
+
+bool alert_drawing_gone(const Alert& a, std::span<const Chart* const> charts) {
+    const auto* l = std::get_if<condition::Line>(&a.condition);
+    if (!l || !l->drawing) return false;
+    bool shown = false;
+    for (const Chart* chart : charts) {
+        if (!chart || chart->symbol.id != a.symbol) continue;
+        shown = true;
+        if (std::ranges::any_of(chart->drawings, [&](const Drawing& d) { return d.id == *l->drawing; })) return false;
+    }
+    return shown;
+}
+
 // Price and line alerts on the active chart's symbol take the chart's own
-// bars; plot alerts too while their study is on it and the chart shows the
-// alert's interval (a 1D volume is not the 1h chart's volume). Everything else
-// watches a bar series of its own.
-bool served_by_chart(const Alert& a, const Chart& chart) {
+// bars; plot alerts too while their study (found by its saved key) is on it
+// and the chart shows the alert's interval (a 1D volume is not the 1h chart's
+// volume). Everything else watches a bar series of its own.
+bool served_by_chart(const Alert& a, const Chart& chart, std::span<const Chart* const> open) {
     if (a.symbol != chart.symbol.id) return false;
     if (std::holds_alternative<condition::Price>(a.condition) || std::holds_alternative<condition::Line>(a.condition))
         return true;
-    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
-        return a.tf == core::format_timeframe(chart.tf) &&
-               std::ranges::any_of(chart.studies, [&](const StudyEntry& s) { return s.id == p->uid; });
+    if (std::holds_alternative<condition::Plot>(a.condition)) {
+        if (a.tf != core::format_timeframe(chart.tf)) return false;
+        const auto bound = alert_chart_study(a, open);
+        return bound && bound->chart == &chart;
+    }
     return false;
+}
+
+bool served_by_chart(const Alert& a, const Chart& chart) {
+    const Chart* only[] = {&chart};
+    return served_by_chart(a, chart, only);
 }
 
 std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart, std::int64_t now_ms) {
@@ -82,9 +143,10 @@ std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart
     }
     if (const auto* p = std::get_if<condition::Plot>(&a.condition)) {
         if (chart.replay) return std::nullopt;
-        const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == p->uid; });
-        if (s == chart.studies.end()) return std::nullopt;
-        const auto& values = s->instance.outputs.values;
+        const Chart* only[] = {&chart};
+        const auto bound = alert_chart_study(a, only);
+        if (!bound) return std::nullopt;
+        const auto& values = bound->study->instance.outputs.values;
         if (p->plot >= values.size() || values[p->plot].empty()) return std::nullopt;
         out.a = values[p->plot].back();
         out.b = p->value ? *p->value : last.close;
@@ -150,29 +212,21 @@ base::json::Value study_inputs_json(const series::Inputs& inputs) {
     return out;
 }
 
-std::optional<std::uint64_t> study_uid(const engine::Condition& c) {
-    if (const auto* p = std::get_if<condition::Plot>(&c)) return p->uid;
-    if (const auto* s = std::get_if<condition::Script>(&c)) return s->uid;
-    return std::nullopt;
-}
-
 }  // namespace
 
+bool follow_alert_study(Alert& alert, std::span<const Chart* const> charts) {
+    const auto bound = alert_chart_study(alert, charts);
+    if (!bound) return false;
+    alert.study_spec =
+        engine::StudySpec{bound->study->instance.entry->id, study_inputs_json(bound->study->instance.inputs)};
+    return true;
+}
+
 void refresh_alert_spec(const AlertsContext& cx, Alert& alert) {
-    const std::optional<std::uint64_t> uid = study_uid(alert.condition);
-    auto take = [&](const Chart& chart) {
-        if (chart.symbol.id != alert.symbol) return;
-        alert.sym = chart.symbol;
-        if (!uid) return;
-        for (const StudyEntry& s : chart.studies)
-            if (s.id == *uid && s.instance.entry) {
-                alert.study_spec = engine::StudySpec{s.instance.entry->id, study_inputs_json(s.instance.inputs)};
-                break;
-            }
-    };
-    take(cx.chart);
-    for (const auto& slot : cx.chart_slots)
-        if (slot) take(slot->chart);
+    const std::vector<const Chart*> charts = open_charts(cx);
+    for (const Chart* chart : charts)
+        if (chart->symbol.id == alert.symbol) alert.sym = chart->symbol;
+    (void)follow_alert_study(alert, charts);
     if (!alert.sym)
         for (const core::Symbol& s : all_watchlist_symbols(cx.watchlists))
             if (s.id == alert.symbol) {
@@ -217,6 +271,13 @@ void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart) {
                       true);
 }
 
+void keep_alert_drawing_ids(Chart& chart, std::span<const engine::AlertEntry> alerts) {
+    for (const engine::AlertEntry& e : alerts)
+        if (const auto* l = std::get_if<condition::Line>(&e.alert.condition);
+            l && l->drawing && e.alert.symbol == chart.symbol.id)
+            chart.last_drawing_id = std::max(chart.last_drawing_id, *l->drawing);
+}
+
 base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active) {
     auto& list = cx.alerts.runtime.alerts;
     const auto it = std::ranges::find_if(list, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
@@ -237,14 +298,29 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         if (!cx.alerts.loaded) return;
     }
     engine::AlertRuntime& rt = cx.alerts.runtime;
+    rt.watch_problems.clear();
     if (rt.alerts.empty()) return;
     const Chart& chart = cx.chart;
     const std::int64_t now_ms = base::system_clock().now_ms();
+    const std::vector<const Chart*> charts = open_charts(cx);
 
     // Bar series for every active alert the active chart cannot serve.
     std::vector<const Alert*> off_chart;
+    std::vector<std::int64_t> on_chart;
+    for (const engine::AlertEntry& e : rt.alerts) {
+        if (!e.alert.active) continue;
+        if (!served_by_chart(e.alert, chart, charts)) {
+            off_chart.push_back(&e.alert);
+            continue;
+        }
+        on_chart.push_back(e.alert.id);
+        if (const auto bound = alert_chart_study(e.alert, charts))
+            if (std::string why = chart_study_failure(*bound); !why.empty())
+                rt.watch_problems[e.alert.id] = std::move(why);
+    }
     for (const engine::AlertEntry& e : rt.alerts)
-        if (e.alert.active && !served_by_chart(e.alert, chart)) off_chart.push_back(&e.alert);
+        if (e.alert.active && alert_drawing_gone(e.alert, charts))
+            rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
     engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
         if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });
@@ -262,7 +338,8 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         if (auto repaint = cx.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
     }
     auto values = [&](const engine::AlertEntry& e) -> std::optional<WatchedPair> {
-        if (served_by_chart(e.alert, chart)) return chart_alert_values(e.alert, chart, now_ms);
+        if (std::ranges::find(on_chart, e.alert.id) != on_chart.end())
+            return chart_alert_values(e.alert, chart, now_ms);
         return script::alert_feed_values(rt, e, studies, now_ms);
     };
     auto calls = [&](const Alert& a) { return script::alert_script_calls(rt, a, studies); };

@@ -5,12 +5,15 @@
 
 #include "base/error.hpp"
 #include "engine/alerts/alert.hpp"
+#include "engine/alerts/alert_checks.hpp"
 #include "engine/alerts/alert_series.hpp"
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct AlertsState;
 struct Chart;
 struct ChartScriptsState;
 struct ChartSlot;
+struct StudyEntry;
 struct Drawing;
 struct HubEventsState;
 struct NotesState;
@@ -60,8 +64,13 @@ void load_alerts(const AlertsContext& cx);
 // seconds to go out, then what is left is cancelled and logged.
 void finish_alert_delivery(AlertsState& alerts);
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace);
+// A plot or script alert's study id and inputs taken from the chart study it
+// names by its saved key (alert_chart_study); false and no change when the
+// charts hold none, so an alert is never rewritten from another study.
+bool follow_alert_study(engine::Alert& alert, std::span<const Chart* const> charts);
 // Brings the alert's symbol record (and a plot or script alert's study id and
-// inputs) up to date from the open charts, then the watchlists.
+// inputs, by follow_alert_study) up to date from the open charts, then the
+// watchlists.
 void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // Refreshes every alert's symbol record from the charts and watchlists and
 // saves those that changed.
@@ -70,6 +79,11 @@ void sync_alert_specs(const AlertsContext& cx);
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
 bool remove_alert(const AlertsContext& cx, std::int64_t id);
+
+// The ids of the drawings that line alerts on the chart's symbol name count
+// as taken on the chart, so that a new drawing never gets the id of a deleted
+// one an alert still names (a loaded list knows only the ids it holds).
+void keep_alert_drawing_ids(Chart& chart, std::span<const engine::AlertEntry> alerts);
 
 // Stores the line alerts drawn from the chart's drawings with the points the
 // drawings now have, so that the background process and the next start watch
@@ -80,8 +94,34 @@ void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart);
 // alert whose expiry has passed loses it, as in the alerts list.
 base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active);
 
+// The saved key of the chart study a plot or script alert names; empty for
+// other alerts and for alerts stored before studies had keys.
+std::string_view alert_study_key(const engine::Condition& c);
+
+// Where a plot or script alert's study is on the open charts.
+struct BoundStudy {
+    const Chart* chart = nullptr;
+    const StudyEntry* study = nullptr;
+};
+// The one study of those charts (of the alert's symbol) that holds the key the
+// alert names, when its catalogue or script id is the alert's stored one.
+// None without a key, when no chart holds it, or when two do: an alert is
+// never matched by a running number or by likeness, so a missing study is
+// never replaced by another.
+std::optional<BoundStudy> alert_chart_study(const engine::Alert& a, std::span<const Chart* const> charts);
+
+// What the Alerts list says of a line alert whose drawing was deleted: it
+// goes on watching the line it had, and no other drawing takes its place.
+inline constexpr std::string_view kAlertDrawingGone =
+    "Its drawing was deleted: it watches the line the drawing last had.";
+// True for a line alert made from a drawing that no open chart of its symbol
+// holds any more (false while no chart shows the symbol: nothing is known).
+bool alert_drawing_gone(const engine::Alert& a, std::span<const Chart* const> charts);
+
 // Whether the active chart gives the alert its values: price and line alerts
-// on the chart's symbol, plot alerts whose study is on it at the alert's interval.
+// on the chart's symbol, plot alerts whose study (of all the open charts
+// `open`) is on it, at the alert's interval. The second form knows only this chart.
+bool served_by_chart(const engine::Alert& a, const Chart& chart, std::span<const Chart* const> open);
 bool served_by_chart(const engine::Alert& a, const Chart& chart);
 // The watched pair the chart gives such an alert at the wall clock `now_ms`.
 std::optional<engine::WatchedPair> chart_alert_values(const engine::Alert& a, const Chart& chart, std::int64_t now_ms);

@@ -172,8 +172,7 @@ void open_study_script_in_editor(const EditorContext& cx, std::uint64_t study_id
         for (const StudyEntry& st : cx.chart.studies) {
             if (st.id != study_id || !st.instance.entry) continue;
             const std::string& id = st.instance.entry->id;
-            if (const std::size_t colon = id.find(':'); colon != std::string::npos)
-                open_script_in_editor(cx, std::string_view(id).substr(colon + 1));
+            if (const auto script = core::parse_script_study_id(id)) open_script_in_editor(cx, script->path);
             else if (!open_builtin_source(cx.editor, id))
                 cx.editor.status_text =
                     fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));

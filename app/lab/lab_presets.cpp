@@ -1,4 +1,5 @@
 #include "app/lab/lab_presets.hpp"
+#include "core/symbol_text.hpp"
 
 #include <cmath>
 #include <limits>
@@ -25,12 +26,11 @@ constexpr std::string_view kIndianTickers[] = {"RELIANCE",   "TCS",      "HDFCBA
 core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     core::Symbol s;
     s.id = std::string(id);
-    const auto colon = id.find(':');
-    const std::string_view exchange = colon == std::string_view::npos ? id : id.substr(0, colon);
+    const std::string_view exchange = core::symbol_exchange(id);
     const bool india = core::is_indian_exchange(exchange);
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
     s.timezone = core::exchange_time_zone(id, kind);
-    const std::string_view ticker = colon == std::string_view::npos ? std::string_view{} : id.substr(colon + 1);
+    const std::string_view ticker = core::symbol_ticker(id);
     s.tick_size = exchange == "NSE" ? 0.05
                   : exchange == "BINANCE" && ticker.ends_with("USDT")
                       ? core::crypto_pair_tick(ticker.substr(0, ticker.size() - 4))

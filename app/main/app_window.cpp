@@ -107,7 +107,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     load_alerts(alerts_context(*this));
     load_custom_indices(indices_context(*this));
     load_market_overview({overview_refresh, overview_view, workspace, notes});
-    auto number_style = read_setting(workspace, "number_style");
+    auto number_style = read_setting(workspace, core::setting_key::number_style);
     load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
     arrangement = std::move(arrangement_in);
     bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
@@ -259,7 +259,7 @@ void AppWindow::on_exit() {
     BackgroundDecision decision;
     decision.any_active_alert = any_active_alert(alerts, workspace);
     if (!decision.any_active_alert) return;
-    auto setting = core::get_setting(workspace, "alerts_background");
+    auto setting = core::get_setting(workspace, core::setting_key::alerts_background);
     if (setting) decision.alerts_background_setting = *setting;
     decision.headless = headless();
     decision.import_pending = core::import_is_pending(workspace.dir);

@@ -83,7 +83,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         return 1;
     }
     core::Workspace ws = std::move(*opened);
-    if (auto bg = core::get_setting(ws, "alerts_background"); bg && *bg && **bg == "off") return 0;
+    if (auto bg = core::get_setting(ws, core::setting_key::alerts_background); bg && *bg && **bg == "off") return 0;
 
     engine::AlertRuntime rt =
         engine::load_alert_runtime(ws, core::scripts_folder_in_use(core::folder_settings(ws).scripts, folder));

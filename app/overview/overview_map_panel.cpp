@@ -59,17 +59,8 @@ OverviewSettingsContext map_settings(const OverviewMapContext& cx) {
     return {cx.refresh, cx.view, cx.workspace, cx.notes};
 }
 
-void map_choose_market(const OverviewMapContext& cx, data::MarketScope m) {
-    if (cx.refresh.market == m) return;
-    cx.refresh.market = m;
-    cx.view.sector_filter.reset();
-    save_overview_settings(map_settings(cx));
-    if (!cx.hub_state.overview_data.contains(m))
-        request_market_overview(cx.refresh, cx.hub_state, cx.hub, m, std::chrono::steady_clock::now());
-}
-
 // The segmented market tabs; returns the strip's width.
-float map_market_tabs(const OverviewMapContext& cx, PanelEnv& env, Vec2 at, float cy) {
+float map_market_tabs(const OverviewMapContext& cx, PanelEnv& env, Vec2 at, float cy, OverviewMapChoices& choices) {
     Painter& painter = env.painter;
     const ThemePalette& p = env.palette;
     const FontSpec f{FontFamily::Medium, 12.5f};
@@ -98,7 +89,7 @@ float map_market_tabs(const OverviewMapContext& cx, PanelEnv& env, Vec2 at, floa
                             : resp.hovered ? mix(p[kWeakText], p[kStrongText], 0.6f)
                                            : p[kWeakText];
         text_at(painter, TextAnchor::Centre, tabs[i].center().x, cy, f, colour, kMapTabLabels[i]);
-        if (resp.clicked) map_choose_market(cx, data::MarketScope(i));
+        if (resp.clicked) choices.market = data::MarketScope(i);
     }
     return strip.width();
 }
@@ -145,7 +136,8 @@ void map_nothing_to_show(const OverviewMapContext& cx, PanelEnv& env, Rect body)
 
 }  // namespace
 
-std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area) {
+std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area,
+                                               OverviewMapChoices& choices) {
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     HubEventsState& hub = cx.hub_state;
@@ -160,7 +152,7 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
     // Header.
     const Rect header{{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.min.y + 44.0f}};
     const float cy = header.center().y;
-    float x = header.min.x + map_market_tabs(cx, env, header.min, cy) + 4.0f + 6.0f;
+    float x = header.min.x + map_market_tabs(cx, env, header.min, cy, choices) + 4.0f + 6.0f;
     if (header.width() >= 640.0f) {
         const Rect c = text_at(painter, TextAnchor::Left, x, cy, {FontFamily::Medium, 12.5f}, p[kFaintText],
                                kMapCaptions[static_cast<std::size_t>(market)]);
@@ -179,10 +171,8 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
         const Rect r{{x, cy - size.y * 0.5f}, {x + size.x, cy + size.y * 0.5f}};
         x += size.x + 4.0f;
         if (toolbar_button(w, r, widget_id("ov-period", i), {}, label, {}, view.period == period).clicked &&
-            view.period != period) {
-            view.period = period;
-            save_overview_settings(map_settings(cx));
-        }
+            view.period != period)
+            choices.period = period;
     }
     if (view.sector_filter) {
         separator();
@@ -281,6 +271,22 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
     paint_spinner(painter, {lower.center().x, lower.min.y + 11.0f}, 22.0f, p[kFaintText], env.now);
     env.ui.request_repaint_after(0.03);
     return std::nullopt;
+}
+
+void apply_overview_map_choices(const OverviewMapContext& cx, const OverviewMapChoices& choices) {
+    bool changed = false;
+    if (choices.period && cx.view.period != *choices.period) {
+        cx.view.period = *choices.period;
+        changed = true;
+    }
+    if (const auto m = choices.market; m && cx.refresh.market != *m) {
+        cx.refresh.market = *m;
+        cx.view.sector_filter.reset();
+        changed = true;
+        if (!cx.hub_state.overview_data.contains(*m))
+            request_market_overview(cx.refresh, cx.hub_state, cx.hub, *m, std::chrono::steady_clock::now());
+    }
+    if (changed) save_overview_settings(map_settings(cx));
 }
 
 }  // namespace orv::app

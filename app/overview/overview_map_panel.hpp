@@ -5,6 +5,7 @@
 
 #include "app/ui/painter.hpp"
 #include "core/symbol.hpp"
+#include "data/scopes.hpp"
 
 #include <optional>
 
@@ -39,8 +40,17 @@ struct OverviewMapContext {
     bool dialog_open = false;
 };
 
+// The market and period picked in the map's header, which change the view and
+// are saved only after the drawing, by apply_overview_map_choices.
+struct OverviewMapChoices {
+    std::optional<data::MarketScope> market;
+    std::optional<data::PerfPeriod> period;
+};
+
 // Draws the map for one frame; the symbol of a tile clicked, which the window
-// opens in the layout.
-std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area);
+// opens in the layout. It saves nothing: the header's picks go into `choices`.
+std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area,
+                                               OverviewMapChoices& choices);
+void apply_overview_map_choices(const OverviewMapContext& cx, const OverviewMapChoices& choices);
 
 }  // namespace orv::app

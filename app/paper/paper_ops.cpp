@@ -44,9 +44,9 @@ constexpr std::string_view kWasReset = "The account was reset.";
 constexpr std::string_view kOrderPlaced = "Order placed.";
 constexpr std::string_view kMarketFilled = "{} order filled.";
 constexpr std::string_view kNoSuchCurrency = "\"{}\" isn't an account currency: {} or none (each symbol's own).";
-// The agent's argument is "capital"; the dialog shows the same words under its field.
-constexpr std::string_view kCapitalAboveZero = "The starting capital has to be above zero.";
-constexpr std::string_view kCapitalAtMost = "The starting capital has to be at most {:.0f}.";
+// The dialog shows these words under its field and the agent gets them for its "capital".
+constexpr std::string_view kCapitalAboveZero = "Capital has to be above zero.";
+constexpr std::string_view kCapitalAtMost = "Capital has to be at most {:.0f}.";
 
 std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 

@@ -1,6 +1,7 @@
 // The Paper tab: the ticket, the account bar with its switcher and reset,
 // the four figures, and the positions, orders and history tables.
 #include "app/paper/paper_panel.hpp"
+#include "base/text.hpp"
 #include "core/symbol_text.hpp"
 
 #include "app/chart/mod/chart.hpp"
@@ -56,7 +57,7 @@ constexpr std::array<PaperColumn, 7> kHistoryColumns = {{{"Time", 140},
 // The colour follows the sign the amount is shown with, so a result that rounds to zero stays neutral.
 Rgba by_sign(const ThemePalette& pal, double x) {
     const std::string shown = engine::format_signed_amount(x);
-    return shown.starts_with('+') ? pal[kUp] : shown.starts_with("\u2212") ? pal[kDown] : pal[kStrongText];
+    return shown.starts_with('+') ? pal[kUp] : shown.starts_with(base::kMinusSign) ? pal[kDown] : pal[kStrongText];
 }
 
 std::string currency_suffix(const engine::Account& a) { return a.currency.empty() ? std::string() : " " + a.currency; }

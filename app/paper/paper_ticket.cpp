@@ -2,6 +2,7 @@
 // the order button, with the paper notice under it.
 #include "app/widgets/dialog_ui.hpp"
 #include "core/symbol_text.hpp"
+#include "core/tick.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
@@ -40,8 +41,6 @@ constexpr float kTicketGap = 6.0f;
 constexpr Rgba kTicketWhite{255, 255, 255, 255};
 // Quantities, prices and the trail are held between 0 and this.
 constexpr double kTicketMaxValue = 1e12;
-
-double to_tick(double x, double tick) { return tick > 0.0 ? std::round(x / tick) * tick : x; }
 
 struct TicketPriceRow {
     std::string_view label;
@@ -106,9 +105,9 @@ std::vector<std::string> wrap_ticket_status(const Painter& p, std::string_view t
 }  // namespace
 
 void ticket_type_defaults(PaperTicket& t, double price, double tick) {
-    t.price = to_tick(price, tick);
-    t.limit = to_tick(price, tick);
-    t.trail = to_tick(price * 0.01, tick);
+    t.price = core::round_to_tick(price, tick);
+    t.limit = core::round_to_tick(price, tick);
+    t.trail = core::round_to_tick(price * 0.01, tick);
 }
 
 void ticket_follow_symbol(PaperTicket& t, std::string_view symbol, std::optional<double> last, double tick) {
@@ -159,7 +158,7 @@ std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_pro
     }
     if (!ref) return std::nullopt;
     const double d = t.buy ? 1.0 : -1.0;
-    return to_tick(take_profit ? *ref * (1.0 + 0.02 * d) : *ref * (1.0 - 0.01 * d), tick);
+    return core::round_to_tick(take_profit ? *ref * (1.0 + 0.02 * d) : *ref * (1.0 - 0.01 * d), tick);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/screener/screener_tab.hpp"
+#include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
 
@@ -403,7 +404,7 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
         const Response r = interact(line, widget_id("screener-row", int(k)), Sense::Click);
         if (r.hovered) p.rect_filled(line, fade(pal[kStrongText], tint), 4.0f);
         const std::string_view id = row.symbol.id;
-        const std::string ticker(id.find(':') == std::string_view::npos ? id : id.substr(id.find(':') + 1));
+        const std::string ticker(core::symbol_ticker(id));
         const Vec2 ts = p.text_size(kTickerFont, ticker);
         p.text({area.min.x + 6, line.min.y + (kRowH - ts.y) * 0.5f}, kTickerFont, pal[kStrongText], ticker);
         p.push_clip({{frozen, body.min.y}, body.max});

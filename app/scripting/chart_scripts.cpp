@@ -51,7 +51,7 @@ std::string path_stem(std::string_view path) {
 // A never-compiled script's place on the chart, where the legend shows its error.
 void add_placeholder(Chart& chart, ChartScript& script) {
     auto entry = std::make_shared<series::BuiltinEntry>();
-    entry->id = std::string(core::script_language_id(script.language)) + ":" + script.path;
+    entry->id = core::make_script_study_id(script.language, script.path);
     entry->name = path_stem(script.path);
     entry->short_name = entry->name;
     entry->factory = [](const series::Inputs&) -> std::unique_ptr<series::Study> {
@@ -62,11 +62,13 @@ void add_placeholder(Chart& chart, ChartScript& script) {
     auto inst = series::create_study(*entry, {}, {}, true);
     std::optional<std::uint64_t> pane;
     bool visible = true;
+    std::string key;
     if (script.pending_restore) {
         pane = script.pending_restore->pane;
         visible = script.pending_restore->visible;
+        key = script.pending_restore->key;
     }
-    script.study_id = add_study(chart, std::move(inst), StudyLook{}, pane, visible);
+    script.study_id = add_study(chart, std::move(inst), StudyLook{}, pane, visible, std::move(key));
 }
 
 void set_error(ChartScript& script, std::string text) {
@@ -77,9 +79,12 @@ void set_error(ChartScript& script, std::string text) {
 // Puts a new instance where the record's study was, keeping id, pane, look and
 // visibility when the pane kind agrees.
 void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, std::optional<SavedStudy> restore) {
+    // The study made again is the same study: alerts name it by its key.
+    std::string key = restore ? restore->key : std::string();
     if (script.study_id) {
-        if (StudyEntry* old = find_study(chart, *script.study_id);
-            old && old->instance.entry && inst.entry &&
+        StudyEntry* old = find_study(chart, *script.study_id);
+        if (old && key.empty()) key = old->key;
+        if (old && old->instance.entry && inst.entry &&
             (old->instance.entry->placement == series::Placement::OwnPane) ==
                 (inst.entry->placement == series::Placement::OwnPane)) {
             // Until steps off this thread come in, the old outputs show where they fit.
@@ -94,6 +99,8 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
         }
         remove_study(chart, *script.study_id);
     }
+    if (!restore) restore = SavedStudy{"", {}, inst.entry ? default_study_look(*inst.entry) : StudyLook{}, true, 0};
+    restore->key = std::move(key);
     script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
@@ -120,7 +127,7 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
         StudyLook look = inst.entry ? default_study_look(*inst.entry) : StudyLook{};
         return add_study(chart, std::move(inst), std::move(look), std::nullopt, true);
     }
-    return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
+    return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible, saved->key);
 }
 
 namespace {
@@ -357,14 +364,12 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
     auto pending = std::move(chart.pending_scripts);
     chart.pending_scripts.clear();
     for (auto& saved : pending) {
-        const auto colon = saved.id.find(':');
-        const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
-        const auto lang = core::script_lang_from_path(path);
-        if (!lang || saved.id.substr(0, colon) != core::script_language_id(*lang)) {
+        const auto script = core::parse_script_study_id(saved.id);
+        if (!script) {
             chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
             continue;
         }
-        start_chart_script(st, chart, scripts, path, std::move(saved));
+        start_chart_script(st, chart, scripts, script->path, std::move(saved));
     }
 }
 

@@ -66,7 +66,7 @@ std::string signature_of(const Meta& m, const script::python::Output& out) {
 std::shared_ptr<const series::BuiltinEntry> python_entry(const ChartScript& script, const Meta& m,
                                                          const script::python::Output& out) {
     auto e = std::make_shared<series::BuiltinEntry>();
-    e->id = "py:" + script.path;
+    e->id = core::make_script_study_id(ScriptLang::Python, script.path);
     e->name = m.name;
     e->short_name = m.short_name.empty() ? m.name : m.short_name;
     for (const auto& d : m.inputs) e->inputs.push_back(input_spec(d));
@@ -120,7 +120,7 @@ void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, co
         auto inst = series::create_study(*entry, inputs, {}, true);
         std::optional<SavedStudy> place;
         if (study) {
-            place = SavedStudy{"", {}, study->look, study->visible, study->pane};
+            place = SavedStudy{"", {}, study->look, study->visible, study->pane, study->key};
             remove_study(chart, *script.study_id);
         } else {
             place = std::move(script.pending_restore);

@@ -10,8 +10,8 @@ namespace orv::app {
 
 AlertSwitches read_alert_switches(core::Workspace& ws) {
     AlertSwitches s;
-    if (auto v = core::get_setting(ws, "alerts_background"); v && *v) s.background = **v;
-    if (auto v = core::get_setting(ws, "alerts_at_login"); v && *v) s.at_login = **v;
+    if (auto v = core::get_setting(ws, core::setting_key::alerts_background); v && *v) s.background = **v;
+    if (auto v = core::get_setting(ws, core::setting_key::alerts_at_login); v && *v) s.at_login = **v;
     return s;
 }
 
@@ -35,13 +35,13 @@ std::vector<std::string> login_command(const std::string& executable, const std:
 std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
                                                  const SetAtLogin& set_at_login) {
     const bool was_at_login = starts_at_login(switches);
-    (void)core::put_setting(ws, "alerts_background", chosen == BackgroundMode::Pause ? "off" : "on");
+    (void)core::put_setting(ws, core::setting_key::alerts_background, chosen == BackgroundMode::Pause ? "off" : "on");
     const bool wanted = chosen == BackgroundMode::KeepCheckingAfterRestart;
     std::optional<std::string> line;
     if (wanted != was_at_login) {
         line.emplace();
         if (auto done = set_at_login(wanted); done)
-            (void)core::put_setting(ws, "alerts_at_login", wanted ? "on" : "off");
+            (void)core::put_setting(ws, core::setting_key::alerts_at_login, wanted ? "on" : "off");
         else *line = std::string(kLoginFailed) + done.error();
     }
     switches = read_alert_switches(ws);

@@ -208,7 +208,7 @@ void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi&
     bool enabled = cx.logos.enabled;
     if (check_box(ui, p, enabled, "Show symbol logos").changed) {
         cx.logos.enabled = enabled;
-        (void)core::put_setting(cx.workspace, "symbol_logos", enabled ? "on" : "off");
+        (void)core::put_setting(cx.workspace, core::setting_key::symbol_logos, enabled ? "on" : "off");
     }
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
@@ -232,7 +232,7 @@ void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi
         }
         ui.end_row();
     }
-    if (changed) (void)core::put_setting(cx.workspace, "number_style", number_style_setting());
+    if (changed) (void)core::put_setting(cx.workspace, core::setting_key::number_style, number_style_setting());
 }
 
 void price_cache(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {

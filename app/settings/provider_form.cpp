@@ -82,7 +82,7 @@ ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialSto
     f.gateway_url = url.empty() ? std::string(kDefaultGatewayUrl) : url;
     f.sip = read_setting(ws, "alpaca_sip").value_or("") == "1";
     f.oanda_live = read_setting(ws, "oanda_live").value_or("") == "1";
-    f.tastytrade = environment_of(read_setting(ws, "tastytrade_profile").value_or(""));
+    f.tastytrade = environment_of(read_setting(ws, core::setting_key::tastytrade_profile).value_or(""));
     if (read_store) {
         f.key_id_stored = core::get_secret(store, entry::alpaca_key_id).has_value();
         f.secret_stored = core::get_secret(store, entry::alpaca_secret).has_value();
@@ -108,7 +108,7 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     const std::string_view profile = tastytrade_profile_text(form.tastytrade);
     const std::string client = std::string(base::trim(form.tasty_client_secret));
     const std::string refresh = std::string(base::trim(form.tasty_refresh_token));
-    const bool same_profile = read_setting(ws, "tastytrade_profile").value_or("") == profile;
+    const bool same_profile = read_setting(ws, core::setting_key::tastytrade_profile).value_or("") == profile;
     if (!(same_profile && client.empty() && refresh.empty()) && form.tastytrade != TastytradeEnvironment::Disabled) {
         if (!client.empty() && !refresh.empty()) {
             std::string pair;
@@ -138,9 +138,11 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     auto tx = core::Transaction::begin(ws.db);
     if (!tx) return std::unexpected(std::string(kSettingsFailed) + tx.error().text());
     const std::pair<std::string_view, std::string> plain[] = {
-        {"alpaca_sip", form.sip ? "1" : "0"},         {"oanda_account", std::string(base::trim(form.oanda_account))},
-        {"oanda_live", form.oanda_live ? "1" : "0"},  {"ibkr_url", url},
-        {"tastytrade_profile", std::string(profile)},
+        {"alpaca_sip", form.sip ? "1" : "0"},
+        {"oanda_account", std::string(base::trim(form.oanda_account))},
+        {"oanda_live", form.oanda_live ? "1" : "0"},
+        {"ibkr_url", url},
+        {core::setting_key::tastytrade_profile, std::string(profile)},
     };
     for (const auto& [key, value] : plain)
         if (auto w = core::put_setting(ws, key, value); !w)

@@ -1,3 +1,4 @@
+// The chart toolbar's chart type menu.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"

@@ -1,3 +1,4 @@
+// The chart toolbar's interval menu: the built-in intervals by section, the favourites and a custom one.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/favorites.hpp"

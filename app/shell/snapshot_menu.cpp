@@ -1,3 +1,4 @@
+// The chart toolbar's snapshot menu: download, copy or open the snapshots folder.
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 

@@ -1,3 +1,4 @@
+// The chart toolbar's indicator templates menu: saving the chart's studies as a template and applying one.
 #include "app/favorites.hpp"
 #include "core/workspace.hpp"
 #include "app/widgets/menu_popup.hpp"

@@ -1,3 +1,4 @@
+// The chart toolbar's time zone menu.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/widgets/menu_popup.hpp"

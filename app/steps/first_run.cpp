@@ -59,7 +59,7 @@ void request_starter_cards(App& app) {
 void finish_onboarding(App& app, double now) {
     OnboardingState& o = app.onboarding;
     if (o.phase == OnboardingPhase::Done || !o.symbol) return;
-    if (auto saved = core::put_setting(app.workspace, "onboarded", "1"); !saved) {
+    if (auto saved = core::put_setting(app.workspace, core::setting_key::onboarded, "1"); !saved) {
         o.error = "Couldn't save your choices: " + saved.error().text();
         return;
     }

@@ -165,7 +165,7 @@ std::string type_key(std::string_view text, std::string_view dropped) {
 // The record a symbol id stands for: a built-in index, future or commodity,
 // else a plain record in the time zone its exchange trades in.
 core::Symbol still_symbol(std::string_view id) {
-    const std::string_view exchange = id.substr(0, id.find(':'));
+    const std::string_view exchange = core::symbol_exchange(id);
     const bool crypto = exchange == "OKX" || exchange == "BYBIT" || exchange == "KRAKEN" || exchange == "BINANCE" ||
                         exchange == "COINBASE";
     for (auto list : {core::world_index_symbols(), core::commodity_futures(), core::equity_index_futures(),

@@ -130,10 +130,8 @@ void watchlist_list_menu(const WatchlistsContext& lists, MenuBody& m, WatchlistH
     }
     if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-menu-new"), icon::text(icon::kPlus), kNewListEntry, {}, false)
             .clicked) {
-        new_watchlist(lists);
-        // Its name field opens as for Rename, from the panel: the menu draws
-        // in a window of its own, where the panel's memory keys differ.
-        req.rename = true;
+        // Made after the drawing; its name field then opens as for Rename.
+        req.new_list = true;
         m.close = true;
     }
     if (!several) return;
@@ -192,10 +190,8 @@ void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, Header
             case FieldEnd::Cancelled: memory.forget<std::string>(mem("rename")); break;
             case FieldEnd::Committed: {
                 const std::string_view name = base::trim(*rename);
-                if (!name.empty() && name != list.name) {
-                    list.name = std::string(name);
-                    store_watchlists(cx.store);
-                }
+                if (!name.empty() && name != list.name)
+                    out.actions.push_back(watch_panel_action::RenameList{std::string(name)});
                 memory.forget<std::string>(mem("rename"));
                 break;
             }
@@ -233,31 +229,20 @@ void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, Header
                [&](MenuBody& m) { watchlist_list_menu(cx.store, m, req); });
 }
 
-void apply_header_requests(const WatchlistPanelContext& cx, UiMemory& memory, const HeaderRequests& req) {
-    WatchlistsState& w = cx.store.watchlists;
+// The header's requests: a rename opens its field at once (interface memory
+// only); the rest are changes of the lists, handed back.
+void header_requests(const WatchlistPanelContext& cx, UiMemory& memory, const HeaderRequests& req,
+                     std::vector<WatchlistPanelAction>& actions) {
+    const WatchlistsState& w = cx.store.watchlists;
     if (req.rename) memory.put(mem("rename"), w.lists[w.active].name);
-    if (req.add_section) {
-        auto& items = w.lists[w.active].items;
-        items.emplace_back(WatchlistSection{std::string(kNewSectionName), false});
-        store_watchlists(cx.store);
-        memory.put(mem("section-rename"), std::pair<std::size_t, std::string>(items.size() - 1, kNewSectionName));
-    }
-    if (req.remove && w.lists.size() > 1) {
-        w.lists.erase(w.lists.begin() + std::ptrdiff_t(w.active));
-        w.active = w.active > 0 ? w.active - 1 : 0;
-        memory.forget<std::string>(mem("rename"));
-        store_watchlists(cx.store);
-    }
-}
-
-void pick_list(const WatchlistPanelContext& cx, UiMemory& memory, std::size_t index) {
-    cx.store.watchlists.active = index;
-    memory.forget<std::string>(mem("rename"));
-    store_watchlists(cx.store);
+    if (req.add_section) actions.push_back(watch_panel_action::AddSection{});
+    if (req.new_list) actions.push_back(watch_panel_action::NewList{});
+    if (req.remove && w.lists.size() > 1) actions.push_back(watch_panel_action::RemoveList{});
 }
 
 // Lists search: true when its results took the rest of the panel.
-bool lists_search(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y) {
+bool lists_search(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y,
+                  std::vector<WatchlistPanelAction>& actions) {
     UiMemory& memory = env.ui.memory();
     std::string* found = memory.find<std::string>(mem("search"));
     if (!found) return false;
@@ -304,7 +289,7 @@ bool lists_search(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, flo
         clip_view.end();
     }
     if (picked) {
-        pick_list(cx, memory, *picked);
+        actions.push_back(watch_panel_action::PickList{*picked});
         closed = true;
     }
     if (closed) memory.forget<std::string>(mem("search"));
@@ -347,7 +332,8 @@ Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text,
 }
 
 // One chip per list, then "+" for a new one; the strip scrolls sideways.
-void list_chips(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y) {
+void list_chips(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y,
+                std::vector<WatchlistPanelAction>& actions) {
     WatchlistsState& w = cx.store.watchlists;
     if (w.lists.size() < 2) return;
     UiMemory& memory = env.ui.memory();
@@ -388,11 +374,8 @@ void list_chips(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float
     clip_strip.end();
     memory.put(mem("chips-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - strip.width())));
     memory.put(mem("switcher-seen"), w.active);
-    if (picked) pick_list(cx, memory, *picked);
-    if (add) {
-        new_watchlist(cx.store);
-        memory.put(mem("rename"), w.lists.back().name);
-    }
+    if (picked) actions.push_back(watch_panel_action::PickList{*picked});
+    if (add) actions.push_back(watch_panel_action::NewList{});
 }
 
 // Column edges shared by the titles and the rows.
@@ -783,12 +766,12 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
 
     HeaderRequests req;
     header_row(cx, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req, out);
-    apply_header_requests(cx, memory, req);
+    header_requests(cx, memory, req, out.actions);
     float y = inner.min.y + kRowHeight + 2.0f;
-    if (lists_search(cx, env, inner, y)) {
+    if (lists_search(cx, env, inner, y, out.actions)) {
         return out;
     }
-    list_chips(cx, env, inner, y);
+    list_chips(cx, env, inner, y, out.actions);
     y += 6.0f;
 
     Watchlist& list = w.lists[w.active];
@@ -852,21 +835,7 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
                     title(kChangeTitle, 2), "h-chg"))
         sort_key = 2;
     if (sort_key) {
-        const auto& quotes = cx.hub_state.live_quotes;
-        const bool reversed =
-            sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
-                const auto it = quotes.find(std::string(id));
-                if (it == quotes.end()) return std::nullopt;
-                return QuotePair{it->second.last, it->second.prev_close};
-            });
-        // Tickers sort A to Z first, prices and changes high to low first.
-        store_watchlists(cx.store);
-        memory.put(mem("sorted"), WatchSortMark{.list = list.id,
-                                                .column = *sort_key,
-                                                .descending = (*sort_key == 0) == reversed,
-                                                .order = list.items,
-                                                .checked = w.revision,
-                                                .holds = true});
+        out.actions.push_back(watch_panel_action::Sort{*sort_key});
         return out;  // the rows draw the new order next frame
     }
     if (items.empty()) {
@@ -879,22 +848,72 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
     if (const std::size_t* d = memory.find<std::size_t>(mem("drag"))) c.drag = *d;
     rows(c, view);
 
-    // Rows and menus only asked; the list changes now, in the order asked.
-    std::string rename_text;
-    if (auto* r = memory.find<std::pair<std::size_t, std::string>>(mem("section-rename"))) rename_text = r->second;
-    bool changed = false;
-    for (const WatchlistAction& a : c.actions) {
-        if (const auto* open = std::get_if<watch_action::OpenChart>(&a)) {
-            out.opened.push_back(open->symbol);
-            continue;
-        }
-        changed |= apply_watchlist_action(w.lists[w.active].items, a, rename_text);
-        if (std::holds_alternative<watch_action::RenameSection>(a))
-            memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename"));
+    // Rows and menus only asked; the list changes after the drawing.
+    for (WatchlistAction& a : c.actions) {
+        if (const auto* open = std::get_if<watch_action::OpenChart>(&a)) out.opened.push_back(open->symbol);
+        else out.actions.push_back(std::move(a));
     }
-    if (changed) store_watchlists(cx.store);
     clip_area.end();
     return out;
+}
+
+void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& memory,
+                                   std::span<const WatchlistPanelAction> actions) {
+    using namespace watchlist_panel_parts;
+    WatchlistsState& w = cx.store.watchlists;
+    bool changed = false;
+    for (const WatchlistPanelAction& action : actions) {
+        if (w.lists.empty()) return;
+        if (w.active >= w.lists.size()) w.active = 0;
+        Watchlist& list = w.lists[w.active];
+        if (const auto* rename = std::get_if<watch_panel_action::RenameList>(&action)) {
+            list.name = rename->name;
+            changed = true;
+        } else if (std::holds_alternative<watch_panel_action::AddSection>(action)) {
+            list.items.emplace_back(WatchlistSection{std::string(kNewSectionName), false});
+            memory.put(mem("section-rename"),
+                       std::pair<std::size_t, std::string>(list.items.size() - 1, kNewSectionName));
+            changed = true;
+        } else if (std::holds_alternative<watch_panel_action::RemoveList>(action)) {
+            if (w.lists.size() < 2) continue;
+            w.lists.erase(w.lists.begin() + std::ptrdiff_t(w.active));
+            w.active = w.active > 0 ? w.active - 1 : 0;
+            memory.forget<std::string>(mem("rename"));
+            changed = true;
+        } else if (std::holds_alternative<watch_panel_action::NewList>(action)) {
+            new_watchlist(cx.store);  // which stores it
+            memory.put(mem("rename"), w.lists.back().name);
+        } else if (const auto* pick = std::get_if<watch_panel_action::PickList>(&action)) {
+            if (pick->index >= w.lists.size()) continue;
+            w.active = pick->index;
+            memory.forget<std::string>(mem("rename"));
+            changed = true;
+        } else if (const auto* sort = std::get_if<watch_panel_action::Sort>(&action)) {
+            const auto& quotes = cx.hub_state.live_quotes;
+            const bool reversed =
+                sort_watchlist_items(list.items, sort->column, [&](std::string_view id) -> std::optional<QuotePair> {
+                    const auto it = quotes.find(std::string(id));
+                    if (it == quotes.end()) return std::nullopt;
+                    return QuotePair{it->second.last, it->second.prev_close};
+                });
+            store_watchlists(cx.store);
+            // Tickers sort A to Z first, prices and changes high to low first.
+            memory.put(mem("sorted"), WatchSortMark{.list = list.id,
+                                                    .column = sort->column,
+                                                    .descending = (sort->column == 0) == reversed,
+                                                    .order = list.items,
+                                                    .checked = w.revision,
+                                                    .holds = true});
+        } else if (const auto* edit = std::get_if<WatchlistAction>(&action)) {
+            std::string rename_text;
+            if (auto* r = memory.find<std::pair<std::size_t, std::string>>(mem("section-rename")))
+                rename_text = r->second;
+            changed |= apply_watchlist_action(list.items, *edit, rename_text);
+            if (std::holds_alternative<watch_action::RenameSection>(*edit))
+                memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename"));
+        }
+    }
+    if (changed) store_watchlists(cx.store);
 }
 
 }  // namespace orv::app

@@ -1,6 +1,6 @@
 // The watchlist widget of the right sidebar: the list's header, the switcher
 // between lists, the column titles and the rows with live prices. Rows and
-// menus record what the user asked for; the panel applies it after drawing.
+// menus record what the user asked for; it is applied after the drawing.
 #pragma once
 
 #include "app/ui/memory.hpp"
@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orv::core {
@@ -43,23 +44,49 @@ struct WatchlistPanelContext {
     bool demo_mode = false;
 };
 
+// What the user asked of the lists while the panel drew; the lists change,
+// and are stored, only in apply_watchlist_panel_actions, after the drawing.
+namespace watch_panel_action {
+struct RenameList {
+    std::string name;
+};
+struct AddSection {};
+struct RemoveList {};
+struct NewList {};
+struct PickList {
+    std::size_t index = 0;
+};
+struct Sort {
+    int column = 0;  // 0 the symbol, 1 the last price, 2 the change
+};
+}  // namespace watch_panel_action
+using WatchlistPanelAction =
+    std::variant<watch_panel_action::RenameList, watch_panel_action::AddSection, watch_panel_action::RemoveList,
+                 watch_panel_action::NewList, watch_panel_action::PickList, watch_panel_action::Sort, WatchlistAction>;
+
 // What the panel hands back: the symbols the user opened, in order, which the
-// caller loads into the layout, and whether the open dialog is to close first
-// ("Add symbol" asks for the symbol search in its place).
+// caller loads into the layout, whether the open dialog is to close first
+// ("Add symbol" asks for the symbol search in its place), and the changes
+// asked of the lists, in the order asked.
 struct WatchlistPanelOut {
     std::vector<core::Symbol> opened;
     bool close_dialog = false;
+    std::vector<WatchlistPanelAction> actions;
 };
 
-// Draws the panel and makes the changes asked for in the lists.
+// Draws the panel; it changes no list and stores nothing.
 WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area);
+// Makes the changes the panel handed back, in order, and stores the lists once.
+void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& memory,
+                                   std::span<const WatchlistPanelAction> actions);
 
-// The list menu of the header: "Rename", "Add section" and "Delete list"
-// become requests the panel carries out after the header; "New list" acts at
-// once. "Delete list" asks with a second click before it requests.
+// The list menu of the header: "Rename", "Add section", "New list" and
+// "Delete list" become requests the panel hands back as actions. "Delete
+// list" asks with a second click before it requests.
 struct WatchlistHeaderRequests {
     bool rename = false;
     bool add_section = false;
+    bool new_list = false;
     bool remove = false;
 };
 void watchlist_list_menu(const WatchlistsContext& cx, MenuBody& m, WatchlistHeaderRequests& req);

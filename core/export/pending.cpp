@@ -20,6 +20,7 @@
 #include "core/export/digest.hpp"
 #include "core/export/merge.hpp"
 #include "core/export/sections.hpp"
+#include "core/settings.hpp"
 
 namespace orv::core {
 
@@ -71,7 +72,7 @@ bool record_outcome(const fs::path& data_folder, const std::string& json) {
     if (!db) return false;
     auto tx = Transaction::begin(*db);
     if (!tx) return false;
-    if (!put_setting_on(*db, "import_result", json)) return false;
+    if (!put_setting_on(*db, setting_key::import_result, json)) return false;
     return bool(tx->commit());
 }
 
@@ -191,8 +192,8 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         std::error_code ec;
         fs::create_directories(*scripts_folder, ec);
         if (ec) return StorageError::io(ec.value(), ec.message()).text();
-        if (auto r =
-                put_setting_on(*db, "import_result", outcome_json(std::string(kStoppedBeforeScripts), staged.backup));
+        if (auto r = put_setting_on(*db, setting_key::import_result,
+                                    outcome_json(std::string(kStoppedBeforeScripts), staged.backup));
             !r)
             return r.error().text();
     }

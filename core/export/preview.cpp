@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
+#include "base/url.hpp"
+
 #include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
 #include "core/settings.hpp"
 
 namespace orv::core {
-
-std::string url_host(std::string_view address) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!address.empty() && blank(address.front())) address.remove_prefix(1);
-    while (!address.empty() && blank(address.back())) address.remove_suffix(1);
-    if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
-    address = address.substr(0, address.find_first_of("/?#"));
-    if (auto at = address.rfind('@'); at != std::string_view::npos) address.remove_prefix(at + 1);
-    return std::string(address);
-}
 
 StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, SectionLoaderCheck loader,
                                             const ArchiveLimits& limits) {
@@ -42,7 +34,7 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
             if (!v) continue;
             const base::json::Value hook = json_field_or_null(*v, "webhook");
             if (!hook.is_string()) continue;
-            std::string host = url_host(hook.as_string());
+            std::string host = base::url_host_port(hook.as_string());
             if (!host.empty() &&
                 std::find(p.webhook_hosts.begin(), p.webhook_hosts.end(), host) == p.webhook_hosts.end())
                 p.webhook_hosts.push_back(std::move(host));

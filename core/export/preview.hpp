@@ -30,9 +30,6 @@ struct ImportPreview {
     std::uint64_t python = 0;
 };
 
-// The host of a web address, with ":" and the port when it has one; may be empty.
-std::string url_host(std::string_view address);
-
 // `loader` marks what the program's own loaders would refuse (see `section_problem`).
 StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, SectionLoaderCheck loader,
                                             const ArchiveLimits& limits = {});

@@ -66,10 +66,6 @@ std::optional<std::vector<MarketCapQuote>> parse_quote_response(const json& repl
     return out;
 }
 
-FetchError yahoo_status_error(std::uint16_t status) {
-    return FetchError::failed("Yahoo answered with an error (" + std::to_string(status) + ").");
-}
-
 Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std::string> symbols,
                                                             const HttpAgent& agent) {
     std::vector<MarketCapQuote> out;
@@ -79,30 +75,18 @@ Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std:
             if (!joined.empty()) joined += ',';
             joined += base::percent_encode(symbols[i]);
         }
-        bool retried = false;
-        for (;;) {
-            auto session = yahoo_session_for_request(agent, retried);
-            if (!session) return std::unexpected(std::move(session.error()));
+        auto reply = yahoo_session_request(agent, [&](const YahooSession& session) {
             const std::string url =
                 yahoo_bases()[1] + "/v7/finance/quote?symbols=" + joined +
-                "&fields=marketCap,regularMarketPrice,exchange&crumb=" + base::percent_encode(session->crumb);
-            auto reply = yahoo_get_with_cookie(agent, url, session->cookie);
-            if (!reply) return std::unexpected(std::move(reply.error()));
-            const bool rejected = reply->status == 401 || reply->status == 403;
-            if (rejected && !retried) {
-                retried = true;
-                continue;
-            }
-            // A session refused twice is a failure, not an empty list.
-            if (rejected) return std::unexpected(yahoo_status_error(reply->status));
-            if (reply->status == 429) return std::unexpected(FetchError::failed(std::string(kYahooLimitingText)));
-            auto parsed = parse_reply_json(reply->body);
-            if (!parsed) return std::unexpected(yahoo_status_error(reply->status));
-            auto rows = parse_quote_response(*parsed);
-            if (!rows) return std::unexpected(yahoo_status_error(reply->status));
-            for (auto& r : *rows) out.push_back(std::move(r));
-            break;
-        }
+                "&fields=marketCap,regularMarketPrice,exchange&crumb=" + base::percent_encode(session.crumb);
+            return yahoo_get_with_cookie(agent, url, session.cookie);
+        });
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        auto parsed = parse_reply_json(reply->body);
+        if (!parsed) return std::unexpected(yahoo_status_error(reply->status));
+        auto rows = parse_quote_response(*parsed);
+        if (!rows) return std::unexpected(yahoo_status_error(reply->status));
+        for (auto& r : *rows) out.push_back(std::move(r));
     }
     return out;
 }

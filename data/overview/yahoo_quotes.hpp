@@ -35,8 +35,6 @@ const nlohmann::json* yahoo_screener_quotes(const nlohmann::json& reply);
 // shape ("quoteResponse" -> "result"); nothing when the reply has neither.
 std::optional<std::vector<MarketCapQuote>> parse_quote_response(const nlohmann::json& reply);
 
-FetchError yahoo_status_error(std::uint16_t status);
-
 // Chunks of 50 symbols with the shared session; a rejected session is
 // renewed once per chunk. Any failure drops the rows gathered so far.
 Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std::string> symbols,

@@ -37,25 +37,14 @@ std::optional<json> parse_body(const std::string& body) {
     return std::move(*tree);
 }
 
-FetchError yahoo_body_error(std::uint16_t status) {
-    return FetchError::failed(fmt::format("Yahoo answered with an error ({}).", status));
-}
-
-// One Yahoo request with the shared session: a refused session is renewed once.
+// One Yahoo request with the shared session, its reply read as JSON.
 template <class Send>
 Fetched<json> with_yahoo_session(const HttpAgent& agent, Send&& send) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto session = yahoo_session_for_request(agent, attempt > 0);
-        if (!session) return std::unexpected(std::move(session.error()));
-        auto reply = send(*session);
-        if (!reply) return std::unexpected(FetchError::unreachable());
-        if ((reply->status == 401 || reply->status == 403) && attempt == 0) continue;
-        if (reply->status == 429) return std::unexpected(FetchError::failed(std::string(kYahooLimitingText)));
-        auto parsed = parse_body(reply->body);
-        if (!parsed) return std::unexpected(yahoo_body_error(reply->status));
-        return std::move(*parsed);
-    }
-    return std::unexpected(FetchError::unreachable());  // not reached
+    auto reply = yahoo_session_request(agent, send);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto parsed = parse_body(reply->body);
+    if (!parsed) return std::unexpected(yahoo_status_error(reply->status));
+    return std::move(*parsed);
 }
 
 std::int64_t instant_from_seconds(std::int64_t s) { return valid_yahoo_seconds(s) ? s * 1000 : 0; }

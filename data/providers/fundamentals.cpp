@@ -127,25 +127,20 @@ std::expected<CompanyFundamentals, std::string> answer_fundamentals(const HttpAg
     if (symbol.kind == core::AssetClass::Crypto || symbol.kind == core::AssetClass::Forex)
         return std::unexpected(std::string("No company fundamentals for this market."));
     const std::string ticker = percent_encode(yahoo_ticker_for(symbol.id));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto session = yahoo_session_for_request(agent, attempt > 0);
-        if (!session) return std::unexpected(fetch_error_text(session.error()));
-        std::string url = fmt::format(
+    auto reply = yahoo_session_request(agent, [&](const YahooSession& session) {
+        const std::string url = fmt::format(
             "{}/v10/finance/quoteSummary/{}?modules=price,summaryDetail,defaultKeyStatistics,financialData&crumb={}",
-            yahoo_bases()[1], ticker, percent_encode(session->crumb));
-        auto reply = yahoo_get_with_cookie(agent, url, session->cookie);
-        if (!reply) return std::unexpected(fetch_error_text(reply.error()));
-        if ((reply->status == 401 || reply->status == 403) && attempt == 0) continue;
-        if (reply->status == 429) return std::unexpected(std::string(kYahooLimitingText));
-        auto tree = parse_reply_json(reply->body);
-        if (!tree) return std::unexpected(fmt::format("Yahoo answered with an error ({}).", reply->status));
-        try {
-            return read_quote_summary(*tree);
-        } catch (const json::exception&) {
-            return std::unexpected(fmt::format("Yahoo answered with an error ({}).", reply->status));
-        }
+            yahoo_bases()[1], ticker, percent_encode(session.crumb));
+        return yahoo_get_with_cookie(agent, url, session.cookie);
+    });
+    if (!reply) return std::unexpected(fetch_error_text(reply.error()));
+    auto tree = parse_reply_json(reply->body);
+    if (!tree) return std::unexpected(yahoo_status_error(reply->status).text);
+    try {
+        return read_quote_summary(*tree);
+    } catch (const json::exception&) {
+        return std::unexpected(yahoo_status_error(reply->status).text);
     }
-    return std::unexpected(std::string("No fundamentals for this symbol."));  // not reached
 }
 
 void fundamentals_job(base::Receiver<FundamentalsRequest> requests, HubEventSink sink, bool demo) {

@@ -1,6 +1,7 @@
 #include "data/providers/json_walk.hpp"
 #include "data/reply_json.hpp"
 #include "data/tastytrade/auth.hpp"
+#include "base/url.hpp"
 #include "data/providers/json_walk.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
@@ -139,20 +140,9 @@ Fetched<json> tastytrade_get_json(TastytradeClient& client, std::string_view pat
 }
 
 bool valid_dxlink_url(std::string_view url) {
-    if (url.find('#') != std::string_view::npos) return false;
-    if (!url.starts_with("wss://")) return false;
-    std::string_view rest = url.substr(6);
-    const std::size_t end = rest.find_first_of("/?");
-    const std::string_view authority = rest.substr(0, end);
-    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-    std::string_view host = authority;
-    if (host.front() == '[') {
-        const auto close = host.find(']');
-        if (close == std::string_view::npos || close == 1) return false;
-        return true;
-    }
-    if (auto colon = host.rfind(':'); colon != std::string_view::npos) host = host.substr(0, colon);
-    return !host.empty();
+    if (url.find('#') != std::string_view::npos || !url.starts_with("wss://")) return false;
+    const base::UrlAuthority a = base::url_authority(url);
+    return !a.has_userinfo && !a.host.empty();
 }
 
 Fetched<QuoteTokenText> tastytrade_quote_token(TastytradeClient& client) {

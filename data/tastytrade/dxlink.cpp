@@ -1,5 +1,6 @@
 #include "data/tastytrade/dxlink.hpp"
 #include "data/reply_json.hpp"
+#include "base/url.hpp"
 
 #include "data/tastytrade/auth.hpp"
 
@@ -52,23 +53,19 @@ Fetched<DxlinkConnection> dxlink_connect(std::string_view url, const WsOptions& 
         return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
     std::string_view rest = url.substr(6);
     const std::size_t end = rest.find_first_of("/?");
-    std::string_view authority = rest.substr(0, end);
     std::string path = end == std::string_view::npos ? std::string("/") : std::string(rest.substr(end));
     if (path.front() == '?') path.insert(path.begin(), '/');
-    std::string host(authority);
+    base::UrlAuthority authority = base::url_authority(url);
     std::uint16_t port = 443;
-    const auto close = authority.find(']');
-    const auto colon = authority.rfind(':');
-    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
-        std::string_view p = authority.substr(colon + 1);
+    if (!authority.port.empty()) {
+        const std::string& p = authority.port;
         unsigned v = 0;
         auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
         if (ec != std::errc() || ptr != p.data() + p.size() || v == 0 || v > 65535)
             return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
         port = static_cast<std::uint16_t>(v);
-        host = std::string(authority.substr(0, colon));
     }
-    if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    const std::string host = std::move(authority.host);
     auto ws = connect_websocket(host, port, path, options);
     if (!ws) return std::unexpected(ws.error());
     set_ws_send_timeout(*ws, 2s);

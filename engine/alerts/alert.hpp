@@ -35,6 +35,12 @@ struct Line {
     friend bool operator==(const Line&, const Line&) = default;
 };
 // One plot of a study against a level, or against the close without one.
+//
+// `study_key` names the chart study the alert was made from by the key the
+// layout saves with it; it is the only thing a chart study is matched by.
+// `uid` is read and written for older files but never matched: it was a
+// chart's running number, handed out afresh at every load. An alert stored
+// before keys has none and watches the study its `study_spec` describes.
 struct Plot {
     std::uint64_t uid = 0;
     std::string study;
@@ -42,13 +48,15 @@ struct Plot {
     std::string title;
     AlertOp op = AlertOp::Crossing;
     std::optional<double> value;
+    std::string study_key = {};
     friend bool operator==(const Plot&, const Plot&) = default;
 };
-// The alert() calls of a script study.
+// The alert() calls of a script study; `uid` and `study_key` as for Plot.
 struct Script {
     std::uint64_t uid = 0;
     std::string study;
     std::optional<std::string> title;
+    std::string study_key = {};
     friend bool operator==(const Script&, const Script&) = default;
 };
 }  // namespace condition

@@ -2,6 +2,7 @@
 
 #include "base/diag.hpp"
 #include "base/thread.hpp"
+#include "base/url.hpp"
 #include "core/secrets.hpp"
 #include "platform/notify.hpp"
 
@@ -230,7 +231,7 @@ void notify_step(const DeliveryJob& job, const DeliverySetup& setup) {
 
 // The place a webhook delivery goes to, as notes and the log name it.
 std::string webhook_target(std::string_view address) {
-    const std::string host = webhook_host(address);
+    const std::string host = base::url_host_port(address);
     return "webhook to " + (host.empty() ? std::string("webhook") : host);
 }
 
@@ -316,14 +317,6 @@ std::optional<std::string> webhook_address_problem(std::string_view address) {
     const std::string_view a = trim_blank(address);
     if (a.empty() || (starts_with_nocase(a, "https://") && a.size() > 8)) return std::nullopt;
     return std::string("The webhook URL should start with https://");
-}
-
-std::string webhook_host(std::string_view address) {
-    std::string_view a = trim_blank(address);
-    if (auto scheme = a.find("://"); scheme != std::string_view::npos) a.remove_prefix(scheme + 3);
-    a = a.substr(0, a.find_first_of("/?#"));
-    if (auto at = a.rfind('@'); at != std::string_view::npos) a.remove_prefix(at + 1);
-    return std::string(a);
 }
 
 std::string mask_secret(std::string text, std::string_view secret) {
@@ -451,7 +444,7 @@ void notify_all(base::Receiver<DeliveryJob>& jobs, const DeliverySetup& setup, D
         // The notification never waits behind the network, nor the network behind a notification service that hangs.
         if (job->notify && setup.notify) targets.send("notification", "desktop notification", job, NetStep::Notify);
         if (!address.empty())
-            targets.send("webhook " + webhook_host(address), webhook_target(address), job, NetStep::Webhook);
+            targets.send("webhook " + base::url_host_port(address), webhook_target(address), job, NetStep::Webhook);
         if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
         if (job->email) targets.send("email " + job->email->host, email_target(*job->email), job, NetStep::Email);
     }

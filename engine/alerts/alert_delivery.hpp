@@ -88,8 +88,6 @@ void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup);
 std::string_view webhook_content_type(std::string_view message);
 // The refusal of a webhook address, or nothing when it is blank or secure.
 std::optional<std::string> webhook_address_problem(std::string_view address);
-// The host and port of an address, never its user information or path.
-std::string webhook_host(std::string_view address);
 // Every occurrence of `secret` replaced by the mask (an empty secret masks nothing).
 std::string mask_secret(std::string text, std::string_view secret);
 // application/x-www-form-urlencoded: letters, digits and !()*-._~ kept, space as '+'.

@@ -40,6 +40,12 @@ constexpr Field<detail::record_t<M>> opt_f64_field(std::string_view key, Need ne
             [](Writer& w, const detail::record_t<M>& t) { write_opt_f64(w, t.*M); }, need};
 }
 
+// Alerts made before studies had keys are written as they were read.
+template <class T>
+bool no_key(const T& c) {
+    return c.study_key.empty();
+}
+
 constexpr Field<condition::Price> price_fields[] = {
     field<&condition::Price::op>("op"),
     field<&condition::Price::value>("value"),
@@ -58,9 +64,13 @@ constexpr Field<condition::Line> line_fields[] = {
 constexpr Record<condition::Line> line_record{"struct variant Condition::Line", line_fields};
 
 constexpr Field<condition::Plot> plot_fields[] = {
-    field<&condition::Plot::uid>("uid"),   field<&condition::Plot::study>("study"),
-    field<&condition::Plot::plot>("plot"), field<&condition::Plot::title>("title"),
-    field<&condition::Plot::op>("op"),     opt_f64_field<&condition::Plot::value>("value", Need::Optional),
+    field<&condition::Plot::uid>("uid"),
+    field<&condition::Plot::study>("study"),
+    field<&condition::Plot::plot>("plot"),
+    field<&condition::Plot::title>("title"),
+    field<&condition::Plot::op>("op"),
+    opt_f64_field<&condition::Plot::value>("value", Need::Optional),
+    field<&condition::Plot::study_key>("study_key", Need::Default, no_key<condition::Plot>),
 };
 constexpr Record<condition::Plot> plot_record{"struct variant Condition::Plot", plot_fields};
 
@@ -68,6 +78,7 @@ constexpr Field<condition::Script> script_fields[] = {
     field<&condition::Script::uid>("uid"),
     field<&condition::Script::study>("study"),
     field<&condition::Script::title>("title", Need::Optional),
+    field<&condition::Script::study_key>("study_key", Need::Default, no_key<condition::Script>),
 };
 constexpr Record<condition::Script> script_record{"struct variant Condition::Script", script_fields};
 

@@ -119,6 +119,10 @@ struct AlertRuntime {
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
     std::unordered_map<std::int64_t, AlertStudy> script_sessions;
+    // Why an alert watches nothing this pass, in the user's words, as the
+    // process found it beside its own studies (the window: a chart study the
+    // alert names that fails on the chart). Filled anew at every pass.
+    std::unordered_map<std::int64_t, std::string> watch_problems;
     // The (time, message) of every call of a script alert seen so far.
     std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::string>>> script_alerts;
 };

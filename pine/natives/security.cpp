@@ -127,9 +127,7 @@ core::Market market_of(std::string_view ticker, std::uint8_t kind) {
     static const core::AssetClass kinds[] = {core::AssetClass::Crypto, core::AssetClass::Stock,
                                              core::AssetClass::Fund,   core::AssetClass::Index,
                                              core::AssetClass::Forex,  core::AssetClass::Futures};
-    const auto colon = ticker.find(':');
-    const std::string_view code = colon == std::string_view::npos ? std::string_view() : ticker.substr(0, colon);
-    return core::market_of_exchange(code, kinds[kind < 6 ? kind : 1]);
+    return core::market_of_exchange(core::symbol_exchange(ticker), kinds[kind < 6 ? kind : 1]);
 }
 
 // The end of a higher-timeframe period: its nominal end, or for days, weeks

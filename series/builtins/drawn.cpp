@@ -89,14 +89,6 @@ void zigzag_tracker_update(ZigzagTracker& t, std::int64_t bar_index, const Bar& 
 
 namespace {
 
-std::string trim_zeros(std::string s) {
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    return s;
-}
-
 Rgba opaque(Rgba c) { return (c & 0xFFFFFF00u) | 0xFFu; }
 
 }  // namespace
@@ -105,7 +97,7 @@ std::string format_drawn_price(double x) {
     if (!std::isfinite(x)) return "\xE2\x80\x94";
     const double a = std::fabs(x);
     const int decimals = a >= 1000.0 ? 2 : a >= 1.0 ? 4 : 6;
-    std::string s = trim_zeros(fmt::format("{:.{}f}", x, decimals));
+    std::string s = base::trim_trailing_zeros(fmt::format("{:.{}f}", x, decimals));
     std::string sign;
     if (!s.empty() && s[0] == '-') {
         sign = "-";
@@ -158,23 +150,6 @@ std::string extend_text(bool left, bool right) {
     return "none";
 }
 
-std::string volume_text(double v) {
-    double div = 1.0;
-    const char* suffix = "";
-    const double a = std::fabs(v);
-    if (a >= 1e9) {
-        div = 1e9;
-        suffix = "B";
-    } else if (a >= 1e6) {
-        div = 1e6;
-        suffix = "M";
-    } else if (a >= 1000.0) {
-        div = 1000.0;
-        suffix = "K";
-    }
-    return trim_zeros(fmt::format("{:.2f}", v / div)) + suffix;
-}
-
 // ---------------------------------------------------------------------------
 // Zig Zag
 
@@ -210,7 +185,7 @@ public:
                     change = std::string("(") + (diff >= 0.0 ? "+" : "") + format_drawn_price(diff) + ")";
                 }
             }
-            if (show_volume && e > 0) volume = volume_text(p[e].leg_volume);
+            if (show_volume && e > 0) volume = base::compact_number_text(p[e].leg_volume);
             const int lines = int(price.has_value()) + int(change.has_value()) + int(volume.has_value());
             if (lines == 0) continue;
             std::string text;
@@ -630,8 +605,8 @@ private:
         d.linefills.push_back(DrawnLinefill{top, base, upper});
         d.linefills.push_back(DrawnLinefill{base, bottom, lower});
         if (pearson) {
-            d.labels.push_back(
-                new_drawn_label(x0, fn - lo_off, trim_zeros(fmt::format("{:.16f}", r)), "label_up", opaque(upper)));
+            d.labels.push_back(new_drawn_label(x0, fn - lo_off, base::trim_trailing_zeros(fmt::format("{:.16f}", r)),
+                                               "label_up", opaque(upper)));
         }
         drawings = std::move(d);
     }

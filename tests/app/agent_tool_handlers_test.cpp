@@ -444,15 +444,21 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     {
         const series::BuiltinEntry* volume = series::find_builtin("volume");
         ASSERT_NE(volume, nullptr);
-        StudyEntry study;
-        study.id = 4242;
-        study.instance = series::create_study(*volume, series::default_inputs(volume->inputs));
-        app->active_slot.chart.studies.push_back(std::move(study));
+        // One volume study ("Vol" of two would name neither): the chart's own when it has one.
+        auto& studies = app->active_slot.chart.studies;
+        const bool had = std::ranges::any_of(
+            studies, [](const StudyEntry& s) { return s.instance.entry && s.instance.entry->id == "volume"; });
+        if (!had) {
+            StudyEntry study;
+            study.id = 4242;
+            study.instance = series::create_study(*volume, series::default_inputs(volume->inputs));
+            studies.push_back(std::move(study));
+        }
         for (const char* bad : {"inf", "nan", "lots"})
             EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Vol"}, {"value", bad}}),
                       agent::tool_error_result("Enter a value."))
                 << bad;
-        app->active_slot.chart.studies.pop_back();
+        if (!had) studies.pop_back();
     }
     EXPECT_TRUE(alerts.empty());
     const auto made = call(
@@ -509,7 +515,7 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
         {{{"action", "close"}, {"symbol", "NOWHERE:XYZ"}}, err("No open position in NOWHERE:XYZ.")},
         {{{"action", "delete_account"}}, err("That's the only account; make another first.")},
         {{{"action", "switch_account"}, {"name", "Other"}}, err("No account named \"Other\".")},
-        {{{"action", "account_settings"}, {"capital", -5}}, err("The starting capital has to be above zero.")},
+        {{{"action", "account_settings"}, {"capital", -5}}, err("Capital has to be above zero.")},
     };
     const engine::Account before = paper.active;
     for (const auto& c : refusals) {
@@ -691,10 +697,10 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
          "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's "
          "own).",
          ""},
-        {"USD", 0, 0, 0, 1, "The starting capital has to be above zero.", ""},
-        {"USD", -5, 0, 0, 1, "The starting capital has to be above zero.", ""},
-        {"USD", inf, 0, 0, 1, "The starting capital has to be above zero.", ""},
-        {"USD", 1e16, 0, 0, 1, "The starting capital has to be at most 1000000000000000.", ""},
+        {"USD", 0, 0, 0, 1, "Capital has to be above zero.", ""},
+        {"USD", -5, 0, 0, 1, "Capital has to be above zero.", ""},
+        {"USD", inf, 0, 0, 1, "Capital has to be above zero.", ""},
+        {"USD", 1e16, 0, 0, 1, "Capital has to be at most 1000000000000000.", ""},
         {"EUR", 5000, 250, -1, 1000, std::nullopt,
          " Changed to fit their ranges: commission 250 to 100, slippage -1 to 0, leverage 1000 to 100."},
         {"EUR", 0.5, 0.1, 0, 0.5, std::nullopt, " Changed to fit their ranges: leverage 0.5 to 1."},

@@ -182,6 +182,26 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
               agent::tool_error_result("Nothing called \"no such study\" is on the chart."));
 }
 
+// A name that two studies answer to names neither: the call acts on no study
+// rather than on the first, and says which there are.
+TEST_F(AgentToolsApp, ANameTwoStudiesAnswerToNamesNeither) {
+    auto& chart = app->active_slot.chart;
+    call("add_indicator", {{"id", "rsi"}});
+    call("add_indicator", {{"id", "rsi"}});
+    chart.studies.back().instance.inputs.values["length"] = std::int64_t(21);
+    const std::string both =
+        study_title(chart.studies[chart.studies.size() - 2], true) + ", " + study_title(chart.studies.back(), true);
+    EXPECT_EQ(call("indicator", {{"action", "hide"}, {"name", "RSI"}}),
+              agent::tool_error_result("More than one study on the chart is called \"RSI\" (" + both +
+                                       "): name one as get_chart lists it."));
+    EXPECT_TRUE(chart.studies.back().visible);
+    EXPECT_TRUE(chart.studies[chart.studies.size() - 2].visible);
+    EXPECT_EQ(call("indicator", {{"action", "hide"}, {"name", study_title(chart.studies.back(), true)}}).is_object(),
+              true);
+    EXPECT_FALSE(chart.studies.back().visible) << "its full title names the one";
+    EXPECT_TRUE(chart.studies[chart.studies.size() - 2].visible);
+}
+
 TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     const auto& chart = app->active_slot.chart;
     EXPECT_EQ(text_of(call("replay", {{"action", "status"}})), "{\n  \"replaying\": false\n}");

@@ -103,6 +103,7 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
     StudyEntry s;
     s.instance.entry = &three_plots();
     s.id = 4;
+    s.key = "k4";
     chart.studies.push_back(std::move(s));
     chart.drawings = {drawing(1, DrawTool::HorizontalLine, {{50, 101.5}}), drawing(2, DrawTool::TrendLine, {{10, 1.0}}),
                       drawing(3, DrawTool::Ray, {{10, 1.0}, {20, 2.0}}),
@@ -118,6 +119,10 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
     EXPECT_TRUE(got[3].label.starts_with("Drawing: ")) << got[3].label;
     EXPECT_TRUE(got[3].label.ends_with(" #1")) << got[3].label;
 
+    EXPECT_EQ(got[2].condition,
+              engine::Condition(condition::Plot{0, "T", 2, "T C", AlertOp::Crossing, std::nullopt, "k4"}))
+        << "named by the study's saved key, never by its running id";
+
     // Matching a stored condition: first match in list order, none when its subject is gone.
     struct Case {
         engine::Condition stored;
@@ -125,13 +130,15 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
     };
     const Case cases[] = {
         {condition::Price{AlertOp::LessThan, 99.0}, 0},
-        {condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 3.0}, 2},
-        {condition::Plot{4, "T", 1, "T B", AlertOp::GreaterThan, 3.0}, std::nullopt},
-        {condition::Plot{8, "T", 0, "T A", AlertOp::GreaterThan, 3.0}, std::nullopt},
+        {condition::Plot{0, "T", 2, "T C", AlertOp::GreaterThan, 3.0, "k4"}, 2},
+        {condition::Plot{0, "T", 1, "T B", AlertOp::GreaterThan, 3.0, "k4"}, std::nullopt},
+        {condition::Plot{0, "T", 0, "T A", AlertOp::GreaterThan, 3.0, "k8"}, std::nullopt},
+        // Stored before keys: the running id it holds is the study's this run only by chance.
+        {condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 3.0}, std::nullopt},
         {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, 3}, 5},
         {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, 9}, std::nullopt},
         {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, std::nullopt}, std::nullopt},
-        {condition::Script{4, "T", std::nullopt}, std::nullopt},
+        {condition::Script{0, "T", std::nullopt, "k4"}, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(matching_source(got, c.stored), c.at) << engine::alert_condition_text(c.stored);
@@ -149,6 +156,7 @@ TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
     StudyEntry s;
     s.instance.entry = entry.get();
     s.id = 9;
+    s.key = "k9";
     chart.studies.push_back(std::move(s));
     std::vector<ChartScript> scripts(1);
     scripts[0].language = ScriptLang::Pine;
@@ -163,8 +171,8 @@ TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"Price: X", name + ": Close", name + ": Breakout",
                                                   name + ": Breakdown", name + ": any alert() call"}));
     const auto got = alert_sources(chart, scripts, "X", 1.0);
-    EXPECT_EQ(got[2].condition, engine::Condition(condition::Script{9, name, std::string("Breakout")}));
-    EXPECT_EQ(got[4].condition, engine::Condition(condition::Script{9, name, std::nullopt}));
+    EXPECT_EQ(got[2].condition, engine::Condition(condition::Script{0, name, std::string("Breakout"), "k9"}));
+    EXPECT_EQ(got[4].condition, engine::Condition(condition::Script{0, name, std::nullopt, "k9"}));
     // Without its compiled description a script still offers its alert() calls; a Python one does not.
     scripts[0].program.reset();
     EXPECT_EQ(labels().size(), 3u);

@@ -57,10 +57,11 @@ TEST(AlertMarks, PriceAlertsOfTheChartsSymbolInTheirStatusColours) {
         double price;
         int colour;
         PriceLineStroke stroke;
+        bool badge;
     } want[] = {
-        {1, 56000.0, kUp, PriceLineStroke::Dashed},         // active
-        {2, 57000.0, kFaintText, PriceLineStroke::Dotted},  // stopped
-        {3, 50000.0, kWarning, PriceLineStroke::Dotted},    // a once alert that fired
+        {1, 56000.0, kUp, PriceLineStroke::Dashed, true},         // active
+        {2, 57000.0, kFaintText, PriceLineStroke::Dotted, true},  // stopped
+        {3, 50000.0, kWarning, PriceLineStroke::Dotted, false},   // a once alert that fired
     };
     const std::vector<PriceLine> marks = alert_lines_for(alerts, btc, 0);
     ASSERT_EQ(marks.size(), std::size(want));
@@ -69,10 +70,11 @@ TEST(AlertMarks, PriceAlertsOfTheChartsSymbolInTheirStatusColours) {
         EXPECT_EQ(marks[i].price, want[i].price);
         EXPECT_EQ(marks[i].colour, want[i].colour) << want[i].id;
         EXPECT_EQ(marks[i].stroke, want[i].stroke) << want[i].id;
-        // A bare line with its level on the price axis, shown on a percent scale too.
+        // A bare line with its level on the price axis (but for a level that fired
+        // and watches no more), shown on a percent scale too.
         EXPECT_TRUE(marks[i].label.empty()) << want[i].id;
         EXPECT_FALSE(marks[i].drop) << want[i].id;
-        EXPECT_TRUE(marks[i].axis_badge) << want[i].id;
+        EXPECT_EQ(marks[i].axis_badge, want[i].badge) << want[i].id;
         EXPECT_TRUE(marks[i].on_percent_scale) << want[i].id;
     }
     // Past its expiry an active alert reads as expired, as in the list.

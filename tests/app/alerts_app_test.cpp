@@ -208,9 +208,10 @@ TEST(AlertsOneAnswer, APlotAlertOfAnotherIntervalIsNotServedByTheChart) {
     OneAnswer o;
     StudyEntry volume;
     volume.id = 41;
+    volume.key = "vol";
     volume.instance = test::study_of("volume");
     o.chart.studies.push_back(std::move(volume));
-    o.alert.condition = engine::condition::Plot{41, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, 3772.0};
+    o.alert.condition = engine::condition::Plot{0, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, 3772.0, "vol"};
     o.alert.tf = "1D";
     EXPECT_FALSE(served_by_chart(o.alert, o.chart)) << "a 1D alert watches its own daily volume";
     o.alert.tf = "1h";

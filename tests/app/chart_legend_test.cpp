@@ -676,7 +676,9 @@ TEST(LegendTexts, TitleDropsTheExchangeWithABrokerFeed) {
 
 TEST(LegendTexts, SourceButtonAndErrorLineAndCompareDecimals) {
     const std::pair<std::string_view, bool> sources[] = {
-        {"pine:abc", true}, {"rsi", true}, {"woodies_cci", true}, {"vpvr", false}, {"volume", false}};
+        {"pine:abc.pine", true}, {"rsi", true},           {"woodies_cci", true}, {"vpvr", false},
+        {"volume", false},       {"pine:abc.luau", false}};  // a script study's id as core::parse_script_study_id reads
+                                                             // it
     for (const auto& [id, want] : sources) EXPECT_EQ(study_has_source(id), want) << id;
     const std::pair<std::string_view, std::string_view> errors[] = {
         {"one\ntwo  \n\n", "two"}, {"  only  ", "only"}, {"\n \n", ""}, {"a\n  b\r\n", "b"}};

@@ -179,10 +179,10 @@ TEST(StudyDoc, StudiesThatFail) {
         std::string text;
         const char* message;
     } cases[] = {
-        {"[[\"x\"," + inputs + "," + look + "]]", "invalid length 4, expected struct SavedStudy with 5 elements"},
-        {"[[\"x\"," + inputs + "," + look + ",true]]", "invalid length 4, expected struct SavedStudy with 5 elements"},
-        {"[[\"x\"]]", "invalid length 1, expected struct SavedStudy with 5 elements"},
-        {"[[]]", "invalid length 0, expected struct SavedStudy with 5 elements"},
+        {"[[\"x\"," + inputs + "," + look + "]]", "invalid length 4, expected struct SavedStudy with 6 elements"},
+        {"[[\"x\"," + inputs + "," + look + ",true]]", "invalid length 4, expected struct SavedStudy with 6 elements"},
+        {"[[\"x\"]]", "invalid length 1, expected struct SavedStudy with 6 elements"},
+        {"[[]]", "invalid length 0, expected struct SavedStudy with 6 elements"},
         {"[[\"x\"," + inputs + "," + look + ",true,-1]]", "invalid value: integer `-1`, expected u64"},
         {R"([{"id":"x","inputs":{"values":{}},"look":{"plots":[],"hlines":[],"fills":[]}}])", "missing field `pane`"},
         {with_look(R"({"plots":[],"hlines":[],"fills":[],"intervals":[true,true,true,true,true]})"),

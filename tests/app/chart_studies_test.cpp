@@ -32,11 +32,19 @@ TEST(ChartStudies, SavedStudiesFindTheirPlace) {
         std::size_t studies;
         std::size_t pending;
     } cases[] = {
-        {"rsi", 7, 1, 0},         {"py:my_script.py", 0, 0, 1},
-        {"pine:x.pine", 3, 0, 1}, {"luau:a", 0, 0, 1},
-        {"js:a", 0, 0, 1},        {"ts:a", 0, 0, 1},
+        {"rsi", 7, 1, 0},
+        {"py:my_script.py", 0, 0, 1},
+        {"pine:x.pine", 3, 0, 1},
+        {"luau:a.luau", 0, 0, 1},
+        {"js:a.js", 0, 0, 1},
+        {"ts:a.ts", 0, 0, 1},
         {"python:x.py", 0, 0, 0},  // no script prefix, no catalogue entry: dropped
-        {"PY:x.py", 0, 0, 0},     {"no-such-study", 0, 0, 0},
+        {"PY:x.py", 0, 0, 0},
+        {"no-such-study", 0, 0, 0},
+        // A prefix the path's ending does not give names no script
+        // (core::parse_script_study_id), here as in the alerts and the editor.
+        {"luau:a", 0, 0, 0},
+        {"pine:x.luau", 0, 0, 0},
     };
     for (const auto& k : cases) {
         Chart c = empty_chart();

@@ -123,20 +123,6 @@ TEST(SymbolQuery, PriceDecimalsKindLabelsAndChange) {
     EXPECT_EQ(change_text(99.0, 100.0), "-1.00%");
 }
 
-// A search row's price: the tick's decimals, raised to 4 below 1 and to 2
-// otherwise ("82.00" for cocoa at a tick of 1, "0.5000" at a tick of 0.01).
-TEST(SymbolQuery, ARowsPriceHasAtLeastTwoDecimalsAndFourBelowOne) {
-    struct Case {
-        double price, tick;
-        const char* shown;
-    } cases[] = {
-        {1.1, 0.00001, "1.10000"},        {0.5, 0.01, "0.5000"}, {82.0, 1.0, "82.00"},
-        {250.0, 1.0, "250.00"},           {0.5, 0.5, "0.5000"},  {12345.678, 0.01, "12,345.68"},
-        {0.000123, 0.000001, "0.000123"}, {3.25, 0.25, "3.25"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(search_price_text(c.price, c.tick), c.shown) << c.price << " " << c.tick;
-}
-
 TEST(SymbolQuery, FilterCyclingAndRecentSymbols) {
     EXPECT_EQ(cycle_asset_filter(kFilterAll, 1), 0);
     EXPECT_EQ(cycle_asset_filter(kFilterAll, -1), 6);

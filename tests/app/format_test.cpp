@@ -79,6 +79,21 @@ TEST(Format, Grouped) {
     });
 }
 
+// The symbol search's rows: the tick's decimals, never fewer than 2, and 4
+// below 1 (a tick of 1 once showed cocoa at "82", a price of 0.5 as "0.50").
+TEST(Format, SearchRowPrices) {
+    const struct {
+        double price, tick;
+        const char* text;
+    } cases[] = {
+        {82.0, 1.0, "82.00"},           {0.5, 0.01, "0.5000"},
+        {1.23456, 0.00001, "1.23456"},  {1234.5, 0.5, "1,234.50"},
+        {0.000012, 1e-8, "0.00001200"}, {101.25, 0.25, "101.25"},
+        {-0.25, 0.01, "\u22120.2500"},  {5.0, 0.0, "5.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_search_price(c.price, c.tick), c.text) << c.price << " " << c.tick;
+}
+
 TEST(Format, CompactAndLarge) {
     check({
         {format_compact(1'234'567), "1.23M"},

@@ -74,7 +74,7 @@ TEST(LayoutDoc, RoundTripGivesTheSameBytes) {
     l.active = 2;
     for (int i = 0; i < 4; ++i) {
         ChartState c;
-        c.symbol = {"NASDAQ:AAPL", "Apple", core::AssetClass::Stock, "USD", 0.01, 0.0, "UTC"};
+        c.symbol = {"NASDAQ:AAPL", "Apple", core::AssetClass::Stock, "USD", 0.01, 0.0, "America/New_York"};
         c.tf = {std::uint32_t(i + 1), core::TimeUnit::Hour};
         l.charts.push_back(c);
     }

@@ -5,6 +5,7 @@
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "core/settings.hpp"
 #include "app/overview/treemap.hpp"
 #include "data/providers/fundamentals.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -294,6 +295,53 @@ TEST_F(HeatMapPaint, AKnownSectorChangeAndMemberWeightsAreShown) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Weight"));
     EXPECT_TRUE(testing_util::text_rect(painter, "40.0%"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Market cap"));
+}
+
+// The map's header only records what was picked: the view changes, the data
+// is asked for and the choice is saved after the drawing, in the apply step.
+TEST(OverviewMapPanel, APickedPeriodAndMarketAreSavedOnlyWhenApplied) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    app.hub.reset();
+    app.overview_refresh.market = data::MarketScope::Us;
+    app.overview_view.period = data::PerfPeriod::D1;
+    app.hub_state.overview_data[data::MarketScope::Us] = std::make_shared<const data::OverviewData>(tech_and_energy());
+    const OverviewMapContext cx{.refresh = app.overview_refresh,
+                                .view = app.overview_view,
+                                .hub_state = app.hub_state,
+                                .hub = app.hub,
+                                .logos = app.logos,
+                                .workspace = app.workspace,
+                                .notes = app.notes,
+                                .map_open = app.arrangement.overview};
+    RecordingPainter painter;
+    OverviewMapChoices choices;
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            (void)overview_map_panel(cx, env, {{0, 44}, {1100, 800}}, choices);
+        });
+    };
+    const auto stored = core::read_setting(app.workspace, "overview");
+    draw();
+    const auto week = testing_util::text_rect(painter, data::period_label(data::PerfPeriod::W1));
+    ASSERT_TRUE(week);
+    testing_util::click_at(h.frames, week->center(), draw);
+    draw();
+    const auto india = testing_util::text_rect(painter, "Indian Markets");
+    ASSERT_TRUE(india);
+    testing_util::click_at(h.frames, india->center(), draw);
+    EXPECT_EQ(choices.period, data::PerfPeriod::W1);
+    EXPECT_EQ(choices.market, data::MarketScope::India);
+    EXPECT_EQ(app.overview_view.period, data::PerfPeriod::D1) << "the drawing changed the period";
+    EXPECT_EQ(app.overview_refresh.market, data::MarketScope::Us) << "the drawing changed the market";
+    EXPECT_EQ(core::read_setting(app.workspace, "overview"), stored) << "the drawing saved the choice";
+    apply_overview_map_choices(cx, choices);
+    EXPECT_EQ(app.overview_view.period, data::PerfPeriod::W1);
+    EXPECT_EQ(app.overview_refresh.market, data::MarketScope::India);
+    EXPECT_EQ(parse_overview_settings(core::read_setting(app.workspace, "overview")),
+              (OverviewSettings{data::MarketScope::India, data::PerfPeriod::W1}));
 }
 
 // A sector that holds none of the market's symbols leaves no blank map: the

@@ -171,25 +171,19 @@ TEST(PaperApp, TheAccountCheckRefusesTheCapitalAndLimitsTheCosts) {
         {"in range", v("USD", 100000, 0.1, 0.05, 2), std::nullopt, {}},
         {"the least and the most", v("", 0.01, 100, 10, 100), std::nullopt, {}},
         {"the top of the field", v("EUR", 1e15, 0, 0, 1), std::nullopt, {}},
-        {"capital 0",
-         v("USD", 0, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "The starting capital has to be above zero."},
-         {}},
+        {"capital 0", v("USD", 0, 0, 0, 1), PaperAccountRefusal{F::Capital, "Capital has to be above zero."}, {}},
         {"capital below 0",
          v("USD", -5, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "The starting capital has to be above zero."},
+         PaperAccountRefusal{F::Capital, "Capital has to be above zero."},
          {}},
-        {"capital NaN",
-         v("USD", nan, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "The starting capital has to be above zero."},
-         {}},
+        {"capital NaN", v("USD", nan, 0, 0, 1), PaperAccountRefusal{F::Capital, "Capital has to be above zero."}, {}},
         {"capital infinite",
          v("USD", inf, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "The starting capital has to be above zero."},
+         PaperAccountRefusal{F::Capital, "Capital has to be above zero."},
          {}},
         {"capital beyond the top",
          v("USD", 1e16, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "The starting capital has to be at most 1000000000000000."},
+         PaperAccountRefusal{F::Capital, "Capital has to be at most 1000000000000000."},
          {}},
         {"unlisted currency",
          v("usd", 0, 0, 0, 1),
@@ -258,7 +252,7 @@ TEST(PaperApp, TheNewAccountDialogRefusesACapitalOfZeroUnderItsField) {
     EXPECT_EQ(form->account.initial, 0.0) << "the typed capital stays as typed";
     const auto refusal = check_paper_account(form->account);
     ASSERT_FALSE(refusal);
-    EXPECT_EQ(refusal.error().text, "The starting capital has to be above zero.");
+    EXPECT_EQ(refusal.error().text, "Capital has to be above zero.");
     // Its words are drawn in the warning colour right under the capital field.
     const auto field = ui.find("paper-initial");
     const auto next = ui.find("paper-currency");

@@ -18,6 +18,7 @@
 #include "core/workspace.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "script/alert_studies.hpp"
 #include "script/engine.hpp"
 #include "script/study.hpp"
@@ -187,7 +188,7 @@ TEST(ScriptTexts, EveryTextAScriptHandsOutIsCutWhereItEnters) {
 
         // The alerts' calls, which become the alert log's rows, notifications
         // and deliveries, come from the same study and are as cut.
-        ::orv::test::TempDir dir;
+        orv::test::TempDir dir;
         core::Workspace ws = *core::load_workspace(dir.path());
         engine::AlertRuntime rt;
         rt.scripts_dir = f.dir.path();

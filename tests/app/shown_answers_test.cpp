@@ -57,13 +57,13 @@ TEST(ShownAnswers, APaperAccountRefusalMovesNeitherButton) {
     const Rect create = w.ui.find("Create")->rect, cancel = w.ui.find("Cancel")->rect;
     w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
     w.ui.type("0", 3);
-    ASSERT_TRUE(w.shows("The starting capital has to be above zero."));
+    ASSERT_TRUE(w.shows("Capital has to be above zero."));
     EXPECT_EQ(w.ui.find("Create")->rect, create);
     EXPECT_EQ(w.ui.find("Cancel")->rect, cancel);
     // A name already taken is said on a line kept above the buttons, and moves nothing either.
     w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
     w.ui.type("1000", 3);
-    EXPECT_FALSE(w.painted("The starting capital has to be above zero."));
+    EXPECT_FALSE(w.painted("Capital has to be above zero."));
     ASSERT_TRUE(w.click("paper-name"));
     w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
     w.ui.type(w.h.app->paper.active.name, 3);

@@ -404,7 +404,9 @@ TEST(WatchlistStale, AgeMarketAndDemo) {
 
 struct WatchlistSidebar {
     static void draw(App& app, PanelEnv& env) {
-        const WatchlistPanelOut out = watchlist_panel(watchlist_panel_context(app), env, {{1000, 50}, {1300, 880}});
+        const WatchlistPanelContext cx = watchlist_panel_context(app);
+        const WatchlistPanelOut out = watchlist_panel(cx, env, {{1000, 50}, {1300, 880}});
+        apply_watchlist_panel_actions(cx, env.ui.memory(), out.actions);
         if (out.close_dialog) app.modal.reset();
         for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
     }
@@ -532,6 +534,50 @@ TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
     EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
 }
 
+// The panel only paints and asks: what it hands back changes the lists and
+// the workspace, after the drawing and nowhere else.
+struct WatchlistPaintOnly {
+    static inline std::vector<WatchlistPanelAction> asked;
+    static void draw(App& app, PanelEnv& env) {
+        WatchlistPanelOut out = watchlist_panel(watchlist_panel_context(app), env, {{1000, 50}, {1300, 880}});
+        for (auto& a : out.actions) asked.push_back(std::move(a));
+    }
+};
+struct WatchlistPaint : testing_util::PanelFrame<WatchlistPaintOnly> {
+    void SetUp() override { WatchlistPaintOnly::asked.clear(); }
+};
+
+TEST_F(WatchlistPaint, DrawingChangesAndStoresNothingTheActionsDo) {
+    auto& quotes = h.app->hub_state.live_quotes;
+    WatchlistsState& w = h.app->watchlists;
+    new_watchlist(watchlists_context(*h.app));  // two lists: the chips show
+    w.active = 0;
+    w.lists[0].items = items({"A", "B", "C"});
+    quotes["T:A"] = {5, 5};
+    quotes["T:B"] = {50, 50};
+    quotes["T:C"] = {20, 20};
+    const auto stored = rows_of(h.app->workspace);
+    click("Last");
+    draw();
+    const auto chip = testing_util::text_rect(painter, w.lists[1].name);
+    ASSERT_TRUE(chip);
+    click_point(chip->center());
+    EXPECT_EQ(names(w.lists[0].items), "A B C") << "the drawing sorted the list";
+    EXPECT_EQ(w.active, 0u) << "the drawing switched lists";
+    EXPECT_EQ(rows_of(h.app->workspace).size(), stored.size());
+    EXPECT_EQ(rows_of(h.app->workspace)[0].json, stored[0].json) << "the drawing wrote the workspace";
+    ASSERT_EQ(WatchlistPaintOnly::asked.size(), 2u);
+    h.frames.frame([&] {
+        apply_watchlist_panel_actions(watchlist_panel_context(*h.app), h.frames.ui().memory(),
+                                      WatchlistPaintOnly::asked);
+    });
+    EXPECT_EQ(names(w.lists[0].items), "B C A");
+    EXPECT_EQ(w.active, 1u);
+    const auto after = rows_of(h.app->workspace);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_LT(after[0].json.find("T:B"), after[0].json.find("T:A"));
+}
+
 // The column titles' click boxes lie side by side: the part of the Chg% box
 // next to "Last" sorts by change, and "Last" keeps its own box.
 TEST_F(WatchlistPanel, TheLastAndChangeTitlesTakeNoClicksFromEachOther) {
@@ -608,6 +654,16 @@ struct WatchlistMenus : ::testing::Test {
         ASSERT_TRUE(r) << entry;
         testing_util::click_at(h.frames, r->center(), [&] { draw(body); });
     }
+    // "New list" only asks; the list is made after the drawing, as the panel's caller makes it.
+    template <class Body>
+    void new_list(Body&& menu, WatchlistHeaderRequests& req) {
+        choose(menu, "New list");
+        ASSERT_TRUE(req.new_list);
+        req.new_list = false;
+        const WatchlistPanelAction made[] = {watch_panel_action::NewList{}};
+        h.frames.frame(
+            [&] { apply_watchlist_panel_actions(watchlist_panel_context(*h.app), h.frames.ui().memory(), made); });
+    }
 };
 
 TEST_F(WatchlistMenus, RowAndSectionMenusAskForTheirActions) {
@@ -668,7 +724,7 @@ TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
     auto menu = [&](MenuBody& m) { watchlist_list_menu(watchlists_context(*h.app), m, req); };
     draw(menu);
     EXPECT_FALSE(testing_util::text_rect(painter, "Delete list")) << "the only list cannot be deleted";
-    choose(menu, "New list");
+    new_list(menu, req);
     ASSERT_EQ(w.lists.size(), 2u);
     EXPECT_EQ(w.lists[1].name, "List 2");
     EXPECT_EQ(w.active, 1u);
@@ -685,13 +741,13 @@ TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
     WatchlistsState& w = h.app->watchlists;
     WatchlistHeaderRequests req;
     auto menu = [&](MenuBody& m) { watchlist_list_menu(watchlists_context(*h.app), m, req); };
-    choose(menu, "New list");
-    choose(menu, "New list");
+    new_list(menu, req);
+    new_list(menu, req);
     ASSERT_EQ(w.lists.size(), 3u);
     EXPECT_EQ(w.lists[2].name, "List 3");
     w.lists.erase(w.lists.begin() + 1);  // List 2 goes
     w.active = 0;
-    choose(menu, "New list");
+    new_list(menu, req);
     ASSERT_EQ(w.lists.size(), 3u);
     EXPECT_EQ(w.lists[2].name, "List 4");
 

@@ -106,7 +106,7 @@ TEST(Text, SignedPercentText) {
         {1.25, "+1.25%"},
         {-0.4, "-0.40%"},
         {0.0, "0.00%"},
-        {-0.0, "-0.00%"},
+        {-0.0, "0.00%"},    // zero is no change, whatever its sign bit
         {0.004, "+0.00%"},  // the sign is the value's, not the rounded text's
         {-0.004, "-0.00%"},
         {5e-324, "+0.00%"},

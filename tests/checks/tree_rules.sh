@@ -10,7 +10,15 @@
 #   (platform/process.cpp, platform/relaunch.cpp), the watcher of the ending
 #   signals, which lasts as long as the process (platform/stop_signals.cpp),
 #   and a WebSocket's name lookup, which cannot be cut short and is left to
-#   end on its own (data/ws_connection.cpp).
+#   end on its own (data/ws_connection.cpp);
+# - no file of the program is longer than 1,000 lines (the built-in
+#   certificates, data/tls_roots.cpp, are data): split it by what it does;
+# - every module opens with a comment on what it is for: a header, and a .cpp
+#   that has no header of its own (its first line past `#pragma once`);
+# - a panel (app/**/*_panel.cpp) computes and paints, and writes the workspace
+#   (store_*, save_*, put_setting, write_setting_quietly) only from its
+#   apply_* functions, after the drawing; panel_writes.txt names the functions
+#   that still write while they draw.
 # A file that leaves a list goes out of it in the same change (the check says so).
 root=$1
 here=$(dirname "$0")
@@ -41,5 +49,29 @@ detached=$(grep -rlE 'std::thread' base platform core series data engine pine sc
            grep -vxE 'base/thread\.cpp|platform/process\.cpp|platform/relaunch\.cpp|platform/stop_signals\.cpp|data/ws_connection\.cpp')
 if [ -n "$detached" ]; then echo "a plain std::thread let go (make it a base::NamedThread):"; echo "$detached"; fail=1; fi
 
-[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers and threads keep their rules"
+product='base platform core series data engine pine script agent app'
+long=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) ! -path data/tls_roots.cpp -exec awk 'END { if (NR > 1000) print FILENAME ": " NR " lines" }' {} \;)
+if [ -n "$long" ]; then echo "files over 1,000 lines (split them by what they do):"; echo "$long"; fail=1; fi
+
+unsaid=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) | sort | while read -r f; do
+  case $f in *.cpp) [ -f "${f%.cpp}.hpp" ] && continue ;; esac
+  awk '/^#pragma once/ || /^[ \t]*$/ { next } { if ($0 !~ /^\/\//) bad = 1; exit } END { exit bad ? 0 : 1 }' "$f" && echo "$f"
+done)
+if [ -n "$unsaid" ]; then echo "modules that do not open with a comment on what they are for:"; echo "$unsaid"; fail=1; fi
+
+writes=$(find app -name '*_panel.cpp' | sort | while read -r f; do
+  awk -v file="$f" '
+    /^[A-Za-z_].*[ *&:]([a-z_0-9]+)\(/ && !/;[ \t]*$/ {
+      line = $0; sub(/\(.*/, "", line); n = split(line, w, /[ *&:]+/); fn = w[n]; defined = FNR
+    }
+    FNR != defined && /(^|[^A-Za-z0-9_])(store_[a-z_]+|save_[a-z_]+|put_setting|write_setting_quietly)\(/ {
+      if (fn !~ /^apply_/) print file " " fn
+    }' "$f"
+done | sort -u)
+new=$(printf '%s\n' "$writes" | grep -v '^$' | listed "$here/panel_writes.txt")
+if [ -n "$new" ]; then echo "panels that write the workspace while they draw (hand it back as an action, applied in an apply_ function):"; echo "$new"; fail=1; fi
+gone=$(printf '%s\n' "$writes" > /tmp/orv_writes.$$; grep -vxF -f /tmp/orv_writes.$$ "$here/panel_writes.txt"; rm -f /tmp/orv_writes.$$)
+if [ -n "$gone" ]; then echo "no longer write while they draw (take them out of panel_writes.txt):"; echo "$gone"; fail=1; fi
+
+[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, file lengths, module comments and panel writes keep their rules"
 exit $fail

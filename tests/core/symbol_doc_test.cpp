@@ -1,6 +1,8 @@
 // Saved symbols and timeframes.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/symbol_doc.hpp"
 #include "core/timeframe_doc.hpp"
 
@@ -60,12 +62,44 @@ TEST(SymbolDoc, DocumentsThatFail) {
 TEST(SymbolDoc, RoundTripsGiveTheSameBytes) {
     const char* docs[] = {
         R"({"id":"NASDAQ:AAPL","description":"Apple \"Inc.\"","kind":"Stock","currency":"USD","tick_size":0.01,"min_qty":1.0,"timezone":"America/New_York"})",
-        R"({"id":"OANDA:EUR_USD","description":"Euro / Dollar","kind":"Forex","currency":"USD","tick_size":0.00001,"min_qty":1e-6,"timezone":"UTC"})",
+        R"({"id":"OANDA:EUR_USD","description":"Euro / Dollar","kind":"Forex","currency":"USD","tick_size":0.00001,"min_qty":1e-6,"timezone":"America/New_York"})",
+        R"({"id":"CUSTOM:MINE","description":"","kind":"Index","currency":"USD","tick_size":0.01,"min_qty":0.0,"timezone":"Asia/Tokyo"})",
     };
     for (const char* d : docs) {
         auto s = read_symbol(d);
         ASSERT_TRUE(s) << d;
         EXPECT_EQ(symbol_to_json(*s), d);
+    }
+}
+
+// A record keeps the zone it was stored with only where its exchange keeps
+// none: an FX record stored in UTC reads in New York, as the same symbol made
+// today does, so that one symbol never reads in two zones.
+TEST(SymbolDoc, AStoredZoneGivesWayToItsExchanges) {
+    struct Case {
+        const char* id;
+        const char* kind;
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"FX:EURUSD", "Forex", "UTC", "America/New_York"},
+        {"NASDAQ:AAPL", "Stock", "UTC", "America/New_York"},
+        {"NSE:RELIANCE", "Stock", "America/New_York", "Asia/Kolkata"},
+        {"BINANCE:BTCUSDT", "Crypto", "Asia/Tokyo", "UTC"},
+        {"TVC:UKX", "Index", "UTC", "Europe/London"},
+        {"CME:ES1!", "Futures", "Europe/Berlin", "America/New_York"},
+        {"CUSTOM:MINE", "Index", "Asia/Tokyo", "Asia/Tokyo"},
+        {"XETR:SAP", "Stock", "Europe/Berlin", "Europe/Berlin"},
+        {"YAHOO:7203.T", "Stock", "Asia/Tokyo", "Asia/Tokyo"},
+        {"AAPL", "Stock", "America/Chicago", "America/Chicago"},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = fmt::format(
+            R"({{"id":"{}","description":"","kind":"{}","currency":"USD","tick_size":0.01,"timezone":"{}"}})", c.id,
+            c.kind, c.stored);
+        auto got = read_symbol(doc);
+        ASSERT_TRUE(got) << doc;
+        EXPECT_EQ(got->timezone, c.read) << c.id;
     }
 }
 

@@ -14,6 +14,7 @@ TEST(SymbolText, SplitsAtTheFirstColon) {
     const Case cases[] = {
         {"NASDAQ:AAPL", "NASDAQ", "AAPL"},
         {"AAPL", "", "AAPL"},
+        {"NSE", "", "NSE"},
         {"TASTYTRADE:/ES:XCME", "TASTYTRADE", "/ES:XCME"},
         {"NASDAQ:AAPL/NASDAQ:MSFT", "NASDAQ", "AAPL/NASDAQ:MSFT"},
         {"A:B:C", "A", "B:C"},

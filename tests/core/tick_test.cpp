@@ -21,5 +21,30 @@ TEST(TickDecimals, TheFewestDigitsThatShowTheTickWhole) {
     for (const auto& c : cases) EXPECT_EQ(int(tick_decimals(c.tick)), c.decimals) << c.tick;
 }
 
+// The alert line, the alert dialog and the paper ticket round through this one
+// rule; at an unknown tick the line once rounded to 0.01 where the others kept
+// every digit.
+TEST(RoundToTick, NearestWholeTickOrEveryDigit) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const struct {
+        double price, tick, rounded;
+    } cases[] = {
+        {101.237, 0.01, 101.24},
+        {101.237, 0.25, 101.25},
+        {101.1, 0.25, 101.0},
+        {-3.3, 0.5, -3.5},
+        {0.0000123456, 0.0, 0.0000123456},
+        {0.0000123456, -0.01, 0.0000123456},
+        {12.345, nan, 12.345},
+        {12.345, kInf, 12.345},
+        {kInf, 0.01, kInf},
+        {50000.0, 5.0, 50000.0},
+        {7.0, 1e-8, 7.0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(round_to_tick(c.price, c.tick), c.rounded) << c.price << " " << c.tick;
+    EXPECT_TRUE(std::isnan(round_to_tick(nan, 0.01)));
+}
+
 }  // namespace
 }  // namespace orv::core

@@ -341,20 +341,6 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     else EXPECT_EQ(alerts, "20000");
 }
 
-TEST(ExportImport, UrlHost) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"},
-        {"10.0.0.5/path", "10.0.0.5"},
-        {"  https://h.example/a#frag ", "h.example"},
-        {"https://u:p@x@h.example/a", "h.example"},
-        {"https://h.example/a@b", "h.example"},
-        {"", ""},
-        {"   ", ""},
-        {"https://", ""},
-    };
-    for (auto [address, host] : cases) EXPECT_EQ(url_host(address), host) << address;
-}
-
 TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSections) {
     test::TempDir dir;
     const fs::path a = dir / "a";

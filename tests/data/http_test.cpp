@@ -1,5 +1,7 @@
 #include "data/http.hpp"
 
+#include "base/url.hpp"
+
 #include <gtest/gtest.h>
 #include "data/json.hpp"
 
@@ -370,7 +372,7 @@ TEST_F(Http, GatewayAgentSkipsCertificateChecksOnlyOnLoopback) {
     };
     const Case cases[] = {
         {"https://127.0.0.1:5000///", "https://127.0.0.1:5000", "127.0.0.1", true},
-        {"https://LocalHost:5000/v1/api/", "https://LocalHost:5000/v1/api", "LocalHost", true},
+        {"https://LocalHost:5000/v1/api/", "https://LocalHost:5000/v1/api", "localhost", true},
         {"https://user:pw@[::1]:5000/", "https://user:pw@[::1]:5000", "::1", true},
         {"localhost:5000", "localhost:5000", "localhost", true},
         {"https://192.168.1.20:5000/", "https://192.168.1.20:5000", "192.168.1.20", false},
@@ -380,7 +382,8 @@ TEST_F(Http, GatewayAgentSkipsCertificateChecksOnlyOnLoopback) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured);
         EXPECT_EQ(trim_gateway_url(c.configured), c.trimmed);
-        EXPECT_EQ(url_host(c.configured), c.host);
+        EXPECT_EQ(base::url_host(c.configured), c.host);
+        EXPECT_EQ(client_url_host(c.configured), c.host);
         HttpAgent agent = gateway_http_agent(trim_gateway_url(c.configured));
         EXPECT_EQ(agent.config().verify_tls, !c.loopback);
         EXPECT_EQ(agent.config().request_timeout, 20s);

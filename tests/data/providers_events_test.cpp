@@ -243,6 +243,53 @@ TEST(Fundamentals, DemoRecordIsMadeFromTheSymbolAlone) {
 
 class FundamentalsFetch : public YahooDataTest {};
 
+// Every Yahoo call that needs the session asks through one function: these
+// are the answers its three earlier copies gave differently (a second refusal
+// read as a reply, or its JSON body handed back).
+TEST_F(YahooDataTest, ASessionRequestRenewsOnceAndNeverReadsASecondRefusal) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> statuses;
+        std::optional<std::uint16_t> reply;  // the status handed back, else the failure below
+        const char* failure;
+        std::size_t sends;
+    } cases[] = {
+        {"ok", {200}, 200, nullptr, 1},
+        {"refused, then ok", {401, 200}, 200, nullptr, 2},
+        {"forbidden, then not found", {403, 404}, 404, nullptr, 2},
+        {"refused twice", {401, 401}, std::nullopt, "Yahoo answered with an error (401).", 2},
+        {"refused, then forbidden", {401, 403}, std::nullopt, "Yahoo answered with an error (403).", 2},
+        {"limited", {429}, std::nullopt, "Yahoo is limiting requests; try again in a minute.", 1},
+        {"refused, then limited", {401, 429}, std::nullopt, "Yahoo is limiting requests; try again in a minute.", 2},
+        {"bad gateway", {502}, 502, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t sends = 0;
+        auto got = yahoo_session_request(agent(), [&](const YahooSession&) -> Fetched<CookieReply> {
+            CookieReply r;
+            r.status = c.statuses.at(sends++);
+            r.body = R"({"finance":{"error":"refused"}})";
+            return r;
+        });
+        EXPECT_EQ(sends, c.sends);
+        if (c.reply) {
+            ASSERT_TRUE(got) << got.error().text;
+            EXPECT_EQ(got->status, *c.reply);
+        } else {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().text, c.failure);
+        }
+    }
+    std::size_t sends = 0;
+    auto unreachable = yahoo_session_request(agent(), [&](const YahooSession&) -> Fetched<CookieReply> {
+        ++sends;
+        return std::unexpected(FetchError::unreachable());
+    });
+    EXPECT_EQ(sends, 1u);
+    EXPECT_EQ(unreachable.error(), FetchError::unreachable());
+}
+
 TEST_F(FundamentalsFetch, AnswersEachStatusInTheUsersWords) {
     const std::string path = "/v10/finance/quoteSummary/AAPL";
     struct Case {
@@ -254,7 +301,7 @@ TEST_F(FundamentalsFetch, AnswersEachStatusInTheUsersWords) {
         {"ok", {fixture_reply("providers/yahoo/quote_summary_full.http")}, nullptr, 1},
         {"refused twice, JSON",
          {Reply::status_only(401), Reply::json("{}", 401)},
-         "No fundamentals for this symbol.",
+         "Yahoo answered with an error (401).",
          2},
         {"refused twice, not JSON",
          {Reply::status_only(401), Reply::status_only(401)},

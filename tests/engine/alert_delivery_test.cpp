@@ -121,9 +121,7 @@ TEST(DeliveryText, WebhookAddressesMustBeSecure) {
         EXPECT_EQ(webhook_address_problem(bad).value_or(""), "The webhook URL should start with https://") << bad;
 }
 
-TEST(DeliveryText, HostsMasksAndForms) {
-    EXPECT_EQ(webhook_host("https://user:pw@hooks.example:8443/x/y?z"), "hooks.example:8443");
-    EXPECT_EQ(webhook_host("https:///path"), "");
+TEST(DeliveryText, MasksAndForms) {
     EXPECT_EQ(mask_secret("a TOKEN b TOKENTOKEN", "TOKEN"), "a \u2026 b \u2026\u2026");
     EXPECT_EQ(mask_secret("nothing", ""), "nothing");
     EXPECT_EQ(form_encode("Orvantis: BTC\ncrossed"), "Orvantis%3A+BTC%0Acrossed");

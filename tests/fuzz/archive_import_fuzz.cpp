@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/transfer/import_readers.hpp"
+#include "base/url.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
 #include "core/export/preview.hpp"
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto preview = core::preview_import(*file, &orv::app::import_loader_problem);
     if (!preview) return 0;
     (void)core::manifest_section_counts(preview->manifest);
-    for (const auto& host : preview->webhook_hosts) (void)core::url_host(host);
+    for (const auto& host : preview->webhook_hosts) (void)orv::base::url_host_port(host);
 
     auto archive = core::read_import_archive(*file);
     core::Db* db = workspace();

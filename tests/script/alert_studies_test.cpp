@@ -205,7 +205,11 @@ TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
         std::string starts;
     };
     const Case cases[] = {
-        {"python:watch.py", "Python scripts' alerts need Orvantis open."},
+        {"py:watch.py", "Python scripts' alerts need Orvantis open."},
+        // No language's prefix, or one its path's ending does not give: the
+        // chart's reading, not a study of some other language.
+        {"python:watch.py", "python:watch.py isn't a script"},
+        {"pine:x.luau", "pine:x.luau isn't a script"},
         {"notes.txt", "notes.txt isn't a script"},
         {"pine:strategies/../x.pine", "strategies/../x.pine isn't in the scripts folder"},
         {"pine:.hidden/x.pine", ".hidden/x.pine isn't in the scripts folder"},
@@ -229,6 +233,14 @@ TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
             << c.id << ": " << script::alert_study_error(rt, a.id);
         rt.series.clear();
     }
+    // Stored with no study at all: no study is guessed for it, and it says so.
+    Alert bare = script_alert(std::nullopt, AlertFreq::OncePerBar);
+    bare.id = ++id;
+    bare.study_spec.reset();
+    series_for(bare, 5);
+    EXPECT_FALSE(script::alert_script_calls(rt, bare, env));
+    EXPECT_EQ(script::alert_study_error(rt, bare.id), script::kAlertStudyMissing);
+    rt.series.clear();
 }
 
 TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {

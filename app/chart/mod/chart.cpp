@@ -9,10 +9,13 @@
 
 #include <date/tz.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
-#include <unordered_set>
 #include <cmath>
+#include <random>
+#include <unordered_set>
 
 namespace orv::app {
 namespace {
@@ -57,8 +60,22 @@ std::uint8_t chart_price_decimals(const Chart& chart) {
     return chart.style.precision ? *chart.style.precision : tick_decimals(chart.symbol.tick_size);
 }
 
+std::string new_study_key() {
+    thread_local std::mt19937_64 draw{(std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()};
+    return fmt::format("{:016x}", draw());
+}
+
+const StudyEntry* find_study_by_key(const Chart& chart, std::string_view key) {
+    if (key.empty()) return nullptr;
+    const auto it = std::ranges::find_if(chart.studies, [&](const StudyEntry& s) { return s.key == key; });
+    return it == chart.studies.end() ? nullptr : &*it;
+}
+
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look, std::optional<std::uint64_t> pane,
-                        bool visible) {
+                        bool visible, std::string key) {
+    // A template or a copied study brings a key another study holds: two
+    // studies of one chart never answer to one name.
+    if (key.empty() || find_study_by_key(chart, key)) key = new_study_key();
     std::uint64_t pane_id = 0;
     if (instance.entry && instance.entry->placement == series::Placement::OwnPane) {
         if (pane && *pane != 0) {
@@ -78,7 +95,7 @@ std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook 
     series::compute_study(instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
     if (instance.entry) look = merge_study_look(look, *instance.entry);
-    chart.studies.push_back(StudyEntry{std::move(instance), std::move(look), id, pane_id, visible});
+    chart.studies.push_back(StudyEntry{std::move(instance), std::move(look), id, pane_id, visible, std::move(key)});
     ++chart.revision;
     return id;
 }

@@ -40,9 +40,13 @@ using Instant = std::chrono::steady_clock::time_point;
 struct StudyEntry {
     series::StudyInstance instance;
     StudyLook look;
+    // The chart's running number for the study: good for this run only, given
+    // afresh at every add and load. Nothing stored may name a study by it.
     std::uint64_t id = 0;
     std::uint64_t pane = 0;  // 0: the main pane
     bool visible = true;
+    // The study's saved identity (SavedStudy::key): what stored documents name it by.
+    std::string key = {};
 };
 
 // The data session's last reported state; Warning and Error carry a text.
@@ -200,8 +204,16 @@ std::uint8_t chart_price_decimals(const Chart& chart);
 
 // Studies. A study whose catalogue entry wants its own pane gets one (the
 // given pane, else a new one); others go to the main pane. Returns the id.
+// The study keeps `key` (a saved study's, or one it had before it was made
+// again) unless it is empty or another study of the chart has it; then it
+// gets a new one.
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look, std::optional<std::uint64_t> pane,
-                        bool visible);
+                        bool visible, std::string key = {});
+// A key no study has had: 16 hex digits drawn at random, so that the studies
+// of every chart, layout and workspace stay apart.
+std::string new_study_key();
+// The study of the chart with that saved key; none for an empty key.
+const StudyEntry* find_study_by_key(const Chart& chart, std::string_view key);
 // Whether a study or a compare in its own pane is drawn in the pane.
 bool chart_pane_in_use(const Chart& chart, std::uint64_t pane);
 // Removes the study and a pane no remaining study or compare uses.

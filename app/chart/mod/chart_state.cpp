@@ -7,6 +7,9 @@
 #include "app/chart/mod/studies.hpp"
 #include "core/markets.hpp"
 
+#include <string>
+#include <unordered_set>
+
 namespace orv::app {
 
 ChartState chart_state_of(const Chart& chart) {
@@ -26,6 +29,13 @@ ChartState chart_state_of(const Chart& chart) {
     state.panes = chart.panes;
     state.studies = saved_studies_of(chart.studies);
     return state;
+}
+
+void keep_study_keys_apart(std::span<ChartState> charts) {
+    std::unordered_set<std::string> seen;
+    for (ChartState& c : charts)
+        for (SavedStudy& s : c.studies)
+            if (!s.key.empty() && !seen.insert(s.key).second) s.key.clear();
 }
 
 void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit) {

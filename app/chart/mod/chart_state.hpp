@@ -5,12 +5,18 @@
 #include "app/chart/mod/saved.hpp"
 
 #include <cstdint>
+#include <span>
 
 namespace orv::app {
 
 struct Chart;
 
 ChartState chart_state_of(const Chart& chart);
+// A layout's charts with every study key held once: a study whose key an
+// earlier chart (or study) already holds (a chart copied into a new slot, a
+// layout padded with copies of its first chart) loses it and is given a new
+// one when it is made, so an alert never finds two studies by one key.
+void keep_study_keys_apart(std::span<ChartState> charts);
 // Clears everything data-related for the new symbol and interval; studies,
 // compares, panes, drawings, style and flags stay. The caller requests the
 // new data under a new request id.

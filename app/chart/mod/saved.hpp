@@ -71,6 +71,11 @@ struct SavedStudy {
     StudyLook look;
     bool visible = true;
     std::uint64_t pane = 0;  // 0: the price pane
+    // Names the study for as long as it is in the layout, across restarts,
+    // reloads, reorders and exports: what an alert made from it refers to.
+    // Empty in layouts saved before keys and in templates; the chart gives
+    // such a study a new one.
+    std::string key = {};
     friend bool operator==(const SavedStudy&, const SavedStudy&) = default;
 };
 

@@ -59,9 +59,12 @@ constexpr Field<StudyLook> study_look_fields[] = {
 constexpr Record<StudyLook> study_look_record{"struct StudyLook", study_look_fields};
 
 constexpr Field<SavedStudy> saved_study_fields[] = {
-    field<&SavedStudy::id>("id"),     field<&SavedStudy::inputs>("inputs"),
-    field<&SavedStudy::look>("look"), field<&SavedStudy::visible>("visible", Need::Default),
+    field<&SavedStudy::id>("id"),
+    field<&SavedStudy::inputs>("inputs"),
+    field<&SavedStudy::look>("look"),
+    field<&SavedStudy::visible>("visible", Need::Default),
     field<&SavedStudy::pane>("pane"),
+    field<&SavedStudy::key>("key", Need::Default, [](const SavedStudy& s) { return s.key.empty(); }),
 };
 constexpr Record<SavedStudy> saved_study_record{"struct SavedStudy", saved_study_fields};
 

@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/templates_doc.hpp"
 #include "base/diag.hpp"
+#include "core/scripts_tree.hpp"
 #include "series/builtins/catalog.hpp"
 
 #include <algorithm>
@@ -22,11 +23,7 @@ void compute(Chart& chart, series::StudyInstance& instance) {
 
 }  // namespace
 
-bool is_script_study_id(std::string_view id) {
-    for (std::string_view prefix : {"py:", "pine:", "luau:", "js:", "ts:"})
-        if (id.starts_with(prefix)) return true;
-    return false;
-}
+bool is_script_study_id(std::string_view id) { return core::parse_script_study_id(id).has_value(); }
 
 StudyLook default_study_look(const series::BuiltinEntry& entry) {
     StudyLook look;
@@ -76,7 +73,7 @@ void add_saved_study(Chart& chart, const SavedStudy& saved) {
     const series::BuiltinEntry* entry = series::find_builtin(saved.id);
     if (!entry) return;
     chart.next_id = std::max(chart.next_id, saved.pane + 1);
-    add_study(chart, series::create_study(*entry, saved.inputs), saved.look, saved.pane, saved.visible);
+    add_study(chart, series::create_study(*entry, saved.inputs), saved.look, saved.pane, saved.visible, saved.key);
 }
 
 void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance instance) {
@@ -103,7 +100,7 @@ std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies)
     out.reserve(studies.size());
     for (const StudyEntry& s : studies)
         out.push_back(SavedStudy{s.instance.entry ? s.instance.entry->id : std::string(), s.instance.inputs, s.look,
-                                 s.visible, s.pane});
+                                 s.visible, s.pane, s.key});
     return out;
 }
 
@@ -122,7 +119,11 @@ bool apply_study_template(Chart& chart, std::string_view template_json) {
         chart.panes.push_back(p);
         chart.next_id = std::max(chart.next_id, p.id + 1);
     }
-    for (const SavedStudy& s : parsed->studies) add_saved_study(chart, s);
+    // A template's studies are new studies: no alert was made from them.
+    for (SavedStudy s : parsed->studies) {
+        s.key.clear();
+        add_saved_study(chart, s);
+    }
     std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !chart_pane_in_use(chart, p.id); });
     ++chart.revision;
     return true;

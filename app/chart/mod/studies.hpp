@@ -18,7 +18,7 @@ namespace orv::app {
 struct Chart;
 struct StudyEntry;
 
-// Script study ids start with one of these (case-sensitive).
+// Whether the id is a script study's (core::parse_script_study_id).
 bool is_script_study_id(std::string_view id);
 
 StudyLook default_study_look(const series::BuiltinEntry& entry);

@@ -26,7 +26,13 @@ constexpr Record<StudyDefault> default_record{"struct StudyDefault", default_fie
 
 bool read_json(Reader& r, StudyTemplate& v) { return read_record(r, v, template_record); }
 bool read_json(Reader& r, StudyDefault& v) { return read_record(r, v, default_record); }
-void write_json(Writer& w, const StudyTemplate& v) { write_record(w, v, template_record); }
+void write_json(Writer& w, const StudyTemplate& v) {
+    // A template makes new studies wherever it is applied: the keys of the
+    // studies it was saved from stay with them.
+    StudyTemplate plain = v;
+    for (SavedStudy& s : plain.studies) s.key.clear();
+    write_record(w, plain, template_record);
+}
 void write_json(Writer& w, const StudyDefault& v) { write_record(w, v, default_record); }
 
 std::string study_template_to_json(const StudyTemplate& t) { return to_json(t); }

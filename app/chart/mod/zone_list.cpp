@@ -1,5 +1,6 @@
 // The time-zone picker's list.
 #include "app/chart/mod/zone_list.hpp"
+#include "base/text.hpp"
 
 #include "series/civil_date.hpp"
 
@@ -127,7 +128,7 @@ bool same_choice(const TzMode& a, const TzMode& b) {
 
 std::string zone_offset_text(std::int64_t offset_seconds) {
     if (offset_seconds == 0) return "UTC";
-    const char* sign = offset_seconds < 0 ? "\u2212" : "+";
+    const std::string_view sign = offset_seconds < 0 ? base::kMinusSign : std::string_view("+");
     const std::int64_t abs = offset_seconds < 0 ? -offset_seconds : offset_seconds;
     const std::int64_t hours = abs / 3600, minutes = abs % 3600 / 60;
     if (minutes == 0) return fmt::format("UTC{}{}", sign, hours);

@@ -12,6 +12,7 @@
 #include "app/format.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/menu_popup.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
@@ -170,7 +171,7 @@ Rgba legend_value_colour(const PlotView& look, const PlotPoint& p, const ThemePa
 }  // namespace
 
 bool study_has_source(std::string_view id) {
-    if (id.find(':') != std::string_view::npos) return true;
+    if (core::parse_script_study_id(id)) return true;
     return std::find(kLegendSourceIds.begin(), kLegendSourceIds.end(), id) != kLegendSourceIds.end();
 }
 

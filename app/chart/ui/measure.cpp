@@ -1,4 +1,5 @@
 #include "app/chart/ui/measure.hpp"
+#include "base/text.hpp"
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/view/frame.hpp"
@@ -59,7 +60,7 @@ std::string measure_span_text(std::int64_t ms) {
 
 std::string measure_readout_text(const Measurement& m, const MeasureTextInput& in) {
     const double delta = m.p2 - m.p1;
-    const std::string_view sign = delta < 0.0 ? "\u2212" : "";
+    const std::string_view sign = delta < 0.0 ? base::kMinusSign : "";
     const std::string change = format_grouped(std::fabs(delta), in.decimals);
     const std::string percent = format_signed_percent(m.p1 == 0.0 ? 0.0 : delta / m.p1 * 100.0);
     const double ticks = in.tick > 0.0 ? std::fabs(std::round(delta / in.tick)) : 0.0;

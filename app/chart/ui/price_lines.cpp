@@ -1,6 +1,8 @@
 // Price lines on the chart: geometry, their controls and their painting.
 #include "app/chart/ui/price_lines.hpp"
 
+#include "core/tick.hpp"
+
 #include "app/chart/view/frame.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/theme.hpp"
@@ -65,7 +67,6 @@ std::optional<PriceLineGeometry> price_line_geometry(const Painter& painter, con
 bool price_line_controls(const Painter& painter, const PaneLayout& main, std::span<const PriceLine> lines,
                          PriceLineDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions,
                          std::span<const Rect> legend) {
-    const double step = tick > 0.0 ? tick : 0.01;
     bool hovered = false;
     int pill = -1;  // the pills' widgets are told apart by their place among the pills
     if (std::ranges::none_of(lines, [](const PriceLine& m) { return !m.label.empty(); })) return false;
@@ -90,7 +91,7 @@ bool price_line_controls(const Painter& painter, const PaneLayout& main, std::sp
         }
         if (tag.dragged && pointer_known()) {
             const double raw = main.scale.y_to_price(pointer_position().y);
-            drag = std::make_pair(m.id, std::round(raw / step) * step);
+            drag = std::make_pair(m.id, core::round_to_tick(raw, tick));
         }
         if (tag.drag_stopped && drag && drag->first == m.id) {
             actions.push_back({*m.drop, m.id, drag->second});

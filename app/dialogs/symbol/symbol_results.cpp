@@ -58,11 +58,6 @@ void highlighted_text(Painter& painter, FontSpec font, float x, float cy, std::s
 
 }  // namespace
 
-std::string search_price_text(double price, double tick_size) {
-    const int least = std::abs(price) < 1.0 ? 4 : 2;
-    return format_grouped(price, std::uint64_t(std::max(least, value_decimals(tick_size))));
-}
-
 std::string change_text(double last, double prev_close) {
     const double pct = (last / prev_close - 1.0) * 100.0;
     return format_signed_percent(pct == 0.0 ? 0.0 : pct);
@@ -149,7 +144,7 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
                     const Vec2 cs = painter.text_size(kPriceFont, ct);
                     painter.text({right - 138.0f - cs.x, r.center().y - cs.y * 0.5f}, kPriceFont, cc, ct);
                 }
-                const std::string pt = search_price_text(quote->first, row.symbol.tick_size);
+                const std::string pt = format_search_price(quote->first, row.symbol.tick_size);
                 const Vec2 ps = painter.text_size(kPriceFont, pt);
                 painter.text({right - 202.0f - ps.x, r.center().y - ps.y * 0.5f}, kPriceFont, p[kStrongText], pt);
                 e = right - 202.0f - ps.x - 16.0f;

@@ -42,7 +42,5 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
 
 // "+1.25%", "-0.40%", "0.00%" of last against previous close; "—" when not finite.
 std::string change_text(double last, double prev_close);
-// A row's price: the tick's decimals, at least 4 below 1 and at least 2 else.
-std::string search_price_text(double price, double tick_size);
 
 }  // namespace orv::app

@@ -1,4 +1,5 @@
 #include "app/dialogs/symbol/symbol_rows.hpp"
+#include "data/search_forms.hpp"
 
 #include "base/json_read.hpp"
 #include "base/json_write.hpp"
@@ -33,14 +34,6 @@ std::string to_u8(std::u32string_view s) {
     return out;
 }
 
-std::optional<std::string> strip_tastytrade(std::string_view query) {
-    const std::string_view t = base::trim(query);
-    const std::size_t colon = t.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    if (base::to_lower(base::trim(t.substr(0, colon))) != "tastytrade") return std::nullopt;
-    return std::string(base::trim(t.substr(colon + 1)));
-}
-
 bool is_plain_slash_symbol(std::string_view text) {
     if (!text.starts_with('/')) return false;
     for (char c : text.substr(1)) {
@@ -66,7 +59,7 @@ bool filter_passes(std::uint8_t filter, const core::Symbol& s) {
 }
 
 std::string effective_search_text(std::string_view query) {
-    if (auto stripped = strip_tastytrade(query)) return *stripped;
+    if (auto stripped = data::strip_tastytrade_prefix(query)) return *stripped;
     return std::string(base::trim(query));
 }
 

@@ -1,3 +1,4 @@
+// OANDA's candles: the instrument and granularity of a chart, and its history in pages.
 #include "data/providers/oanda/oanda.hpp"
 #include "data/providers/history_row.hpp"
 

@@ -78,4 +78,24 @@ Fetched<YahooSession> yahoo_session_for_request(const HttpAgent& agent, bool fre
     return made;
 }
 
+FetchError yahoo_status_error(std::uint16_t status) {
+    return FetchError::failed("Yahoo answered with an error (" + std::to_string(status) + ").");
+}
+
+Fetched<CookieReply> yahoo_session_request(const HttpAgent& agent,
+                                           const std::function<Fetched<CookieReply>(const YahooSession&)>& send) {
+    for (bool fresh : {false, true}) {
+        auto session = yahoo_session_for_request(agent, fresh);
+        if (!session) return std::unexpected(std::move(session.error()));
+        auto reply = send(*session);
+        if (!reply) return reply;
+        const bool refused = reply->status == 401 || reply->status == 403;
+        if (refused && !fresh) continue;
+        if (refused) return std::unexpected(yahoo_status_error(reply->status));
+        if (reply->status == 429) return std::unexpected(FetchError::failed(std::string(kYahooLimitingText)));
+        return reply;
+    }
+    return std::unexpected(FetchError::unreachable());  // not reached
+}
+
 }  // namespace orv::data

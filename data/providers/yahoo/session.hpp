@@ -5,6 +5,7 @@
 #include "data/http.hpp"
 #include "data/source.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,5 +43,16 @@ Fetched<CookieReply> yahoo_get_with_cookie(const HttpAgent& agent, std::string_v
 Fetched<YahooSession> yahoo_session_for_request(const HttpAgent& agent, bool fresh);
 
 inline constexpr std::string_view kYahooLimitingText = "Yahoo is limiting requests; try again in a minute.";
+
+// "Yahoo answered with an error (<status>)."
+FetchError yahoo_status_error(std::uint16_t status);
+
+// One request with the shared session, as every Yahoo call that needs one
+// makes it: a refusal (401 or 403) renews the session and sends once more; a
+// second refusal is a failure, and so is a limit (429); any other status comes
+// back as the reply for the caller to read. `send` makes the request with the
+// session it is given.
+Fetched<CookieReply> yahoo_session_request(const HttpAgent& agent,
+                                           const std::function<Fetched<CookieReply>(const YahooSession&)>& send);
 
 }  // namespace orv::data

@@ -13,6 +13,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 core::Symbol member(const char* id) {
     core::Symbol s;
     s.id = id;
+    s.timezone = "Asia/Kolkata";  // the zone an NSE share reads in
     return s;
 }
 

@@ -1,0 +1,24 @@
+// The authority of a URL (host and port) as every place that names, checks or
+// shows where a request goes reads it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv::base {
+
+struct UrlAuthority {
+    std::string host;  // lower case; an IPv6 address without its brackets
+    std::string port;  // as written, empty when the URL gives none
+    bool has_userinfo = false;
+};
+
+// Blanks around the URL are ignored; a scheme counts only before the first
+// '/', '?' or '#', so a URL quoted in a query cannot lend its host.
+UrlAuthority url_authority(std::string_view url);
+// The host alone ("hooks.example.com", "::1"); empty when none can be read.
+std::string url_host(std::string_view url);
+// The host and, when given, its port, as shown to a user ("hooks.example.com:8443", "[::1]:9000").
+std::string url_host_port(std::string_view url);
+
+}  // namespace orv::base

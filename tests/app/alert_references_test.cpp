@@ -1,0 +1,421 @@
+// Alerts keep the study, plot and drawing they were made for through every
+// change a user makes to charts: generated sequences of adds, removes,
+// reorders, saves, restarts, layout loads, symbol changes and export/import
+// round trips, each step followed by the window's own matching and the sync
+// that rewrites stored alerts.
+#include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "app/chart/mod/saved_doc.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/layout_ops.hpp"
+#include "core/timeframe.hpp"
+#include "engine/alerts/alert_doc.hpp"
+#include "series/builtins/catalog.hpp"
+#include "tests/app/chart_test_util.hpp"
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orv::app::alert_refs {
+
+enum class Kind : std::uint8_t {
+    AddStudy,
+    RemoveStudy,
+    Reorder,
+    MakePlotAlert,
+    AddDrawing,
+    RemoveDrawing,
+    MakeLineAlert,
+    Save,
+    Restart,
+    LoadLayout,
+    ChangeSymbol,
+    ExportImport,
+};
+
+struct Step {
+    Kind kind = Kind::Save;
+    int chart = 0;  // which of the two charts
+    int a = 0;      // which study, drawing, catalogue pick or symbol
+    int b = 0;      // a reorder's other study; a plot alert's plot
+};
+
+inline void showValue(const Step& s, std::ostream& os) {
+    static constexpr const char* names[] = {"AddStudy",   "RemoveStudy",   "Reorder",       "MakePlotAlert",
+                                            "AddDrawing", "RemoveDrawing", "MakeLineAlert", "Save",
+                                            "Restart",    "LoadLayout",    "ChangeSymbol",  "ExportImport"};
+    os << names[std::size_t(s.kind)] << "(chart " << s.chart << ", " << s.a << ", " << s.b << ")";
+}
+
+}  // namespace orv::app::alert_refs
+
+namespace rc {
+template <>
+struct Arbitrary<orv::app::alert_refs::Step> {
+    static Gen<orv::app::alert_refs::Step> arbitrary() {
+        using orv::app::alert_refs::Kind;
+        using orv::app::alert_refs::Step;
+        return gen::build<Step>(
+            gen::set(&Step::kind,
+                     gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
+                                  Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save, Kind::Restart,
+                                  Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport)),
+            gen::set(&Step::chart, gen::inRange(0, 2)), gen::set(&Step::a, gen::inRange(0, 4)),
+            gen::set(&Step::b, gen::inRange(0, 3)));
+    }
+};
+}  // namespace rc
+
+namespace orv::app::alert_refs {
+namespace {
+
+// The studies a step may add: two RSIs apart only in their length, so that
+// one study standing in for another is seen.
+struct Pick {
+    const char* id;
+    std::int64_t length;  // 0: the catalogue's
+};
+constexpr Pick kPicks[] = {{"rsi", 14}, {"rsi", 21}, {"sma", 0}, {"volume", 0}};
+constexpr const char* kSymbols[2][2] = {{"BINANCE:BTCUSDT", "NASDAQ:AAPL"}, {"BINANCE:BTCUSDT", "NYSE:IBM"}};
+
+// What the sequence made an alert for, apart from the program's own records.
+struct Made {
+    int study = -1;      // the model's name of its study (plot alerts)
+    int drawing = -1;    // ... of its drawing (line alerts)
+    std::string stored;  // its stored text as made: nothing but the sequence may change it
+    std::optional<engine::StudySpec> spec;
+    std::uint64_t plot = 0;
+};
+
+struct World {
+    std::vector<Chart> charts;
+    // The model's names of each chart's studies and drawings, in the chart's order.
+    std::vector<std::vector<int>> studies{2}, drawings{2};
+    int next_name = 1;
+    std::vector<engine::Alert> alerts;
+    std::vector<Made> made;
+    // The workspace.
+    std::vector<std::string> layout;
+    std::vector<std::vector<int>> saved_studies{2};
+    std::map<std::string, std::string> drawing_rows;
+    std::map<std::string, std::vector<int>> saved_drawings;
+    std::vector<std::string> alert_rows;
+
+    World() {
+        for (int c = 0; c < 2; ++c) {
+            Chart chart = new_chart(0, test::symbol_of(kSymbols[c][0]), 1, core::TimeUnit::Hour);
+            charts.push_back(std::move(chart));
+        }
+        save();
+    }
+
+    std::vector<const Chart*> open() const { return {&charts[0], &charts[1]}; }
+
+    void save() {
+        layout.clear();
+        for (const Chart& c : charts) layout.push_back(chart_state_to_json(chart_state_of(c)));
+        saved_studies = studies;
+        store_drawings();
+    }
+    // Only the first chart draws; its list is the symbol's.
+    void store_drawings() {
+        drawing_rows[charts[0].symbol.id] = drawings_to_json(charts[0].drawings);
+        saved_drawings[charts[0].symbol.id] = drawings[0];
+    }
+    void read_drawings() {
+        const std::string& symbol = charts[0].symbol.id;
+        std::vector<Drawing> list;
+        if (const auto it = drawing_rows.find(symbol); it != drawing_rows.end()) {
+            auto read = drawings_from_json(it->second);
+            RC_ASSERT(read.has_value());
+            list = std::move(*read);
+        }
+        set_chart_drawings(charts[0], std::move(list));
+        std::vector<engine::AlertEntry> entries;
+        for (const engine::Alert& a : alerts) entries.push_back({a});
+        keep_alert_drawing_ids(charts[0], entries);
+        drawings[0] = saved_drawings[symbol];
+    }
+    void load_layout() {
+        std::vector<ChartState> states;
+        for (const std::string& text : layout) {
+            auto state = read_chart_state(text);
+            RC_ASSERT(state.has_value());
+            states.push_back(std::move(*state));
+        }
+        keep_study_keys_apart(states);
+        charts.clear();
+        for (const ChartState& s : states) charts.push_back(chart_from_state(s));
+        studies = saved_studies;
+        read_drawings();
+    }
+    void restart() {
+        alerts.clear();
+        for (const std::string& row : alert_rows) {
+            auto a = engine::read_alert(row);
+            RC_ASSERT(a.has_value());
+            alerts.push_back(std::move(*a));
+        }
+        load_layout();
+    }
+    // The export writes every stored text and the import reads it back into
+    // a fresh workspace: each must come back as it went.
+    void export_import() {
+        for (std::string& row : alert_rows) {
+            auto a = engine::read_alert(row);
+            RC_ASSERT(a.has_value());
+            RC_ASSERT(engine::alert_json(*a) == row);
+        }
+        for (std::string& text : layout) {
+            auto s = read_chart_state(text);
+            RC_ASSERT(s.has_value());
+            RC_ASSERT(chart_state_to_json(*s) == text);
+        }
+        restart();
+    }
+
+    void add_study(int c, int pick) {
+        const Pick& p = kPicks[pick % std::size(kPicks)];
+        const series::BuiltinEntry* entry = series::find_builtin(p.id);
+        RC_ASSERT(entry != nullptr);
+        series::Inputs inputs = series::default_inputs(entry->inputs);
+        if (p.length) inputs.values["length"] = p.length;
+        app::add_study(charts[c], series::create_study(*entry, inputs), default_study_look(*entry), std::nullopt, true);
+        studies[c].push_back(next_name++);
+    }
+    void remove_study(int c, int at) {
+        if (studies[c].empty()) return;
+        const std::size_t i = std::size_t(at) % studies[c].size();
+        app::remove_study(charts[c], charts[c].studies[i].id);
+        studies[c].erase(studies[c].begin() + std::ptrdiff_t(i));
+    }
+    void reorder(int c, int x, int y) {
+        if (studies[c].empty()) return;
+        const std::size_t i = std::size_t(x) % studies[c].size(), j = std::size_t(y) % studies[c].size();
+        std::swap(charts[c].studies[i], charts[c].studies[j]);
+        std::swap(studies[c][i], studies[c][j]);
+        ++charts[c].revision;
+    }
+    void store_new(engine::Alert a, Made m) {
+        a.id = std::int64_t(alerts.size()) + 1;
+        m.stored = engine::alert_json(a);
+        alert_rows.push_back(m.stored);
+        alerts.push_back(std::move(a));
+        made.push_back(std::move(m));
+    }
+    // As the dialog makes one: the chart's entry for the study's plot, its
+    // spec from the study it names.
+    void make_plot_alert(int c, int at, int plot) {
+        if (studies[c].empty()) return;
+        const std::size_t i = std::size_t(at) % studies[c].size();
+        const StudyEntry& study = charts[c].studies[i];
+        std::vector<AlertSource> plots;
+        for (AlertSource& s : alert_sources(charts[c], {}, charts[c].symbol.id, 1.0))
+            if (const auto* p = std::get_if<engine::condition::Plot>(&s.condition); p && p->study_key == study.key)
+                plots.push_back(std::move(s));
+        if (plots.empty()) return;
+        engine::Alert a;
+        a.symbol = charts[c].symbol.id;
+        a.tf = core::format_timeframe(charts[c].tf);
+        a.condition = plots[std::size_t(plot) % plots.size()].condition;
+        RC_ASSERT(follow_alert_study(a, open()));
+        store_new(a, Made{studies[c][i], -1, {}, a.study_spec, std::get<engine::condition::Plot>(a.condition).plot});
+    }
+    void add_drawing(int c) {
+        if (c != 0) return;
+        push_drawings_undo(charts[0]);
+        Drawing d;
+        d.id = new_drawing_id(charts[0]);
+        d.tool = DrawTool::HorizontalLine;
+        d.pts = {Anchor{test::kT0, 1000.0 + next_name}};
+        charts[0].drawings.push_back(d);
+        drawings[0].push_back(next_name++);
+    }
+    void remove_drawing(int c, int at) {
+        if (c != 0 || drawings[0].empty()) return;
+        const std::size_t i = std::size_t(at) % drawings[0].size();
+        push_drawings_undo(charts[0]);
+        charts[0].drawings.erase(charts[0].drawings.begin() + std::ptrdiff_t(i));
+        drawings[0].erase(drawings[0].begin() + std::ptrdiff_t(i));
+    }
+    void make_line_alert(int c, int at) {
+        if (c != 0 || drawings[0].empty()) return;
+        const std::size_t i = std::size_t(at) % drawings[0].size();
+        engine::Alert a;
+        a.symbol = charts[0].symbol.id;
+        a.tf = core::format_timeframe(charts[0].tf);
+        a.condition = *drawing_line(charts[0].drawings[i], engine::AlertOp::Crossing);
+        store_new(a, Made{-1, drawings[0][i], {}, std::nullopt, 0});
+    }
+    void change_symbol(int c, int to) {
+        if (c == 0) store_drawings();
+        const Chart& chart = charts[c];
+        reinit_chart_symbol(charts[c], test::symbol_of(kSymbols[c][to % 2]), chart.tf.count, chart.tf.unit);
+        if (c == 0) read_drawings();
+    }
+
+    void apply(const Step& s) {
+        switch (s.kind) {
+            case Kind::AddStudy: add_study(s.chart, s.a); break;
+            case Kind::RemoveStudy: remove_study(s.chart, s.a); break;
+            case Kind::Reorder: reorder(s.chart, s.a, s.b); break;
+            case Kind::MakePlotAlert: make_plot_alert(s.chart, s.a, s.b); break;
+            case Kind::AddDrawing: add_drawing(s.chart); break;
+            case Kind::RemoveDrawing: remove_drawing(s.chart, s.a); break;
+            case Kind::MakeLineAlert: make_line_alert(s.chart, s.a); break;
+            case Kind::Save: save(); break;
+            case Kind::Restart: restart(); break;
+            case Kind::LoadLayout: load_layout(); break;
+            case Kind::ChangeSymbol: change_symbol(s.chart, s.a); break;
+            case Kind::ExportImport: export_import(); break;
+        }
+    }
+
+    // What the window does with every alert at a save and at exit: stores the
+    // ones whose study lent them something new.
+    void sync() {
+        for (std::size_t k = 0; k < alerts.size(); ++k) {
+            engine::Alert copy = alerts[k];
+            (void)follow_alert_study(copy, open());
+            if (copy == alerts[k]) continue;
+            alert_rows[k] = engine::alert_json(copy);
+            alerts[k] = std::move(copy);
+        }
+    }
+
+    // Every alert finds what it was made for, or nothing; nothing stored
+    // changed that the sequence did not change.
+    void check() {
+        const std::vector<const Chart*> charts_open = open();
+        for (std::size_t k = 0; k < alerts.size(); ++k) {
+            const engine::Alert& a = alerts[k];
+            const Made& m = made[k];
+            RC_ASSERT(alert_rows[k] == m.stored);
+            if (m.study >= 0) {
+                // Where the model has its study, on a chart of its symbol.
+                std::optional<std::pair<int, std::size_t>> at;
+                for (int c = 0; c < 2; ++c) {
+                    if (charts[c].symbol.id != a.symbol) continue;
+                    const auto it = std::ranges::find(studies[c], m.study);
+                    if (it != studies[c].end()) at = {c, std::size_t(it - studies[c].begin())};
+                }
+                const auto bound = alert_chart_study(a, charts_open);
+                if (at) {
+                    RC_ASSERT(bound.has_value());
+                    RC_ASSERT(bound->chart == &charts[at->first]);
+                    RC_ASSERT(bound->study == &charts[at->first].studies[at->second]);
+                } else {
+                    RC_ASSERT(!bound.has_value());
+                }
+                // Bound or not, it watches the script, inputs and plot it was made for.
+                RC_ASSERT(a.study_spec == m.spec);
+                RC_ASSERT(std::get<engine::condition::Plot>(a.condition).plot == m.plot);
+            }
+            if (m.drawing >= 0 && charts[0].symbol.id == a.symbol) {
+                const auto& line = std::get<engine::condition::Line>(a.condition);
+                const auto d = std::ranges::find_if(
+                    charts[0].drawings, [&](const Drawing& x) { return line.drawing && x.id == *line.drawing; });
+                const bool there = std::ranges::find(drawings[0], m.drawing) != drawings[0].end();
+                // The list's words for a deleted one.
+                const Chart* first[] = {&charts[0]};
+                RC_ASSERT(alert_drawing_gone(a, first) == !there);
+                if (there) {
+                    RC_ASSERT(d != charts[0].drawings.end());
+                    RC_ASSERT(d->pts.front().p == 1000.0 + m.drawing);
+                } else {
+                    RC_ASSERT(d == charts[0].drawings.end());
+                }
+            }
+        }
+    }
+};
+
+RC_GTEST_PROP(AlertReferences, EveryAlertKeepsWhatItWasMadeForThroughEveryChange, (std::vector<Step> steps)) {
+    // Long enough for every kind of step to meet every other; short enough
+    // that a hundred sequences take a few seconds.
+    if (steps.size() > 60) steps.resize(60);
+    World w;
+    for (const Step& s : steps) {
+        w.apply(s);
+        w.sync();
+        w.check();
+    }
+}
+
+// The one match, case by case: by the saved key, once, and only to a study
+// running the alert's stored script; an alert stored before keys is bound by
+// nothing, however its running number falls.
+TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
+    Chart chart = new_chart(0, test::symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    const series::BuiltinEntry& rsi = *series::find_builtin("rsi");
+    const series::BuiltinEntry& sma = *series::find_builtin("sma");
+    const std::uint64_t rsi_id =
+        add_study(chart, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    const std::uint64_t sma_id =
+        add_study(chart, series::create_study(sma, series::default_inputs(sma.inputs)), {}, std::nullopt, true, "k2");
+    Chart other = new_chart(0, test::symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    Chart elsewhere = new_chart(0, test::symbol_of("NYSE:IBM"), 1, core::TimeUnit::Hour);
+    add_study(other, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    add_study(elsewhere, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt, true, "k1");
+    const std::string old_plot = R"({"id":1,"symbol":"NASDAQ:AAPL","tf":"1h","condition":{"Plot":{"uid":)" +
+                                 std::to_string(sma_id) +
+                                 R"(,"study":"RSI","plot":0,"title":"RSI","op":"GreaterThan","value":0}},)"
+                                 R"("study_spec":{"id":"rsi","inputs":{"values":{}}}})";
+    const std::string old_script = R"({"id":2,"symbol":"NASDAQ:AAPL","condition":{"Script":{"uid":)" +
+                                   std::to_string(rsi_id) +
+                                   R"(,"study":"RSI"}},"study_spec":{"id":"rsi","inputs":{}}})";
+    auto keyed = [](std::string key, std::string spec, std::string symbol = "NASDAQ:AAPL") {
+        engine::Alert a;
+        a.symbol = std::move(symbol);
+        a.tf = "1h";
+        a.condition = engine::condition::Plot{0, "RSI", 0, "RSI", engine::AlertOp::GreaterThan, 0.0, std::move(key)};
+        a.study_spec = engine::StudySpec{std::move(spec), base::json::Value::object()};
+        return a;
+    };
+    struct Case {
+        const char* what;
+        engine::Alert alert;
+        std::vector<const Chart*> charts;
+        const StudyEntry* bound;
+    };
+    const Case cases[] = {
+        {"stored before keys, its uid now another study's", *engine::read_alert(old_plot), {&chart}, nullptr},
+        {"a script alert stored before keys", *engine::read_alert(old_script), {&chart}, nullptr},
+        {"its key", keyed("k1", "rsi"), {&chart}, &chart.studies[0]},
+        {"its key, on a study running another script", keyed("k2", "rsi"), {&chart}, nullptr},
+        {"a key no study holds", keyed("gone", "rsi"), {&chart}, nullptr},
+        {"its key on a chart of another symbol", keyed("k1", "rsi", "NYSE:IBM"), {&chart}, nullptr},
+        {"its key on its symbol's chart, another symbol's beside",
+         keyed("k1", "rsi", "NYSE:IBM"),
+         {&chart, &elsewhere},
+         &elsewhere.studies[0]},
+        {"its key on two charts", keyed("k1", "rsi"), {&chart, &other}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bound = alert_chart_study(c.alert, c.charts);
+        EXPECT_EQ(bound ? bound->study : nullptr, c.bound);
+        engine::Alert copy = c.alert;
+        EXPECT_EQ(follow_alert_study(copy, c.charts), c.bound != nullptr);
+        if (!c.bound) {
+            EXPECT_EQ(copy, c.alert) << "an alert bound to nothing is never rewritten";
+        }
+        const Chart* active[] = {c.charts.front()};
+        EXPECT_EQ(
+            served_by_chart(c.alert, *c.charts.front(), c.charts),
+            c.bound && bound->chart == active[0] && std::holds_alternative<engine::condition::Plot>(c.alert.condition));
+    }
+    // An old file is written back as it was read: no key is made up for it.
+    EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::app::alert_refs
