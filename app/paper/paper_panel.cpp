@@ -117,7 +117,7 @@ void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, Pa
     const WidgetId menu_id = widget_id("paper-accounts");
     if (action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
         toggle_menu(env.ui, menu_id, button);
-    if (take_staged_menu(env.ui, "paper-account")) open_menu(env.ui, menu_id, button);
+    click_staged_menu(env.ui, "paper-account", button);
     menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
         const Rect heading = m.row(22.0f);
         m.env.painter.text({heading.min.x + 8.0f, heading.min.y + 4.0f}, {FontFamily::Medium, 11.0f}, pal[kFaintText],

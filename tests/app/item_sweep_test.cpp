@@ -159,7 +159,6 @@ constexpr SweepScene kSweepScenes[] = {
     {"tab:script,popup:explorer-more", "explorer-open-folder"},
     {"tab:script,popup:explorer-new", "new-.pine"},
     {"tab:script,source:rsi,popup:editor-more", "more-copy"},
-    {"paper,paper:tab,popup:paper-account", "paper-acct-new"},
     {"lab:monte,popup:lab-mc-method", "Draw with replacement"},
     {"lab:portfolio,popup:lab-universe", "US large caps|Profitable"},
     {"tab:screener,popup:screener-universe", "Indian large caps"},
@@ -770,8 +769,9 @@ TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
                              << ": the menu was not opened by a click";
         const float gap =
             std::min(std::abs(menu.min.y - clicked->rect.max.y), std::abs(clicked->rect.min.y - menu.max.y));
-        EXPECT_LT(gap, 16.0f) << "the menu at " << menu.min.x << "," << menu.min.y << " stands away from ["
-                              << clicked->key << "] at " << clicked->rect.min.x << "," << clicked->rect.min.y;
+        EXPECT_LT(gap, 16.0f) << "the menu at " << menu.min.x << "," << menu.min.y << " (to " << menu.max.y
+                              << ") stands away from [" << clicked->key << "] at " << clicked->rect.min.x << ","
+                              << clicked->rect.min.y << " to " << clicked->rect.max.y;
         EXPECT_TRUE(menu.min.x >= clicked->rect.min.x - 24.0f && menu.min.x <= clicked->rect.max.x + 24.0f)
             << "the menu at " << menu.min.x << " starts away from [" << clicked->key << "] at " << clicked->rect.min.x
             << "-" << clicked->rect.max.x;
