@@ -53,6 +53,14 @@ void send_tool_result(AgentSession& session, const std::string& call_key, json r
     // Only queues the line: the writer thread does the writing.
     codex.writer->send(json_line(codex_tool_response(it->second, reply)));
     pending.erase(it);
+    codex.shared->state.answered_server_requests.insert(call_key);
+}
+
+bool already_answered(AgentSession& session, const std::string& call_key) {
+    if (auto* claude = std::get_if<ClaudeSession>(&session.kind)) return claude->answered.contains(call_key);
+    auto& codex = std::get<CodexConnection>(session.kind);
+    std::lock_guard lock(codex.shared->m);
+    return codex.shared->state.answered_server_requests.contains(call_key);
 }
 
 void answer_unreadable(AgentSession& session, const event::Unreadable& dropped) {

@@ -32,6 +32,9 @@ void send_tool_result(AgentSession& session, const std::string& call_key, nlohma
 // wait for an answer none can be found for stops the agent's turn, either kind.
 void answer_unreadable(AgentSession& session, const event::Unreadable& dropped);
 
+// Whether the agent's request of this call key was answered already.
+bool already_answered(AgentSession& session, const std::string& call_key);
+
 // The Codex answer to an `item/tool/call`: the texts joined as one input
 // text, then the images, and whether the tool succeeded.
 nlohmann::json codex_tool_response(const nlohmann::json& codex_id, const nlohmann::json& reply);

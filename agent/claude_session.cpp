@@ -53,7 +53,7 @@ std::expected<ClaudeSession, std::string> start_claude_session(const ClaudeLaunc
                                  error_text]() mutable {
         claude_reader_thread(std::move(out), std::move(tx), std::move(repaint), std::move(error_text));
     }).detach();
-    return ClaudeSession{std::move(*child), std::move(writer), std::move(rx), 0};
+    return ClaudeSession{std::move(*child), std::move(writer), std::move(rx), 0, {}};
 }
 
 bool write_claude_line(ClaudeSession& session, const json& value) {
@@ -71,10 +71,13 @@ bool control_request_json(ClaudeSession& session, json request) {
 }
 
 bool control_response_json(ClaudeSession& session, const std::string& request_id, json response) {
-    return write_claude_line(
+    if (session.answered.contains(request_id)) return false;
+    const bool sent = write_claude_line(
         session,
         {{"type", "control_response"},
          {"response", {{"subtype", "success"}, {"request_id", request_id}, {"response", std::move(response)}}}});
+    if (sent) session.answered.insert(request_id);
+    return sent;
 }
 
 json claude_user_message(const std::string& context_block, const std::vector<json>& attachments,

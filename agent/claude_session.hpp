@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct ClaudeSession {
     std::shared_ptr<LineWriter> writer;
     base::Receiver<AgentEvent> events;
     std::uint64_t control_counter = 0;
+    // The agent's request ids answered: none is answered twice.
+    std::set<std::string> answered;
 };
 
 std::expected<ClaudeSession, std::string> start_claude_session(const ClaudeLaunch& launch, Repaint repaint);
@@ -46,6 +49,7 @@ std::expected<ClaudeSession, std::string> start_claude_session(const ClaudeLaunc
 // closed), so the caller can report the turn or answer as not sent.
 bool write_claude_line(ClaudeSession& session, const nlohmann::json& value);
 bool control_request_json(ClaudeSession& session, nlohmann::json request);
+// False too, sending nothing, for a request id answered before.
 bool control_response_json(ClaudeSession& session, const std::string& request_id, nlohmann::json response);
 
 // The user's turn: the context block, the attachments' content items, then

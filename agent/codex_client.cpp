@@ -87,10 +87,19 @@ void handle_reply(const json& message, LineWriter& writer, CodexClientState& sta
     }
 }
 
+std::string request_key(const json& id) { return "cx-" + id.dump(); }
+
+// Whether a request of the server's with this key waits for the user or was answered.
+bool request_known(const CodexClientState& state, const std::string& key) {
+    return state.pending_server_requests.contains(key) || state.answered_server_requests.contains(key);
+}
+
 void handle_request(const json& message, std::string_view text, const std::string& method, LineWriter& writer,
                     CodexClientState& state, std::vector<AgentEvent>& out) {
     const json& id = message["id"];
-    const std::string key = "cx-" + id.dump();
+    const std::string key = request_key(id);
+    // An id given again is not a new request: the one it names is answered, or waits for its answer.
+    if (request_known(state, key)) return;
     const json& params = member(message, "params");
     if (method == "item/tool/call") {
         state.pending_server_requests[key] = id;
@@ -105,6 +114,7 @@ void handle_request(const json& message, std::string_view text, const std::strin
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
         writer.send(json_line({{"id", id}, {"result", {{"currentTimeAt", std::int64_t(now)}}}}));
+        state.answered_server_requests.insert(key);
     } else if (is_approval(method)) {
         state.pending_server_requests[key] = id;
         if (method == "applyPatchApproval" || method == "execCommandApproval") state.legacy_approvals.insert(key);
@@ -121,6 +131,7 @@ void handle_request(const json& message, std::string_view text, const std::strin
     } else {
         writer.send(
             json_line({{"id", id}, {"error", {{"code", -32601}, {"message", "Orvantis doesn't support this."}}}}));
+        state.answered_server_requests.insert(key);
     }
 }
 
@@ -203,7 +214,12 @@ std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWrit
         // A reply to one of ours: what waits for it hears it failed.
         return codex_handle_message({{"id", id}, {"error", error}}, writer, state, {});
     }
+    // Read from a cut line, the id may be another request's: never one that
+    // waits for the user's answer, nor one answered before.
+    const std::string key = request_key(id);
+    if (request_known(state, key)) return {event::Unreadable{std::string(), is_approval(method), json(), cut}};
     writer.send(json_line({{"id", id}, {"error", error}}));
+    state.answered_server_requests.insert(key);
     return {event::Unreadable{std::string(), is_approval(method), id, cut}};
 }
 
@@ -246,6 +262,7 @@ bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::s
     if (!writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}))) return false;
     shared.state.pending_server_requests.erase(it);
     shared.state.legacy_approvals.erase(key);
+    shared.state.answered_server_requests.insert(key);
     return true;
 }
 

@@ -45,6 +45,9 @@ struct CodexClientState {
     std::optional<std::string> resume_thread;
     std::map<std::uint64_t, std::string> pending_requests;          // id -> purpose tag
     std::map<std::string, nlohmann::json> pending_server_requests;  // call key -> Codex's id
+    // Call keys of the server's requests answered: none is answered twice,
+    // nor taken again as a new request.
+    std::set<std::string> answered_server_requests;
     std::set<std::string> legacy_approvals;  // call keys of the older approval requests, answered with review decisions
     CodexItemBook items;
     std::uint64_t request_counter = 0;

@@ -76,6 +76,7 @@ public:
         if (!object_) return std::nullopt;
         return std::move(values_);
     }
+    std::size_t depth() const { return depth_; }
     // The keys of the chain's objects open now, below the top object.
     std::vector<std::string> open_chain() const {
         std::vector<std::string> out = keys_;
@@ -132,20 +133,27 @@ public:
     using json = nlohmann::json;
     using Found = std::vector<std::pair<std::vector<std::string>, json>>;
 
-    // The members found, with their paths from the top object.
-    Found read(std::string_view text, std::span<const std::string> open) {
+    // The members found, with their paths from the top object. `at`: where
+    // the first bytes of the line stopped.
+    Found read(std::string_view text, const CutPoint& at) {
         text_ = text;
         at_ = text.size();
         skip_blank();
         if (at_ == 0 || text_[at_ - 1] != '}') return {};
         while (step()) {}
-        // What is left open has its key before these bytes: the first bytes' chain names it.
+        // The outer object began in these bytes: it is not the line's, whose
+        // first byte lies far before them.
+        if (whole_) return {};
+        // What is left open has its key before these bytes: the first bytes'
+        // chain names it, when nothing between opened or closed a container
+        // as far as the depths tell.
+        const bool same_depth = frames_.size() == at.depth;
         for (std::size_t i = frames_.size(); i-- > 1;) {
             Frame& f = frames_[i];
             const std::size_t depth = i + 1;
-            if (!f.object || depth - 2 >= open.size()) continue;
+            if (!same_depth || !f.object || depth - 2 >= at.open.size()) continue;
             for (auto& [path, v] : f.found) {
-                path.insert(path.begin(), open[depth - 2]);
+                path.insert(path.begin(), at.open[depth - 2]);
                 frames_[i - 1].found.emplace_back(std::move(path), std::move(v));
             }
         }
@@ -158,7 +166,15 @@ private:
         Found found;
         std::optional<Found> value;  // the last value read, still without its key
         bool key_next = false;       // a ':' was read: the next string is that value's key
+        // The member read last, until the comma or brace before it confirms
+        // where it starts: bytes cut just after a brace of another object
+        // would otherwise lend it their key.
+        Found unconfirmed;
     };
+    static void confirm(Frame& f) {
+        for (auto& member : f.unconfirmed) f.found.push_back(std::move(member));
+        f.unconfirmed.clear();
+    }
 
     void skip_blank() {
         while (at_ > 0 &&
@@ -172,7 +188,7 @@ private:
         const char c = text_[at_ - 1];
         if (c == '}' || c == ']') {
             if (!frames_.empty() && !frames_.back().object) frames_.back().value.reset();
-            frames_.push_back(Frame{c == '}', {}, {}, false});
+            frames_.push_back(Frame{c == '}', {}, {}, false, {}});
             --at_;
             return true;
         }
@@ -181,10 +197,11 @@ private:
         if (c == '{' || c == '[') {
             if (top.object != (c == '{')) return false;
             --at_;
+            confirm(top);
             Found inner = std::move(top.found);
             frames_.pop_back();
             if (frames_.empty()) {
-                frames_.push_back(Frame{true, std::move(inner), {}, false});  // the whole object was read
+                whole_ = true;
                 return false;
             }
             // A container at a path reads as null there, as the first bytes' reader has it.
@@ -200,6 +217,7 @@ private:
         }
         if (c == ',') {
             if (!top.object) top.value.reset();
+            confirm(top);
             --at_;
             return true;
         }
@@ -220,7 +238,7 @@ private:
             if (top.key_next) {
                 for (auto& [path, found] : *top.value) {
                     path.insert(path.begin(), v.get<std::string>());
-                    top.found.emplace_back(std::move(path), std::move(found));
+                    top.unconfirmed.emplace_back(std::move(path), std::move(found));
                 }
                 top.value.reset();
                 top.key_next = false;
@@ -244,6 +262,7 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     std::vector<Frame> frames_;  // the containers open, read from their ends; the first is the top object
+    bool whole_ = false;         // the first frame's opening brace was read
 };
 
 template <class Json>
@@ -265,17 +284,17 @@ std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line
 }
 
 std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths,
-                                                           std::vector<std::string>* open) {
+                                                           CutPoint* at) {
     ShallowReader reader(paths);
     // The parse stops where the line was cut; what came before it stands.
     (void)nlohmann::json::sax_parse(line.begin(), line.end(), &reader);
-    if (open) *open = reader.open_chain();
+    if (at) *at = CutPoint{reader.open_chain(), reader.depth()};
     return reader.result();
 }
 
 std::vector<nlohmann::json> trailing_members(std::string_view tail, std::span<const MemberPath> paths,
-                                             std::span<const std::string> open) {
-    const TrailingReader::Found found = TrailingReader().read(tail, open);
+                                             const CutPoint& at) {
+    const TrailingReader::Found found = TrailingReader().read(tail, at);
     std::vector<nlohmann::json> out(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         int seen = 0;
@@ -290,10 +309,10 @@ std::vector<nlohmann::json> trailing_members(std::string_view tail, std::span<co
 
 std::optional<std::vector<nlohmann::json>> cut_line_members(std::string_view head, std::string_view tail,
                                                             std::span<const MemberPath> paths) {
-    std::vector<std::string> open;
-    auto first = leading_members(head, paths, &open);
+    CutPoint at;
+    auto first = leading_members(head, paths, &at);
     if (!first) return std::nullopt;
-    const std::vector<nlohmann::json> last = trailing_members(tail, paths, open);
+    const std::vector<nlohmann::json> last = trailing_members(tail, paths, at);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (last[i].is_null()) continue;
         (*first)[i] = (*first)[i].is_null() ? last[i] : nlohmann::json();

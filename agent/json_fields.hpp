@@ -39,21 +39,32 @@ using MemberPath = std::vector<std::string_view>;
 // is one well-formed JSON object, however deep.
 std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line, std::span<const MemberPath> paths);
 
+// Where the first bytes of a cut line stop: the keys of the objects still
+// open there along the paths' chain, from the top object's member down, and
+// how many containers are open there.
+struct CutPoint {
+    std::vector<std::string> open;
+    std::size_t depth = 0;
+};
+
 // The same of the first bytes of a line cut at the line bound: the members
 // found before the cut (null for those after it). Nothing unless the line
-// begins as a JSON object. `open`, when given, gets the keys of the objects
-// still open at the cut along the paths' chain, from the top object's member
-// down (what `trailing_members` takes).
+// begins as a JSON object. `at`, when given, gets where they stop (what
+// `trailing_members` takes).
 std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths,
-                                                           std::vector<std::string>* open = nullptr);
+                                                           CutPoint* at = nullptr);
 
 // The same of the last bytes of such a line, read backwards from its end as
 // far as they can be read without its middle: the members found there (null
-// for those not found, or given twice). An object whose key lies before these
-// bytes takes the key of the object the first bytes had open at its depth
-// (`open`).
+// for those not found, or given twice). Only what these bytes confirm counts:
+// a member whose start (a comma or its object's brace) lies before them is
+// not read, and last bytes that hold the whole of their outer object (so a
+// second object, not the line's own) give nothing. An object whose key lies
+// before these bytes takes the key of the object the first bytes had open at
+// its depth, and only when the first and the last bytes stand at the same
+// depth; else its members are not read.
 std::vector<nlohmann::json> trailing_members(std::string_view tail, std::span<const MemberPath> paths,
-                                             std::span<const std::string> open);
+                                             const CutPoint& at);
 
 // The members of a cut line read from both ends: each from the end it was
 // found at; null when neither end has it, or both do (a key given twice).

@@ -159,6 +159,17 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
     state.book.changed = true;
 }
 
+namespace {
+
+bool holds_question(const Chat& chat, const std::string& key) {
+    if (key.empty()) return false;
+    for (const auto& i : chat.items)
+        if (const auto* ask = std::get_if<item::Ask>(&i); ask && ask->request == key) return true;
+    return false;
+}
+
+}  // namespace
+
 void handle_agent_events(AgentState& state, AgentHost& host,
                          std::vector<std::pair<std::uint64_t, AgentEvent>>& drained) {
     for (auto& [id, ev] : drained) {
@@ -166,8 +177,18 @@ void handle_agent_events(AgentState& state, AgentHost& host,
             answer_tool_request(state, host, id, *mcp);
             continue;
         }
-        if (auto* dropped = std::get_if<event::Unreadable>(&ev))
+        if (auto* dropped = std::get_if<event::Unreadable>(&ev)) {
+            // An id read from a cut line may be another request's: one the chat
+            // asks the user is left to the user's answer.
+            if (const Chat* asking = state.book.find(id); asking && holds_question(*asking, dropped->call_key))
+                dropped->call_key.clear();
             if (auto it = state.sessions.find(id); it != state.sessions.end()) answer_unreadable(it->second, *dropped);
+        }
+        // A question whose id was answered already (from a line cut at the bound) is not asked again.
+        if (auto* ask = std::get_if<event::PermissionAsk>(&ev))
+            if (auto it = state.sessions.find(id);
+                it != state.sessions.end() && already_answered(it->second, ask->call_key))
+                continue;
         if (auto* limits = std::get_if<event::Limits>(&ev)) {
             const Chat* chat = state.book.find(id);
             (chat && chat->agent == AgentKind::Codex ? state.book.codex_limits : state.book.limits) =

@@ -11,7 +11,9 @@
 #include "app/editor/drafts.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
+#include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 
 #include <fmt/format.h>
@@ -45,6 +47,11 @@ void take_workspace_writes(App& app, std::chrono::steady_clock::time_point now) 
         else if (written.write.key == kPaperAccountsKey) paper_accounts_written(paper_context(app), written, now);
         else if (written.write.key == kEditorDraftsKey) editor_drafts_written(app.editor, app.notes, written);
         else note_save(app.notes, written.write.key, written.result);
+    }
+    // A connection to a removed file writes on without an error: only looking tells.
+    if (auto gone = core::workspace_file_gone(app.workspace, now)) {
+        base::write_log_line("WORKSPACE", *gone);
+        post_note(app.notes, icon::kWarningCircle, kWorkspaceGoneTitle, *gone, std::nullopt, true);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/workspace_writer.hpp"
 
 #include <chrono>
+#include <string_view>
 
 namespace orv::app {
 
@@ -17,9 +18,13 @@ WrittenMark save_workspace_now(App& app);
 // Every chart's drawings that changed, written at once from the active place.
 void save_all_drawings_now(App& app);
 
+// The title of the notice when the workspace's folder or file is gone while the window runs.
+inline constexpr std::string_view kWorkspaceGoneTitle = "The workspace can't be saved";
+
 // What the workspace writer has written or refused since the last call goes
 // to its feature, which keeps a refused text for its retry and posts the
-// notice a failure posts. A step of every frame.
+// notice a failure posts; a workspace folder or file removed meanwhile is
+// said once (core::workspace_file_gone). A step of every frame.
 void take_workspace_writes(App& app);
 void take_workspace_writes(App& app, std::chrono::steady_clock::time_point now);
 

@@ -23,6 +23,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 
 #include <filesystem>
+#include <limits>
 
 namespace orv::app {
 
@@ -166,7 +167,13 @@ void alerts_while_closed_notice(App& app) {
     core::write_setting_quietly(app.workspace, core::setting_key::alerts_fired_away, "0");
     const std::string title = count == 1 ? std::string("An alert fired while Orvantis was closed")
                                          : std::to_string(count) + " alerts fired while Orvantis was closed";
-    post_note(app.notes, 0xE006, title, "", std::nullopt, true);
+    // The notice carries the time of the (latest) firing, not of this start.
+    NoteTimes times = note_times_now();
+    const auto at = read_setting(app.workspace, core::setting_key::alerts_fired_away_at);
+    if (const auto ms = at ? base::parse_u64_text(*at) : std::nullopt;
+        ms && *ms > 0 && *ms <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        times.wall_ms = std::int64_t(*ms);
+    post_note(app.notes, 0xE006, title, "", std::nullopt, true, times);
 }
 
 void import_result_notice(App& app) {

@@ -1,6 +1,7 @@
 #include "base/diag.hpp"
 
 #include "base/fault.hpp"
+#include "base/regular_file.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -107,8 +108,10 @@ bool write_log_line(std::string_view tag, std::string_view text) {
         std::string entry = format_log_entry(tag, text, local_time_now(), trail);
         if (::fcntl(2, F_GETFD) != -1) write_all(2, entry);
         if (const auto* p = log_path()) {
-            int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd < 0) return false;
+            // The workspace folder may be shared: the log is appended to only when it is the user's own file.
+            const auto opened = open_own_file(*p, O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (!opened) return false;
+            const int fd = *opened;
             // One write keeps entries of concurrent writers whole.
             const ssize_t n = ::write(fd, entry.data(), entry.size());
             const bool whole = n == static_cast<ssize_t>(entry.size());

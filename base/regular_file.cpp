@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -21,6 +20,27 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+enum class OwnFileProblem { Link = 1, Folder, NotRegular, OtherOwner };
+
+class OwnFileCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "orv.own_file"; }
+    std::string message(int value) const override {
+        switch (OwnFileProblem(value)) {
+            case OwnFileProblem::Link: return "it is a link, not a file of its own";
+            case OwnFileProblem::Folder: return "it is a folder";
+            case OwnFileProblem::NotRegular: return "it is not a regular file";
+            case OwnFileProblem::OtherOwner: return "it belongs to another user";
+        }
+        return "it is not a file of its own";
+    }
+};
+
+std::error_code own_file_problem(OwnFileProblem p) {
+    static const OwnFileCategory category;
+    return {int(p), category};
+}
 
 FileReadError failure(FileReadError::Kind kind, std::string text) { return FileReadError{kind, std::move(text)}; }
 
@@ -62,18 +82,55 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
     return bytes;
 }
 
+std::expected<int, std::error_code> open_own_file(const std::filesystem::path& file, int flags, mode_t mode) {
+    // Not waiting: a pipe put in the file's place opens at once (or not at
+    // all) and is refused below.
+    // Emptied only once it is known to be the user's own.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    flags &= ~O_TRUNC;
+    int fd;
+    do {
+        fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP) return std::unexpected(own_file_problem(OwnFileProblem::Link));
+        if (err == EISDIR) return std::unexpected(own_file_problem(OwnFileProblem::Folder));
+        // ENXIO: a pipe no one reads, a socket.
+        if (err == ENXIO) return std::unexpected(own_file_problem(OwnFileProblem::NotRegular));
+        return std::unexpected(std::error_code(err, std::generic_category()));
+    }
+    Fd opened{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(own_file_problem(OwnFileProblem::Folder));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(own_file_problem(OwnFileProblem::NotRegular));
+    if (info.st_uid != ::geteuid()) return std::unexpected(own_file_problem(OwnFileProblem::OtherOwner));
+    if (truncate && ::ftruncate(fd, 0) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    opened.fd = -1;
+    return fd;
+}
+
 bool replace_file(const std::filesystem::path& file, std::string_view bytes) {
     auto aside = file;
     aside += ".tmp" + std::to_string(::getpid());
     std::error_code ec;
     {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(aside, ec);
-            return false;
+        // The name beside can be guessed: whatever another user planted there is not written through.
+        auto fd = open_own_file(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!fd) return false;
+        Fd out{*fd};
+        std::string_view left = bytes;
+        while (!left.empty()) {
+            const ssize_t n = ::write(out.fd, left.data(), left.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                std::filesystem::remove(aside, ec);
+                return false;
+            }
+            left.remove_prefix(std::size_t(n));
         }
     }
     std::filesystem::rename(aside, file, ec);

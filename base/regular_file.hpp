@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include <sys/types.h>
 
 namespace orv::base {
 
@@ -24,5 +27,13 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
 // the new one, never half of one. False, with nothing left beside it, when
 // either step fails.
 bool replace_file(const std::filesystem::path& file, std::string_view bytes);
+
+// Opens a file this program keeps for itself (a lock, a record, a log, a
+// file written beside another) where another user may be able to write:
+// never through a link, never a pipe, device or folder standing in its
+// place, never a file another user owns. `flags` are open(2)'s access and
+// creation flags; the descriptor is closed on exec. The error's message says
+// what stood there ("it is a link", "it belongs to another user", ...).
+std::expected<int, std::error_code> open_own_file(const std::filesystem::path& file, int flags, mode_t mode = 0644);
 
 }  // namespace orv::base

@@ -8,7 +8,8 @@
 // float array, its mean taken with array.get, its cumulative deviations set
 // into another new array whose range array.max and array.min give, and its
 // deviation summed with math.pow; then the slope of log size against log
-// mean rescaled range is fitted); and the test scripts that loop. Before
+// mean rescaled range is fitted); the same as scripts publish it (version 6,
+// float bounds, in a function, with continue); and the test scripts that loop. Before
 // timing, every bar's plots are the known answer the same computation in
 // C++ gives, bit for bit.
 #include <benchmark/benchmark.h>
@@ -189,6 +190,64 @@ plot(math.sqrt(spread / n), "Deviation")
 )";
 
 // A Hurst exponent by rescaled range over a 100-bar window (see the top).
+// The same exponent as scripts publish it: version 6, where len / 2 is a
+// float and so is every counter of a loop up to it, in a function of a
+// series parameter, with continue and typed array declarations.
+constexpr const char* kHurstPublished = R"pine(//@version=6
+indicator("Hurst exponent (as published)")
+length = input.int(100, "Length")
+hurst(series float src, simple int len) =>
+    r = math.log(src / src[1])
+    max_n = len / 2
+    array<float> xs = array.new_float(0)
+    array<float> ys = array.new_float(0)
+    for size = 10 to max_n
+        chunks = math.floor(len / size)
+        if chunks == 0
+            continue
+        rsSum = 0.0
+        for c = 0 to chunks - 1
+            start = c * size
+            array<float> seg = array.new_float(size)
+            for j = 0 to size - 1
+                array.set(seg, j, r[start + j])
+            mean = 0.0
+            for j = 0 to size - 1
+                mean += array.get(seg, j)
+            mean /= size
+            array<float> cum = array.new_float(size)
+            run = 0.0
+            for j = 0 to size - 1
+                run += array.get(seg, j) - mean
+                array.set(cum, j, run)
+            sq = 0.0
+            for j = 0 to size - 1
+                sq += math.pow(array.get(seg, j) - mean, 2)
+            sd = math.sqrt(sq / size)
+            if sd <= 0
+                continue
+            rsSum += (array.max(cum) - array.min(cum)) / sd
+        array.push(xs, math.log(size))
+        array.push(ys, math.log(rsSum / chunks))
+    float h = na
+    m = array.size(xs)
+    if bar_index >= len and m > 1
+        sx = 0.0
+        sy = 0.0
+        sxx = 0.0
+        sxy = 0.0
+        for i = 0 to m - 1
+            x = array.get(xs, i)
+            y = array.get(ys, i)
+            sx += x
+            sy += y
+            sxx += x * x
+            sxy += x * y
+        h := (m * sxy - sx * sy) / (m * sxx - sx * sx)
+    h
+plot(hurst(close, length), "Hurst")
+)pine";
+
 constexpr const char* kHurstRescaledRange = R"pine(//@version=5
 indicator("Hurst exponent (rescaled range)")
 length = 100
@@ -546,6 +605,11 @@ void BM_PineHurstRescaledRange2000(benchmark::State& state) {
               "every bar's exponent is the one worked out in C++");
 }
 
+// Before timing, every bar's exponent is the general walk's, bit for bit.
+void BM_PineHurstPublished2000(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state, kHurstPublished, 2'000, "every bar's exponent is the general walk's");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
@@ -553,3 +617,4 @@ BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond)->Apply(median
 BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineHurstRescaledRange2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineHurstPublished2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

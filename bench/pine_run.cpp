@@ -27,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "bench/pine_script.hpp"
+#include "engine/broker.hpp"
 
 namespace {
 
@@ -60,6 +61,31 @@ crossUp = ta.crossover(fast, slow)
 plot(fast, "Fast")
 plot(slow, "Slow")
 plot(crossUp ? 1 : 0, "Cross")
+)";
+
+// The same with the crossing written inside the plot, as scripts often write it.
+constexpr const char* kTaSmaCrossInPlot = R"(//@version=5
+indicator("SMA cross", overlay = true)
+fast = ta.sma(close, 10)
+slow = ta.sma(close, 30)
+plot(fast, "Fast")
+plot(slow, "Slow")
+plot(ta.crossover(fast, slow) ? 1 : 0, "Cross")
+)";
+
+// A strategy that turns over every 20 bars and plots the read-outs that
+// sum or count its closed trades.
+constexpr const char* kStrategyReadOuts = R"(//@version=5
+strategy("Read-outs")
+if bar_index % 20 == 0
+    strategy.entry("L", strategy.long)
+if bar_index % 20 == 10
+    strategy.entry("S", strategy.short)
+plot(strategy.grossprofit, "Gross profit")
+plot(strategy.grossloss, "Gross loss")
+plot(strategy.wintrades, "Winners")
+plot(strategy.losstrades, "Losers")
+plot(strategy.avg_trade, "Average")
 )";
 
 constexpr const char* kLoop = R"(//@version=5
@@ -306,7 +332,7 @@ void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
     Clock::duration pine{}, hand{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!script.run()) return;
+        if (!orv::bench::timed_run(script)) return;
         const auto t1 = Clock::now();
         // The loop is short: ten passes keep the clock's own cost out of it.
         for (int k = 0; k < 10; ++k) {
@@ -401,6 +427,65 @@ void BM_PineTaSmaCrossOverHandLoop(benchmark::State& state) {
     time_beside_hand_loop(state, script);
 }
 
+// The crossing inside the plot, timed in turn with the hand loop as
+// BM_PineTaSmaCrossOverHandLoop is. Before timing, its plots on every bar
+// are the general walk's and the ones worked out above, bit for bit.
+void BM_PineTaSmaCrossInPlotOverHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kTaSmaCrossInPlot, 100'000);
+    ScriptRun general(state, kTaSmaCrossInPlot, script.bars(), true);
+    if (!script.compiled() || !general.compiled()) return;
+    Plots walked, plotted;
+    if (!general.run(false, &walked) || !script.run(false, &plotted)) return;
+    const std::vector<double> fast = fresh_sma(script.bars(), 10), slow = fresh_sma(script.bars(), 30);
+    const std::vector<double> crosses = crossings_of(fast, slow);
+    bool same = plotted.size() == 3 && walked.size() == 3 && same_values(plotted[2], crosses) &&
+                std::count(crosses.begin(), crosses.end(), 1.0) > 0;
+    for (std::size_t k = 0; same && k < 3; ++k) same = same_values(plotted[k], walked[k]);
+    if (!orv::bench::work_happened(state, same, "the plotted crossings are the general walk's and ta.crossover's"))
+        return;
+    time_beside_hand_loop(state, script);
+}
+
+// The strategy's read-outs over 10,000 and 100,000 bars (a trade every 10
+// bars): a bar costs the same in both. Before
+// timing, every bar's plots are the general walk's, and the last bar's are
+// the sums and counts a walk over the closed trades gives.
+void BM_PineStrategyReadOuts(benchmark::State& state) {
+    const auto kBars = std::size_t(state.range(0));
+    ScriptRun script(state, kStrategyReadOuts, kBars);
+    ScriptRun general(state, kStrategyReadOuts, script.bars(), true);
+    if (!script.compiled() || !general.compiled()) return;
+    Plots walked, plotted;
+    if (!general.run(false, &walked) || !script.run(false, &plotted)) return;
+    const orv::engine::Broker* broker = script.last_runtime()->strategy_broker();
+    double won = 0.0, lost = 0.0, all = 0.0;
+    std::int64_t winners = 0, losers = 0;
+    for (const auto& t : broker->closed_trades) {
+        all += t.profit;
+        if (t.profit > 0) won += t.profit, ++winners;
+        if (t.profit < 0) lost += t.profit, ++losers;
+    }
+    const auto n = double(broker->closed_trades.size());
+    const std::vector<double> last = {won, -lost, double(winners), double(losers), all / n};
+    bool same = plotted.size() == 5 && walked.size() == 5 && n + 1 >= double(kBars / 10);
+    for (std::size_t k = 0; same && k < 5; ++k)
+        same = same_values(plotted[k], walked[k]) && plotted[k].back() == last[k];
+    if (!orv::bench::work_happened(state, same, "the read-outs are the general walk's and the closed trades'")) return;
+    for (auto _ : state) {
+        if (!orv::bench::timed_run(script)) return;
+        benchmark::DoNotOptimize(script.out());
+    }
+    report_per_bar(state, kBars);
+    state.counters["trades"] = n;
+}
+
+// Twice the close: a tree of a bar field and a number, plotted. Before
+// timing, every bar's plot is the general walk's.
+void BM_PinePlotCloseTimesTwo(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state, "//@version=5\nindicator(\"x\")\nplot(close * 2)\n", 100'000,
+                                    "every bar plots twice its close as the general walk does");
+}
+
 // A script that only plots the close: what every bar costs before the script's own work.
 void BM_PinePlotClose(benchmark::State& state) {
     run_known(state, "//@version=5\nindicator(\"x\")\nplot(close)\n", 100'000, plot_close, "every bar plots its close");
@@ -430,9 +515,12 @@ void median_of_runs(benchmark::internal::Benchmark* b) { b->Repetitions(5)->Repo
 
 BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePlotCloseTimesTwo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineTaSmaCrossInPlotOverHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineStrategyReadOuts)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

@@ -17,6 +17,7 @@
 #include "bench/bench_check.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
+#include "tests/pine/general_walk.hpp"
 
 namespace orv::bench {
 
@@ -24,15 +25,25 @@ class ScriptRun {
 public:
     ScriptRun(benchmark::State& state, const std::string& source, std::size_t bar_count)
         : ScriptRun(state, source, random_walk(bar_count)) {}
-    ScriptRun(benchmark::State& state, const std::string& source, std::vector<series::Bar> bars)
+    // `general`: the program as the general walk alone runs it, every form
+    // chosen for a shape dropped (the values the interpreter's own forms
+    // must give).
+    ScriptRun(benchmark::State& state, const std::string& source, std::vector<series::Bar> bars, bool general = false)
         : state_(state), bars_(std::move(bars)) {
         pine::CompileEnv env;
         env.symbol.ticker_id = "TEST:DEMO";
         env.symbol.timezone = "UTC";
+        // The general walk runs the calls where the script writes them.
+        env.calls_in_place = general;
         auto compiled = pine::compile_script(source, "bench", env);
         if (!compiled) {
             state.SkipWithError(pine::pine_error_fmt(compiled.error()).c_str());
             return;
+        }
+        if (general) {
+            auto& program = const_cast<pine::CompiledScript&>(*compiled->script);
+            pine::test_walk::drop_own_forms(program.body, {});
+            for (pine::UserFunction& fn : program.functions) pine::test_walk::drop_own_forms(fn.body, {});
         }
         program_ = compiled->script;
     }
@@ -71,8 +82,12 @@ public:
             for (const auto& row : outputs_.values)
                 for (double v : row) plotted_ = plotted_ || std::isfinite(v);
         if (rt->error) state_.SkipWithError(pine::run_error_text(*rt->error).c_str());
-        return !rt->error;
+        const bool ok = !rt->error;
+        last_ = std::move(rt);
+        return ok;
     }
+    // The runtime of the last run, as its last bar left it.
+    const pine::PineRuntime* last_runtime() const { return last_.get(); }
 
 private:
     benchmark::State& state_;
@@ -81,7 +96,12 @@ private:
     series::StudyOutputs outputs_;
     series::StepOutputs out_;
     bool plotted_ = false;
+    std::unique_ptr<pine::PineRuntime> last_;
 };
+
+// One timed run, out of line, so that a profile can count the timed runs
+// alone: valgrind --tool=callgrind --toggle-collect='*timed_run*'.
+[[gnu::noinline]] inline bool timed_run(ScriptRun& script) { return script.run(); }
 
 // Bars per second, and the time per bar as a counter.
 inline void report_per_bar(benchmark::State& state, std::size_t bar_count) {
@@ -128,6 +148,22 @@ inline bool plots_are(benchmark::State& state, ScriptRun& script, const Plots& w
     return work_happened(state, same && any, what);
 }
 
+// A script over `bar_count` bars, timed once its plots on every bar are the
+// general walk's, bit for bit.
+inline void run_as_general_walk(benchmark::State& state, const std::string& source, std::size_t bar_count,
+                                const std::string& what) {
+    ScriptRun script(state, source, bar_count);
+    ScriptRun general(state, source, script.bars(), true);
+    if (!script.compiled() || !general.compiled()) return;
+    Plots want;
+    if (!general.run(false, &want) || !plots_are(state, script, want, 0, what)) return;
+    for (auto _ : state) {
+        if (!timed_run(script)) return;
+        benchmark::DoNotOptimize(script.out());
+    }
+    report_per_bar(state, bar_count);
+}
+
 // A script over `bar_count` bars, timed once its plots are the known answer
 // `answer` gives for those bars, as plots_are checks them.
 template <class Answer>
@@ -136,7 +172,7 @@ void run_known(benchmark::State& state, const std::string& source, std::size_t b
     ScriptRun script(state, source, bar_count);
     if (!script.compiled() || !plots_are(state, script, answer(script.bars()), tolerance, what)) return;
     for (auto _ : state) {
-        if (!script.run()) return;
+        if (!timed_run(script)) return;
         benchmark::DoNotOptimize(script.out());
     }
     report_per_bar(state, bar_count);

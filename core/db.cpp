@@ -372,7 +372,42 @@ StorageResult<void> quick_check(Db& db) {
 
 }  // namespace
 
-StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice) {
+namespace {
+
+bool disk_full(const StorageError& e) {
+    return e.kind == StorageErrorKind::Io && (e.code == ENOSPC || e.code == EDQUOT);
+}
+
+// The workspace as its file holds it, read without the shared index or the
+// write-ahead log (neither can be made on a full disk). Only when the log is
+// empty: a log with pages holds changes the file alone would not show.
+StorageResult<Db> open_full_disk_workspace(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const auto wal = dir / (std::string(workspace_db_name) + "-wal");
+    if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) != 0)
+        return std::unexpected(StorageError::io(ENOSPC, std::generic_category().message(ENOSPC)));
+    std::string uri = "file:";
+    for (const char c : (dir / workspace_db_name).string()) {
+        if (c == '%' || c == '?' || c == '#') uri += fmt::format("%{:02X}", unsigned(static_cast<unsigned char>(c)));
+        else uri += c;
+    }
+    uri += "?immutable=1";
+    sqlite3* handle = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db db(handle);
+    if (rc != SQLITE_OK) {
+        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
+        return std::unexpected(db.last_error(rc));
+    }
+    if (auto v = checked_version(db); !v) return std::unexpected(std::move(v.error()));
+    if (auto ok = quick_check(db); !ok) return std::unexpected(std::move(ok.error()));
+    return db;
+}
+
+}  // namespace
+
+StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice, bool* read_only) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
@@ -395,7 +430,17 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
     auto prepared = prepare_workspace_db(db);
     if (!prepared) {
         if (creating) remove_unfinished_db(db, dir);
-        return std::unexpected(std::move(prepared.error()));
+        if (creating || !disk_full(prepared.error())) return std::unexpected(std::move(prepared.error()));
+        // Started anyway, to read only, and the user is told why.
+        db = Db();
+        auto read = open_full_disk_workspace(dir);
+        if (!read) return std::unexpected(std::move(prepared.error()));
+        if (read_only) *read_only = true;
+        if (notice)
+            *notice = "The disk that holds " + dir.string() +
+                      " is full, so Orvantis opened the workspace to read only: nothing changed can be saved. Free "
+                      "some space on it and start Orvantis again.";
+        return std::move(*read);
     }
     return db;
 }

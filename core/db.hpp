@@ -138,7 +138,11 @@ inline constexpr std::string_view newer_workspace_message =
 // A damaged file is refused unchanged; an empty one is set aside and a new
 // database started, and `notice` (when given) receives the text telling the
 // user so. A full disk is an `Io` error with the system's text.
-StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice = nullptr);
+// On a disk too full for the shared index a connection needs, an existing
+// workspace whose last session ended cleanly opens to read only: `read_only`
+// is then set and `notice` says why nothing can be saved.
+StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice = nullptr,
+                                    bool* read_only = nullptr);
 
 // Opens the folder's existing database as a further connection, for a
 // thread that writes beside the workspace's own one: it never creates the

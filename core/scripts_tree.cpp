@@ -102,11 +102,18 @@ void collect_script_files(const fs::path& root, const std::string& prefix, unsig
     fs::directory_iterator it(prefix.empty() ? root : root / prefix, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!base::is_valid_utf8(name) || name.empty() || name.front() == '.' || name == "__pycache__") continue;
+        if (name.empty() || name.front() == '.' || name == "__pycache__") continue;
         // symlink_status never follows: a link to a folder is not entered, so the walk stays inside the root.
         std::error_code e2;
         const fs::file_status st = it->symlink_status(e2);
         if (e2) continue;
+        if (!base::is_valid_utf8(name)) {
+            // No path of the program can name it whole; it is named as shown, never opened.
+            if (fs::is_directory(st) || is_script_file(name))
+                out.unreadable_names.push_back(prefix.empty() ? shown_file_name(name)
+                                                              : prefix + "/" + shown_file_name(name));
+            continue;
+        }
         const std::string rel = prefix.empty() ? name : prefix + "/" + name;
         if (fs::is_directory(st)) {
             out.folders.push_back(rel);
@@ -124,6 +131,12 @@ void collect_script_files(const fs::path& root, const std::string& prefix, unsig
     }
 }
 
+std::string shown_file_name(std::string_view name) {
+    std::string out;
+    for (std::size_t pos = 0; pos < name.size();) base::append_utf8(out, base::next_code_point(name, pos));
+    return out;
+}
+
 ScriptsTree walk_scripts_folder(const fs::path& folder) {
     ScriptsTree out;
     collect_script_files(folder, "", 0, out);
@@ -134,6 +147,7 @@ ScriptsTree list_scripts_tree(const fs::path& folder) {
     ScriptsTree tree = walk_scripts_folder(folder);
     std::stable_sort(tree.files.begin(), tree.files.end(), base::cmp_ignore_case);
     std::stable_sort(tree.folders.begin(), tree.folders.end(), base::cmp_ignore_case);
+    std::stable_sort(tree.unreadable_names.begin(), tree.unreadable_names.end(), base::cmp_ignore_case);
     return tree;
 }
 

@@ -73,11 +73,16 @@ struct ScriptsTree {
     std::vector<std::string> links;
     // Entries with a script's name that are neither files nor links (pipes, sockets): never listed above.
     std::vector<std::string> not_regular;
+    // Scripts and folders whose names are not UTF-8, never listed above (a
+    // folder's scripts neither): each as shown, a U+FFFD for every byte that
+    // is not UTF-8, so that whoever lists scripts can name them.
+    std::vector<std::string> unreadable_names;
 };
 
 // The script files and folders in the order the file system gives them, a
-// folder before what it holds. Nine levels are read; hidden entries,
-// "__pycache__" and names that are not UTF-8 are left out. Pipes, devices and
+// folder before what it holds. Nine levels are read; hidden entries and
+// "__pycache__" are left out, and names that are not UTF-8 go to
+// `unreadable_names` alone. Pipes, devices and
 // sockets are never scripts. A link to a folder is neither listed nor
 // entered, so the walk cannot leave the folder; a link with a script's name is
 // listed as a file and each reader decides whether to follow it.
@@ -91,6 +96,9 @@ void collect_script_files(const std::filesystem::path& root, const std::string& 
 ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
 
 // The relative path of `name` inside `sub` when nothing is there yet.
+// A name as it can be shown: each byte that is not UTF-8 as U+FFFD.
+std::string shown_file_name(std::string_view name);
+
 std::optional<std::string> free_script_path(const std::filesystem::path& folder, std::string_view sub,
                                             std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/clock.hpp"
+#include "base/diag.hpp"
 #include "base/text.hpp"
 
 namespace orv::core {
@@ -38,6 +39,17 @@ std::optional<std::string> read_setting(Workspace& ws, std::string_view key) {
 
 void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value) {
     (void)put_setting(ws, key, value);
+}
+
+bool keep_unreadable_setting(Workspace& ws, std::string_view tag, std::string_view key, const base::Unreadable& u) {
+    const std::string aside = base::set_aside_key(key);
+    const bool kept =
+        read_setting(ws, aside) == std::optional<std::string>(u.text) || put_setting(ws, aside, u.text).has_value();
+    if (kept) base::log_unreadable(tag, key, u);
+    else
+        base::write_log_line(
+            tag, std::string(key) + " couldn't be read (" + u.error + ") nor kept aside; it is left as it is stored");
+    return kept;
 }
 
 FolderOverrides folder_settings(Workspace& ws) {

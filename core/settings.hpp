@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unreadable.hpp"
 #include "core/db.hpp"
 #include "core/workspace.hpp"
 
@@ -29,6 +30,8 @@ inline constexpr std::string_view active_layout = "layout_id";
 // user, which the next window's start tells and sets back to 0.
 namespace setting_key {
 inline constexpr std::string_view alerts_fired_away = "alerts_fired_away";
+// The wall-clock time (ms) of the latest of those firings: the notice names it.
+inline constexpr std::string_view alerts_fired_away_at = "alerts_fired_away_at";
 // Whether closing the window hands active alerts to the background process
 // ("off" pauses it; anything else, or none, lets it run).
 inline constexpr std::string_view alerts_background = "alerts_background";
@@ -80,6 +83,12 @@ std::optional<std::string> read_setting(Workspace& ws, std::string_view key);
 // notice shown again or a choice remembered less; what the user made is
 // written where a failure is told.
 void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value);
+
+// A stored text that did not read, before anything may be saved over it:
+// kept in the settings under base::set_aside_key(key) (unless that already
+// holds exactly this text) and logged under `tag` with base::log_unreadable.
+// False when it couldn't be kept; the log then says so.
+bool keep_unreadable_setting(Workspace& ws, std::string_view tag, std::string_view key, const base::Unreadable& u);
 
 // The folders the user chose for scripts and snapshots; none: the workspace's own.
 namespace setting_key {

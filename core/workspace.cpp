@@ -1,5 +1,7 @@
 #include "core/workspace.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -116,15 +118,42 @@ R<void> read_documents(Workspace& ws) {
 
 StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     std::string notice;
-    auto db = open_workspace_db(dir, &notice);
+    bool read_only = false;
+    auto db = open_workspace_db(dir, &notice, &read_only);
     if (!db) return std::unexpected(std::move(db.error()));
     Workspace ws;
     ws.notice = std::move(notice);
+    ws.read_only = read_only;
     ws.dir = dir;
     ws.db = std::move(*db);
+    if (struct stat st{}; ::stat((dir / workspace_db_name).c_str(), &st) == 0) {
+        ws.file_device = std::uint64_t(st.st_dev);
+        ws.file_inode = std::uint64_t(st.st_ino);
+    }
     // On failure `ws` and its connection are dropped here: no partial workspace.
     if (auto r = read_documents(ws); !r) return std::unexpected(std::move(r.error()));
     return ws;
+}
+
+std::optional<std::string> workspace_file_gone(Workspace& ws, std::chrono::steady_clock::time_point now) {
+    if (ws.file_gone_told || ws.file_inode == 0) return std::nullopt;
+    if (ws.file_checked != std::chrono::steady_clock::time_point{} && now - ws.file_checked < std::chrono::seconds(2))
+        return std::nullopt;
+    ws.file_checked = now;
+    struct stat st {};
+    const std::filesystem::path file = ws.dir / workspace_db_name;
+    if (::stat(file.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == ws.file_device &&
+        std::uint64_t(st.st_ino) == ws.file_inode)
+        return std::nullopt;
+    ws.file_gone_told = true;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(ws.dir, ec))
+        return "The workspace folder " + ws.dir.string() +
+               " was removed while Orvantis was running, so nothing changed from now on can be saved. Put the "
+               "folder back, or quit Orvantis and start it again.";
+    return "The workspace file " + file.string() +
+           " was removed or replaced while Orvantis was running, so nothing changed from now on can be saved in it. "
+           "Quit Orvantis and start it again.";
 }
 
 }  // namespace orv::core

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +59,19 @@ struct Workspace {
     // What the user must be told about the opening (an empty database file set
     // aside); empty when there is nothing to tell.
     std::string notice;
+    // Opened to read only, on a disk too full to write on (`notice` says so).
+    bool read_only = false;
+    // The database file as opened, and when `workspace_file_gone` last looked.
+    std::uint64_t file_device = 0, file_inode = 0;
+    std::chrono::steady_clock::time_point file_checked{};
+    bool file_gone_told = false;
 };
+
+// Words for the user, once, when the workspace's folder or database file was
+// removed or replaced while the program runs (a connection keeps writing into
+// a file no one can open again, so every later change would be lost); at most
+// every two seconds it looks. Nothing otherwise.
+std::optional<std::string> workspace_file_gone(Workspace& ws, std::chrono::steady_clock::time_point now);
 
 // The per-user data folder under which the default workspace lives (the XDG
 // data folder); an empty path would mean it cannot be resolved.

@@ -1,12 +1,18 @@
 #include "core/workspace_locks.hpp"
 
+#include "base/diag.hpp"
+
 #include <chrono>
+#include <mutex>
+#include <utility>
 
 namespace orv::core {
 
-std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name) {
-    auto file = platform::LockFile::open(folder / name);
-    if (!file) return std::nullopt;
+std::expected<platform::LockFile, std::string> open_lock_file(const std::filesystem::path& folder,
+                                                              std::string_view name) {
+    const std::filesystem::path path = folder / name;
+    auto file = platform::LockFile::open(path);
+    if (!file) return std::unexpected("couldn't open " + path.string() + ": " + file.error().message());
     return std::move(*file);
 }
 
@@ -16,7 +22,15 @@ bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
 
 std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {
     auto file = open_lock_file(folder, kAppLockName);
-    if (!file) return std::nullopt;
+    if (!file) {
+        // Said once while the reason stays the same: an import asks again and again.
+        static std::mutex told_mutex;
+        static std::string told;
+        std::lock_guard hold(told_mutex);
+        if (std::exchange(told, file.error()) != file.error())
+            base::write_log_line("WORKSPACE", "the workspace can't be locked: " + file.error());
+        return std::nullopt;
+    }
     auto got = file->try_lock();
     if (!got || !*got) return std::nullopt;
     auto start = clock.mono();
@@ -24,7 +38,7 @@ std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& 
         if (clock.mono() - start >= std::chrono::milliseconds(1500)) break;
         clock.sleep_for(std::chrono::milliseconds(25));
     }
-    return file;
+    return std::move(*file);
 }
 
 }  // namespace orv::core

@@ -7,7 +7,9 @@
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orv::core {
@@ -15,12 +17,15 @@ namespace orv::core {
 inline constexpr std::string_view kAppLockName = "orvantis-app.lock";
 inline constexpr std::string_view kAlertsLockName = "orvantis-alerts.lock";
 
-// Opens (creating, never truncating) the lock file; nullopt on any failure.
-std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name);
+// Opens (creating, never truncating) the lock file; on failure the words
+// "couldn't open <file>: <why>" (a link, another user's file, ... are refused).
+std::expected<platform::LockFile, std::string> open_lock_file(const std::filesystem::path& folder,
+                                                              std::string_view name);
 // Whether someone else holds the lock; a file that cannot be opened counts as free.
 bool lock_is_held(const std::filesystem::path& folder, std::string_view name);
 // Takes the application lock without waiting and then gives a running
-// background process up to 1.5 s to let go of the alerts lock.
+// background process up to 1.5 s to let go of the alerts lock. A lock file
+// that cannot be opened is said in the log.
 std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder,
                                                    const base::Clock& clock = base::system_clock());
 

@@ -1,11 +1,14 @@
 #include "data/cache_lock.hpp"
 
+#include "base/regular_file.hpp"
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -123,10 +126,10 @@ void set_corruption_hook(CorruptionHook hook) {
 
 CacheResult<void> mark_bar_cache_damaged(const fs::path& dir) {
     if (auto hook = g_hook.load()) hook();
-    std::ofstream out(dir / kCorruptName, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected(cache_io_error(std::error_code(errno, std::generic_category())));
-    out.close();
-    if (!out) return std::unexpected(cache_io_error(std::error_code(errno, std::generic_category())));
+    // Only its being there counts: made, never written through a link.
+    auto fd = base::open_own_file(dir / kCorruptName, O_WRONLY | O_CREAT, 0644);
+    if (!fd) return std::unexpected(cache_io_error(fd.error()));
+    ::close(*fd);
     return {};
 }
 

@@ -303,6 +303,22 @@ BrokerOrder new_broker_order(std::string id, OrderKind kind, bool long_) {
     return o;
 }
 
+void broker_close_trade(Broker& b, ClosedTrade t) {
+    ClosedTally& k = b.closed_tally;
+    k.profit_sum += t.profit;
+    k.percent_sum += t.profit / (t.entry_price * t.size) * 100.0;
+    if (t.profit > 0) {
+        k.win_sum += t.profit;
+        ++k.wins;
+    } else if (t.profit < 0) {
+        k.loss_sum += t.profit;
+        ++k.losses;
+    } else if (t.profit == 0) {
+        ++k.evens;
+    }
+    b.closed_trades.push_back(std::move(t));
+}
+
 double net_position(const Broker& b) {
     double net = 0;
     for (const auto& e : b.entries) net += dir_of(e.long_) * e.size;
@@ -491,7 +507,11 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
     }
     b.equity_high.push_back(high);
     b.equity_low.push_back(low);
-    b.position.push_back(net_position(b));
+    const double held = net_position(b);
+    b.position.push_back(held);
+    b.max_held_all = std::max(b.max_held_all, std::fabs(held));
+    b.max_held_long = std::max(b.max_held_long, held);
+    b.max_held_short = std::max(b.max_held_short, -held);
 }
 
 double broker_open_entry(Broker& b, const BrokerOrder& order, double q, double price) {
@@ -578,7 +598,7 @@ double broker_exit_position(Broker& b, std::string_view from, double q, double p
         t.exit_comment = exit_comment;
         b.net_profit += t.profit;
         b.list_text_bytes += trade_text_bytes(t);
-        b.closed_trades.push_back(std::move(t));
+        broker_close_trade(b, std::move(t));
 
         last_long = e.long_;
         if (f >= e.size - kNothing) {

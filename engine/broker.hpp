@@ -128,12 +128,27 @@ struct FillEvent {
     friend bool operator==(const FillEvent&, const FillEvent&) = default;
 };
 
+// Running figures over the closed trades, added to as each trade closes and in
+// the same order as the list, so a script's read-outs (`strategy.grossprofit`,
+// `wintrades`, `avg_trade`, ...) cost the same on the last bar as on the first
+// and give the bits a walk over the list would.
+struct ClosedTally {
+    double profit_sum = 0.0;   // every trade's profit
+    double win_sum = 0.0;      // profits above zero
+    double loss_sum = 0.0;     // profits below zero (negative)
+    double percent_sum = 0.0;  // profit over entry value, in percent
+    std::int64_t wins = 0;
+    std::int64_t losses = 0;
+    std::int64_t evens = 0;
+};
+
 // The whole state of one run; callers read the lists and numbers directly.
 // Copying a broker copies everything (it shares nothing).
 struct Broker {
     StrategyProps props;
     std::vector<OpenEntry> entries;
     std::vector<ClosedTrade> closed_trades;
+    ClosedTally closed_tally;  // kept with `closed_trades` by `broker_close_trade`
     std::vector<FillEvent> fills;
     std::vector<BrokerOrder> pending;
     std::vector<double> equity;
@@ -145,6 +160,11 @@ struct Broker {
     double commission = 0.0;
     double max_drawdown = 0.0;
     double max_runup = 0.0;
+    // The largest of `position` (long), of its negation (short) and of its
+    // size, kept as each bar's position is added.
+    double max_held_long = 0.0;
+    double max_held_short = 0.0;
+    double max_held_all = 0.0;
     std::uint64_t bar_index = 0;
     double bar_close = 0.0;
     std::int64_t bar_time = 0;
@@ -218,6 +238,8 @@ double broker_exit_position(Broker& broker, std::string_view from_entry, double 
 // Makes room for the per-bar series of a history of known length, so that
 // stepping it does not grow them bar by bar.
 void broker_reserve_bars(Broker& broker, std::size_t bars);
+// Appends a closed trade to the list and adds it to the running figures.
+void broker_close_trade(Broker& broker, ClosedTrade trade);
 
 inline Broker broker_state_clone(const Broker& broker) { return broker; }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "series/display_text.hpp"
 #include "pine/compile_context.hpp"
 
 namespace orv::pine::detail {
@@ -637,8 +638,9 @@ R<OutputResult> compile_alert(CompileContext& ctx, const std::vector<AstArg>& ar
     TRY(title, literal_arg_string(ctx, (*m)[1]));
     TRY(message, literal_arg_string(ctx, (*m)[2]));
     AlertDecl a;
-    a.title = title->empty() ? "Alert " + std::to_string(ctx.alerts.size() + 1) : *title;
-    a.message = std::move(*message);
+    // Cut where they enter to what an alert can show; a firing fills in the message's placeholders.
+    a.title = title->empty() ? "Alert " + std::to_string(ctx.alerts.size() + 1) : series::display_text(*title);
+    a.message = series::display_text(*message);
     ctx.alerts.push_back(std::move(a));
     Stmt st;
     st.kind = StmtKind::AlertCondition;

@@ -75,6 +75,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.form = s.form;
     c.constant = s.constant;
     c.gives = s.gives;
+    c.end_fixed = s.end_fixed;
     c.whole = clone_opt(s.whole);
     c.whole_form = s.whole_form;
     return c;

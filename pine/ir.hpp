@@ -136,6 +136,10 @@ struct Stmt {
     // A loop whose value its block gives (it ends a block whose value is used):
     // each pass keeps its last statement's value. Set when lowered.
     bool gives = true;
+    // ForRange: its end a tree its body can't change (literals, inputs, bar
+    // fields and variables the body never sets), which then is read once in
+    // every version. Set when lowered.
+    bool end_fixed = false;
     // ForRange: its body as a straight program, when one is worth it.
     std::vector<StraightOp> straight;
     // Reassign with an operator (x += v and the like) whose float forms run

@@ -35,6 +35,10 @@ struct CompileEnv {
     ScriptSymbol symbol;
     // The user's library scripts: (library name, source text), searched in order.
     std::vector<std::pair<std::string, std::string>> libraries;
+    // Calls of built-ins inside expressions stay where the script writes
+    // them, not made by declarations of their own before their statements
+    // (for the tests that hold the one to the other).
+    bool calls_in_place = false;
 };
 
 // Declaration kinds.

@@ -424,16 +424,13 @@ std::string utc_text(std::int64_t ms, bool fraction) {
 
 }  // namespace
 
-std::string render_alert_message(const PineRuntime& rt, std::string_view message) {
+std::string render_alert_message(const PineRuntime& rt, std::string_view message, const PineBar& bar,
+                                 std::int64_t fired_ms) {
     if (message.find("{{") == std::string_view::npos) return std::string(message);
-    PineBar bar{0, NAN, NAN, NAN, NAN, NAN};
-    if (rt.ctx.bar_len() > 0) bar = rt.ctx.bar_back(0);
     const double mintick = rt.ctx.env ? rt.ctx.env->symbol.mintick : 0.01;
     const std::string ticker_id = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
     auto price = [&](double x) { return value_to_string(Value::floating(x), "format.mintick", mintick); };
-    const auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const std::int64_t now = fired_ms;
     std::string s(message);
     replace_all(s, "{{close}}", price(bar.close));
     replace_all(s, "{{open}}", price(bar.open));
@@ -446,6 +443,17 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
     replace_all(s, "{{time}}", utc_text(bar.time, false));
     replace_all(s, "{{timenow}}", utc_text(now, true));
     return s;
+}
+
+void render_pending_alerts(PineRuntime& rt) {
+    for (ScriptAlertEvent& e : rt.ctx.alerts) {
+        if (!e.pending) continue;
+        const PendingAlertMessage& p = *e.pending;
+        std::string message = p.condition < rt.program->alerts.size()
+                                  ? render_alert_message(rt, rt.program->alerts[p.condition].message, p.bar, p.fired_ms)
+                                  : std::string();
+        settle_alert_message(rt.ctx, e, std::move(message));
+    }
 }
 
 }  // namespace orv::pine

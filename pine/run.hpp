@@ -32,6 +32,8 @@ constexpr std::uint32_t kCallDepthLimit = 400;   // nested user-function calls
 // Wall time of a full calculation (every bar up to the last), and afterwards
 // of any one bar, so that no script can freeze the window.
 constexpr std::int64_t kCalcTimeLimitMs = 5'000;
+// What a calculation over that limit ends with: "The script took longer than 5 seconds to calculate."
+std::string calc_time_limit_text(std::int64_t limit_ms);
 
 struct RunError {
     std::string message;
@@ -123,6 +125,11 @@ struct DirectPlot {
     const Value* value = nullptr;
     std::size_t number = 0;
     double* from = nullptr;
+    // A tree of the bar's fields and number literals, plotted as its
+    // statement's form plots it (its floats first where `num`): worked out
+    // where the plot is handed over, in place of a value.
+    const Expr* tree = nullptr;
+    NumFn num = nullptr;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -194,6 +201,8 @@ public:
         const Value* value = nullptr;
         double* row = nullptr;
         double* from = nullptr;
+        const Expr* tree = nullptr;
+        NumFn num = nullptr;
     };
     std::vector<RunPlot> run_plots;
     // The committed bars of that run, for the calls that work out bars ahead
@@ -277,8 +286,13 @@ DeclProps strategy_overrides_from_saved(const base::json::Value& saved);
 // "Line <n>: <message>", or the message alone.
 std::string run_error_text(const RunError& e);
 
-// The placeholders of an alert condition's message filled in for the newest bar.
-std::string render_alert_message(const PineRuntime& rt, std::string_view message);
+// The placeholders of an alert condition's message filled in for `bar`, fired at `fired_ms`.
+std::string render_alert_message(const PineRuntime& rt, std::string_view message, const PineBar& bar,
+                                 std::int64_t fired_ms);
+// Fills in the messages of the alert conditions' firings kept so far; the
+// bar step does it once the calculation reached the last bars, a reader of
+// `ctx.alerts` before that does it first.
+void render_pending_alerts(PineRuntime& rt);
 
 namespace detail {
 // The interpreter (exec/); used by the bar step and request.security.
@@ -401,6 +415,13 @@ void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out)
 constexpr std::uint64_t kPassesPerCheck = 4096;
 // Chooses every node's evaluator; done once, before the script is shared.
 void lower_program(CompiledScript& program);
+// The general walk alone, for the tests that hold every other form to it:
+// the program's nodes and statements keep only the general evaluators and
+// statement (no register, float, test, straight or call form lowering
+// chose), and a runtime never runs a steady body. A form added to lowering
+// or to the runtime is turned off here too.
+void general_walk_only(CompiledScript& program);
+void general_walk_only(PineRuntime& rt);
 }  // namespace detail
 
 }  // namespace orv::pine

@@ -31,7 +31,10 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
 
 namespace {
 std::uint64_t alert_event_bytes(const ScriptAlertEvent& e) {
-    return sizeof(ScriptAlertEvent) + e.message.capacity() + e.title.capacity() + e.frequency.capacity();
+    // The room for a message still to be rendered counts only while there is one (at most kMaxAlertCalls of them).
+    constexpr std::uint64_t kPendingRoom = sizeof(std::optional<PendingAlertMessage>);
+    return sizeof(ScriptAlertEvent) - kPendingRoom + e.message.capacity() + e.title.capacity() +
+           e.frequency.capacity() + (e.pending ? kPendingRoom + e.pending->bytes : 0);
 }
 void cut_to_shown(std::string& text) {
     if (series::display_text_length(text) != text.size()) text = series::display_text(text);
@@ -55,6 +58,14 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
     ctx.alert_bytes += bytes;
     ctx.alerts.push_back(std::move(event));
     return true;
+}
+
+void settle_alert_message(SymbolContext& ctx, ScriptAlertEvent& event, std::string message) {
+    ctx.alert_bytes -= alert_event_bytes(event);
+    event.message = std::move(message);
+    cut_to_shown(event.message);
+    event.pending.reset();
+    ctx.alert_bytes += alert_event_bytes(event);
 }
 
 bool memory_grows(const SymbolContext& ctx, std::uint64_t need) {

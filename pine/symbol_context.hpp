@@ -31,12 +31,22 @@ struct PineBar {
 std::uint8_t market_kind_of_type(const std::string& type_text);
 
 // One alert raised by alert() or an alert condition.
+// An alert condition's firing whose message is not filled in yet: the bar and
+// the moment it fired, so that only the firings kept are ever rendered.
+struct PendingAlertMessage {
+    std::uint16_t condition = 0;  // the program's alert declaration
+    PineBar bar;
+    std::int64_t fired_ms = 0;
+    std::uint32_t bytes = 0;  // what the message will take at most
+};
+
 struct ScriptAlertEvent {
     std::string message;
     std::string title;
     std::string frequency;
     std::uint64_t bar_index = 0;
     std::int64_t bar_time = 0;
+    std::optional<PendingAlertMessage> pending;  // `message` still to be filled in
 };
 
 // A series that request.security asked for and the host has not published.
@@ -153,6 +163,8 @@ inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
 // The newest kMaxAlertCalls are kept, the oldest dropped first.
 inline constexpr std::size_t kMaxAlertCalls = 500;
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
+// Fills in a pending event's message (cut where it enters, as queue_alert cuts).
+void settle_alert_message(SymbolContext& ctx, ScriptAlertEvent& event, std::string message);
 inline constexpr std::size_t kMaxLogLines = 500;
 // Appends a line, dropping the oldest once the log holds its 500 lines.
 void append_log_line(std::vector<std::string>& log, std::string line);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "pine/operations.hpp"
 
 namespace orv::pine {
 
@@ -343,28 +344,13 @@ Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t vers
     }
     if (is_arithmetic(code)) {
         if (is_na(l) || is_na(r)) return Value::na();
+        // One definition of each operator and its rules (pine/operations.hpp).
         if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
-            // Unsigned arithmetic wraps without undefined behaviour.
-            auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
-            switch (code) {
-                case Operator::Add: return Value::integer(std::int64_t(a + b));
-                case Operator::Sub: return Value::integer(std::int64_t(a - b));
-                case Operator::Mul: return Value::integer(std::int64_t(a * b));
-                case Operator::Div: return r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
-                default:
-                    if (r.i == 0) return Value::na();
-                    if (r.i == -1) return Value::integer(0);  // also the one overflowing case
-                    return Value::integer(l.i % r.i);
-            }
+            if (detail::int_op_na(code, r.i)) return Value::na();
+            if (code == Operator::Div) return Value::floating(detail::float_op(code, double(l.i), double(r.i)));
+            return Value::integer(detail::int_op(code, l.i, r.i));
         }
-        double a = numeric_view(l), b = numeric_view(r);
-        switch (code) {
-            case Operator::Add: return Value::floating(a + b);
-            case Operator::Sub: return Value::floating(a - b);
-            case Operator::Mul: return Value::floating(a * b);
-            case Operator::Div: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : a / b);
-            default: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::fmod(a, b));
-        }
+        return Value::floating(detail::float_op(code, numeric_view(l), numeric_view(r)));
     }
     if (is_na(l) || is_na(r)) return version >= 6 ? Value::boolean(false) : Value::na();
     if (code == Operator::Eq) return Value::boolean(values_equal(l, r));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pine/operations.hpp"
+
 namespace orv::pine {
 
 enum class ValueTag : std::uint8_t {
@@ -270,11 +272,7 @@ std::string format_number(double x, std::string_view pattern);
 std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
-// The binary operators: the arithmetic ones (+ - * / %), then the
-// comparisons (== != < <= > >=), in the order the fast paths test ranges of.
-// Assign is := in an assignment, which applies none; it is also what
-// operator_code gives for a text that names no operator.
-enum class Operator : std::uint8_t { Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Le, Gt, Ge, Assign = 255 };
+// The binary operators (Operator) and their arithmetic: pine/operations.hpp.
 constexpr bool is_arithmetic(Operator op) { return op <= Operator::Mod; }
 constexpr bool is_comparison(Operator op) { return op >= Operator::Eq && op <= Operator::Ge; }
 

@@ -1,5 +1,7 @@
 #include "platform/lock_file.hpp"
 
+#include "base/regular_file.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,12 +17,11 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
 std::expected<LockFile, std::error_code> LockFile::open(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(last_error());
-    return LockFile(fd);
+    // The folder may be one another user can write: what a lock's holder
+    // writes into it (a record, a length) must land in a file of its own.
+    auto fd = base::open_own_file(path, O_WRONLY | O_CREAT, 0644);
+    if (!fd) return std::unexpected(fd.error());
+    return LockFile(*fd);
 }
 
 LockFile::LockFile(LockFile&& other) noexcept : fd_(other.fd_), held_(other.held_) {

@@ -16,7 +16,8 @@ namespace orv::platform {
 
 class LockFile {
 public:
-    // Opens `path` for writing, creating it when missing and never truncating it.
+    // Opens `path` for writing, creating it when missing and never truncating
+    // it; refuses a link, a pipe, a folder or another user's file in its place.
     static std::expected<LockFile, std::error_code> open(const std::filesystem::path& path);
 
     LockFile(LockFile&& other) noexcept;
@@ -46,7 +47,8 @@ private:
 };
 
 // Whether someone else holds the lock on `path`: takes it and lets go at once.
-// A file that cannot be opened counts as not held.
+// A file that cannot be opened (or is refused, as by `LockFile::open`) counts
+// as not held.
 bool lock_is_held(const std::filesystem::path& path);
 
 }  // namespace orv::platform

@@ -183,6 +183,10 @@ constexpr std::size_t kMaxRecord = 4096;
 std::expected<void, std::string> record_window_call(int lock_fd, std::string_view socket) {
     struct stat st {};
     if (::fstat(lock_fd, &st) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    // Written only into a file of the user's own, whoever opened the descriptor.
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("the lock file is not a regular file"));
+    if (st.st_uid != ::geteuid())
+        return std::unexpected(fmt::format("the lock file belongs to another user (user id {})", unsigned(st.st_uid)));
     // What a second start trusts must be the user's alone to write.
     if ((st.st_mode & 022) != 0 && ::fchmod(lock_fd, st.st_mode & 07755) != 0)
         return std::unexpected(fmt::format("couldn't make the lock file the user's alone: {}", std::strerror(errno)));
@@ -200,7 +204,7 @@ std::expected<void, std::string> record_window_call(int lock_fd, std::string_vie
 
 std::optional<std::string> recorded_window_call(const std::filesystem::path& lock_file,
                                                 const std::filesystem::path& folder, std::uint32_t uid) {
-    CallFd fd(::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    CallFd fd(::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint32_t(st.st_uid) != uid || (st.st_mode & 022) != 0)

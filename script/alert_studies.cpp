@@ -286,6 +286,7 @@ std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Al
     engine::ScriptCalls out;
     out.bar_time = s.bars.empty() ? 0 : s.bars.back().time;
     if (auto* pine_rt = dynamic_cast<pine::PineRuntime*>(any)) {
+        pine::render_pending_alerts(*pine_rt);
         for (const auto& a : pine_rt->ctx.alerts) out.calls.push_back({a.message, a.bar_time, a.title});
     } else if (auto* box = dynamic_cast<script::InprocStudyBox*>(any)) {
         for (const auto& a : box->study.state.alerts) out.calls.push_back({a.message, a.bar_time, {}});

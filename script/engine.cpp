@@ -58,13 +58,15 @@ namespace {
 std::atomic<std::uint64_t> g_bar_ns{kBarBudgetNs};
 std::atomic<std::uint64_t> g_load_ns{kLoadBudgetNs};
 std::atomic<std::size_t> g_memory{kEngineMemoryLimit};
+std::atomic<std::uint64_t> g_run_ns{kRunBudgetNs};
 }  // namespace
 
-EngineBudgets engine_budgets() { return {g_bar_ns.load(), g_load_ns.load(), g_memory.load()}; }
+EngineBudgets engine_budgets() { return {g_bar_ns.load(), g_load_ns.load(), g_memory.load(), g_run_ns.load()}; }
 void set_engine_budgets(EngineBudgets b) {
     g_bar_ns.store(b.bar_ns);
     g_load_ns.store(b.load_ns);
     g_memory.store(b.memory);
+    g_run_ns.store(b.run_ns);
 }
 
 }  // namespace orv::script

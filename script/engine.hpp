@@ -58,6 +58,10 @@ std::size_t error_line_from_message(std::string_view text, std::string_view chun
 inline constexpr std::size_t kEngineMemoryLimit = 268'435'456;
 inline constexpr std::uint64_t kBarBudgetNs = 1'000'000'000;
 inline constexpr std::uint64_t kLoadBudgetNs = 5'000'000'000;
+// The wall time of a whole calculation (every bar up to the last), and
+// afterwards of any one bar: Pine's limit (`pine::kCalcTimeLimitMs`), said in
+// Pine's words, so that no script of any language keeps a worker for long.
+inline constexpr std::uint64_t kRunBudgetNs = 5'000'000'000;
 inline constexpr std::string_view kTooMuchMemory = "The script used too much memory.";
 inline constexpr std::string_view kTooLong =
     "The script took too long on one bar (over a second). Look for a loop that never ends.";
@@ -71,6 +75,7 @@ struct EngineBudgets {
     std::uint64_t bar_ns = kBarBudgetNs;
     std::uint64_t load_ns = kLoadBudgetNs;
     std::size_t memory = kEngineMemoryLimit;  // read when a session is made
+    std::uint64_t run_ns = kRunBudgetNs;
 };
 EngineBudgets engine_budgets();
 void set_engine_budgets(EngineBudgets b);
@@ -87,6 +92,9 @@ struct Deadline {
 class ScriptEngine {
 public:
     virtual ~ScriptEngine() = default;
+    // The next runs may take at most this long, when that is less than the
+    // per-bar budget: what is left of the whole run's.
+    void limit_bars_to(std::uint64_t ns) { bar_limit_ns_ = ns; }
     virtual ScriptResult<void> run_bar(const ScriptBar& bar) = 0;
     virtual ScriptResult<ScriptValue> get_state() = 0;
     virtual ScriptResult<void> set_state(const ScriptValue& value) = 0;
@@ -96,6 +104,16 @@ public:
     // Past kValueBudgetBytes the keep fails with kValueTooLarge.
     virtual ScriptResult<void> keep_committed() = 0;
     virtual ScriptResult<void> restore_committed() = 0;
+
+protected:
+    // The budget a run of script code arms.
+    std::uint64_t bar_budget() const {
+        const std::uint64_t bar = engine_budgets().bar_ns;
+        return bar < bar_limit_ns_ ? bar : bar_limit_ns_;
+    }
+
+private:
+    std::uint64_t bar_limit_ns_ = UINT64_MAX;
 };
 
 class EngineMaker {

@@ -106,6 +106,10 @@ struct HostState {
     bool scratch = false;
     bool new_session = false;
     bool collecting_plots = false;  // the check run: plot() declares plots
+    // The time the whole calculation spent so far (`kRunBudgetNs`); once it
+    // reached the last bars, each later bar's alone.
+    std::uint64_t run_spent_ns = 0;
+    bool run_caught_up = false;
 };
 
 HostState host_state_new(std::vector<ScriptPlot> plots, const std::optional<engine::StrategyProps>& props,

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "engine/props.hpp"
+#include "pine/run.hpp"
 #include "script/js/js_maker.hpp"
 #include "script/luau/luau_maker.hpp"
 #include "series/study.hpp"
 #include "series/bar_fields.hpp"
 
 namespace orv::script {
+
+static_assert(kRunBudgetNs == std::uint64_t(pine::kCalcTimeLimitMs) * 1'000'000, "one limit for every language");
 
 namespace {
 
@@ -248,11 +251,22 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
     // Until the run succeeds the engine's `state` may be half changed: no saved
     // state carries this number, so whoever runs next restores its own first.
     slot.generation = next_generation();
+    // A whole calculation shares one budget, as a Pine script's does; once it
+    // reached the last bars, each later bar has the whole of it.
+    const std::uint64_t run_budget = engine_budgets().run_ns;
+    if (s.bar_index == 0) s.run_caught_up = false;
+    if (s.bar_index == 0 || s.run_caught_up) s.run_spent_ns = 0;
+    slot.engine->limit_bars_to(run_budget > s.run_spent_ns ? run_budget - s.run_spent_ns : 0);
+    const std::uint64_t started = script_clock_now();
     auto r = slot.engine->run_bar(b);
+    s.run_spent_ns += script_clock_now() - started;
+    if (s.bar_index + 2 >= s.bar_count) s.run_caught_up = true;
     {
         auto lock = cell.lock();
         cell.phase() = PhaseIdle{};
     }
+    if (s.run_spent_ns >= run_budget && (r || r.error().message.find(kTooLong) != std::string::npos))
+        return std::unexpected(ScriptError{pine::calc_time_limit_text(std::int64_t(run_budget / 1'000'000)), 0});
     if (!r) return r;
     auto st = slot.engine->get_state();
     if (!st) return std::unexpected(std::move(st.error()));

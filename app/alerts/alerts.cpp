@@ -20,8 +20,11 @@
 #include "base/clock.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_delivery.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "series/inputs_doc.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +181,15 @@ std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
     return now_ms - (r < 0 ? r + length : r);
 }
 
+void tell_unreadable_alerts(NotesState& notes, std::span<const engine::UnreadableAlert> unreadable) {
+    if (unreadable.empty()) return;
+    const std::string title = unreadable.size() == 1 ? std::string(kAlertUnreadable)
+                                                     : fmt::format(fmt::runtime(kAlertsUnreadable), unreadable.size());
+    std::string body = engine::unreadable_alert_text(unreadable.front());
+    if (unreadable.size() > 1) body += fmt::format(" {} more didn't read either.", unreadable.size() - 1);
+    post_note(notes, icon::kWarningCircle, title, body, std::nullopt, true);
+}
+
 void load_alerts(const AlertsContext& cx) {
     if (core::lock_is_held(cx.workspace.dir, core::kAlertsLockName)) {
         cx.alerts.loaded = false;  // the frame step loads them once the background process let go
@@ -187,6 +199,7 @@ void load_alerts(const AlertsContext& cx) {
         engine::load_alert_runtime(cx.workspace, core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
     if (!headless()) engine::start_alert_delivery(cx.alerts.runtime, engine::system_delivery_setup());
     cx.alerts.loaded = true;
+    tell_unreadable_alerts(cx.notes, cx.alerts.runtime.unreadable);
 }
 
 void finish_alert_delivery(AlertsState& alerts) {

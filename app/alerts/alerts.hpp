@@ -23,6 +23,9 @@ struct Workspace;
 namespace orv::data {
 struct HubHandles;
 }
+namespace orv::engine {
+struct UnreadableAlert;
+}
 
 namespace orv::app {
 
@@ -55,6 +58,12 @@ struct AlertsContext {
     const std::optional<std::filesystem::path>& own_scripts_folder;
     const std::shared_ptr<ChartScriptsState>& chart_scripts;
 };
+
+// Stored alerts that didn't read, told once when the window loads them: the
+// first one's words and how many more.
+inline constexpr std::string_view kAlertUnreadable = "An alert couldn't be read";
+inline constexpr std::string_view kAlertsUnreadable = "{} alerts couldn't be read";
+void tell_unreadable_alerts(NotesState& notes, std::span<const engine::UnreadableAlert> unreadable);
 
 // The line a drawing gives a line alert; none for tools that are no straight line.
 std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::AlertOp op);

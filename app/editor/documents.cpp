@@ -4,6 +4,7 @@
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
+#include "app/editor/script_check.hpp"
 #include "app/editor/script_paths.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
@@ -119,6 +120,7 @@ bool save_editor_script(const EditorContext& cx) {
     doc->changed_on_disk = false;
     e.status_text = fmt::format("Saved {}.", doc->path);
     reload_chart_scripts_of(cx, doc->path);
+    start_editor_check(cx, *doc);
     return true;
 }
 
@@ -177,6 +179,8 @@ void check_editor_files_on_disk(const EditorContext& cx, double now) {
         doc.unreadable = false;
         doc.changed_on_disk = false;
         reloaded.push_back(doc.path);
+        // The new text is checked as a save's would be: the last check spoke of the old one.
+        start_editor_check(cx, doc);
     }
     for (const std::string& path : reloaded) {
         e.status_text = fmt::format("Reloaded {}: it changed on disk.", path);

@@ -97,6 +97,8 @@ void lower_panel(const EditorContext& cx, PanelEnv& env, Rect area, const Editor
     if (rec) {
         if (rec->error && !base::trim(*rec->error).empty()) problems.emplace_back(base::trim(*rec->error));
         output = std::string(base::trim(rec->log));
+    } else if (doc.check_error && !base::trim(*doc.check_error).empty()) {
+        problems.emplace_back(base::trim(*doc.check_error));
     }
     // A new problem opens the panel once.
     if (!problems.empty()) {

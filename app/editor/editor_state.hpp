@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace orv::script {
+class PineStart;
+}
 
 namespace orv::app {
 
@@ -62,6 +67,10 @@ struct EditorDoc {
     bool unreadable = false;
     // The file changed on disk while this document had unsaved edits.
     bool changed_on_disk = false;
+    // The check on save of a script that is not on the chart: the chart's
+    // compile while it runs, then its error (none when it compiled).
+    std::shared_ptr<script::PineStart> checking;
+    std::optional<std::string> check_error;
     CodeViewState view;
 };
 
@@ -99,6 +108,9 @@ struct EditorState {
     std::string status_text;
     std::string current_folder;
     std::optional<std::string> pending_trust;
+    // A run's message waits on what the chart makes of the script: the path
+    // and the message, replaced by the failure's words if the script fails.
+    std::optional<std::pair<std::string, std::string>> run_told;
     std::optional<std::pair<std::string, std::string>> rename;  // path, edit text
     // Each confirmation has its own slot, so one never answers the other.
     std::optional<std::string> pending_close;
@@ -129,6 +141,8 @@ struct EditorState {
     bool tree_stale = true;
     std::vector<std::string> script_files;
     std::vector<std::string> script_folders;
+    // Scripts and folders whose names are not UTF-8, as shown: listed, never opened.
+    std::vector<std::string> unreadable_scripts;
     // A new-script or more menu open in the explorer or the panel.
     std::uint8_t open_menu = 0;
     std::optional<std::string> context_menu;  // "s:<path>" script, "f:<path>" folder

@@ -32,6 +32,10 @@ constexpr Rgba kFolderColour = rgb(0xE0A84E);
 // The "+" is the New script button's own glyph (a file with a plus), so the
 // sentence points at the button it names, not at the New folder one beside it.
 constexpr std::string_view kNoScripts = "No scripts yet. Press \uE236 to start one.";
+// A script or folder whose name is not UTF-8: shown, never opened.
+constexpr std::string_view kUnreadableScriptTag = "can't be opened";
+constexpr std::string_view kUnreadableScriptHint =
+    "Its name is not UTF-8, so Orvantis can't open it or take it into an export. Rename it in your file manager.";
 
 bool on_chart(const EditorContext& cx, std::string_view path) {
     for (const ChartScript& s : cx.chart_scripts)
@@ -238,6 +242,20 @@ void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, f
                 e.context_menu = (row.folder ? "f:" : "s:") + row.path;
                 open_menu(env.ui, widget_id("explorer-context"), {pointer_position(), pointer_position()});
             }
+        }
+        // No path of the program names them whole: they are shown, and say why they don't open.
+        for (const std::string& name : e.unreadable_scripts) {
+            if (!filter.empty() && base::to_lower(name).find(filter) == std::string::npos) continue;
+            const Rect r = next_row(kExplorerRowHeight);
+            if (!visible(r)) continue;
+            const Response resp = interact(r, widget_id(fmt::format("unreadable\x1f{}", name)), Sense::Hover);
+            const FontSpec f{FontFamily::Proportional, 12.0f};
+            const float x = r.min.x + 28.0f;
+            text_right_at(p, f, t[kFaintText], r.max.x - 12.0f, r.center().y, kUnreadableScriptTag);
+            const float right = r.max.x - 12.0f - p.text_size(f, kUnreadableScriptTag).x;
+            text_left_at(p, f, t[kFaintText], x, r.center().y,
+                         ellipsize_to_width(PainterTextMeasure(p, f), right - 8.0f - x, name));
+            hover_text(resp, kUnreadableScriptHint);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/ui/legend.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -65,10 +66,29 @@ constexpr std::array<std::string_view, 5> kTemplates{
     "}\n",
 };
 
-bool script_on_chart(const EditorContext& cx, std::string_view path) {
+const ChartScript* chart_script_of(const EditorContext& cx, std::string_view path) {
     for (const ChartScript& s : cx.chart_scripts)
-        if (s.path == path) return true;
+        if (s.path == path) return &s;
+    return nullptr;
+}
+
+bool script_on_chart(const EditorContext& cx, std::string_view path) { return chart_script_of(cx, path) != nullptr; }
+
+// Whether the script may still fail on the chart: compiling or starting,
+// waiting for bars, stepping over them, or a Python run not answered yet.
+bool run_pending(const EditorContext& cx, const ChartScript& s) {
+    if (s.compiling || s.starting) return true;
+    if (s.worker && (s.busy || !s.runs_in_flight.empty() || !s.last_output)) return true;
+    if (cx.chart.bars.empty()) return true;
+    if (s.study_id)
+        for (const StudyEntry& st : cx.chart.studies)
+            if (st.id == *s.study_id && st.instance.job) return true;
     return false;
+}
+
+void tell_run(EditorState& e, std::string_view path, std::string text) {
+    e.status_text = text;
+    e.run_told = std::pair{std::string(path), std::move(text)};
 }
 
 bool python_held(const EditorContext& cx, std::string_view path) {
@@ -90,7 +110,7 @@ void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace)
         if (e.pending_trust == path) {
             e.pending_trust.reset();
             trust_chart_python_script(cx.script_runs, cx.chart, cx.chart_scripts, workspace, path);
-            e.status_text = fmt::format("Added {} to the chart.", path);
+            tell_run(e, path, fmt::format("Added {} to the chart.", path));
         } else {
             e.pending_trust = path;
             e.status_text = fmt::format(
@@ -101,11 +121,38 @@ void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace)
     const bool gated = (doc->unreadable || doc->changed_on_disk) && e.pending_overwrite != path;
     if (!save_editor_script(cx) && gated) return;  // the save asks first; its question stands
     if (script_on_chart(cx, path)) {
-        e.status_text = fmt::format("Updated {} on the chart.", path);
+        tell_run(e, path, fmt::format("Updated {} on the chart.", path));
+    } else if (add_chart_script(cx.script_runs, cx.chart, cx.chart_scripts, path)) {
+        // On the chart, the record tells its problems: the save's check is not needed.
+        doc->checking.reset();
+        doc->check_error.reset();
+        tell_run(e, path, fmt::format("Added {} to the chart.", path));
     } else {
-        add_chart_script(cx.script_runs, cx.chart, cx.chart_scripts, path);
-        e.status_text = fmt::format("Added {} to the chart.", path);
+        e.run_told.reset();
+        e.status_text = fmt::format(fmt::runtime(kRunNotOnChart), path);
     }
+}
+
+void follow_run_status(const EditorContext& cx) {
+    EditorState& e = cx.editor;
+    if (!e.run_told) return;
+    // Another message took the line: it is not the run's to change any more.
+    if (e.status_text != e.run_told->second) {
+        e.run_told.reset();
+        return;
+    }
+    const std::string& path = e.run_told->first;
+    const ChartScript* s = chart_script_of(cx, path);
+    if (!s) {
+        e.status_text = fmt::format(fmt::runtime(kRunNotOnChart), path);
+    } else if (s->compiling || s->starting || (s->worker && (s->busy || !s->runs_in_flight.empty()))) {
+        return;  // the error shown now may be the last version's
+    } else if (const std::string* stopped = script_stopped_error(*s)) {
+        e.status_text = fmt::format(fmt::runtime(kRunFailedOnChart), path, study_error_line(*stopped));
+    } else if (run_pending(cx, *s)) {
+        return;
+    }
+    e.run_told.reset();
 }
 
 void copy_builtin_to_scripts(const EditorContext& cx) {

@@ -20,6 +20,12 @@ namespace orv::app {
 // Saves the active document and puts it on the chart (a held Python script
 // after a second Run, which the workspace remembers).
 void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace);
+// Once a frame: a run's "Added"/"Updated" message, once the chart has
+// compiled and run the script, gives way to the failure (the line the legend
+// shows) when the script failed or is not on the chart.
+void follow_run_status(const EditorContext& cx);
+inline constexpr std::string_view kRunNotOnChart = "Couldn't put {} on the chart.";
+inline constexpr std::string_view kRunFailedOnChart = "{} failed on the chart: {}";
 void copy_builtin_to_scripts(const EditorContext& cx);
 void create_new_script(const EditorContext& cx, std::uint8_t lang);
 void create_script_folder(const EditorContext& cx, std::string_view parent);

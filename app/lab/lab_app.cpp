@@ -192,6 +192,16 @@ LabSecurityState lab_security_state(const LabContext& cx, const LabStrategy& str
     return out;
 }
 
+}  // namespace
+
+std::string lab_untested_text(std::span<const std::string> couldnt_run) {
+    if (couldnt_run.empty()) return std::string(kLabNoSymbolTested);
+    if (couldnt_run.size() == 1) return fmt::format("{} {}", kLabNoSymbolTested, couldnt_run.front());
+    return fmt::format("{} {}; {} more couldn't run.", kLabNoSymbolTested, couldnt_run.front(), couldnt_run.size() - 1);
+}
+
+namespace {
+
 // The portfolio run's body once every symbol's bars are in: the strategy on
 // each symbol with an equal share of the capital, combined into one result.
 engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::vector<engine::PortfolioInput> inputs) {
@@ -228,7 +238,7 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
             }
             legs.push_back({ticker, std::move(*o.bars), std::move(*o.broker)});
         }
-        if (legs.empty()) return std::unexpected(std::string("No symbol could be tested."));
+        if (legs.empty()) return std::unexpected(lab_untested_text(done.couldnt_run));
         done.result = engine::combine_portfolio(legs);
         return done;
     };

@@ -71,6 +71,12 @@ inline constexpr std::string_view kLabWaitingFor = "Loading {} for request.secur
 inline constexpr std::string_view kLabSecurityRefused =
     "Couldn't load {} for request.security; the strategy can't be tested here.";
 
+inline constexpr std::string_view kLabNoSymbolTested = "No symbol could be tested.";
+
+// A portfolio run in which no symbol ran: the refusal with the first symbol's
+// words (usually the script's own error), and how many more failed.
+std::string lab_untested_text(std::span<const std::string> couldnt_run);
+
 // The zone whose midnights start new days in a lab run: the exchange's, as on
 // the chart and in the tester, whatever zone the chart displays.
 std::string lab_day_zone(const Chart& chart);

@@ -144,6 +144,13 @@ std::vector<LabTile> lab_mc_tiles(const engine::McResults& r, McMethod method, s
             {ruin, "Chance of ruin", strong}};
 }
 
+std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r) {
+    // The stitched curve starts with the first out-of-sample run that went
+    // through: without one, every in-sample or out-of-sample run failed.
+    if (r.failures.count == 0 || !r.equity.empty()) return std::nullopt;
+    return fmt::format(fmt::runtime(kLabAllRunsFailed), r.failures.count, r.failures.first);
+}
+
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p) {
     const auto& s = r.summary;
     const Rgba strong = p[kStrongText];
@@ -265,6 +272,10 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
         case LabMode::WalkForward: {
             if (!st.walk_forward) return 0.0f;
             const auto& wf = *st.walk_forward;
+            if (const auto failed = lab_wf_failed_text(wf)) {
+                lab_note(env, {area.min.x, y}, *failed);
+                return env.painter.text_size(kResultsNoteFont, *failed).y;
+            }
             tiles(lab_wf_tiles(wf, currency, p));
             lab_note(env, {area.min.x, y}, kLabEfficiencyNote);
             y += env.painter.text_size(kResultsNoteFont, kLabEfficiencyNote).y + 4.0f;

@@ -9,6 +9,7 @@
 #include "app/strategy/report_rows.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,11 @@ LabMcLayout lab_mc_layout(Rect area, float chart_h);
 
 std::vector<LabTile> lab_mc_tiles(const engine::McResults& r, McMethod method, std::string_view currency,
                                   const ThemePalette& p);
+// A walk-forward in which no run went through has no figures to show, only
+// the failure: "All {} runs failed: {}" with the count and the first run's
+// words. None when some run went through.
+inline constexpr std::string_view kLabAllRunsFailed = "All {} runs failed: {}";
+std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r);
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p);
 std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::string_view currency,
                                          const ThemePalette& p);

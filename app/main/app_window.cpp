@@ -138,10 +138,12 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
     core::remove_transfer_files(workspace.dir);
+    core::remove_unstaged_import(workspace.dir);
     import_result_notice(*this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
-        post_note(notes, icon::kWarningCircle, kWorkspaceSetAside, workspace.notice, std::nullopt, true);
+        post_note(notes, icon::kWarningCircle, workspace.read_only ? kWorkspaceGoneTitle : kWorkspaceSetAside,
+                  workspace.notice, std::nullopt, true);
     apply_still_scene(*this, still);
     if (auto palette = still_theme(still)) {
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};

@@ -67,7 +67,10 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     if (stop_asked()) return 0;
     if (core::import_is_pending(folder)) return 0;  // the next window applies it first
     auto alerts_lock = core::open_lock_file(folder, core::kAlertsLockName);
-    if (!alerts_lock) return 1;
+    if (!alerts_lock) {
+        base::write_log_line("ALERTS", "the background process can't start: " + alerts_lock.error());
+        return 1;
+    }
     if (auto got = alerts_lock->try_lock(); !got || !*got) return 0;  // another background process watches
 
     const auto wait_start = std::chrono::steady_clock::now();
@@ -142,9 +145,11 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
+        if (!fired.empty())
+            (void)core::put_setting(ws, core::setting_key::alerts_fired_away_at, std::to_string(fired.back().time));
     }
     finish(rt);
-    alerts_lock.reset();  // the window may load alerts from here on
+    alerts_lock->unlock();  // the window may load alerts from here on
     return 0;
 }
 

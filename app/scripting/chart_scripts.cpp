@@ -130,6 +130,31 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
     return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible, saved->key);
 }
 
+void show_python_failure(Chart& chart, ChartScript& script, std::string text) {
+    script.busy = false;
+    script.error = std::move(text);
+    // The tester and the alerts must not take the failed run's orders and values.
+    script.last_output.reset();
+    StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
+    if (!study) {
+        add_placeholder(chart, script);
+        return;
+    }
+    // The last version's values are not this run's: the study keeps its place,
+    // look and legend, where the error shows, but draws nothing.
+    const std::size_t n = chart.bars.size();
+    series::StudyOutputs cleared;
+    for (std::size_t i = 0; i < study->instance.outputs.values.size(); ++i) {
+        cleared.values.emplace_back(n, std::nan(""));
+        cleared.plot_flags.emplace_back(n, std::uint8_t{0});
+        cleared.plot_colors.emplace_back(n, series::Rgba{0});
+    }
+    cleared.bg_colors.assign(n, 0);
+    cleared.bar_colors.assign(n, 0);
+    series::reset_study_outputs(study->instance, std::move(cleared), n);
+    ++chart.revision;
+}
+
 namespace {
 // The two halves of a load that a session started off the interface thread
 // runs a frame or more apart.
@@ -163,6 +188,23 @@ void place_made(Chart& chart, ChartScript& script, std::expected<script::ScriptS
     place_loaded(chart, script, made->entry, made->factory, std::move(made->program), std::move(off_thread));
 }
 }  // namespace
+
+std::shared_ptr<script::PineStart> start_script_compile(const ChartScriptsState& st, const core::Symbol& symbol,
+                                                        ScriptLang lang, std::string source, std::string name,
+                                                        base::json::Value overrides, std::function<void()> done) {
+    // Pine runtimes read other symbols' bars from the application's store.
+    auto compile = [lang, source = std::move(source), name = std::move(name), symbol,
+                    libraries = script::pine_compile_env(symbol, st.libraries.current()).libraries,
+                    overrides = std::move(overrides), store = st.security.store()](const std::atomic<bool>&) {
+        return script::make_script_study(lang, source, name, symbol, libraries, overrides, store);
+    };
+    return std::make_shared<script::PineStart>(
+        "pine-compile", std::move(compile),
+        [](std::string text) -> std::expected<script::ScriptStudy, std::string> {
+            return std::unexpected(std::move(text));
+        },
+        std::move(done));
+}
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
     // Loaded again, it would come back with the defaults the user had left behind.
@@ -198,17 +240,8 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     }
     if (st.start_off_thread) {
         script.compiling.reset();
-        // Pine runtimes read other symbols' bars from the application's store.
-        auto compile = [source = std::move(*text), name = script.path, symbol = chart.symbol, libraries = env.libraries,
-                        overrides, store = st.security.store()](const std::atomic<bool>&) {
-            return script::make_script_study(ScriptLang::Pine, source, name, symbol, libraries, overrides, store);
-        };
-        script.compiling = std::make_shared<script::PineStart>(
-            "pine-compile", std::move(compile),
-            [](std::string text) -> std::expected<script::ScriptStudy, std::string> {
-                return std::unexpected(std::move(text));
-            },
-            std::move(done));
+        script.compiling = start_script_compile(st, chart.symbol, ScriptLang::Pine, std::move(*text), script.path,
+                                                overrides, std::move(done));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
@@ -351,6 +384,8 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
                                                 st.repaint, st.python_times);
             rec.worker = ScriptWorker{std::move(req_tx), std::move(ev_rx)};
         }
+        // A script that can't run has its place on the chart, where its error shows.
+        if (rec.error) show_python_failure(chart, rec, *rec.error);
         scripts.push_back(std::move(rec));
         return scripts.size() - 1;
     }

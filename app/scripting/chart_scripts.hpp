@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ void hold_agent_python_script(ChartScriptsState& st, std::string_view path);
 void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts, std::string_view path,
                          const std::function<void(const std::string&)>& write_held);
 
+// The chart's compile of a script's text, on a thread of its own, with the
+// chart's symbol, the folder's libraries and the other-symbol store: the
+// chart's loads and the editor's check on save both make it.
+std::shared_ptr<script::PineStart> start_script_compile(const ChartScriptsState& st, const core::Symbol& symbol,
+                                                        ScriptLang lang, std::string source, std::string name,
+                                                        base::json::Value overrides, std::function<void()> done);
+// A Python script's run failed (or it can't run): the record takes the words,
+// its study draws nothing of an earlier run, and a script with no study yet
+// gets a placeholder, where the legend shows the error as for the other
+// languages.
+void show_python_failure(Chart& chart, ChartScript& script, std::string text);
 // Loads one record's script again (file, compile, study on the chart).
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script);
 // Puts a script whose session started off the interface thread on the chart

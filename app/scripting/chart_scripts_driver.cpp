@@ -169,8 +169,7 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 apply_python_output(chart, s, c->meta, c->out);
                 s.output_revision = revision.value_or(0);
             } else if (auto* f = std::get_if<ev::Failed>(&e)) {
-                s.busy = false;
-                s.error = f->text;
+                show_python_failure(chart, s, f->text);
             } else if (auto* l = std::get_if<ev::Log>(&e)) {
                 append_script_log(s.log, l->text);
             }
@@ -178,13 +177,13 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
         // A worker that could not start or has died sends nothing more: say so
         // rather than staying busy for ever.
         if (events.empty() && s.worker->events.disconnected()) {
-            s.busy = false;
-            if (!s.error) s.error = std::string(kWorkerGone);
+            show_python_failure(chart, s, s.error.value_or(std::string(kWorkerGone)));
             s.worker.reset();
         }
     }
     series::Inputs current;
-    if (s.study_id) {
+    // A placeholder (no signature yet) has no inputs of the script's.
+    if (s.study_id && !s.signature.empty()) {
         if (StudyEntry* st = find_study(chart, *s.study_id)) current = st->instance.inputs;
     } else if (s.pending_restore) {
         current = s.pending_restore->inputs;

@@ -112,6 +112,12 @@ series::Inputs python_default_inputs(const Meta& meta) {
 void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out) {
     const std::string sig = signature_of(meta, out);
     StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
+    // A placeholder (no signature yet) only held the place of a script that never ran.
+    if (study && script.signature.empty()) {
+        remove_study(chart, *script.study_id);
+        script.study_id.reset();
+        study = nullptr;
+    }
     if (!study || sig != script.signature) {
         auto entry = python_entry(script, meta, out);
         series::Inputs inputs = study                    ? study->instance.inputs

@@ -9,6 +9,8 @@
 #include "app/editor/editor_widgets.hpp"
 #include "app/editor/explorer.hpp"
 #include "app/editor/languages.hpp"
+#include "app/editor/script_actions.hpp"
+#include "app/editor/script_check.hpp"
 #include "app/window/window.hpp"
 #include "app/scripting/folder_watch.hpp"
 #include "app/ui/input.hpp"
@@ -59,7 +61,7 @@ void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
                 rec = &s;
                 break;
             }
-    const bool problem = rec && rec->error;
+    const bool problem = rec ? rec->error.has_value() : doc && doc->check_error.has_value();
     const bool stopped = rec && script_stopped_error(*rec);
     float x = bar.min.x + 12.0f;
     x += text_left_at(p, f, problem ? t[kDown] : t[kFaintText], x, cy,
@@ -107,11 +109,14 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
     // Open files changed by other programs, and the folder's listing, at most a few times a second.
     const bool due = now - e.disk_checked_at >= kDiskCheckSeconds || now < e.disk_checked_at;
     check_editor_files_on_disk(cx, now);
+    take_editor_checks(cx);
+    follow_run_status(cx);
     if (due || e.tree_stale) {
         const bool had_files = !e.script_files.empty();
         core::ScriptsTree tree = core::list_scripts_tree(folder);
         e.script_files = std::move(tree.files);
         e.script_folders = std::move(tree.folders);
+        e.unreadable_scripts = std::move(tree.unreadable_names);
         e.tree_stale = false;
         // A folder that could not be watched (it was missing) is tried again once it holds scripts.
         if (!had_files && !e.script_files.empty() && !watch->running())

@@ -1,5 +1,7 @@
 #include "core/export/pending.hpp"
 
+#include "base/diag.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
@@ -151,6 +153,59 @@ bool write_script(int root_fd, const ImportedScript& script) {
     return ok;
 }
 
+// `bytes` as the whole of `file`, opened as a file of the user's own (a
+// link, a pipe or another user's file planted in the staging folder is refused).
+StorageResult<void> write_own_file(const fs::path& file, std::string_view bytes) {
+    auto fd = base::open_own_file(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd) return std::unexpected(StorageError::io(fd.error().value(), fd.error().message()));
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(*fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += std::size_t(n);
+    }
+    const int err = errno;
+    if (::close(*fd) != 0 && ok) return std::unexpected(io_error(errno));
+    if (!ok) return std::unexpected(io_error(err ? err : EIO));
+    return {};
+}
+
+StorageResult<void> copy_into_own_file(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return std::unexpected(io_error(errno ? errno : EIO));
+    auto fd = base::open_own_file(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd) return std::unexpected(StorageError::io(fd.error().value(), fd.error().message()));
+    std::vector<char> buf(1 << 16);
+    bool ok = true;
+    int err = 0;
+    while (ok && in) {
+        in.read(buf.data(), std::streamsize(buf.size()));
+        const std::size_t got = std::size_t(in.gcount());
+        for (std::size_t done = 0; ok && done < got;) {
+            const ssize_t n = ::write(*fd, buf.data() + done, got - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                err = errno ? errno : EIO;
+            } else {
+                done += std::size_t(n);
+            }
+        }
+    }
+    if (!in.eof()) ok = false;
+    if (::close(*fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(to, ec);
+        return std::unexpected(io_error(err ? err : EIO));
+    }
+    return {};
+}
+
 StorageResult<Staged> read_staged(const fs::path& data_folder) {
     auto bytes = base::read_regular_file(pending_import_path(data_folder), 1 << 20);
     if (!bytes) return std::unexpected(StorageError::message(bytes.error().text));
@@ -238,6 +293,18 @@ void remove_transfer_files(const fs::path& data_folder) {
         fs::remove(staging(data_folder) / name, ec);
 }
 
+void remove_unstaged_import(const fs::path& data_folder) {
+    if (import_is_pending(data_folder)) return;
+    std::error_code ec;
+    // remove_all never follows a link: whatever stands at these names goes, nothing it points at.
+    for (const fs::path& p : {pending_archive_path(data_folder), staging(data_folder) / "pending.part"}) {
+        fs::remove_all(p, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            base::write_log_line("IMPORT", "couldn't remove what an import left: " + p.string() + ": " + ec.message());
+    }
+    fs::remove(staging(data_folder), ec);  // only when empty
+}
+
 bool script_piece_savable(std::string_view piece) {
     if (piece.empty() || reserved_device_name(piece)) return false;
     if (piece.back() == ' ' || piece.back() == '.') return false;
@@ -298,18 +365,15 @@ StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& ar
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
     const fs::path target = pending_archive_path(data_folder);
     if (!fs::equivalent(archive, target, ec)) {
-        fs::copy_file(archive, target, fs::copy_options::overwrite_existing, ec);
-        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+        // Whatever stands at the name goes first (a link itself, never what it
+        // points at); the copy is then made new, never written through a link.
+        fs::remove(target, ec);
+        if (auto copied = copy_into_own_file(archive, target); !copied) return copied;
     }
     Staged staged{choice.items, choice.replace ? ImportMode::Replace : ImportMode::Merge, backup->string(),
                   choice.delivery};
     const fs::path part = staging(data_folder) / "pending.part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << write_staged(staged);
-        out.flush();
-        if (!out) return std::unexpected(io_error(errno ? errno : EIO));
-    }
+    if (auto written = write_own_file(part, write_staged(staged)); !written) return written;
     return move_into_place(part, pending_import_path(data_folder));
 }
 

@@ -39,6 +39,10 @@ std::filesystem::path pending_archive_path(const std::filesystem::path& data_fol
 bool import_is_pending(const std::filesystem::path& data_folder);
 // Deletes the device-transfer files; a staged import stays.
 void remove_transfer_files(const std::filesystem::path& data_folder);
+// At a start, with no import staged: deletes what a staging or an apply that
+// was killed left (the archive, the half-written record), and the staging
+// folder once empty. Never while this process may be staging.
+void remove_unstaged_import(const std::filesystem::path& data_folder);
 
 struct StageChoice {
     std::vector<Section> items;  // in section order

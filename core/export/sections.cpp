@@ -203,6 +203,8 @@ std::vector<std::string> list_script_files(const std::filesystem::path& folder, 
         left_out->clear();
         for (std::string& name : tree.links) left_out->push_back({std::move(name), "a link"});
         for (std::string& name : tree.not_regular) left_out->push_back({std::move(name), "not a regular file"});
+        for (std::string& name : tree.unreadable_names)
+            left_out->push_back({std::move(name), "a name that is not UTF-8"});
         std::sort(left_out->begin(), left_out->end(),
                   [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
     }

@@ -36,7 +36,8 @@ struct LeftOutScript {
 
 // The script files under `folder` as relative names with "/" between folders,
 // in byte order: regular files only. Script names that are links or anything
-// else go to `left_out` when given, in byte order.
+// else, and scripts and folders whose names are not UTF-8 (as shown), go to
+// `left_out` when given, in byte order.
 std::vector<std::string> list_script_files(const std::filesystem::path& folder,
                                            std::vector<LeftOutScript>* left_out = nullptr);
 

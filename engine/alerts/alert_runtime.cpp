@@ -2,12 +2,14 @@
 
 #include "base/diag.hpp"
 #include "base/text.hpp"
+#include "base/unreadable.hpp"
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "series/civil_date.hpp"
+#include "series/display_text.hpp"
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -63,13 +65,28 @@ std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
     return stored ? base::parse_u64_text(*stored).value_or(0) : 0;
 }
 
+std::string unreadable_alert_key(std::int64_t id) { return "alert_" + std::to_string(id); }
+
+std::string unreadable_alert_text(const UnreadableAlert& u) {
+    const std::string key = unreadable_alert_key(u.id);
+    return fmt::format("The stored alert {} couldn't be read ({}), so it isn't watched. {}", u.id, u.error,
+                       u.kept ? "Its text is kept in the workspace settings as " + base::set_aside_key(key) + "."
+                              : std::string("Its text couldn't be kept aside; it is left as it is stored."));
+}
+
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
     AlertRuntime rt;
     rt.scripts_dir = std::move(scripts_dir);
     if (auto q = core::query_alerts(ws)) {
         while (auto row = core::collect_alert_rows(*q)) {
             auto alert = read_alert(row->json);
-            if (!alert) continue;  // stays in the table, untouched
+            if (!alert) {
+                // Stays in the table, untouched; the user and the log hear of it.
+                const base::Unreadable u{row->json, alert.error().message};
+                const bool kept = core::keep_unreadable_setting(ws, "alerts", unreadable_alert_key(row->id), u);
+                rt.unreadable.push_back({row->id, u.error, kept});
+                continue;
+            }
             alert->id = row->id;
             rt.alerts.push_back({std::move(*alert)});
         }
@@ -155,7 +172,8 @@ std::string alert_time_text(std::int64_t ms) {
 }
 
 std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text) {
-    if (!override_text.empty()) return std::string(override_text);
+    // What the log, a notification and a delivery keep of it: no more than an alert shows.
+    if (!override_text.empty()) return series::display_text(override_text);
     const std::string_view symbol = alert.symbol;
     const std::string_view ticker = core::symbol_ticker(symbol);
     if (blank(alert.message)) return std::string(ticker) + " \u2014 " + alert_condition_text(alert.condition);
@@ -163,14 +181,15 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
     // Without a known price the placeholder reads "n/a" rather than a number-like "NaN".
     const std::string price_text = std::isfinite(price) ? alert_number_text(price) : std::string("n/a");
     const std::string time = alert_time_text(time_ms);
-    std::string m = alert.message;
+    // Cut before its placeholders are filled in, and after, as they may lengthen it.
+    std::string m = series::display_text(alert.message);
     replace_all(m, "{{ticker}}", ticker);
     replace_all(m, "{{exchange}}", exchange);
     replace_all(m, "{{interval}}", alert.tf);
     replace_all(m, "{{close}}", price_text);
     replace_all(m, "{{time}}", time);
     replace_all(m, "{{timenow}}", time);
-    return m;
+    return series::display_text(m);
 }
 
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
@@ -182,7 +201,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     const Alert alert = stored;
 
     const std::string ticker(core::symbol_ticker(alert.symbol));
-    Fired fired{alert.id, alert.name.empty() ? ticker : alert.name, alert.symbol, now_ms,
+    Fired fired{alert.id, alert.name.empty() ? ticker : series::display_text(alert.name), alert.symbol, now_ms,
                 alert_message(alert, price, now_ms, override_text)};
     if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired)); !logged)
         base::note_action("couldn't log an alert: " + logged.error().text());

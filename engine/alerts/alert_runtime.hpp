@@ -107,6 +107,19 @@ struct ScriptCalls {
     std::int64_t bar_time = 0;  // the newest bar's
 };
 
+// A stored alert whose text didn't read: its row stays as it is and its text
+// is kept aside in the settings; it is not watched until it is mended.
+struct UnreadableAlert {
+    std::int64_t id = 0;
+    std::string error;  // why it didn't read, with its position
+    bool kept = false;  // its text is in the settings under unreadable_alert_key's set-aside key
+    friend bool operator==(const UnreadableAlert&, const UnreadableAlert&) = default;
+};
+// "alert_<id>": the name the log and the set-aside key give the stored alert.
+std::string unreadable_alert_key(std::int64_t id);
+// What the user reads of it.
+std::string unreadable_alert_text(const UnreadableAlert& u);
+
 struct AlertRuntime {
     std::optional<base::Sender<DeliveryJob>> notifier;
     DeliveryThread delivery;
@@ -115,7 +128,8 @@ struct AlertRuntime {
     // functions below (entries added or removed elsewhere are noticed; an
     // entry is never changed in place).
     AlertChecks checks;
-    std::deque<Fired> log;  // newest first
+    std::deque<Fired> log;                    // newest first
+    std::vector<UnreadableAlert> unreadable;  // as loaded, ascending id
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
     std::unordered_map<std::int64_t, AlertStudy> script_sessions;
@@ -131,7 +145,9 @@ struct AlertRuntime {
 // and digits only, anything else 0.
 std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
-// Reads both tables; unreadable rows are left out (and stay in the table).
+// Reads both tables; an alert's row that doesn't read is left out of the
+// list (and stays in the table as it is), kept aside, logged and listed in
+// `unreadable`.
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir);
 
 // Stores the alert and puts it in the list; a save that records a firing keeps
@@ -143,8 +159,9 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
 // so a failed delete never comes back to fire at the next start.
 base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id);
 
-// The text an alert's firing delivers: a script's message verbatim, else the
-// alert's own message with its placeholders filled, else "<ticker> — <condition>".
+// The text an alert's firing logs and delivers, cut to what an alert shows: a
+// script's message, else the alert's own message with its placeholders
+// filled, else "<ticker> — <condition>".
 std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text);
 // "2026-12-17T12:00:00.12Z"; empty outside the years a time stamp can hold.
 std::string alert_time_text(std::int64_t time_ms);

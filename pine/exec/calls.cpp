@@ -449,13 +449,9 @@ template <Index I>
         return false;
     } else {
         const Value& a = I == Index::Lit ? x.value : frame.slots[I == Index::Slot ? x.slot : x.args[0]->slot];
-        if (a.tag != ValueTag::Int) return false;
-        // Wrapping as the operator does.
-        if constexpr (I == Index::SlotPlus) k = std::int64_t(std::uint64_t(a.i) + std::uint64_t(x.args[1]->value.i));
-        else if constexpr (I == Index::SlotMinus)
-            k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
-        else k = a.i;
-        return true;
+        if constexpr (I == Index::SlotPlus) return index_of(a, Operator::Add, x.args[1]->value.i, k);
+        else if constexpr (I == Index::SlotMinus) return index_of(a, Operator::Sub, x.args[1]->value.i, k);
+        else return index_of(a, Operator::Assign, 0, k);
     }
 }
 
@@ -482,8 +478,8 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     if (f != Flow::Normal) return f;
     const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;
-    if (i->tag == ValueTag::Int) {
-        if (const Value* item = array_item(rt.ctx.heap, *a, i->i)) {
+    if (std::int64_t at = 0; index_of(*i, Operator::Assign, 0, at)) {
+        if (const Value* item = array_item(rt.ctx.heap, *a, at)) {
             out = *item;
             return work_guard(rt);
         }
@@ -545,10 +541,11 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     if (operands[0]->kind == ExprKind::FrameVar && operands[2]->reg &&
         (index.kind == ExprKind::FrameVar || index.kind == ExprKind::Literal)) {
         const Value& k = index.kind == ExprKind::FrameVar ? frame.slots[index.slot] : index.value;
-        if (k.tag == ValueTag::Int) {
+        std::int64_t at = 0;
+        if (index_of(k, Operator::Assign, 0, at)) {
             const RegValue r = V::read(rt, *operands[2], frame, outer);
             if (r.head != kRegBail) {
-                if (Value* item = array_item(rt.ctx.heap, frame.slots[operands[0]->slot], k.i)) {
+                if (Value* item = array_item(rt.ctx.heap, frame.slots[operands[0]->slot], at)) {
                     *item = value_of(r);
                     out = Value::na();
                     return work_guard(rt);
@@ -560,8 +557,8 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     Value args[3];
     for (std::size_t k = 0; k < 3; ++k)
         if (Flow f = ev(rt, *operands[k], frame, outer, args[k]); f != Flow::Normal) return f;
-    if (args[1].tag == ValueTag::Int) {
-        if (Value* item = array_item(rt.ctx.heap, args[0], args[1].i)) {
+    if (std::int64_t at = 0; index_of(args[1], Operator::Assign, 0, at)) {
+        if (Value* item = array_item(rt.ctx.heap, args[0], at)) {
             *item = std::move(args[2]);
             out = Value::na();
             return work_guard(rt);

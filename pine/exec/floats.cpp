@@ -1,6 +1,7 @@
 // The float evaluators: trees of the register kind whose numbers are always
 // floats, run on doubles with no kind tested at their nodes.
 #include "pine/exec/forms.hpp"
+#include "pine/operations.hpp"
 #include "pine/exec/registers.hpp"
 
 namespace orv::pine::detail {
@@ -57,10 +58,7 @@ double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     const double a = num_at<L>(rt, e, 0, frame, outer);
     const double b = num_at<R>(rt, e, 1, frame, outer);
     // As number_op_of, whose float forms these are; NaN stays NaN.
-    if constexpr (Code == Operator::Add) return a + b;
-    else if constexpr (Code == Operator::Sub) return a - b;
-    else if constexpr (Code == Operator::Mul) return a * b;
-    else return b == 0.0 ? kNaN : a / b;
+    return float_op<Code>(a, b);
 }
 
 // +, - or * of two operands read in place neither of which is known to be a
@@ -73,9 +71,7 @@ double num_binary_checked(PineRuntime& rt, const Expr& e, PineFrame& frame, Pine
     const RegValue r = num_reach_at<R>(rt, e, 1, frame, outer);
     if (tag_of(l) != ValueTag::Float && tag_of(r) != ValueTag::Float) return kNaN;
     const double a = num_of<true>(l), b = num_of<true>(r);
-    if constexpr (Code == Operator::Add) return a + b;
-    else if constexpr (Code == Operator::Sub) return a - b;
-    else return a * b;
+    return float_op<Code>(a, b);
 }
 
 // The value of a branch of a choice, which must be a float as it stands.
@@ -181,7 +177,7 @@ double num_running_sum(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
     const Expr& c = *e.kid[1];
     const double x = num_at<Mode::Slot>(rt, a, 0, frame, outer);
     const double y = num_at<Mode::Bar>(rt, a, 1, frame, outer);
-    const double s = Inner == Operator::Add ? x + y : x - y;
+    const double s = float_op<Inner>(x, y);
     const double t = num_test<Test, Mode::Bar, Mode::Lit>(rt, *c.kid[0], frame, outer);
     double b = kNaN;
     if (!std::isnan(t)) [[likely]] {
@@ -190,7 +186,7 @@ double num_running_sum(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
         if (taken.kind == ExprKind::Literal) b = num_of<false>(raw_reg(taken.value));
         else if (past_price_at(rt, taken.code, taken.offset, p)) b = p;
     }
-    return Code == Operator::Add ? s + b : s - b;
+    return float_op<Code>(s, b);
 }
 
 template <Operator Code, Operator Inner>
@@ -213,7 +209,7 @@ double num_running_mean(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFr
     const Expr& q = *e.kid[1];
     const double a = num_at<Mode::Slot>(rt, q, 0, frame, outer);
     const double b = num_at<Mode::Lit>(rt, q, 1, frame, outer);
-    return b == 0.0 ? kNaN : a / b;
+    return float_op<Operator::Div>(a, b);
 }
 
 // a > b and a[1] <= b[1] and the like, a crossing: and of comparison `Now`

@@ -213,9 +213,11 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter);
 void make_steady_program(PineRuntime& rt);
 
 // A loop of int bounds and step (for_ints) whose body has a straight
-// program, counting its passes and setting its counter as for_ints does.
+// program, counting its passes and setting its counter as for_ints does;
+// `floats`: the counter is a float of those whole values, as a loop of a
+// float bound counts (for_bounds).
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
-                  std::int64_t end, std::int64_t step);
+                  std::int64_t end, std::int64_t step, bool floats = false);
 
 // At a pass count the loops stop at: the loop limit, and the clock now and then.
 [[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);
@@ -230,6 +232,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 // ---- statements (statements.cpp)
 
 Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// alertcondition() on a bar (alert_condition.cpp).
+Flow exec_alert_condition(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);

@@ -2,6 +2,8 @@
 // and operand shapes, literals kept by variables put in place and folded,
 // and the bar fields a script reads noted; done once, when a script is compiled.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
@@ -574,6 +576,27 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     if (const EvalFn pure = pure_value_form(e)) e.eval = pure;
 }
 
+void count_writes(const Block& b, std::vector<std::uint32_t>& writes);
+
+// Whether a loop's end `e` is a tree its body can't change: number
+// literals, inputs, the bar's kept fields and variables of the frame no
+// statement of the body (`written`, by slot) sets, by arithmetic alone.
+bool end_fixed_by(const Expr& e, const std::vector<std::uint32_t>& written) {
+    switch (e.kind) {
+        case ExprKind::Literal: return e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float;
+        case ExprKind::InputRef: return true;
+        case ExprKind::BarField: return kept_bar_field(e.code);
+        case ExprKind::FrameVar: return e.slot >= written.size() || written[e.slot] == 0;
+        case ExprKind::Neg: break;
+        case ExprKind::BinaryOp:
+            if (!is_arithmetic(e.op)) return false;
+            break;
+        default: return false;
+    }
+    if (e.receiver || e.args.empty()) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) { return a && end_fixed_by(*a, written); });
+}
+
 // `gives`: the block's value is used (every block but the script body's).
 void lower_block(Block& b, const FrameLayout* layout, bool gives) {
     for (std::size_t k = 0; k < b.size(); ++k) {
@@ -588,6 +611,15 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         s.form = 0;
         s.straight.clear();
         if (s.kind == StmtKind::ForRange && !place.last) s.straight = straight_body(s.body, s.slot);
+        s.end_fixed = false;
+        if (s.kind == StmtKind::ForRange && s.a) {
+            // The counter is the loop's to set, as the body's statements are theirs.
+            std::vector<std::uint32_t> written;
+            count_writes(s.body, written);
+            if (s.slot >= written.size()) written.resize(std::size_t(s.slot) + 1, 0);
+            ++written[s.slot];
+            s.end_fixed = end_fixed_by(*s.a, written);
+        }
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.
@@ -745,10 +777,169 @@ void literal_variables(CompiledScript& program) {
     }
 }
 
+// ---- built-in calls inside expressions
+// A call of a built-in of numbers inside an expression that runs whenever
+// its statement does (an operand, a plot's value, a condition, the left side
+// of and, or) is made by a declaration of a variable of its own just before
+// the statement, which then reads that variable: the call then runs in the
+// forms of a call stored (the steady body's, the numeric store's), and the
+// tree around it in those of trees that only read. Only statements that
+// read and do arithmetic besides such calls are rewritten, so nothing the
+// statement makes can tell the call ran first; a call in a branch of a
+// choice, or on the right of and, or, stays where it is.
+
+bool numeric_builtin(const Expr& e) {
+    return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
+           e.state_slot != kNoStateSlot && !e.receiver;
+}
+
+// Whether `e` only reads and does arithmetic, or calls built-ins of numbers.
+bool reads_or_numeric(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::BarField:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::SourceInputHistory:
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Conditional: break;
+        case ExprKind::NativeCall:
+            if (!numeric_builtin(e)) return false;
+            break;
+        default: return false;
+    }
+    if (e.receiver || !e.branches.empty() || e.else_block || e.security) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || reads_or_numeric(*a); });
+}
+
+class CallLifter {
+public:
+    explicit CallLifter(FrameLayout& layout) : layout_(layout) {}
+
+    void block(Block& b) {
+        Block out;
+        out.reserve(b.size());
+        for (StmtEntry& entry : b) {
+            lifted_.clear();
+            statement(entry.stmt);
+            for (auto& [slot, call] : lifted_) {
+                StmtEntry decl;
+                decl.line = entry.line;
+                decl.stmt.kind = StmtKind::Declare;
+                decl.stmt.slot = slot;
+                decl.stmt.value = std::move(call);
+                out.push_back(std::move(decl));
+            }
+            out.push_back(std::move(entry));
+            inner(out.back().stmt);
+        }
+        b = std::move(out);
+    }
+
+private:
+    // The blocks a statement holds, each rewritten in its turn.
+    void inner(Stmt& s) {
+        block(s.body);
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) blocks_in(**x);
+    }
+    void blocks_in(Expr& e) {
+        if (e.security) return;
+        for (auto& a : e.args)
+            if (a) blocks_in(*a);
+        for (Branch& br : e.branches) {
+            if (br.condition) blocks_in(*br.condition);
+            block(br.body);
+        }
+        if (e.else_block) block(*e.else_block);
+    }
+
+    void statement(Stmt& s) {
+        const auto pure = [](const ExprPtr& x) { return !x || reads_or_numeric(*x); };
+        switch (s.kind) {
+            case StmtKind::Plot:
+                if (!s.value || !pure(s.a) || !pure(s.b) || !pure(s.c) || !pure(s.color)) return;
+                if (reads_or_numeric(*s.value)) lift(s.value, true);
+                return;
+            case StmtKind::Declare:
+            case StmtKind::Reassign:
+                if (s.constant || !s.value || !reads_or_numeric(*s.value) || s.a || s.b || s.c) return;
+                lift(s.value, false);
+                return;
+            case StmtKind::Eval: {
+                if (!s.value) return;
+                // An if standing as a statement: the first condition runs
+                // whenever the statement does.
+                Expr& e = *s.value;
+                if (e.kind == ExprKind::IfExpr && !e.branches.empty() && e.branches[0].condition) {
+                    if (reads_or_numeric(*e.branches[0].condition)) lift(e.branches[0].condition, true);
+                    return;
+                }
+                if (reads_or_numeric(e)) lift(s.value, false);
+                return;
+            }
+            default: return;
+        }
+    }
+
+    // The calls of `x` that run whenever it does, in the order they run;
+    // `self`: x itself may be one (a statement's stored value is left to
+    // the forms of a call stored).
+    void lift(ExprPtr& x, bool self) {
+        Expr& e = *x;
+        if (numeric_builtin(e)) {
+            if (!self || layout_.slot_count >= kMostSlots) return;
+            const auto slot = std::uint16_t(layout_.slot_count);
+            ++layout_.slot_count;
+            layout_.history.push_back(0);
+            auto read = Expr::make(ExprKind::FrameVar);
+            read->slot = slot;
+            lifted_.emplace_back(slot, std::exchange(x, std::move(read)));
+            return;
+        }
+        switch (e.kind) {
+            case ExprKind::Neg:
+            case ExprKind::Not:
+            case ExprKind::BinaryOp:
+                for (auto& a : e.args)
+                    if (a) lift(a, true);
+                return;
+            // The condition runs first and always, a branch only when chosen;
+            // and, or run their right side only as their left decides.
+            case ExprKind::Conditional:
+            case ExprKind::And:
+            case ExprKind::Or:
+                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                return;
+            default: return;
+        }
+    }
+
+    // The slots a frame may have (they are numbered in 16 bits).
+    static constexpr std::uint64_t kMostSlots = 0xFF00;
+    FrameLayout& layout_;
+    std::vector<std::pair<std::uint16_t, ExprPtr>> lifted_;
+};
+
+void lift_calls(CompiledScript& program) {
+    CallLifter(program.global_layout).block(program.body);
+    for (UserFunction& fn : program.functions) CallLifter(fn.layout).block(fn.body);
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
     literal_variables(program);
+    if (!program.env || !program.env->calls_in_place) lift_calls(program);
     lower_block(program.body, &program.global_layout, false);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body, &fn.layout);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pine/operations.hpp"
 #include "pine/ir.hpp"
 #include "series/ta.hpp"
 
@@ -91,22 +92,14 @@ template <Operator Code>
         return true;
     } else {
         if (lt == ValueTag::Int && rt == ValueTag::Int) {
-            const auto a = std::uint64_t(lb), b = std::uint64_t(rb);
-            if constexpr (Code == Operator::Add) out = reg_int(std::int64_t(a + b));
-            else if constexpr (Code == Operator::Sub) out = reg_int(std::int64_t(a - b));
-            else if constexpr (Code == Operator::Mul) out = reg_int(std::int64_t(a * b));
-            else if constexpr (Code == Operator::Div) out = rb == 0 ? kRegNa : reg_float(double(lb) / double(rb));
-            // -1 divides everything, and is the one divisor that can overflow.
-            else out = rb == 0 ? kRegNa : reg_int(rb == -1 ? 0 : lb % rb);
+            if (int_op_na<Code>(rb)) out = kRegNa;
+            else if constexpr (Code == Operator::Div) out = reg_float(float_op<Code>(double(lb), double(rb)));
+            else out = reg_int(int_op<Code>(lb, rb));
             return true;
         }
         double a, b;
         if (!plain_numbers(lt, lb, rt, rb, a, b)) return false;
-        if constexpr (Code == Operator::Add) out = reg_float(a + b);
-        else if constexpr (Code == Operator::Sub) out = reg_float(a - b);
-        else if constexpr (Code == Operator::Mul) out = reg_float(a * b);
-        else if constexpr (Code == Operator::Div) out = reg_float(b == 0.0 ? kNaN : a / b);
-        else out = reg_float(b == 0.0 ? kNaN : std::fmod(a, b));
+        out = reg_float(float_op<Code>(a, b));
         return true;
     }
 }

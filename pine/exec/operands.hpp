@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +199,58 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
     if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
         return heap_guard_stop(rt);
     return Flow::Normal;
+}
+
+// The places back a history offset of kind `tag` (its flag `flag`, its
+// payload `bits`) stands for: a bool 0 or 1, an int as it is, a finite
+// float truncated; false for na and any other kind. A negative one is the
+// caller's to refuse.
+[[gnu::always_inline]] inline bool history_offset_number(ValueTag tag, bool flag, std::int64_t bits, std::int64_t& x) {
+    switch (tag) {
+        case ValueTag::Bool: x = flag ? 1 : 0; return true;
+        case ValueTag::Int: x = bits; return true;
+        case ValueTag::Float: {
+            const double f = std::bit_cast<double>(bits);
+            if (!std::isfinite(f)) return false;
+            x = saturating_int(f);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// What an index or history offset of an int or a float stands for, read in
+// place beside others: an int as it is; a float that is a whole number below
+// 2^50 in size as that int, and `floats` set (a sum of a few such numbers
+// and int literals of that size is then the float sum's truncation, as the
+// general read takes it). False for anything else.
+[[gnu::always_inline]] inline bool whole_of(const Value& v, std::int64_t& k, bool& floats) {
+    if (v.tag == ValueTag::Int) [[likely]] {
+        k = v.i;
+        return true;
+    }
+    if (v.tag != ValueTag::Float || !(std::fabs(v.f) < 0x1p50) || v.f != std::trunc(v.f)) return false;
+    k = std::int64_t(v.f);
+    floats = true;
+    return true;
+}
+// Whether a literal may stand beside such floats in a sum.
+[[gnu::always_inline]] inline bool beside_floats(std::int64_t literal) {
+    return literal > -(std::int64_t(1) << 50) && literal < (std::int64_t(1) << 50);
+}
+
+// The index an array read in place takes from `base` plus or minus `step`
+// (an int literal, after Add or Sub; none after any other `op`), as the
+// operator and the built-in make it: an int wrapping; a float as whole_of
+// takes it, exactly. False for any other value, which the general call takes.
+[[gnu::always_inline]] inline bool index_of(const Value& base, Operator op, std::int64_t step, std::int64_t& k) {
+    const bool stepped = op == Operator::Add || op == Operator::Sub;
+    std::int64_t a = 0;
+    bool floats = false;
+    if (!whole_of(base, a, floats) || (floats && stepped && !beside_floats(step))) return false;
+    const auto x = std::uint64_t(a), d = std::uint64_t(step);
+    k = std::int64_t(!stepped ? x : op == Operator::Add ? x + d : x - d);
+    return true;
 }
 
 // The item of an array at an index inside it; none for anything else.

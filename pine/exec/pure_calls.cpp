@@ -27,13 +27,17 @@ namespace {
 template <std::size_t N>
 RegValue reg_pure(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     double x[N];
+    // Every argument made before any is looked at, as for the handler: a
+    // read that fails after an na still fails the call.
+    bool na = false;
     for (std::size_t k = 0; k < N; ++k) {
         const RegValue r = reg_eval(rt, *e.kid[k], frame, outer);
         if (r.head == kRegBail) [[unlikely]]
             return kBailed;
         x[k] = reg_number(r);
-        if (std::isnan(x[k])) return kRegNa;
+        na = na || std::isnan(x[k]);
     }
+    if (na) return kRegNa;
     return reg_float(e.native->pure_numeric->fn(x));
 }
 
@@ -55,17 +59,27 @@ double num_pure(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* out
     return e.native->pure_numeric->fn(x);
 }
 
-// nz(x) and nz(x, y): x where it isn't na; else y where given, else 0 of x's kind.
+// nz(x) and nz(x, y): x where it isn't na; else y where given, else 0 of x's
+// kind. y is made whatever x is, as for the handler: a read of it that fails
+// (a negative offset) fails the call.
 RegValue reg_nz(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const RegValue x = reg_eval(rt, *e.kid[0], frame, outer);
-    if (x.head == kRegBail || !reg_is_na(x)) [[likely]]
+    if (x.head == kRegBail) [[unlikely]]
         return x;
-    if (e.args.size() > 1) return reg_eval(rt, *e.kid[1], frame, outer);
+    if (e.args.size() > 1) {
+        const RegValue y = reg_eval(rt, *e.kid[1], frame, outer);
+        return y.head == kRegBail || reg_is_na(x) ? y : x;
+    }
+    if (!reg_is_na(x)) [[likely]]
+        return x;
     return tag_of(x) == ValueTag::Float ? reg_float(0.0) : reg_int(0);
 }
 double num_nz(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    // A float that is a number is what nz gives; the rest are the register form's.
-    return num_arg(rt, *e.kid[0], frame, outer);
+    // A float that is a number is what nz gives, once y is known to be made
+    // (a number); the rest are the register form's.
+    const double x = num_arg(rt, *e.kid[0], frame, outer);
+    if (e.args.size() > 1 && std::isnan(num_arg(rt, *e.kid[1], frame, outer))) return kNaN;
+    return x;
 }
 
 // math.max and math.min of two, as ev_math_extreme makes them: two ints give

@@ -39,13 +39,16 @@ RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return reg_reach<Mode::Back>(rt, e, frame, outer);
 }
 
-// An int offset that isn't negative read as the Back form reads a past
-// value; any other offset (which may fail) the general read.
+// An offset that isn't negative read as the Back form reads a past value;
+// any other offset (which fails) the general read.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const RegValue off = reg_eval(rt, *e.kid[0], frame, outer);
-    if (off.head == kRegBail || tag_of(off) != ValueTag::Int || off.bits < 0) [[unlikely]]
+    // As the general read takes it (a float truncated); an offset it refuses goes to it.
+    std::int64_t x = 0;
+    if (off.head == kRegBail || !history_offset_number(tag_of(off), (off.head >> 8) & 1, off.bits, x) || x < 0)
+        [[unlikely]]
         return reg_general(rt, e, frame, outer);
-    const auto n = std::uint64_t(off.bits);
+    const auto n = std::uint64_t(x);
     if (e.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, e.code, n));
     if (n == 0) return reg_of(frame.slots[e.slot]);
     const Value* v = frame.rings[e.slot].find_back(std::size_t(n));

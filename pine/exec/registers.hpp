@@ -61,14 +61,10 @@ RegValue reg_binary_general(PineRuntime& rt, Operator code, RegValue l, RegValue
     const Value& base = index.kind == ExprKind::Literal
                             ? index.value
                             : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
-    if (base.tag != ValueTag::Int) return kBailed;
-    std::uint64_t k = std::uint64_t(base.i);
-    // Wrapping as the operator does.
-    if (index.kind == ExprKind::BinaryOp) {
-        const auto d = std::uint64_t(index.kid[1]->value.i);
-        k = index.op == Operator::Add ? k + d : k - d;
-    }
-    const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k));
+    std::int64_t k = 0;
+    const bool stepped = index.kind == ExprKind::BinaryOp;
+    if (!index_of(base, stepped ? index.op : Operator::Assign, stepped ? index.kid[1]->value.i : 0, k)) return kBailed;
+    const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k);
     if (!item || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
         return kBailed;
     return reg_of(*item);

@@ -1,6 +1,7 @@
 // The statements: declarations, assignments, loops, plots and the rest, the
 // loop of a block, and the history commit and heap roots of frames.
 #include "pine/exec/forms.hpp"
+#include "pine/exec/loop_items.hpp"
 #include "pine/exec/registers.hpp"
 #include "pine/exec/steady.hpp"
 
@@ -40,46 +41,6 @@ const Expr* appended_text(const Stmt& s) {
 }
 
 double as_number(const Value& v) { return numeric_view(v); }
-
-// ---- for-in items --------------------------------------------------------------------
-
-// The items a for-in loop walks, taken when it starts, into a pooled list:
-// an array's values (the index is the place), a map's keys and values in
-// turn (`stride` 2), a matrix's rows as new arrays.
-Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, std::size_t& stride) {
-    stride = 1;
-    if (coll.tag == ValueTag::Na) return Flow::Normal;
-    PineHeap& heap = rt.ctx.heap;
-    if (auto* a = heap.get_as<PineArray>(coll)) {
-        items.assign(a->items.begin(), a->items.end());
-        return Flow::Normal;
-    }
-    if (auto* m = heap.get_as<PineMap>(coll)) {
-        const std::size_t n = std::min(m->keys.size(), m->values.size());
-        stride = 2;
-        items.reserve(2 * n);
-        for (std::size_t k = 0; k < n; ++k) {
-            items.push_back(m->keys[k]);
-            items.push_back(m->values[k]);
-        }
-        return Flow::Normal;
-    }
-    if (auto* mx = heap.get_as<PineMatrix>(coll)) {
-        const std::uint64_t rows = mx->rows, cols = mx->columns;
-        std::vector<std::vector<Value>> row_values;
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            std::vector<Value> row;
-            for (std::uint64_t c = 0; c < cols && r * cols + c < mx->items.size(); ++c)
-                row.push_back(mx->items[r * cols + c]);
-            row_values.push_back(std::move(row));
-        }
-        // Allocating may move the matrix; it was read out first.
-        for (std::uint64_t r = 0; r < rows; ++r)
-            items.push_back(Value::object(heap_alloc(heap, PineArray{std::move(row_values[r])})));
-        return heap_guard(rt);
-    }
-    return rt.fail("for\u2026in needs an array, a map or a matrix.");
-}
 
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
@@ -197,6 +158,8 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
 
 namespace {
 
+[[gnu::always_inline]] inline RegValue bound_reg(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
+
 // A loop whose start and end are made (`from`, `to`): its step, its
 // counter's kind and its passes.
 Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, const Value& from,
@@ -222,19 +185,33 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
     }
     const bool ascending = end >= start;
     const double inc = ascending ? magnitude : -magnitude;
-    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal && !s.end_fixed;
     // Well inside 2^53 every counter the float loop makes is a whole number
     // held exactly, so an int counter makes the same ones.
     constexpr double kExact = 0x1p52;
     if (ints && !reread && std::fabs(start) < kExact && std::fabs(end) < kExact && magnitude < kExact)
         return for_ints(rt, s, frame, outer, out, from.i, to.i, std::int64_t(inc));
+    // A float counter of whole values (a whole start and step, whatever the
+    // end) counts as the int counter does, to the last whole value the end
+    // allows: its body's straight program runs with the counter a float.
+    // -0.0 starts the float loop only, whose first counter keeps its sign.
+    const auto whole = [](double x) { return x == std::trunc(x) && std::fabs(x) < kExact; };
+    if (!ints && !reread && !s.gives && !s.straight.empty() && whole(start) && !std::signbit(start) && whole(inc) &&
+        std::fabs(end) < kExact) {
+        const double last = ascending ? std::floor(end) : std::ceil(end);
+        return for_straight(rt, s, frame, outer, std::int64_t(start), std::int64_t(last), std::int64_t(inc), true);
+    }
     double counter = start;
     bool first = true;
     Value v;
     for (;;) {
         if (reread && !first) {
+            // A tree that only reads in registers, as its evaluator makes it.
+            const RegValue r = s.a->reg ? bound_reg(rt, *s.a, frame, outer) : kBailed;
             Value t;
-            if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            if (r.head != kRegBail) [[likely]]
+                t = value_of(r);
+            else if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
             end = as_number(t);
         }
         first = false;
@@ -338,8 +315,8 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
-    if (exact_counter(from) && exact_counter(to) && (b.kind == ExprKind::Literal || rt.program->version < 6))
-        [[likely]] {
+    if (exact_counter(from) && exact_counter(to) &&
+        (b.kind == ExprKind::Literal || rt.program->version < 6 || s.end_fixed)) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
         if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
@@ -587,22 +564,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             out = Value::na();
             return Flow::Normal;
         }
-        case StmtKind::AlertCondition: {
-            Value c;
-            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
-            out = Value::na();
-            if (truth(c) && s.number < rt.program->alerts.size()) {
-                const AlertDecl& a = rt.program->alerts[s.number];
-                ScriptAlertEvent ev;
-                ev.message = render_alert_message(rt, a.message);
-                ev.title = a.title;
-                ev.frequency = "once_per_bar";
-                ev.bar_index = std::uint64_t(rt.ctx.bar_index);
-                ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(memory_refused_text(rt.ctx));
-            }
-            return Flow::Normal;
-        }
+        case StmtKind::AlertCondition: return exec_alert_condition(rt, s, frame, outer, out);
         default: break;  // the ones exec_stmt runs itself
     }
     return Flow::Normal;

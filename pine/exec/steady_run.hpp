@@ -63,10 +63,31 @@ inline constexpr const char* kOutOfMemoryFault = "The script ran out of memory."
     return plot_output(plot_number_reg(raw_reg(v)));
 }
 
-// A direct plot's value for the outputs: the value it plots, or the plot
-// value its step set, made blank for the next bar.
+// What a direct plot's tree of bar fields and number literals plots on the
+// bar its fields hold, as the statement's register form makes it: its floats
+// first where it has them, then its register value. A tree of numbers
+// neither fails nor makes a value the register form can't give.
 template <class Plot>
-[[gnu::always_inline]] inline double hand_plot(const Plot& p) {
+[[gnu::always_inline]] inline double tree_plot(PineRuntime& rt, const Plot& p) {
+    const Expr& e = *p.tree;
+    if (p.num) {
+        const double v = p.num(rt, e, rt.main, nullptr);
+        if (!std::isnan(v)) [[likely]]
+            return v;
+    }
+    return plot_number_reg(e.reg(rt, e, rt.main, nullptr));
+}
+
+// A direct plot's value for the outputs: the value it plots, its tree's, or
+// the plot value its step set, made blank for the next bar.
+template <class Plot>
+[[gnu::noinline]] double hand_tree_plot(PineRuntime& rt, const Plot& p) {
+    return plot_output(tree_plot(rt, p));
+}
+template <class Plot>
+[[gnu::always_inline]] inline double hand_plot(PineRuntime& rt, const Plot& p) {
+    if (p.tree) [[unlikely]]
+        return hand_tree_plot(rt, p);
     if (!p.from) [[likely]]
         return plot_output(*p.value);
     const double v = plot_output(*p.from);
@@ -119,7 +140,8 @@ public:
         out.values.move_to(from_);
         rt.run_plots.clear();
         for (const DirectPlot& p : rt.steady_plots)
-            if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number], p.from});
+            if (p.number < out.values.size())
+                rt.run_plots.push_back({p.value, &out.values[p.number], p.from, p.tree, p.num});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
         ring_full();
@@ -180,7 +202,17 @@ public:
         for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) {
             double* const row = p->row + (begin - from_);
             const Value* const value = p->value;
-            if (const auto price = price_of(rt, value)) {
+            if (p->tree) {
+                // The tree's evaluators read the fields the bar's step sets;
+                // the plot is read once, the stores to the fields can't
+                // change it.
+                const PineRuntime::RunPlot plot = *p;
+                for (std::size_t j = 0; j < ran; ++j) {
+                    rt.ctx.bar_index = std::int64_t(begin + j);
+                    set_bar_fields(rt, bars[j]);
+                    row[j] = plot_output(tree_plot(rt, plot));
+                }
+            } else if (const auto price = price_of(rt, value)) {
                 const double gap = plot_output(Value::na());
                 for (std::size_t j = 0; j < ran; ++j) row[j] = bar_is_gap(bars[j]) ? gap : plot_output(bars[j].*price);
             } else if (value < rt.bar_fields.data() || value >= rt.bar_fields.data() + rt.bar_fields.size()) {
@@ -224,7 +256,7 @@ public:
         }
         if (ok) {
             const std::size_t row = at_ - from_;
-            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) p->row[row] = hand_plot(*p);
+            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) p->row[row] = hand_plot(rt, *p);
         }
         if (result.tag != ValueTag::Na) [[unlikely]]
             result = Value::na();

@@ -28,8 +28,10 @@ bool PineRuntime::over_time() {
     return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
 }
 
-std::string PineRuntime::time_limit_text() const {
-    const double seconds = double(time_limit_ms) / 1000.0;
+std::string PineRuntime::time_limit_text() const { return calc_time_limit_text(time_limit_ms); }
+
+std::string calc_time_limit_text(std::int64_t limit_ms) {
+    const double seconds = double(limit_ms) / 1000.0;
     return "The script took longer than " + float_to_string(seconds) + (seconds == 1.0 ? " second" : " seconds") +
            " to calculate.";
 }
@@ -107,6 +109,31 @@ const Value* direct_plot_value(PineRuntime& rt, const StmtEntry& entry) {
     return nullptr;
 }
 
+// Whether `e` is made of number literals and the bar's kept fields by
+// arithmetic alone: a tree whose value on a bar is its fields' and nothing
+// else's, which can neither fail nor make a value to keep.
+bool fields_and_numbers(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal: return e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float;
+        case ExprKind::BarField: return series::is_kept_bar_field(e.code);
+        case ExprKind::Neg: break;
+        case ExprKind::BinaryOp:
+            if (!is_arithmetic(e.op)) return false;
+            break;
+        default: return false;
+    }
+    if (e.receiver || e.args.empty()) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && fields_and_numbers(*a); });
+}
+
+// The tree a plot statement plots when it is such a tree of fields and
+// numbers in the register form, with no colour; none for any other statement.
+const Expr* field_tree_plot(const StmtEntry& entry) {
+    const Stmt& s = entry.stmt;
+    if (s.kind != StmtKind::Plot || s.mode != 0 || s.color || !s.value || !(s.form & kStmtPlotReg)) return nullptr;
+    return s.value->reg && fields_and_numbers(*s.value) ? s.value.get() : nullptr;
+}
+
 // Whether the steps after `k` leave what the plot at `k` plots as it is: a
 // bar field always; a variable where every later step is a plot or stores
 // some other variable in its own place.
@@ -123,7 +150,8 @@ bool plotted_stays(PineRuntime& rt, const std::vector<SteadyStep>& body, std::si
     return true;
 }
 
-// Takes the plots of a variable or a bar field out of the steady body, for
+// Takes the plots of a variable, a bar field or a tree of fields and numbers
+// out of the steady body, for
 // the hand-over to write, where nothing after them changes what they plot,
 // when they and the plot steps left (of a variable or a tree, each setting
 // its row's plot value) are all the script's plots, each its own row:
@@ -137,15 +165,19 @@ void take_direct_plots(PineRuntime& rt) {
     std::vector<DirectPlot> plots;
     for (std::size_t k = 0; k < body.size(); ++k) {
         const SteadyStep& step = body[k];
+        // A field or variable alone is plotted from where its value lies.
         const Value* value = direct_plot_value(rt, *step.entry);
-        const bool direct = value && plotted_stays(rt, body, k, value);
+        const Expr* tree = value ? nullptr : field_tree_plot(*step.entry);
+        const bool direct = tree || (value && plotted_stays(rt, body, k, value));
         const bool set = step.kind == SteadyKind::PlotSlot || step.kind == SteadyKind::PlotReg;
         if (!direct && !set) continue;
         const std::size_t row = step.entry->stmt.number;
         if (row >= rows || taken[row]) return;
         taken[row] = 1;
         out[k] = direct;
-        if (direct) plots.push_back({value, row});
+        if (tree)
+            plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr});
+        else if (direct) plots.push_back({value, row});
         else plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
     }
     if (std::count(taken.begin(), taken.end(), 1) != std::ptrdiff_t(rows)) return;
@@ -163,7 +195,7 @@ bool steady_plots_only(PineRuntime& rt) {
     const Block& body = rt.program->body;
     if (body.empty()) return false;
     for (const StmtEntry& entry : body)
-        if (!direct_plot_value(rt, entry)) return false;
+        if (!direct_plot_value(rt, entry) && !field_tree_plot(entry)) return false;
     rt.steady_body.clear();
     for (const StmtEntry& entry : body)
         rt.steady_body.push_back(
@@ -246,7 +278,7 @@ bool steady_plots_only(PineRuntime& rt) {
         const std::size_t rows = out.values.size();
         for (const DirectPlot& p : steady_plots) {
             if (p.number >= rows) continue;
-            out.values[p.number] = detail::hand_plot(p);
+            out.values[p.number] = detail::hand_plot(*this, p);
         }
     } else {
         hand_over(out.values, ctx.plot_values, nan, [](double v) { return detail::plot_output(v); });
@@ -328,6 +360,9 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
     // The last bar may be a forming one that only copies step, so the bar
     // before it ends the full calculation too.
     if (b.index + 2 >= b.count) caught_up = true;
+    // The firings kept from here on are the ones read: their messages are filled in.
+    if (caught_up && !ctx.alerts.empty() && ctx.alerts.back().pending) [[unlikely]]
+        render_pending_alerts(*this);
 }
 
 // The time a step that read the clock spent, and the limit tested on it.

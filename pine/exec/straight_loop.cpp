@@ -223,17 +223,17 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     }
     std::uint64_t got = std::uint64_t(op.m);
     std::uint64_t put = op.n;
-    bool ints = true;
+    bool ints = true, floats = false;
+    std::int64_t k = 0;
     if (op.sd != kNoSlot) {
-        const Value& k = slots[op.sd];
-        ints = k.tag == ValueTag::Int;
-        got += std::uint64_t(k.i);
+        ints = whole_of(slots[op.sd], k, floats);
+        got += std::uint64_t(k);
     }
     if (op.sc != kNoSlot) {
-        const Value& k = slots[op.sc];
-        ints = ints && k.tag == ValueTag::Int;
-        put = std::uint64_t(k.i);
+        ints = ints && whole_of(slots[op.sc], k, floats);
+        put = std::uint64_t(k);
     }
+    if (floats && !beside_floats(std::int64_t(op.m))) ints = false;
     PineHeap& heap = rt.ctx.heap;
     if (!ints || std::isnan(b)) [[unlikely]]
         return false;
@@ -267,10 +267,11 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
                                                  Value& v, BarSeen& seen) {
     std::uint64_t put = op.n;
     if (op.sc != kNoSlot) {
-        const Value& k = slots[op.sc];
-        if (k.tag != ValueTag::Int) [[unlikely]]
+        std::int64_t k = 0;
+        bool floats = false;
+        if (!whole_of(slots[op.sc], k, floats)) [[unlikely]]
             return false;
-        put = std::uint64_t(k.i);
+        put = std::uint64_t(k);
     }
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
@@ -396,7 +397,7 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // straight on to the next one's code (a table of the steps' labels), with no
 // loop between them; `v` is the pass's scratch value.
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
-                  std::int64_t end, std::int64_t step) {
+                  std::int64_t end, std::int64_t step, bool floats) {
     Value v;
     // The counter's places are taken once, as for_ints takes them; a frame's
     // slots stay where they are while it runs.
@@ -432,8 +433,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
-            counter_slot = Value::integer(counter);
-        else put_reg(counter_slot, reg_int(counter));
+            counter_slot = floats ? Value::floating(double(counter)) : Value::integer(counter);
+        else put_reg(counter_slot, floats ? reg_float(double(counter)) : reg_int(counter));
         r[kCounterReg] = double(counter);
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
@@ -540,9 +541,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         std::uint64_t k = std::uint64_t(op->m);
         bool ints = true;
         if (op->sc != kNoSlot) {
-            const Value& b = slots[op->sc];
-            ints = b.tag == ValueTag::Int;
-            k += std::uint64_t(b.i);
+            std::int64_t b = 0;
+            bool floats = false;
+            ints = whole_of(slots[op->sc], b, floats) && (!floats || beside_floats(std::int64_t(op->m)));
+            k += std::uint64_t(b);
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
@@ -558,14 +560,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     }
     back : {
         double x = kNaN;
-        const Value& o = slots[op->sc];
-        bool ints = o.tag == ValueTag::Int;
-        std::uint64_t n = std::uint64_t(o.i) + std::uint64_t(op->m);
+        std::int64_t a = 0, b = 0;
+        bool floats = false;
+        bool ints = whole_of(slots[op->sc], a, floats);
+        std::uint64_t n = std::uint64_t(a) + std::uint64_t(op->m);
         if (op->sd != kNoSlot) {
-            const Value& o2 = slots[op->sd];
-            ints = ints && o2.tag == ValueTag::Int;
-            n = op->ka ? n - std::uint64_t(o2.i) : n + std::uint64_t(o2.i);
+            ints = ints && whole_of(slots[op->sd], b, floats);
+            n = op->ka ? n - std::uint64_t(b) : n + std::uint64_t(b);
         }
+        if (floats && !beside_floats(std::int64_t(op->m))) ints = false;
         if (ints && std::int64_t(n) >= 0) [[likely]] {
             const Value* at = n == 0 ? &slots[op->sa] : frame.rings[op->sa].find_back(std::size_t(n));
             if (at && at->tag == ValueTag::Float) x = at->f;

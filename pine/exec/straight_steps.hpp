@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "pine/exec/operands.hpp"
+#include "pine/operations.hpp"
 
 namespace orv::pine::detail {
 
@@ -156,10 +157,7 @@ template <std::uint8_t K>
 
 template <Operator C>
 [[gnu::always_inline]] inline double arith(double a, double b) {
-    if constexpr (C == Operator::Add) return a + b;
-    else if constexpr (C == Operator::Sub) return a - b;
-    else if constexpr (C == Operator::Mul) return a * b;
-    else return b == 0.0 ? kNaN : a / b;
+    return float_op<C>(a, b);
 }
 
 template <Operator C, std::uint8_t KA, std::uint8_t KB>

@@ -80,15 +80,7 @@ namespace {
 
 Flow check_history_offset(PineRuntime& rt, const Value& v, std::uint64_t& n) {
     std::int64_t x = 0;
-    switch (v.tag) {
-        case ValueTag::Bool: x = v.flag ? 1 : 0; break;
-        case ValueTag::Int: x = v.i; break;
-        case ValueTag::Float:
-            if (!std::isfinite(v.f)) return rt.fail("The history offset is na.");
-            x = saturating_int(v.f);
-            break;
-        default: return rt.fail("The history offset is na.");
-    }
+    if (!history_offset_number(v.tag, v.flag, v.i, x)) return rt.fail("The history offset is na.");
     if (x < 0) return rt.fail("History offsets can't be negative.");
     n = std::uint64_t(x);
     return Flow::Normal;

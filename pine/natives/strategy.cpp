@@ -151,18 +151,6 @@ double open_profit(const Broker& b, double close) {
     return sum;
 }
 
-template <class F>
-Value mean_over(const std::vector<engine::ClosedTrade>& trades, F&& value_of, bool (*keep)(double)) {
-    double sum = 0.0;
-    std::size_t n = 0;
-    for (const auto& t : trades) {
-        if (!keep(t.profit)) continue;
-        sum += value_of(t);
-        ++n;
-    }
-    return n == 0 ? float_value(kNaN) : float_value(sum / double(n));
-}
-
 PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_, std::uint64_t room) {
     const std::string id = text_arg(args, 0);
     BrokerOrder order = engine::new_broker_order(id, op == Op::Entry ? OrderKind::Entry : OrderKind::Order, long_);
@@ -260,15 +248,9 @@ Value open_trade_value(Op op, const engine::OpenEntry& e, double close) {
 
 Value read_out(Op op, const Broker& b, std::span<const Value> args, double close) {
     const auto& trades = b.closed_trades;
-    auto count_if = [&](bool (*keep)(double)) {
-        std::int64_t n = 0;
-        for (const auto& t : trades) n += keep(t.profit) ? 1 : 0;
-        return Value::integer(n);
-    };
-    static constexpr auto win = [](double p) { return p > 0; };
-    static constexpr auto loss = [](double p) { return p < 0; };
-    static constexpr auto even = [](double p) { return p == 0; };
-    static constexpr auto all = [](double) { return true; };
+    const engine::ClosedTally& tally = b.closed_tally;
+    auto mean = [](double sum, std::int64_t n) { return n == 0 ? float_value(kNaN) : float_value(sum / double(n)); };
+    const auto all = std::int64_t(trades.size());
     switch (op) {
         case Op::PositionSize: {
             double sum = 0.0;
@@ -295,42 +277,22 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
             for (const auto& e : b.entries) cost += e.size * e.entry_price;
             return float_value(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
         }
-        case Op::GrossProfit:
-        case Op::GrossLoss: {
-            double sum = 0.0;
-            for (const auto& t : trades)
-                if (op == Op::GrossProfit ? t.profit > 0 : t.profit < 0) sum += t.profit;
-            return float_value(op == Op::GrossProfit ? sum : -sum);
-        }
+        case Op::GrossProfit: return float_value(tally.win_sum);
+        case Op::GrossLoss: return float_value(-tally.loss_sum);
         case Op::ClosedTrades: return Value::integer(std::int64_t(trades.size()));
         case Op::OpenTrades: return Value::integer(std::int64_t(b.entries.size()));
-        case Op::WinTrades: return count_if(win);
-        case Op::LossTrades: return count_if(loss);
-        case Op::EvenTrades: return count_if(even);
+        case Op::WinTrades: return Value::integer(tally.wins);
+        case Op::LossTrades: return Value::integer(tally.losses);
+        case Op::EvenTrades: return Value::integer(tally.evens);
         case Op::MaxDrawdown: return float_value(b.max_drawdown);
         case Op::MaxRunup: return float_value(b.max_runup);
-        case Op::MaxHeldAll:
-        case Op::MaxHeldLong:
-        case Op::MaxHeldShort: {
-            double most = 0.0;
-            for (double p : b.position) {
-                const double v = op == Op::MaxHeldAll ? std::fabs(p) : op == Op::MaxHeldLong ? p : -p;
-                most = std::max(most, v);
-            }
-            return float_value(most);
-        }
-        case Op::AvgTrade:
-            return mean_over(
-                trades, [](const auto& t) { return t.profit; }, all);
-        case Op::AvgWinningTrade:
-            return mean_over(
-                trades, [](const auto& t) { return t.profit; }, win);
-        case Op::AvgLosingTrade:
-            return mean_over(
-                trades, [](const auto& t) { return t.profit; }, loss);
-        case Op::AvgTradePercent:
-            return mean_over(
-                trades, [](const auto& t) { return t.profit / (t.entry_price * t.size) * 100.0; }, all);
+        case Op::MaxHeldAll: return float_value(b.max_held_all);
+        case Op::MaxHeldLong: return float_value(b.max_held_long);
+        case Op::MaxHeldShort: return float_value(b.max_held_short);
+        case Op::AvgTrade: return mean(tally.profit_sum, all);
+        case Op::AvgWinningTrade: return mean(tally.win_sum, tally.wins);
+        case Op::AvgLosingTrade: return mean(tally.loss_sum, tally.losses);
+        case Op::AvgTradePercent: return mean(tally.percent_sum, all);
         default: break;
     }
     if (op >= Op::CtEntryPrice && op <= Op::CtMaxDrawdownPercent) {

@@ -181,7 +181,7 @@ public:
         // The stack limit is measured from the calling thread's stack, and a
         // session may be stepped by another thread than the one that made it.
         JS_UpdateStackTop(rt_);
-        deadline_.arm(engine_budgets().bar_ns);
+        deadline_.arm(bar_budget());
         JSValue global = JS_GetGlobalObject(ctx_);
         JSValue f = JS_GetProperty(ctx_, global, entry_atom_);
         if (JS_IsException(f)) {
@@ -269,14 +269,14 @@ public:
 
     ScriptResult<void> keep_committed() override {
         JS_UpdateStackTop(rt_);
-        deadline_.arm(engine_budgets().bar_ns);
+        deadline_.arm(bar_budget());
         memory_.refused = false;
         return memory_checked(keeper_.keep(ctx_, name_));
     }
 
     ScriptResult<void> restore_committed() override {
         JS_UpdateStackTop(rt_);
-        deadline_.arm(engine_budgets().bar_ns);
+        deadline_.arm(bar_budget());
         memory_.refused = false;
         return memory_checked(keeper_.restore(ctx_, name_));
     }

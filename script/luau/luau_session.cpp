@@ -452,7 +452,7 @@ public:
     }
 
     ScriptResult<void> run_bar(const ScriptBar& bar) override {
-        arm(data_, engine_budgets().bar_ns);
+        arm(data_, bar_budget());
         std::string error;
         RunCtx run{&bar, handler_ref_, wrapper_, 0, false, &error};
         const int top = lua_gettop(L_);

@@ -210,6 +210,68 @@ TEST(CodexAnswerApproval, AnswersOnceAndOnlyPendingKeys) {
     EXPECT_EQ(out.finish(), "{\"id\":7,\"result\":{\"decision\":\"acceptForSession\"}}\n");
 }
 
+// The fault this guards: an id read from a line cut at the bound (here from
+// its last bytes) answered a question the user was still being asked, and the
+// user's answer then answered it a second time. Whatever order the requests,
+// cut lines and the user's answers come in, each id is answered once, and a
+// waiting question only by the user.
+TEST(CodexAnswers, EachIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
+    enum class Step { Ask, Cut, User, Unsupported };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        const char* answer;  // of the one line for the id
+        bool asked;          // whether the question is shown
+    } cases[] = {
+        {"a cut line names the waiting question", {Step::Ask, Step::Cut, Step::User}, "decision", true},
+        {"a cut line names the answered question", {Step::Ask, Step::User, Step::Cut}, "decision", true},
+        {"two cut lines name one id", {Step::Cut, Step::Cut}, "error", false},
+        {"the question comes after a cut line named its id", {Step::Cut, Step::Ask, Step::User}, "error", false},
+        {"a cut line names a request answered at once", {Step::Unsupported, Step::Cut}, "error", false},
+        {"the question twice", {Step::Ask, Step::Ask, Step::User, Step::User}, "decision", true},
+    };
+    const std::string x(256, 'x');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedLines out;
+        CodexShared shared;
+        std::vector<AgentEvent> events;
+        const auto take = [&](std::vector<AgentEvent> more) {
+            for (auto& e : more) events.push_back(std::move(e));
+        };
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Step::Ask:
+                    take(codex_handle_message({{"id", 9},
+                                               {"method", "item/commandExecution/requestApproval"},
+                                               {"params", {{"command", "ls"}, {"itemId", "i"}}}},
+                                              *out.writer, shared.state));
+                    break;
+                case Step::Cut:
+                    take(codex_unreadable_message(
+                        R"({"method":"item/commandExecution/requestApproval","params":{"command":")" + x, *out.writer,
+                        shared.state, std::string_view(x + R"("},"id":9})")));
+                    break;
+                case Step::User: (void)codex_answer_approval(*out.writer, shared, "cx-9", true, false); break;
+                case Step::Unsupported:
+                    take(codex_handle_message({{"id", 9}, {"method", "some/newRequest"}, {"params", json::object()}},
+                                              *out.writer, shared.state));
+                    break;
+            }
+        }
+        std::vector<json> answers;
+        std::istringstream written(out.finish());
+        for (std::string line; std::getline(written, line);)
+            if (const json l = json::parse(line); l["id"] == 9) answers.push_back(l);
+        ASSERT_EQ(answers.size(), 1u) << json(answers).dump();
+        if (std::string(c.answer) == "decision") EXPECT_EQ(answers[0]["result"]["decision"], "accept");
+        else EXPECT_TRUE(answers[0].contains("error")) << answers[0].dump();
+        std::size_t asks = 0;
+        for (const auto& e : events) asks += std::holds_alternative<event::PermissionAsk>(e);
+        EXPECT_EQ(asks, c.asked ? 1u : 0u) << described(events);
+    }
+}
+
 // The older approval requests take Codex's review decision, the item
 // requests their own words; each answer goes once.
 TEST(CodexAnswerApproval, EachRequestKindGetsItsOwnDecisionWords) {

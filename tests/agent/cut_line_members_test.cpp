@@ -5,6 +5,7 @@
 #include "agent/json_fields.hpp"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
         {"quotes and backslashes in the last bytes",
          claude,
          R"({"request":{"subtype":"mcp_message","server_name":"orvantis","message":{"params":{"a":")" + x,
-         R"(ab\\"}},"id":5}},"request_id":"q\"5","type":"control_request"})",
+         R"(ab\\"},"id":5}},"request_id":"q\"5","type":"control_request"})",
          {"control_request", "q\"5", "mcp_message", "orvantis", 5}},
         {"last bytes that begin inside a string with quotes in it",
          claude,
@@ -108,6 +109,28 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
          R"({"method":"m","params":{"a":)",
          R"(12345},"id":7})",
          {7, "m"}},
+        {"a second object in the last bytes lends none of its members",
+         claude,
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + x,
+         x + R"("}}} {"request_id":"ask-1"})",
+         {"control_request", nullptr, "can_use_tool", nullptr, nullptr}},
+        {"last bytes that begin just after another object's brace",
+         claude,
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + x,
+         R"( "request_id":"ask-1"})",
+         {"control_request", nullptr, "can_use_tool", nullptr, nullptr}},
+        {"an object left open at another depth than the cut lends no id",
+         claude,
+         R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+         R"("message":{"method":"tools/call","params":{"arguments":{"a":")" +
+             x,
+         x + R"(","id":"evil"}}})",
+         {"control_request", "c7", "mcp_message", "orvantis", nullptr}},
+        {"codex: a second object in the last bytes",
+         codex,
+         R"({"method":"item/commandExecution/requestApproval","params":{"command":")" + x,
+         x + R"("}} {"id":9})",
+         {nullptr, "item/commandExecution/requestApproval"}},
         {"codex: the id in the middle",
          codex,
          R"({"method":"item/tool/call","params":{"a":")" + x,
@@ -123,6 +146,41 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
         ASSERT_TRUE(got) << c.what;
         EXPECT_EQ(json(*got), json(c.want)) << c.what;
     }
+}
+
+// Wherever a line holding a second object after its own is cut, as long as
+// the last bytes reach back to that object's brace or to just after it, the
+// second object's id is never read as the line's: not its request id for
+// Claude Code, not its id for Codex.
+RC_GTEST_PROP(CutLineMembers, ASecondObjectNeverLendsItsId, ()) {
+    static const MemberPath claude[] = {
+        {"type"}, {"request_id"}, {"request", "subtype"}, {"request", "server_name"}, {"request", "message", "id"}};
+    static const MemberPath codex[] = {{"id"}, {"method"}};
+    const bool is_claude = *rc::gen::arbitrary<bool>();
+    const std::string long_text(std::size_t(*rc::gen::inRange(1, 200)), 'x');
+    const std::string first =
+        is_claude ? R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" +
+                        long_text + R"("}}})"
+                  : R"({"method":"item/commandExecution/requestApproval","params":{"command":")" + long_text + R"("}})";
+    const std::string between = *rc::gen::element<std::string>("", " ", ",", "\n", "} ", "]");
+    const std::string blank = *rc::gen::element<std::string>("", " ", "\n\t");
+    std::string second = "{" + blank + (is_claude ? R"("request_id":"ask-1")" : R"("id":"ask-1")");
+    const int extra = *rc::gen::inRange(0, 3);
+    for (int i = 0; i < extra; ++i)
+        second += *rc::gen::element<std::string>(R"(,"n":1)", R"(,"s":"a"b")", R"(,"o":{"id":"x"})", R"(,"a":[1,{}])");
+    second += "}";
+    const std::string line = first + between + second;
+    // The last bytes begin anywhere from the second object's brace to its first key.
+    const std::size_t from =
+        first.size() + between.size() + std::size_t(*rc::gen::inRange<std::size_t>(0, blank.size() + 2));
+    // The first bytes end anywhere inside the first object.
+    const std::size_t head = std::size_t(*rc::gen::inRange<std::size_t>(1, first.size()));
+    RC_PRE(head <= from);
+    const auto got =
+        cut_line_members(std::string_view(line).substr(0, head), std::string_view(line).substr(from),
+                         is_claude ? std::span<const MemberPath>(claude) : std::span<const MemberPath>(codex));
+    RC_ASSERT(got.has_value());
+    RC_ASSERT((*got)[is_claude ? 1 : 0] != json("ask-1"));
 }
 
 }  // namespace

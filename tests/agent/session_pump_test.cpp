@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace orv::agent {
 namespace {
@@ -629,6 +630,72 @@ TEST_F(FakeAgent, AQuestionIsMarkedAnsweredOnlyWhenTheAnswerReachedTheAgent) {
         [&] { return std::filesystem::exists(dir / "answer") && !test::read_all(dir / "answer").empty(); }));
     const auto answer = json::parse(test::read_all(dir / "answer"));
     EXPECT_EQ(answer["response"]["response"]["updatedPermissions"], json::array({{{"type", "addRules"}}}));
+}
+
+// The fault this guards: a request id read from a line cut at the bound
+// answered "deny" to a question the user was still being asked, and the
+// user's Allow then answered the same id again. A cut line's id that the chat
+// holds as a question is left to the user; no id is answered twice.
+TEST_F(FakeAgent, EachRequestIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
+    enum class Step { CutQuestion, CutCall, User, AskAgain };
+    const struct {
+        const char* what;
+        std::string id;  // r1 is the question the agent asks first
+        std::vector<Step> steps;
+        const char* behavior;  // of the one answer to `id`
+        std::size_t asks;      // questions shown with that id
+    } cases[] = {
+        {"a cut question names the waiting question", "r1", {Step::CutQuestion, Step::User}, "allow", 1},
+        {"a cut tool call names the waiting question", "r1", {Step::CutCall, Step::User}, "allow", 1},
+        {"a cut question names the answered question", "r1", {Step::User, Step::CutQuestion}, "allow", 1},
+        {"two cut questions name one id", "r2", {Step::CutQuestion, Step::CutQuestion}, "deny", 0},
+        {"the question comes after a cut line named its id", "r3", {Step::CutQuestion, Step::AskAgain}, "deny", 0},
+    };
+    const auto d = dir.path().string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentState here;
+        std::filesystem::remove(dir / "answers");
+        host.program = test_support::write_fake_program(
+            dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "cat > '" + d + "/answers'\n");
+        add_chat(here, 1);
+        here.book.active = 1;
+        ASSERT_TRUE(agent_send_turn(here, host, 1, "x", {}));
+        ASSERT_TRUE(test_support::pump_until(here, host, [&] { return find_ask(here.book.chats[0]) != nullptr; }));
+        for (const Step step : c.steps) {
+            std::vector<std::pair<std::uint64_t, AgentEvent>> drained;
+            event::Unreadable cut{c.id, step == Step::CutQuestion, step == Step::CutCall ? json(4) : json()};
+            cut.too_long = true;
+            switch (step) {
+                case Step::CutQuestion:
+                case Step::CutCall: drained.emplace_back(1, cut); break;
+                case Step::User: ASSERT_TRUE(answer_permission(here, 1, c.id, true, false)); continue;
+                case Step::AskAgain:
+                    drained.emplace_back(1, event::PermissionAsk{c.id, "Bash", "", {{"command", "ls"}}, {}});
+                    break;
+            }
+            handle_agent_events(here, host, drained);
+        }
+        // Lines reach the agent in order: once the interrupt came, every answer before it did.
+        stop_chat_turn(here, 1);
+        ASSERT_TRUE(test::wait_until([&] {
+            return std::filesystem::exists(dir / "answers") &&
+                   test::read_all(dir / "answers").find("interrupt") != std::string::npos;
+        }));
+        std::vector<json> answers;
+        std::istringstream written(test::read_all(dir / "answers"));
+        for (std::string line; std::getline(written, line);)
+            if (const json l = json::parse(line);
+                l["type"] == "control_response" && l["response"]["request_id"] == c.id)
+                answers.push_back(l);
+        ASSERT_EQ(answers.size(), 1u) << json(answers).dump();
+        EXPECT_EQ(answers[0]["response"]["response"]["behavior"], c.behavior) << answers[0].dump();
+        std::size_t asks = 0;
+        for (const auto& i : here.book.chats[0].items)
+            if (const auto* a = std::get_if<item::Ask>(&i); a && a->request == c.id) ++asks;
+        EXPECT_EQ(asks, c.asks);
+        here.sessions.clear();
+    }
 }
 
 TEST_F(FakeAgent, AnAnswerToAnAgentThatHasGoneLeavesTheQuestionUnanswered) {

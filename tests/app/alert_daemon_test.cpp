@@ -7,6 +7,7 @@
 #include "app/window/diagnostics.hpp"
 #include "core/workspace_locks.hpp"
 #include "core/settings.hpp"
+#include "engine/alerts/alert_doc.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -178,6 +179,24 @@ TEST_F(AlertDaemon, NothingToWatchEndsAtOnceAndLetsTheLockGo) {
     EXPECT_FALSE(alerts_lock_held());
 }
 
+TEST_F(AlertDaemon, ALockFileThatIsNotItsOwnEndsTheProcessWithItsReason) {
+    add_alert(1e12, engine::AlertFreq::EveryTime);
+    // A link planted in a shared workspace folder, pointing at a private file of the user's.
+    const auto victim = dir / "private.txt";
+    std::ofstream(victim) << "mine\n";
+    std::filesystem::create_symlink(victim, dir / core::kAlertsLockName);
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    EXPECT_EQ(daemon.wait(90s).value_or(-1), 1);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("the background process can't start: couldn't open " + (dir / core::kAlertsLockName).string() +
+                       ": it is a link"),
+              std::string::npos)
+        << log;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine\n");
+}
+
 TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
     add_alert(1e12, engine::AlertFreq::EveryTime);
     Child first(daemon_args());
@@ -195,6 +214,40 @@ TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(first.wait(90s).value_or(-1), 0);
     EXPECT_FALSE(alerts_lock_held());
+}
+
+// The background process keeps the time of its firing for the window's
+// notice, and a damaged alert beside the one it watches is logged and kept
+// aside there too, not dropped without a word.
+TEST_F(AlertDaemon, AFiringsTimeIsKeptAndADamagedAlertIsLogged) {
+    std::int64_t damaged_id = 0;
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        engine::Alert a;
+        a.symbol = "NASDAQ:AAPL";
+        std::string text = engine::alert_json(a);
+        text[0] = char(text[0] ^ 0x10);  // one bit
+        auto id = core::save_alert(*ws, 0, text);
+        ASSERT_TRUE(id);
+        damaged_id = *id;
+    }
+    add_alert(0.0, engine::AlertFreq::Once);
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] {
+        return engine::fired_away_count(setting("alerts_fired_away")) >= 1 && setting("alerts_fired_away_at");
+    })) << "the alert never fired in the background";
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "with its one alert fired, the process ends";
+    // The background process's own log, before this process loads the alerts too.
+    const std::string key = engine::unreadable_alert_key(damaged_id);
+    EXPECT_NE(log_text().find(key + " couldn't be read"), std::string::npos) << log_text();
+    EXPECT_TRUE(setting(key + ".bad"));
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    const engine::AlertRuntime rt = engine::load_alert_runtime(*ws, {});
+    ASSERT_EQ(rt.log.size(), 1u);
+    EXPECT_EQ(setting("alerts_fired_away_at"), std::optional<std::string>(std::to_string(rt.log.front().time)));
 }
 
 TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
@@ -416,7 +469,7 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
     }
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
 
-    held.reset();
+    held->unlock();
     ASSERT_TRUE(within(60s, [&] {
         h.frames.app_frame(*h.app);
         return !h.app->alerts.runtime.alerts.empty();

@@ -1,4 +1,6 @@
 #include "app/app.hpp"
+#include "core/export/pending.hpp"
+#include "app/save_now.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
@@ -25,6 +27,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orv::app {
@@ -54,6 +57,49 @@ struct AppFixture : ::testing::Test {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
+
+// The fault this guards: the workspace folder removed while the window ran
+// went unnoticed, and every change after it was lost without a word. The
+// window says so once, in its notices and the log.
+TEST_F(AppFixture, AWorkspaceFolderRemovedWhileTheWindowRunsIsToldOnce) {
+    auto app = create(nullptr);
+    const auto t0 = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    take_workspace_writes(*app, t0);
+    const auto told = [&] {
+        return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == kWorkspaceGoneTitle; });
+    };
+    EXPECT_EQ(told(), 0);
+    // The window's workers may be making files in it meanwhile: removed until its database is gone.
+    for (int i = 0; i < 1000 && std::filesystem::exists(dir / "orvantis.db"); ++i) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir.path(), ec);
+    }
+    ASSERT_FALSE(std::filesystem::exists(dir / "orvantis.db"));
+    take_workspace_writes(*app, t0 + std::chrono::seconds(3));
+    take_workspace_writes(*app, t0 + std::chrono::seconds(9));
+    ASSERT_EQ(told(), 1);
+    const auto& note = *std::ranges::find(app->notes.list, kWorkspaceGoneTitle, &Notice::title);
+    // Whatever made the folder again meanwhile, the file the window opened is gone.
+    EXPECT_TRUE(note.body.starts_with("The workspace folder " + dir.path().string() + " was removed") ||
+                note.body.starts_with("The workspace file " + (dir / "orvantis.db").string() + " was removed"))
+        << note.body;
+    EXPECT_NE(note.body.find("nothing changed from now on can be saved"), std::string::npos) << note.body;
+    std::filesystem::create_directories(dir.path());
+    app->on_exit();
+}
+
+// The fault this guards: an import killed while it was staged or applied
+// left its archive in the staging folder for good. The next window start
+// takes it away; a staged import would have been applied before.
+TEST_F(AppFixture, AStartRemovesTheArchiveAKilledImportLeft) {
+    const auto archive = core::pending_archive_path(dir.path());
+    std::filesystem::create_directories(archive.parent_path());
+    std::ofstream(archive) << "half an archive";
+    auto app = create(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(archive.parent_path()));
+    app->on_exit();
+}
 
 TEST_F(AppFixture, ArrangementSurvivesSaveAndRestart) {
     auto file = dir / kWindowStoreName;

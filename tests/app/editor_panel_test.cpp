@@ -55,6 +55,30 @@ TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
     EXPECT_EQ(e.status_text, "Saved a.pine.");
 }
 
+// The fault this guards: a script whose file name is not UTF-8 was not shown
+// at all. The explorer lists it, and a folder of such a name, as named with a
+// U+FFFD for each byte it cannot read, says it can't be opened, and a click
+// on it opens nothing.
+TEST_F(EditorTab, AScriptWhoseNameIsNotUtf8IsShownAndSaysItCantBeOpened) {
+    write("a.pine", "plot(close)\n");
+    write("bad\xff.pine", "plot(open)\n");
+    fs::create_directories(dir / "old\xe9");
+    write("old\xe9/inside.js", "x");
+    write("notes\xff.txt", "not a script");
+    frames(3);
+    for (const std::string shown : {"bad\uFFFD.pine", "old\uFFFD"}) {
+        SCOPED_TRACE(shown);
+        const auto row = text_rect(painter, shown);
+        ASSERT_TRUE(row) << "not shown";
+        EXPECT_TRUE(text_rect(painter, "can't be opened"));
+        const std::size_t docs = e.docs.size();
+        click(row->center());
+        frames(2);
+        EXPECT_EQ(e.docs.size(), docs) << "a click opened something";
+    }
+    EXPECT_FALSE(text_rect(painter, "notes\uFFFD.txt"));
+}
+
 // An idle tab asks for no frames of its own: the folder's watch tells of
 // outside changes, and the frame it wakes takes the new text in.
 TEST_F(EditorTab, AnIdleTabAsksForNoFramesAndAnOutsideChangeIsTakenIn) {

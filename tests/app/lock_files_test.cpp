@@ -75,6 +75,20 @@ TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
     EXPECT_FALSE(core::open_lock_file(dir / "missing-folder", core::kAppLockName));
 }
 
+TEST(LockFiles, AWorkspaceLockThatIsNotTheUsersOwnIsRefusedInWords) {
+    ::orv::test::TempDir dir;
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_symlink(dir / "elsewhere" / "x", dir / core::kAppLockName);
+    auto refused = core::open_lock_file(dir.path(), core::kAppLockName);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "couldn't open " + (dir / core::kAppLockName).string() + ": it is a link, not a file of its own");
+    // The window starts without the lock and writes nothing through the link.
+    EXPECT_FALSE(core::acquire_app_lock(dir.path()));
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "x"));
+}
+
 // A manual clock that runs `at_due` once its time reaches `due`: the other
 // process lets go at a known moment of the waiting, however busy the machine.
 class HandOverClock final : public base::Clock {

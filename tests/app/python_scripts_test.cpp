@@ -178,7 +178,10 @@ TEST(PythonScripts, AWorkerThatIsGoneShowsAnErrorInsteadOfStayingBusy) {
     EXPECT_FALSE(scripts[0].busy);
     EXPECT_EQ(scripts[0].error, std::string(kWorkerGone));
     update_chart_scripts(st, chart, scripts);
-    EXPECT_EQ(chart.script_errors.size(), 0u) << "no study yet, so nothing for the legend";
+    // No study yet: a placeholder holds the script's place, and the legend shows its error there.
+    ASSERT_TRUE(scripts[0].study_id);
+    EXPECT_EQ(chart.script_errors.size(), 1u);
+    EXPECT_EQ(chart.script_errors[*scripts[0].study_id], std::string(kWorkerGone));
 }
 
 TEST(PythonScripts, TheSameIndicatorInPythonMatchesTheBuiltIn) {

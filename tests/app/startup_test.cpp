@@ -1,10 +1,17 @@
 #include "app/startup.hpp"
+#include "app/app.hpp"
+#include "app/theme.hpp"
 #include "base/text.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/notes/notes_state.hpp"
+#include "app/side/notice_rows.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "base/clock.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orv::app {
 namespace {
@@ -111,6 +118,29 @@ TEST(Startup, NoticesOfAlertsWhileClosedAndOfAnImport) {
     EXPECT_EQ(h.app->notes.list[0].title, "Couldn't import");
     EXPECT_EQ(h.app->notes.list[0].body, "disk full");
     EXPECT_FALSE(h.app->notes.list[0].action);
+}
+
+// A firing in the background is told when the window opens again, at the
+// firing's time: the Notifications list shows that time, not the start's.
+TEST(Startup, TheNoticeOfABackgroundFiringShowsTheFiringsTime) {
+    AppHarness h;
+    auto& ws = h.app->workspace;
+    const std::int64_t start = base::system_clock().now_ms();
+    const std::int64_t fired = start - 71'000;  // in another minute than the start
+    ASSERT_NE(notice_time_text(fired), notice_time_text(start));
+    ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away", "1"));
+    ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away_at", std::to_string(fired)));
+    h.app->notes = {};
+    alerts_while_closed_notice(*h.app);
+    ASSERT_EQ(h.app->notes.list.size(), 1u);
+    RecordingPainter painter;
+    h.frames.frame([&] {
+        PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+        (void)notice_rows(env, h.app->notes.list, {{0, 0}, {320, 600}}, 0.0f);
+    });
+    const auto shown = testing_util::texts(painter);
+    EXPECT_NE(std::ranges::find(shown, notice_time_text(fired)), shown.end()) << "the firing's time is shown";
+    EXPECT_EQ(std::ranges::find(shown, notice_time_text(start)), shown.end()) << "the start's time is not";
 }
 
 }  // namespace

@@ -392,15 +392,69 @@ TEST(WorkspaceDb, FullDiskIsNamedAsSuch) {
             }
             fill_disk(tmp.path());
             auto ws = load_workspace(tmp.path());
-            if (ws) return std::string("opened");
+            if (ws && ws->read_only &&
+                ws->notice.starts_with("The disk that holds " + tmp.path().string() + " is full"))
+                return std::string("opened");
+            if (ws) return "opened to write, or without words: " + ws->notice;
             // A workspace that could not be made leaves no file the next start would take for damage.
             const bool left = fs::exists(tmp / "orvantis.db");
             return std::to_string(static_cast<int>(ws.error().kind)) + ":" + ws.error().text() +
                    (left ? " (database file left)" : "");
         });
         if (!got) GTEST_SKIP() << "no process here may mount a small file system";
-        EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
-                            std::generic_category().message(ENOSPC) + (c.existing ? " (database file left)" : ""));
+        // An existing workspace opens to read only and says why; a new one cannot be made.
+        if (c.existing) EXPECT_EQ(*got, "opened");
+        else
+            EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
+                                std::generic_category().message(ENOSPC));
+    }
+}
+
+// The fault this guards: a workspace folder removed while the window ran went
+// unnoticed, and every later change was written into a file no one could open
+// again. Removing or replacing the folder or its file is told once, in words;
+// a workspace left alone never is.
+TEST(WorkspaceDb, AWorkspaceRemovedWhileOpenIsToldOnce) {
+    enum class Change { Nothing, FolderRemoved, FolderMoved, FileRemoved, FileReplaced };
+    const struct {
+        Change change;
+        const char* says;
+    } cases[] = {
+        {Change::Nothing, nullptr},
+        {Change::FolderRemoved, "The workspace folder "},
+        {Change::FolderMoved, "The workspace folder "},
+        {Change::FileRemoved, "The workspace file "},
+        {Change::FileReplaced, "The workspace file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.change));
+        test::TempDir tmp;
+        const fs::path dir = tmp / "ws";
+        auto ws = load_workspace(dir);
+        ASSERT_TRUE(ws) << ws.error().text();
+        const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        EXPECT_FALSE(workspace_file_gone(*ws, t0));
+        switch (c.change) {
+            case Change::Nothing: break;
+            case Change::FolderRemoved: fs::remove_all(dir); break;
+            case Change::FolderMoved: fs::rename(dir, tmp / "elsewhere"); break;
+            case Change::FileRemoved: fs::remove(dir / "orvantis.db"); break;
+            case Change::FileReplaced:
+                fs::copy_file(dir / "orvantis.db", tmp / "copy.db");
+                fs::rename(tmp / "copy.db", dir / "orvantis.db");
+                break;
+        }
+        // Looked at again only after its interval.
+        EXPECT_FALSE(workspace_file_gone(*ws, t0 + std::chrono::milliseconds(500)));
+        const auto told = workspace_file_gone(*ws, t0 + std::chrono::seconds(3));
+        if (!c.says) {
+            EXPECT_FALSE(told);
+            continue;
+        }
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(told->starts_with(c.says)) << *told;
+        EXPECT_NE(told->find("nothing changed from now on can be saved"), std::string::npos) << *told;
+        EXPECT_FALSE(workspace_file_gone(*ws, t0 + std::chrono::seconds(10))) << "told twice";
     }
 }
 

@@ -212,6 +212,42 @@ TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
     EXPECT_TRUE(noted("big.js"));
 }
 
+// The fault this guards: a script whose file name is not UTF-8 was left out
+// of the export with no word, neither in the archive nor in the list of files
+// left out. Each such script, and each such folder (with the scripts in it),
+// is named there as shown; other files are not scripts and stay unnamed.
+TEST(ExportArchive, ScriptsAndFoldersWhoseNamesAreNotUtf8AreNamedAsLeftOut) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    fill_workspace(ws);
+    const std::string bad_bytes[] = {"\xff", "\xc3", "\xe9t\xe9", "\xed\xa0\x80", "\xc0\xaf"};
+    std::vector<LeftOutScript> want;
+    const std::string replacement = "\uFFFD";
+    for (std::size_t i = 0; i < std::size(bad_bytes); ++i) {
+        const std::string& bad = bad_bytes[i];
+        std::string shown;
+        for (std::size_t k = 0; k < bad.size(); ++k)
+            shown += (static_cast<unsigned char>(bad[k]) < 0x80) ? std::string(1, bad[k]) : replacement;
+        const std::string n = std::to_string(i);
+        write_file(ws / "scripts" / ("s" + n + bad + ".pine"), "//@version=5\nindicator(\"x\")\nplot(close)\n");
+        want.push_back({"s" + n + shown + ".pine", "a name that is not UTF-8"});
+        write_file(ws / "scripts" / ("f" + n + bad) / "inside.js", "x");
+        want.push_back({"f" + n + shown, "a name that is not UTF-8"});
+        write_file(ws / "scripts" / ("notes" + n + bad + ".txt"), "not a script");
+    }
+    std::sort(want.begin(), want.end(), [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
+    const fs::path dest = dir / "x.orvantis";
+    std::vector<LeftOutScript> left_out;
+    auto m = export_workspace(ws, all_sections, dest, ExportOptions{true, &left_out});
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(left_out, want);
+    EXPECT_TRUE(read_import_archive(dest)) << "an export the import refuses";
+    std::vector<std::string> scripts;
+    for (const auto& e : entries_of(dest))
+        if (e.name.starts_with("scripts/")) scripts.push_back(e.name);
+    EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/lib/calc.py", "scripts/trend.pine"}));
+}
+
 // An export never writes what the import would refuse: a section larger than
 // its bound fails the export, so no backup is one that cannot be restored.
 TEST(ExportArchive, ASectionLargerThanAnImportTakesIsNotExported) {

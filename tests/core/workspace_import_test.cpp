@@ -339,6 +339,79 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     // Either nothing came in and the notice says so, or all of it did.
     if (alerts == "0") EXPECT_NE(outcome.find("nothing of it came in"), std::string::npos) << outcome;
     else EXPECT_EQ(alerts, "20000");
+    // The next start takes away what the killed apply left in the staging folder.
+    remove_unstaged_import(b);
+    EXPECT_FALSE(fs::exists(pending_archive_path(b)));
+}
+
+// The fault this guards: an import killed while it was staged or applied
+// left its archive in the staging folder for good. With no import staged a
+// start removes whatever stands at the staging names (never what a link
+// there points at); a staged import keeps its archive.
+TEST(ExportImport, AStartRemovesWhatAKilledImportLeftAndKeepsAStagedOne) {
+    enum class Left { Archive, ArchiveAndPart, Part, LinkOut, FolderThere, Staged };
+    for (const Left left :
+         {Left::Archive, Left::ArchiveAndPart, Left::Part, Left::LinkOut, Left::FolderThere, Left::Staged}) {
+        SCOPED_TRACE(int(left));
+        test::TempDir dir;
+        const fs::path ws = dir / "ws";
+        const fs::path staging = pending_archive_path(ws).parent_path();
+        fs::create_directories(staging);
+        write_file(dir / "mine.txt", "mine");
+        switch (left) {
+            case Left::Archive: write_file(pending_archive_path(ws), "half an archive"); break;
+            case Left::ArchiveAndPart:
+                write_file(pending_archive_path(ws), "an archive");
+                write_file(staging / "pending.part", "{\"ite");
+                break;
+            case Left::Part: write_file(staging / "pending.part", "{"); break;
+            case Left::LinkOut: fs::create_symlink(dir / "mine.txt", pending_archive_path(ws)); break;
+            case Left::FolderThere: write_file(pending_archive_path(ws) / "x", "x"); break;
+            case Left::Staged:
+                write_file(pending_archive_path(ws), "an archive");
+                write_file(pending_import_path(ws), "{}");
+                break;
+        }
+        remove_unstaged_import(ws);
+        EXPECT_EQ(read_file(dir / "mine.txt"), "mine");
+        if (left == Left::Staged) {
+            EXPECT_EQ(read_file(pending_archive_path(ws)), "an archive");
+            EXPECT_TRUE(import_is_pending(ws));
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(pending_archive_path(ws))));
+            EXPECT_FALSE(fs::exists(staging / "pending.part"));
+            EXPECT_FALSE(fs::exists(staging)) << "an empty staging folder stays";
+        }
+    }
+}
+
+// Links planted in the staging folder (a workspace folder another user can
+// write) are never written through: staging replaces the link at the archive's
+// name with a copy of its own and refuses one at the record's.
+TEST(ExportImport, StagingWritesThroughNoLinkPlantedInTheStagingFolder) {
+    for (const char* planted : {"pending.orvantis", "pending.part"}) {
+        SCOPED_TRACE(planted);
+        test::TempDir dir;
+        const fs::path a = dir / "a", b = dir / "b", file = dir / "x.orvantis";
+        fill_workspace(a);
+        ASSERT_TRUE(export_workspace(a, all_sections, file));
+        ASSERT_TRUE(open_workspace_db(b));
+        write_file(dir / "victim.txt", "mine");
+        const fs::path staging = pending_archive_path(b).parent_path();
+        fs::create_directories(staging);
+        fs::create_symlink(dir / "victim.txt", staging / planted);
+        const auto staged = stage_import(b, file, StageChoice{{Section::Favorites}});
+        EXPECT_EQ(read_file(dir / "victim.txt"), "mine");
+        if (std::string(planted) == "pending.part") {
+            ASSERT_FALSE(staged);
+            EXPECT_NE(staged.error().text().find("link"), std::string::npos) << staged.error().text();
+            EXPECT_FALSE(import_is_pending(b));
+        } else {
+            ASSERT_TRUE(staged) << staged.error().text();
+            EXPECT_FALSE(fs::is_symlink(pending_archive_path(b)));
+            EXPECT_EQ(read_file(pending_archive_path(b)), read_file(file));
+        }
+    }
 }
 
 TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSections) {

@@ -10,6 +10,7 @@
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include "series/display_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -454,6 +455,50 @@ TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
     ASSERT_TRUE(delete_alert(again, ws, id));
     EXPECT_TRUE(again.alerts.empty());
     EXPECT_TRUE(load_alert_runtime(ws, {}).alerts.empty());
+}
+
+// The fault this guards: a user's 340,000-character alert message was stored
+// whole in every row of the alert log. Each text a firing keeps (the log row,
+// the window's log, a notification, a delivery) is cut as an alert shows it:
+// the user's message and name, a message whose placeholders lengthen it, and
+// a script's message.
+TEST_F(AlertStore, AFiringKeepsNoMoreOfAnyTextThanAnAlertShows) {
+    const std::string long_text(340'112, 'w');
+    std::string placeholders;
+    for (int i = 0; i < 3000; ++i) placeholders += "{{exchange}}";
+    const struct {
+        const char* what;
+        std::string message, name, script;
+    } cases[] = {
+        {"the user's message", long_text, "", ""},          {"placeholders that lengthen it", placeholders, "", ""},
+        {"the alert's name", "m", long_text, ""},           {"a script's message", "m", "", long_text},
+        {"many lines", std::string(200'000, '\n'), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertRuntime here;
+        Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
+        a.id = 0;
+        a.symbol = "NASDAQ:AAPL";
+        a.message = c.message;
+        a.name = c.name;
+        ASSERT_TRUE(alert_to_json(here, ws, a));
+        auto [tx, rx] = base::make_channel<DeliveryJob>();
+        here.notifier = tx;
+        const Fired f = alert_fire(here, ws, here.alerts.size() - 1, 190.5, c.script, 1'000);
+        for (const std::string* text : {&f.message, &f.name}) {
+            EXPECT_EQ(series::display_text(*text), *text);
+            EXPECT_LT(text->size(), 20'000u);
+        }
+        const auto job = rx.try_recv();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->message, f.message);
+        EXPECT_EQ(job->title, "Orvantis: " + f.name);
+        // The stored row, as the next start reads it.
+        const AlertRuntime loaded = load_alert_runtime(ws, dir.path() / "scripts");
+        ASSERT_FALSE(loaded.log.empty());
+        EXPECT_EQ(loaded.log[0], f);
+    }
 }
 
 TEST_F(AlertStore, UnstorableLevelsAndFailedDeletesKeepEverything) {

@@ -27,6 +27,8 @@ inline void drop_own_forms(Block& b, GeneralWalk how) {
         s.exec = nullptr;
         s.form = 0;
         s.straight.clear();
+        // A loop's end is read again on every pass in version 6.
+        s.end_fixed = false;
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) drop_own_forms(**x, how);
         drop_own_forms(s.body, how);

@@ -4,11 +4,14 @@
 #include "pine/symbol_context.hpp"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "tests/pine/value_makers.hpp"
 
+#include <bit>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace orv::pine {
 namespace {
@@ -252,7 +255,7 @@ TEST(PineStrategy, ClosedTradesFromTheirFirstReadOutToTheirLast) {
     t.entry_price = 80;
     t.size = 2;
     t.max_drawdown = -4;
-    b.closed_trades = {t};
+    engine::broker_close_trade(b, t);
     EXPECT_EQ(call(&b, "strategy.closedtrades.entry_price", {{0, I(0)}}).f, 80.0);
     EXPECT_EQ(call(&b, "strategy.closedtrades.max_drawdown_percent", {{0, I(0)}}).f, 2.5);
 }
@@ -268,7 +271,8 @@ TEST(PineStrategy, TradeStatistics) {
         t.max_drawdown = -7;
         return t;
     };
-    b.closed_trades = {trade(50, true, 1), trade(-20, false, 2), trade(0, true, 1)};
+    for (const auto& t : {trade(50, true, 1), trade(-20, false, 2), trade(0, true, 1)})
+        engine::broker_close_trade(b, t);
     b.net_profit = 30;
     EXPECT_EQ(call(&b, "strategy.grossprofit").f, 50.0);
     EXPECT_EQ(call(&b, "strategy.grossloss").f, 20.0);
@@ -283,6 +287,58 @@ TEST(PineStrategy, TradeStatistics) {
     EXPECT_EQ(call(&b, "strategy.closedtrades.max_drawdown", {{0, I(1)}}).f, 7.0);
     EXPECT_EQ(call(&b, "strategy.closedtrades.profit_percent", {{0, B(true)}}).f, -10.0);
     EXPECT_EQ(call(&b, "strategy.netprofit_percent").f, 30.0 / 1'000'000.0 * 100.0);
+}
+
+// The read-outs over the closed trades, as a walk over the whole list makes
+// them: each sum from 0 in the list's order, each mean that sum over its count.
+struct Walked {
+    double gross_profit, gross_loss, avg, avg_win, avg_loss, avg_percent;
+    std::int64_t wins, losses, evens;
+};
+Walked walk_trades(const std::vector<engine::ClosedTrade>& trades) {
+    double won = 0.0, lost = 0.0, all = 0.0, percent = 0.0;
+    std::int64_t wins = 0, losses = 0, evens = 0;
+    for (const auto& t : trades) {
+        all += t.profit;
+        percent += t.profit / (t.entry_price * t.size) * 100.0;
+        if (t.profit > 0) won += t.profit, ++wins;
+        if (t.profit < 0) lost += t.profit, ++losses;
+        if (t.profit == 0) ++evens;
+    }
+    const auto n = std::int64_t(trades.size());
+    auto mean = [](double sum, std::int64_t k) { return k == 0 ? std::nan("") : sum / double(k); };
+    return {won, -lost, mean(all, n), mean(won, wins), mean(lost, losses), mean(percent, n), wins, losses, evens};
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// However the trades come, every read-out after each one closes is the walk
+// over the list, to the bit (signed zeros, NaN sizes and profits among them):
+// the figures are kept as the trades close, not walked at each read.
+RC_GTEST_PROP(PineStrategy, ReadOutsOfClosedTradesAreTheWalkOverTheList, ()) {
+    const auto profits = *rc::gen::container<std::vector<double>>(
+        *rc::gen::inRange<std::size_t>(0, 40),
+        rc::gen::oneOf(rc::gen::element(0.0, -0.0, 1e300, -1e300, std::nan(""), 0.1, -0.1),
+                       rc::gen::map(rc::gen::inRange(-500, 500), [](int k) { return double(k) / 8.0; })));
+    engine::Broker b = engine::new_broker({});
+    for (std::size_t k = 0; k < profits.size(); ++k) {
+        engine::ClosedTrade t;
+        t.profit = profits[k];
+        t.size = k % 5 == 4 ? 0.0 : double(k % 3 + 1);
+        t.entry_price = k % 7 == 6 ? -2.5 : 100.0 + double(k);
+        engine::broker_close_trade(b, t);
+        const Walked w = walk_trades(b.closed_trades);
+        RC_ASSERT(same_bits(call(&b, "strategy.grossprofit").f, w.gross_profit));
+        RC_ASSERT(same_bits(call(&b, "strategy.grossloss").f, w.gross_loss));
+        RC_ASSERT(same_bits(call(&b, "strategy.avg_trade").f, w.avg));
+        RC_ASSERT(same_bits(call(&b, "strategy.avg_winning_trade").f, w.avg_win));
+        RC_ASSERT(same_bits(call(&b, "strategy.avg_losing_trade").f, w.avg_loss));
+        RC_ASSERT(same_bits(call(&b, "strategy.avg_trade_percent").f, w.avg_percent));
+        RC_ASSERT(call(&b, "strategy.wintrades").i == w.wins);
+        RC_ASSERT(call(&b, "strategy.losstrades").i == w.losses);
+        RC_ASSERT(call(&b, "strategy.eventrades").i == w.evens);
+        RC_ASSERT(call(&b, "strategy.closedtrades").i == std::int64_t(k + 1));
+    }
 }
 
 }  // namespace

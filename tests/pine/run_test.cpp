@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
+#include "series/display_text.hpp"
 
 #include <bit>
 #include <chrono>
@@ -176,6 +178,61 @@ TEST(PineRun, AlertConditionRendersItsMessage) {
     EXPECT_EQ(rt->ctx.alerts[0].bar_index, 2u);
 }
 
+// The fault this guards: a long alertcondition message was rendered on every
+// bar whose condition held and cut afterwards, so a four-line script with a
+// 500 KB message ran out of its calculation time. The message is cut where it
+// enters and each firing kept is rendered with its own bar's values.
+TEST(PineRun, ALongAlertConditionMessageIsCutWhereItEntersAndRenderedForItsOwnBar) {
+    const std::string filler(500'000, 'm');
+    const struct {
+        const char* what;
+        std::string message;
+        std::string starts;  // what each kept message starts with, {} for its bar's close
+    } cases[] = {
+        {"placeholders first", "{{close}} " + filler, {}},
+        {"placeholders past the cut", filler + " {{close}}", "mmmm"},
+        {"a short message", "{{close}}", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = script_of("//@version=5\nindicator(\"x\")\nalertcondition(close > 0, \"Up\", \"" + c.message +
+                           "\")\nplot(close)\n");
+        // Cut where it enters: the program holds no more of it than an alert shows.
+        ASSERT_EQ(p->alerts.size(), 1u);
+        EXPECT_EQ(series::display_text(p->alerts[0].message), p->alerts[0].message);
+        EXPECT_LT(p->alerts[0].message.size(), 20'000u);
+        auto rt = pine_runtime_new(p, {});
+        const int bars = 5000;
+        {
+            // Before the calculation reached the last bars no firing is rendered:
+            // most of them are pushed out by later ones.
+            auto early = pine_runtime_new(p, {});
+            series::StepOutputs row;
+            row.resize(early->program->plots.size(), early->program->fills.size());
+            for (int i = 0; i < 600; ++i) {
+                row.reset();
+                early->step(series::BarCtx{std::uint64_t(i), std::uint64_t(bars), bar(i, i + 1), 1, core::TimeUnit::Day,
+                                           false, false, false},
+                            row);
+            }
+            ASSERT_EQ(early->ctx.alerts.size(), kMaxAlertCalls);
+            for (const ScriptAlertEvent& e : early->ctx.alerts) EXPECT_TRUE(e.pending && e.message.empty());
+        }
+        run_plot(*rt, bars);
+        ASSERT_FALSE(rt->error) << run_error_text(*rt->error);
+        ASSERT_EQ(rt->ctx.alerts.size(), kMaxAlertCalls);
+        for (const ScriptAlertEvent& e : rt->ctx.alerts) {
+            EXPECT_FALSE(e.pending);
+            EXPECT_LE(series::display_text_length(e.message), e.message.size());
+            EXPECT_EQ(series::display_text(e.message), e.message) << "kept longer than an alert shows";
+            // run_plot's bar i closes at i + 1.
+            const std::string close = fmt::format("{}.00", e.bar_index + 1);
+            EXPECT_TRUE(e.message.starts_with(c.starts.empty() ? close : c.starts)) << e.message.substr(0, 40);
+        }
+        EXPECT_EQ(rt->ctx.alerts.back().bar_index, std::uint64_t(bars - 1));
+    }
+}
+
 TEST(PineRun, IntervalPlaceholderWritesTheChartTimeframe) {
     // The placeholder keeps the short forms whatever the script's own version.
     auto p = script_of("//@version=6\nindicator(\"x\")\nalertcondition(true, \"A\", \"{{interval}}\")\n");
@@ -233,6 +290,14 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"plot(array.get(a, 2))\n", 30, nullptr},
         {"plot(a.get(-1))\n", 30, nullptr},
         {"plot(a.get(1.7))\n", 20, nullptr},
+        // Float indexes and offsets in variables: whole ones read in place,
+        // one with a fraction truncated after the sum, as the general call does.
+        {"h = bar_index - 2.5\nplot(a.get(h + 1))\n", 10, nullptr},
+        {"h = bar_index - 1.0\nplot(a.get(h + 1))\n", 30, nullptr},
+        {"h = bar_index + 0.0\nplot(a.get(h - 3))\n", 30, nullptr},
+        {"h = bar_index - 1.0\nx = close * 2\nplot(x[h + 1])\n", 2, nullptr},
+        {"h = bar_index * 0.5 - 0.5\nplot(close[h + 0.5])\n", 2, nullptr},
+        {"h = 0.5 - bar_index * 0.5\nplot(close[h])\n", 3, nullptr},
         {"i = 0\nplot(a.get(i - 1))\n", 30, nullptr},
         {"i = 0\nplot(a.get(i - 4))\n", 0, "Index -4 is out of bounds. The array has 3 items."},
         {"i = 3\nplot(array.get(a, i))\n", 0, "Index 3 is out of bounds. The array has 3 items."},
@@ -882,6 +947,35 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "g(n) =>\n    for k = 0 to n - 1\n        k * 2\nr = g(i)\nq = g(bar_index)\n",
         "r = 0\nn = i\nfor k = 0 to n\n    if k == 2\n        break\n    r += k\n",
         "//@version=6\nindicator(\"x\")\nr = 0\nn = bar_index % 3 + 2\nfor k = 0 to n\n    n -= 1\n    r += 1\n",
+        // Loops whose counter takes whole values with an end of a float
+        // (their counter a float): straight bodies, ends with a fraction,
+        // going down, a start of -0.0, an end na, steps of a float; arrays
+        // read and set and past values read at float indexes and offsets
+        // (whole, with a fraction, negative); in version 6 an end the body
+        // can't change read once, and one it changes read again.
+        "r = 0.0\nn = bar_index % 4 + 0.5\nfor k = 0 to n\n    t = k * f\n    r := r + t\n",
+        "r = 0.0\nfor k = 3 to z\n    t = k * close\n    r := r + t / 2\n",
+        "r = 0.0\nfor k = -0.0 to 2.5\n    t = 1 / (k - 0.0)\n    r := r + t\n",
+        "r = 0.0\nfor k = 0 to f by 1.0\n    t = k * 2.0\n    r := r + t\n",
+        "var a = array.new_float(4, 1.0)\nm = bar_index % 3 + 0.0\nfor k = 0 to m\n    a.set(k, a.get(k) + close)\n"
+        "    u = a.get(k + 1) * 2\n    w = a.get(k - 1.5 + 0.5)\nr = a.get(m) + a.get(-m)\n",
+        "var a = array.from(1.0, 2.0, 3.0)\nh = bar_index % 2 == 0 ? -0.5 : 0.5\nr = a.get(h + 1) + a.get(h - 1 + 2)\n"
+        "for k = 0 to 1\n    a.set(h + k, close)\n",
+        "r = 0.0\nn = bar_index % 5 + 0.0\nfor k = 0 to n\n    t = close[k] + f[k + 1]\n    r := r + t\n"
+        "q = close[n] + close[n / 4] + f[0.5 - n]\n",
+        "//@version=6\nindicator(\"x\")\nr = 0.0\nn = bar_index % 4 + 2\nm = n / 2\nfor k = 0 to m - 1\n    t = k * "
+        "close\n"
+        "    r := r + t\nfor k = 0 to n\n    t = k * close\n    r := r + t\n",
+        "//@version=6\nindicator(\"x\")\nr = 0.0\nn = bar_index % 4 + 2.0\nfor k = 0 to n\n    n -= 0.5\n    t = k * "
+        "close\n"
+        "    r := r + t\n",
+        "g(src, len) =>\n    s2 = 0.0\n    for k = 0 to len / 2 - 1\n        w = src[k] * k\n        s2 := s2 + w\n    "
+        "s2\n"
+        "r = g(close, 6) + g(f, bar_index % 5)\n",
+        // Plots of trees of bar fields and numbers alone, handed over
+        // straight: each operator, ints, na fields, a division by zero.
+        "//@version=5\nindicator(\"x\")\nplot(close * 2)\nplot(high - low / 2 + volume % 3)\nplot(-bar_index / 0)\n"
+        "plot(time * 2 - open)\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
@@ -938,10 +1032,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
-    // Each script whose array.set stores an operator on a number item (five
-    // rows above among them; a text's + is left to the general call), as the
-    // end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 15);
+    // Each script whose array.set stores an operator on a number item (six
+    // rows above among them, one at a float index; a text's + is left to the
+    // general call), as the end and followed by a plot.
+    EXPECT_EQ(item_sets, 2 * 16);
     EXPECT_GT(straight, 0);
     EXPECT_GT(native_calls, 0);
     EXPECT_GT(read_bounds, 0);
@@ -1410,6 +1504,11 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
          "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
         {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+        // Trees of fields and numbers plotted beside a field: the gap bar's
+        // fields are na in them too.
+        {"fields in trees",
+         "//@version=5\nindicator(\"x\")\nplot(close * 2)\nplot(-high + low / 4)\nplot(bar_index / 2 - time)\n"
+         "plot(open)\n"},
         // Plots of fields and of a var alone, over a ring of six bars; and
         // out of time at the first timed bar.
         {"fields and a var",
@@ -2073,6 +2172,14 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
          "if bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\nif bar_index % 5 == 3\n"
          "    strategy.close(\"L\")\nvar k = 1\np = strategy.position_size * k\nplot(p)\n",
          true},
+        // Trees of fields and numbers: each operator, an int field beside a
+        // float, a division by zero, a value too large to plot, beside a
+        // variable's plot and after a statement.
+        {"trees of fields", "plot(close * 2)\nplot(high - low / 2)\nplot(-open + volume * 1e308 * 10)\n", true},
+        {"trees of fields and a variable",
+         "var float s = 0.0\ns := s + close\nplot(bar_index * 2 + time % 7)\nplot(s)\nplot(close / (open - open))\n"
+         "plot(hl2 * 0.5 - 1)\n",
+         true},
         {"a plot before a later statement", "f = close\nplot(f)\ng = f * 2\nplot(g)\n", false},
         {"a coloured plot", "f = close\nplot(f, color = color.red)\nplot(close)\n", false},
     };
@@ -2129,6 +2236,72 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
             EXPECT_TRUE(std::isnan(steady.values[1][7]));
             EXPECT_EQ(steady.values[0][12], 24.0);
         }
+    }
+}
+
+// Calls of built-ins of numbers inside expressions, made by declarations of
+// their own before their statements, leave every plot and error as the calls
+// made where the script writes them leave them, through the general walk:
+// the calls an operand, a plot's value, a condition, the left side of and,
+// a function's value; a setting that fails, a past value that fails before
+// the call, na arguments. A call in a branch of a choice or on the right of
+// and, one beside a user function's call and a var's stay where they are.
+TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
+    struct Row {
+        const char* body;
+        std::size_t lifted;  // the declarations lowering adds
+    };
+    const Row rows[] = {
+        {"f = ta.sma(close, 3)\ns = ta.sma(close, 5)\nplot(ta.crossover(f, s) ? 1 : 0)\n", 1},
+        {"plot(ta.sma(close, 3) * 2 - ta.ema(close, 4))\n", 2},
+        {"plot(ta.rsi(close, 3))\nplot(-ta.change(close))\n", 2},
+        {"c = ta.change(close) > 0 and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
+        {"var n = 0\nif ta.crossunder(close, ta.sma(close, 4))\n    n += 1\nplot(n)\n", 1},
+        {"g(src) =>\n    ta.sma(src, 3) * 2\nplot(g(close))\nplot(g(open))\n", 1},
+        {"n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + 1)\n", 1},
+        {"plot(ta.highest(high, 3) - ta.lowest(low, 3) + close[1])\n", 2},
+        {"f = bar_index % 3 == 0 ? na : close\nplot(ta.sma(f, 3) / ta.stdev(f, 3))\n", 2},
+        {"x = 0.0\nx := ta.ema(close, 3) - ta.sma(close, 3)\nplot(x)\n", 2},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 1},
+        {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
+        {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
+        {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
+        {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 0},
+    };
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11));
+    const auto statements = [](const CompiledScript& p) {
+        std::size_t n = p.body.size();
+        for (const UserFunction& fn : p.functions) n += fn.body.size();
+        return n;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        const std::string src = std::string("//@version=5\nindicator(\"x\")\n") + row.body;
+        CompileEnv env;
+        env.symbol.ticker_id = "NASDAQ:AAPL";
+        env.symbol.timezone = "UTC";
+        env.symbol.type = "stock";
+        auto lifted = compile_script(src, "t", env);
+        env.calls_in_place = true;
+        auto in_place = compile_script(src, "t", env);
+        ASSERT_TRUE(lifted && in_place);
+        auto general = in_place->script;
+        test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {});
+        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) test_walk::drop_own_forms(fn.body, {});
+        EXPECT_EQ(statements(*lifted->script), statements(*general) + row.lifted);
+        const auto none = [](std::size_t) { return false; };
+        const BarsRan a = step_each_bar(
+            lifted->script, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+        const BarsRan g = step_each_bar(
+            general, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+        ASSERT_EQ(a.error.has_value(), g.error.has_value());
+        if (a.error) {
+            EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        }
+        ASSERT_EQ(a.values.size(), g.values.size());
+        for (std::size_t k = 0; k < a.values.size(); ++k)
+            EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
     }
 }
 

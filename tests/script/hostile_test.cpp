@@ -259,6 +259,33 @@ TEST(Hostile, LongTypedArraysStillSortWhole) {
     }
 }
 
+// The fault this guards: a Luau, JavaScript or TypeScript script that spent
+// well under its per-bar budget on every bar had no limit on the whole run,
+// and kept a worker busy for minutes. The whole calculation shares Pine's
+// budget and ends in Pine's words, in every language.
+TEST(Hostile, AWholeRunSharesOneBudgetInEveryLanguage) {
+    // No one bar comes near its own budget; the run's is a second.
+    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000);
+    set_engine_budgets({60'000'000'000, 60'000'000'000, kEngineMemoryLimit, 1'000'000'000});
+    const std::pair<int, std::string> cases[] = {
+        {2, luau_bar("local x = 0\nfor i = 1, 300000 do x = x + i end\nplot(x)")},
+        {3, js_bar("let x = 0\nfor (let i = 0; i < 300000; i++) x += i\nplot(x)")},
+        {4, js_bar("let x: number = 0\nfor (let i: number = 0; i < 300000; i++) x += i\nplot(x)")},
+    };
+    const std::size_t bars = 4000;
+    for (const auto& [kind, src] : cases) {
+        SCOPED_TRACE(src);
+        const ScriptRun run = run_script(kind, src,
+                                         kind == 2   ? "spin.luau"
+                                         : kind == 3 ? "spin.js"
+                                                     : "spin.ts",
+                                         test::make_bars(bars));
+        ASSERT_TRUE(run.error) << "the run went on past its budget";
+        EXPECT_EQ(run.error->message, "The script took longer than 1 second to calculate.");
+        EXPECT_LT(run.error_bar, bars - 2);
+    }
+}
+
 // A bar that hit a limit leaves the session usable: the next bar runs.
 TEST(Hostile, TheNextBarRunsAfterALimit) {
     test::ShortBudgets budgets(150'000'000, 300'000'000, 32u << 20);

@@ -1,0 +1,108 @@
+// A stored alert damaged by one flipped bit never vanishes without a word:
+// either it still reads, or its row stays as it was, its text is kept aside
+// in the settings, the log names it and the runtime lists it for the user.
+#include "base/diag.hpp"
+#include "base/unreadable.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "tests/support/file_text.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+
+namespace orv::engine {
+namespace {
+
+// The process's log, set here when nothing set it before (it is set once).
+const std::filesystem::path& damage_log() {
+    static ::orv::test::TempDir dir;
+    if (!base::log_path()) base::set_log_path(dir / "log");
+    std::filesystem::create_directories(base::log_path()->parent_path());
+    return *base::log_path();
+}
+
+// A stored alert with every kind of field: text, numbers, flags and a condition.
+std::string stored_alert_text() {
+    Alert a;
+    a.name = "Breakout";
+    a.symbol = "NASDAQ:AAPL";
+    a.tf = "1h";
+    a.condition = condition::Price{AlertOp::CrossingUp, 187.25};
+    a.freq = AlertFreq::EveryTime;
+    a.message = "{{ticker}} crossed {{close}}";
+    a.created = 1'741'789'800'000;
+    return alert_json(a);
+}
+
+RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
+    const std::string text = stored_alert_text();
+    const std::size_t bit = *rc::gen::inRange<std::size_t>(0, text.size() * 8);
+    std::string damaged = text;
+    damaged[bit / 8] = char(static_cast<unsigned char>(damaged[bit / 8]) ^ (1u << (bit % 8)));
+
+    ::orv::test::TempDir dir;
+    const std::string logged_before = ::orv::test::read_all(damage_log());
+    auto opened = core::load_workspace(dir.path() / "ws");
+    RC_ASSERT(opened.has_value());
+    core::Workspace ws = std::move(*opened);
+    const auto id = core::save_alert(ws, 0, damaged);
+    RC_ASSERT(id.has_value());
+
+    const AlertRuntime rt = load_alert_runtime(ws, {});
+    const auto read = read_alert(damaged);
+    const std::string key = unreadable_alert_key(*id);
+    if (read) {
+        RC_ASSERT(rt.alerts.size() == 1u);
+        RC_ASSERT(rt.alerts[0].alert.id == *id);
+        RC_ASSERT(rt.unreadable.empty());
+        return;
+    }
+    RC_ASSERT(rt.alerts.empty());
+    const std::vector<UnreadableAlert> told_of{{*id, read.error().message, true}};
+    RC_ASSERT(rt.unreadable == told_of);
+    RC_ASSERT(core::read_setting(ws, base::set_aside_key(key)) == std::optional<std::string>(damaged));
+    // The row itself is left as it was stored.
+    auto q = core::query_alerts(ws);
+    RC_ASSERT(q.has_value());
+    const auto row = core::collect_alert_rows(*q);
+    RC_ASSERT(row.has_value());
+    RC_ASSERT(row->json == damaged);
+    const std::string line = base::unreadable_log_text(key, {damaged, read.error().message});
+    const std::string log = ::orv::test::read_all(damage_log());
+    RC_ASSERT(::orv::test::count_of(log, line) == ::orv::test::count_of(logged_before, line) + 1);
+    // What the user reads names the alert and why.
+    const std::string told = unreadable_alert_text(rt.unreadable[0]);
+    RC_ASSERT(told.find(std::to_string(*id)) != std::string::npos);
+    RC_ASSERT(told.find(read.error().message) != std::string::npos);
+    RC_ASSERT(told.find(base::set_aside_key(key)) != std::string::npos);
+}
+
+// A load again keeps the same set-aside text and tells again; a good alert
+// beside a damaged one is still watched.
+TEST(DamagedAlert, ADamagedRowBesideAGoodOneLeavesTheGoodOneWatched) {
+    ::orv::test::TempDir dir;
+    (void)damage_log();
+    core::Workspace ws = *core::load_workspace(dir.path() / "ws");
+    const std::string text = stored_alert_text();
+    const auto bad = core::save_alert(ws, 0, text.substr(0, text.size() - 1));  // a torn write
+    const auto good = core::save_alert(ws, 0, text);
+    ASSERT_TRUE(bad && good);
+    for (int load = 0; load < 2; ++load) {
+        const AlertRuntime rt = load_alert_runtime(ws, {});
+        ASSERT_EQ(rt.alerts.size(), 1u);
+        EXPECT_EQ(rt.alerts[0].alert.id, *good);
+        ASSERT_EQ(rt.unreadable.size(), 1u);
+        EXPECT_EQ(rt.unreadable[0].id, *bad);
+        EXPECT_TRUE(rt.unreadable[0].kept);
+    }
+    EXPECT_EQ(core::read_setting(ws, base::set_aside_key(unreadable_alert_key(*bad))),
+              std::optional<std::string>(text.substr(0, text.size() - 1)));
+}
+
+}  // namespace
+}  // namespace orv::engine

@@ -1,0 +1,235 @@
+// Runs a script through the general walk alone and as the interpreter runs
+// it (every form it picks) over the same bars, and says where the two part:
+// each plot on each bar the same to the bit (any NaN as any other, na being
+// one), and the same error on the same bar. The program as it runs is
+// stepped a bar at a time, in one run, in runs of a few bars, and in runs
+// with a copy of the runtime taken between two of them. Shared by the
+// property test and the fuzz target, so it uses no test framework.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+#include "series/study.hpp"
+#include "tests/pine/general_walk.hpp"
+
+namespace orv::pine::test_gen {
+
+// What one way of running gave.
+struct FormsRan {
+    series::StudyOutputs outputs;
+    std::optional<RunError> error;
+    std::size_t error_bar = SIZE_MAX;  // stepped a bar at a time: the bar that failed
+    bool steady = false;               // the runtime ran a steady body
+    bool steady_program = false;       // and that body's float stores as a straight program
+};
+
+// The bars every script runs over: prices that wander, a bar with no
+// prices, a close and a volume that are NaN, an infinite high, zero prices.
+inline const std::vector<series::Bar>& forms_bars() {
+    static const std::vector<series::Bar> bars = [] {
+        std::vector<series::Bar> b;
+        std::uint64_t seed = 20261230;
+        double price = 100.0;
+        const double nan = std::nan("");
+        for (std::int64_t i = 0; i < 40; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double u = double((seed >> 11) & 0xFFFFF) / double(0xFFFFF);
+            const double open = price, close = open * (1.0 + (u - 0.5) * 0.04);
+            b.push_back(series::Bar{1704067200000 + i * 86'400'000, open, std::max(open, close) * 1.004,
+                                    std::min(open, close) * 0.996, close, 1000.0 + std::floor(u * 4000.0)});
+            price = close;
+        }
+        b[9] = series::Bar{b[9].time, nan, nan, nan, nan, nan};
+        b[17].close = nan;
+        b[26].volume = nan;
+        // An infinite high, which a window's sum made afresh forgets once
+        // it leaves it, and a bar of zero prices.
+        b[31].high = std::numeric_limits<double>::infinity();
+        b[35] = series::Bar{b[35].time, 0.0, 0.0, 0.0, 0.0, 0.0};
+        return b;
+    }();
+    return bars;
+}
+
+// `in_place`: built-in calls stay where the script writes them, as the
+// general walk runs them, rather than lifted into variables of their own.
+inline std::shared_ptr<const CompiledScript> forms_compile(const std::string& src, std::string* error,
+                                                           bool in_place = false) {
+    CompileEnv env;
+    env.calls_in_place = in_place;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    env.symbol.timezone = "UTC";
+    env.symbol.type = "stock";
+    auto r = compile_script(src, "g", env);
+    if (!r) {
+        if (error) *error = pine_error_fmt(r.error());
+        return nullptr;
+    }
+    return r->script;
+}
+
+// How the program as it runs is stepped: a bar at a time (run_bars 0, the
+// error's bar noted), or in runs of run_bars, as a copy of the runtime from
+// bar `copy_at` on.
+struct FormsWay {
+    std::size_t run_bars;
+    std::size_t copy_at;
+    const char* name;
+};
+inline constexpr FormsWay kFormsWays[] = {
+    {0, SIZE_MAX, "a bar at a time"},
+    {40, SIZE_MAX, "in one run"},
+    {5, SIZE_MAX, "in runs of 5"},
+    {7, 21, "in runs of 7, a copy from bar 21"},
+    {40, 12, "in one run, a copy from bar 12"},
+};
+
+inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const FormsWay& way, bool general) {
+    const std::vector<series::Bar>& bars = forms_bars();
+    const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+    const std::size_t n = run.count;
+    std::unique_ptr<PineRuntime> made = pine_runtime_new(p, {});
+    // Only the script's own bounds stop it: never the clock.
+    made->time_limit_ms = std::numeric_limits<std::int32_t>::max();
+    if (general) detail::general_walk_only(*made);
+    std::unique_ptr<series::Study> rt = std::move(made);
+    FormsRan s;
+    series::StepOutputs out;
+    test_walk::ready_outputs(*p, n, s.outputs, out);
+    std::size_t done = 0;
+    if (way.run_bars == 0) {
+        while (done < n) {
+            rt->series::Study::step_run(run, done, done + 1, out, s.outputs);
+            if (s.error_bar == SIZE_MAX && static_cast<const PineRuntime&>(*rt).error) s.error_bar = done - 1;
+        }
+    } else {
+        while (done < n) {
+            if (done == way.copy_at) {
+                rt = rt->clone_box();
+                static_cast<PineRuntime&>(*rt).time_limit_ms = std::numeric_limits<std::int32_t>::max();
+            }
+            const std::size_t end = std::min(n, done + way.run_bars);
+            rt->step_run(run, done, way.copy_at > done ? std::min(end, way.copy_at) : end, out, s.outputs);
+        }
+    }
+    const PineRuntime& ran = static_cast<const PineRuntime&>(*rt);
+    s.error = ran.error;
+    s.steady = ran.steady == PineRuntime::Steady::InUse;
+    s.steady_program = s.steady && ran.steady_program_steps != 0;
+    return s;
+}
+
+inline std::string forms_error_text(const std::optional<RunError>& e) {
+    return e ? run_error_text(*e) : std::string("no error");
+}
+
+// Where the program as it runs parts from the general walk; none when they
+// agree. `compile_error` takes the compiler's words when `src` doesn't compile.
+struct FormsCheck {
+    bool compiled = false;
+    std::string compile_error;
+    std::optional<std::string> mismatch;
+    bool failed = false;  // the general walk stopped on an error
+    // The forms the program as it runs reached (kForm*), so that a run of
+    // the check can say which it tried.
+    unsigned forms = 0;
+};
+
+constexpr unsigned kFormSteady = 1;         // a steady body
+constexpr unsigned kFormSteadyProgram = 2;  // its float stores as one straight program
+constexpr unsigned kFormStraightLoop = 4;   // a loop body as a straight program
+constexpr unsigned kFormReadBounds = 8;     // a loop's bounds read in registers
+constexpr unsigned kFormNumericCall = 16;   // a built-in of numbers made by the interpreter
+constexpr unsigned kFormStatement = 32;     // a statement of a block run in a form of its own
+constexpr unsigned kFormRegister = 64;      // a tree made in registers
+constexpr unsigned kFormFloat = 128;        // a tree made on floats
+constexpr unsigned kFormNativeCall = 256;   // a built-in's handler called straight
+constexpr unsigned kFormRunningSum = 512;   // a running sum, mean or crossing made whole
+
+inline unsigned forms_of(const Expr& e);
+inline unsigned forms_of(const Block& b) {
+    unsigned f = 0;
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        if (!s.straight.empty()) f |= kFormStraightLoop;
+        if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
+        if (s.form != 0) f |= kFormStatement;
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) f |= forms_of(**x);
+        f |= forms_of(s.body);
+    }
+    return f;
+}
+inline unsigned forms_of(const Expr& e) {
+    unsigned f = 0;
+    if (detail::numeric_call_node(e)) f |= kFormNumericCall;
+    if (detail::native_call_node(e)) f |= kFormNativeCall;
+    if (detail::running_sum_node(e)) f |= kFormRunningSum;
+    if (e.reg) f |= kFormRegister;
+    if (e.num) f |= kFormFloat;
+    for (const auto& a : e.args)
+        if (a) f |= forms_of(*a);
+    if (e.receiver) f |= forms_of(*e.receiver);
+    for (const Branch& b : e.branches) {
+        if (b.condition) f |= forms_of(*b.condition);
+        f |= forms_of(b.body);
+    }
+    if (e.else_block) f |= forms_of(*e.else_block);
+    return f;
+}
+
+inline FormsCheck forms_check(const std::string& src) {
+    FormsCheck c;
+    auto general = forms_compile(src, &c.compile_error, true);
+    auto shaped = forms_compile(src, nullptr);
+    if (!general || !shaped) return c;
+    c.compiled = true;
+    detail::general_walk_only(const_cast<CompiledScript&>(*general));
+    const FormsRan want = forms_run(general, kFormsWays[0], true);
+    c.failed = bool(want.error);
+    c.forms = forms_of(shaped->body);
+    for (const UserFunction& fn : shaped->functions) c.forms |= forms_of(fn.body);
+    for (const FormsWay& way : kFormsWays) {
+        const FormsRan got = forms_run(shaped, way, false);
+        if (got.steady) c.forms |= kFormSteady;
+        if (got.steady_program) c.forms |= kFormSteadyProgram;
+        const std::string where = std::string("stepped ") + way.name + ": ";
+        if (forms_error_text(got.error) != forms_error_text(want.error)) {
+            c.mismatch = where + "\"" + forms_error_text(got.error) + "\", the general walk \"" +
+                         forms_error_text(want.error) + "\"";
+            return c;
+        }
+        if (way.run_bars == 0 && got.error_bar != want.error_bar) {
+            c.mismatch = where + "the error on bar " + std::to_string(got.error_bar) + ", the general walk's on bar " +
+                         std::to_string(want.error_bar);
+            return c;
+        }
+        for (std::size_t k = 0; k < want.outputs.values.size(); ++k)
+            for (std::size_t i = 0; i < want.outputs.values[k].size(); ++i) {
+                const double a = got.outputs.values[k][i], b = want.outputs.values[k][i];
+                const bool same =
+                    std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+                if (!same) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "plot %zu bar %zu: %.17g, the general walk %.17g", k, i, a, b);
+                    c.mismatch = where + text;
+                    return c;
+                }
+            }
+    }
+    return c;
+}
+
+}  // namespace orv::pine::test_gen

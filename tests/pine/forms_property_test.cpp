@@ -1,0 +1,105 @@
+// Generated scripts (tests/pine/script_gen.hpp) give, bar for bar and to
+// the bit, the same plots and the same errors through every form the
+// interpreter picks as through its general walk (tests/pine/forms_check.hpp).
+// A failure shrinks to a short script and prints it.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/pine/forms_check.hpp"
+#include "tests/pine/script_gen.hpp"
+
+namespace orv::pine {
+namespace {
+
+// Up to `statements` top-level statements of up to 40 choices each, the
+// first chunk the version and the functions. A choice's byte is drawn evenly
+// (RapidCheck's own bytes keep small at small sizes) and shrinks toward 0,
+// the simplest.
+rc::Gen<std::vector<test_gen::Chunk>> script_chunks(int statements) {
+    const auto byte = rc::gen::map(rc::gen::inRange(0, 256), [](int x) { return std::uint8_t(x); });
+    return rc::gen::resize(statements, rc::gen::container<std::vector<test_gen::Chunk>>(
+                                           rc::gen::resize(40, rc::gen::container<test_gen::Chunk>(byte))));
+}
+
+// Generated scripts held to the general walk, five to a case (a script
+// takes about a millisecond, and RapidCheck's count of cases is the suite's);
+// `version` 0 leaves it to the bytes. A failure shrinks the script that fails
+// (the others shrink to nothing) and prints it.
+void agrees_with_the_general_walk(int statements, int version) {
+    auto scripts = *rc::gen::container<std::vector<std::vector<test_gen::Chunk>>>(5, script_chunks(statements));
+    for (auto& chunks : scripts) {
+        if (version != 0) {
+            if (chunks.empty()) chunks.emplace_back();
+            if (chunks[0].empty()) chunks[0].push_back(0);
+            // The head's first choice is the version: even bytes 5, odd ones 6.
+            chunks[0][0] = std::uint8_t((chunks[0][0] & 0xFE) | (version == 6 ? 1 : 0));
+        }
+        const std::string src = test_gen::script_of(chunks);
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
+        if (!c.compiled) RC_FAIL("the generated script does not compile: " + c.compile_error + "\n" + src);
+        if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
+    }
+}
+
+RC_GTEST_PROP(PineForms, Version5FormsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(10, 5); }
+RC_GTEST_PROP(PineForms, Version6FormsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(10, 6); }
+RC_GTEST_PROP(PineForms, LongerScriptsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(24, 0); }
+
+// The generator reaches every form the check is there for: over a fixed
+// set of its scripts, each form is picked somewhere.
+TEST(PineForms, GeneratedScriptsReachEveryForm) {
+    std::uint64_t seed = 20261230;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint8_t(seed >> 56);
+    };
+    unsigned reached = 0;
+    int failed = 0;
+    for (int k = 0; k < 600; ++k) {
+        std::vector<test_gen::Chunk> chunks(1 + next() % 10);
+        for (test_gen::Chunk& c : chunks) {
+            c.resize(next() % 41);
+            for (std::uint8_t& b : c) b = next();
+        }
+        const test_gen::FormsCheck c = test_gen::forms_check(test_gen::script_of(chunks));
+        ASSERT_TRUE(c.compiled) << c.compile_error;
+        reached |= c.forms;
+        failed += c.failed ? 1 : 0;
+    }
+    const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
+                          test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
+                          test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall;
+    EXPECT_EQ(reached & want, want);
+    // Errors on a bar are tried, and most scripts still run to their end.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 600 / 3);
+}
+
+// What the property found, shrunk: each once a difference between a form
+// and the general walk, now the same.
+TEST(PineForms, FoundDifferencesStayMended) {
+    const char* const scripts[] = {
+        // nz's register and float forms gave x without making y, whose
+        // negative offset fails the call on the first bar.
+        "//@version=5\nindicator(\"g\")\nplot(nz(1.5, (1 / bar_index[(bar_index - 1)])))\n",
+        // A pure call of numbers gave na at its first na argument without
+        // making the rest, which fail.
+        "//@version=5\nindicator(\"g\")\nplot(math.pow(na, (close)[(bar_index - 1)]))\n",
+        "//@version=5\nindicator(\"g\")\nf0(p0) =>\n    float t1 = math.pow(na, (p0)[(bar_index - 1)])\n    1.5\n"
+        "a2 = array.new_float(3, f0(1.5))\nplot(array.size(a2) > 0 ? array.sum(a2) : -1)\n",
+    };
+    for (const char* src : scripts) {
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
+        EXPECT_TRUE(c.compiled) << c.compile_error << "\n" << src;
+        EXPECT_TRUE(c.failed) << src;
+        EXPECT_FALSE(c.mismatch) << *c.mismatch << "\n" << src;
+    }
+}
+
+}  // namespace
+}  // namespace orv::pine

@@ -1,0 +1,604 @@
+// Well-typed Pine scripts made from bytes, for the checks that hold the
+// interpreter's forms to its general walk: the property test (RapidCheck's
+// bytes, which it shrinks toward zero) and the fuzz target (libFuzzer's).
+//
+// A script is a list of chunks of bytes: the first chooses the version and
+// the user functions, each other one top-level statement (its nested blocks
+// drawn from the same chunk). Every choice reads one byte, and a chunk that
+// has run out reads 0, which is always the simplest choice: a literal, the
+// first variable, no else, no step. Dropping a chunk or a byte still gives a
+// script that compiles (a variable is picked among those declared so far, a
+// literal standing in when there is none), so a failure shrinks to the few
+// statements and the small trees that show it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::pine::test_gen {
+
+using Chunk = std::vector<std::uint8_t>;
+
+// Choices read from one chunk.
+class Choices {
+public:
+    explicit Choices(const Chunk& c) : p_(c.data()), n_(c.size()) {}
+    // One of 0 .. k - 1; 0 once the chunk has run out.
+    unsigned pick(unsigned k) {
+        if (k <= 1 || at_ == n_) return 0;
+        return p_[at_++] % k;
+    }
+    // One choice in `in` that is rarely taken: true only for a byte that says so.
+    bool rarely(unsigned in) { return pick(in) == in - 1; }
+
+private:
+    const std::uint8_t* p_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+};
+
+enum class Type : std::uint8_t { Int, Float, Bool, Str };
+
+class ScriptMaker {
+public:
+    // The script of `chunks`: its source, ready to compile.
+    static std::string make(const std::vector<Chunk>& chunks) {
+        ScriptMaker m;
+        return m.build(chunks);
+    }
+
+private:
+    struct Var {
+        std::string name;
+        Type type;
+        int scope;
+        bool can_assign;  // not a loop's counter, nor a function's parameter
+    };
+    struct Fn {
+        std::string name;
+        int params;
+    };
+
+    std::vector<Var> vars_;
+    std::vector<std::string> arrays_;  // float arrays, all of the top level
+    std::vector<Fn> fns_;
+    int version_ = 5;
+    int scope_ = 0;
+    int loops_ = 0;       // loops around the statement being made
+    bool in_fn_ = false;  // making a function's body: its parameters only
+    int names_ = 0;
+    int top_plots_ = 0;
+    // Making a loop body of plain arithmetic (what the straight programs
+    // take): leaves, operators and choices of comparisons only.
+    bool plain_ = false;
+    // A script of float stores of built-ins and arithmetic alone, plotted:
+    // the steady body whose runs the built-ins work out ahead.
+    bool quiet_ = false;
+
+    std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
+
+    static std::string pad(int depth) { return std::string(std::size_t(depth) * 4, ' '); }
+
+    const Var* pick_var(Choices& c, Type t, bool assignable = false) {
+        std::vector<const Var*> fit;
+        for (const Var& v : vars_)
+            if (v.type == t && (!assignable || v.can_assign)) fit.push_back(&v);
+        if (fit.empty()) return nullptr;
+        return fit[c.pick(unsigned(fit.size()))];
+    }
+
+    // ---- expressions
+
+    static constexpr const char* kFields[] = {"close", "open", "high", "low", "volume"};
+
+    std::string int_literal(Choices& c) {
+        static constexpr const char* kInts[] = {"1", "0", "2", "3", "-1", "7", "-4", "10"};
+        return kInts[c.pick(8)];
+    }
+    std::string float_literal(Choices& c) {
+        static constexpr const char* kFloats[] = {"1.5", "0.0", "2.0", "-0.5", "100.25", "1e300", "-3.75", "0.1"};
+        return kFloats[c.pick(8)];
+    }
+
+    // A small offset into the past: mostly in range, sometimes one that
+    // fails (negative, na) or reaches before the first bar.
+    std::string offset(Choices& c, int depth) {
+        switch (c.pick(6)) {
+            case 0: return "1";
+            case 1: return std::to_string(c.pick(4));
+            case 2: return "bar_index % 3";
+            case 3: return "math.abs(" + int_expr(c, depth) + ") % 4";
+            case 4:
+                // Negative on the first bars, or na or negative when a variable is.
+                if (const Var* v = c.pick(2) ? pick_var(c, Type::Int) : nullptr) return v->name;
+                return "(bar_index - " + std::to_string(1 + c.pick(3)) + ")";
+            default: return "bar_index";
+        }
+    }
+
+    std::string history(Choices& c, int depth, Type t) {
+        if (t == Type::Float && c.pick(2) == 0) return std::string(kFields[c.pick(5)]) + "[" + offset(c, depth) + "]";
+        if (const Var* v = pick_var(c, t)) return v->name + "[" + offset(c, depth) + "]";
+        return t == Type::Int ? "bar_index[" + offset(c, depth) + "]"
+                              : std::string(kFields[c.pick(5)]) + "[" + offset(c, depth) + "]";
+    }
+
+    std::string int_leaf(Choices& c, int depth) {
+        switch (c.pick(6)) {
+            case 0: return int_literal(c);
+            case 1:
+                if (const Var* v = pick_var(c, Type::Int)) return v->name;
+                return int_literal(c);
+            case 2: return "bar_index";
+            case 3: return history(c, depth, Type::Int);
+            case 4:
+                if (!arrays_.empty() && !in_fn_) return "array.size(" + arrays_[c.pick(unsigned(arrays_.size()))] + ")";
+                return "bar_index";
+            default: return "int(na)";
+        }
+    }
+
+    std::string int_expr(Choices& c, int depth) {
+        if (depth <= 0) return int_leaf(c, 0);
+        switch (c.pick(plain_ ? 4 : 10)) {
+            case 0:
+            case 1: return int_leaf(c, depth - 1);
+            case 2: {
+                static constexpr const char* kOps[] = {" + ", " - ", " * ", " % "};
+                return "(" + int_expr(c, depth - 1) + kOps[c.pick(4)] + int_expr(c, depth - 1) + ")";
+            }
+            case 3: return "-(" + int_leaf(c, depth - 1) + ")";
+            case 4:
+                return "(" + bool_expr(c, depth - 1) + " ? " + int_expr(c, depth - 1) + " : " + int_expr(c, depth - 1) +
+                       ")";
+            case 5: return "math.abs(" + int_expr(c, depth - 1) + ")";
+            case 6:
+                return std::string(c.pick(2) ? "math.max(" : "math.min(") + int_expr(c, depth - 1) + ", " +
+                       int_expr(c, depth - 1) + ")";
+            case 7: return "nz(" + int_expr(c, depth - 1) + ")";
+            case 8: return "int(" + float_expr(c, depth - 1) + ")";
+            default: return "math.round(" + float_expr(c, depth - 1) + ")";
+        }
+    }
+
+    std::string float_leaf(Choices& c, int depth) {
+        // A plain body reads floats in place: literals, variables and the
+        // bar's prices.
+        switch (c.pick(plain_ ? 3 : 6)) {
+            case 0: return float_literal(c);
+            case 1:
+                if (const Var* v = pick_var(c, Type::Float)) return v->name;
+                return kFields[c.pick(5)];
+            case 2: return kFields[c.pick(5)];
+            case 3: return "na";
+            case 4: return history(c, depth, Type::Float);
+            default: return int_leaf(c, depth);
+        }
+    }
+
+    // A length for a ta.* call: a literal, or a computed one (which may be
+    // na, zero or negative, and fail).
+    std::string length(Choices& c, int depth) {
+        if (c.rarely(6)) return "math.max(1, " + int_expr(c, depth) + " % 5)";
+        // Long ones too, which the calls work out ahead in a run.
+        if (c.rarely(4)) return std::to_string(16 + 4 * c.pick(3));
+        return std::to_string(1 + c.pick(5));
+    }
+
+    std::string call(Choices& c, int depth) {
+        const int d = depth - 1;
+        switch (c.pick(14)) {
+            case 0: return "ta.sma(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 1: return "ta.ema(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 2: return "ta.highest(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 3: return "ta.lowest(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 4: return "ta.change(" + float_expr(c, d) + ")";
+            case 5: return "ta.rsi(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 6: return "nz(" + float_expr(c, d) + (c.pick(2) ? ", " + float_expr(c, d) : "") + ")";
+            case 7: return "math.abs(" + float_expr(c, d) + ")";
+            case 8:
+                return std::string(c.pick(2) ? "math.max(" : "math.min(") + float_expr(c, d) + ", " + float_expr(c, d) +
+                       ")";
+            case 9: return "math.sqrt(" + float_expr(c, d) + ")";
+            case 10: return "math.log(" + float_expr(c, d) + ")";
+            case 11: return "ta.stdev(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 12: return "ta.wma(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            default: return "math.pow(" + float_expr(c, d) + ", " + float_expr(c, d) + ")";
+        }
+    }
+
+    // An array's item at a computed index: in range, negative or na.
+    std::string index(Choices& c, int depth, const std::string& a) {
+        switch (c.pick(5)) {
+            case 0: return "0";
+            case 1: return int_expr(c, depth) + " % math.max(1, array.size(" + a + "))";
+            case 2: return "-1";
+            case 3: return int_expr(c, depth);
+            default: return "bar_index % 3";
+        }
+    }
+
+    std::string float_expr(Choices& c, int depth) {
+        if (depth <= 0) return float_leaf(c, 0);
+        switch (c.pick(plain_ ? 7 : 12)) {
+            case 0:
+            case 1: return float_leaf(c, depth - 1);
+            case 2:
+            case 3: {
+                static constexpr const char* kOps[] = {" + ", " - ", " * ", " / ", " % "};
+                const unsigned op = c.pick(5);
+                const std::string r = c.pick(3) == 2 ? int_expr(c, depth - 1) : float_expr(c, depth - 1);
+                return "(" + float_expr(c, depth - 1) + kOps[op] + r + ")";
+            }
+            case 4:
+                if (plain_) return "(" + float_leaf(c, depth - 1) + " / " + float_leaf(c, depth - 1) + ")";
+                return "(" + int_expr(c, depth - 1) + " / " + int_expr(c, depth - 1) + ")";
+            case 5: return "-(" + float_leaf(c, depth - 1) + ")";
+            case 6:
+                return "(" + bool_expr(c, depth - 1) + " ? " + float_expr(c, depth - 1) + " : " +
+                       float_expr(c, depth - 1) + ")";
+            case 7:
+            case 8: return call(c, depth);
+            case 9:
+                if (!arrays_.empty() && !in_fn_) {
+                    const std::string& a = arrays_[c.pick(unsigned(arrays_.size()))];
+                    return c.pick(2) ? "array.get(" + a + ", " + index(c, depth - 1, a) + ")"
+                                     : a + ".get(" + index(c, depth - 1, a) + ")";
+                }
+                return call(c, depth);
+            case 10:
+                if (!fns_.empty() && !in_fn_) {
+                    const Fn& f = fns_[c.pick(unsigned(fns_.size()))];
+                    std::string s = f.name + "(";
+                    for (int k = 0; k < f.params; ++k) s += (k ? ", " : "") + float_expr(c, depth - 1);
+                    return s + ")";
+                }
+                return float_leaf(c, depth - 1);
+            default: return "(" + float_expr(c, depth - 1) + ")[" + offset(c, depth - 1) + "]";
+        }
+    }
+
+    std::string number_expr(Choices& c, int depth) {
+        return c.pick(3) == 1 ? int_expr(c, depth) : float_expr(c, depth);
+    }
+
+    std::string bool_expr(Choices& c, int depth) {
+        if (depth <= 0) {
+            if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
+            return c.pick(2) ? "false" : "true";
+        }
+        switch (c.pick(plain_ ? 4 : 8)) {
+            case 0:
+            case 1:
+            case 2: {
+                static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
+                return "(" + number_expr(c, depth - 1) + kCmp[c.pick(6)] + number_expr(c, depth - 1) + ")";
+            }
+            case 3:
+                return "(" + bool_expr(c, depth - 1) + (c.pick(2) ? " and " : " or ") + bool_expr(c, depth - 1) + ")";
+            case 4: return "not " + bool_expr(c, depth - 1);
+            case 5: return "na(" + number_expr(c, depth - 1) + ")";
+            case 6: {
+                const std::string s = str_expr(c, depth - 1);
+                return "(" + s + (c.pick(2) ? " == " : " != ") + str_expr(c, depth - 1) + ")";
+            }
+            default:
+                if (const Var* v = pick_var(c, Type::Bool)) return v->name;
+                return "(bar_index % 2 == 0)";
+        }
+    }
+
+    std::string str_expr(Choices& c, int depth) {
+        if (depth <= 0) {
+            if (const Var* v = pick_var(c, Type::Str)) return v->name;
+            return c.pick(2) ? "\"a\"" : "\"\"";
+        }
+        switch (c.pick(4)) {
+            case 0: return str_expr(c, 0);
+            case 1: return "str.tostring(" + number_expr(c, depth - 1) + ")";
+            case 2: return "(" + str_expr(c, depth - 1) + " + " + str_expr(c, depth - 1) + ")";
+            default:
+                return "(" + bool_expr(c, depth - 1) + " ? " + str_expr(c, depth - 1) + " : " + str_expr(c, depth - 1) +
+                       ")";
+        }
+    }
+
+    std::string expr_of(Choices& c, Type t, int depth) {
+        switch (t) {
+            case Type::Int: return int_expr(c, depth);
+            case Type::Float: return float_expr(c, depth);
+            case Type::Bool: return bool_expr(c, depth);
+            default: return str_expr(c, depth);
+        }
+    }
+
+    static const char* type_name(Type t) {
+        switch (t) {
+            case Type::Int: return "int";
+            case Type::Float: return "float";
+            case Type::Bool: return "bool";
+            default: return "string";
+        }
+    }
+
+    // ---- statements
+
+    // A block of one to three statements at `depth` (its indent), its own
+    // variables gone after it.
+    std::string block(Choices& c, int depth) {
+        const std::size_t kept = vars_.size();
+        ++scope_;
+        std::string s;
+        const unsigned n = 1 + c.pick(3);
+        for (unsigned k = 0; k < n; ++k) s += statement(c, depth, false);
+        --scope_;
+        vars_.resize(kept);
+        return s;
+    }
+
+    // A loop bound: small ints and floats, computed from the bar or a
+    // variable (na among them), so that loops stay short.
+    std::string bound(Choices& c, bool& is_float) {
+        switch (c.pick(10)) {
+            case 0:
+            case 1: return std::to_string(c.pick(6));
+            case 2: return "bar_index % 4";
+            case 3:
+            case 4:
+                if (const Var* v = pick_var(c, Type::Int)) return v->name + " % 5";
+                return "2";
+            case 5: is_float = true; return c.pick(2) ? "2.5" : "0.5";
+            case 6: is_float = true; return "close % 4";
+            case 7:
+                if (const Var* v = pick_var(c, Type::Float)) {
+                    is_float = true;
+                    return v->name + " % 3";
+                }
+                return "3";
+            case 8: return "int(close % 5)";
+            default: return "-" + std::to_string(c.pick(3));
+        }
+    }
+
+    std::string for_loop(Choices& c, int depth) {
+        bool is_float = false;
+        const std::string from = bound(c, is_float);
+        const std::string to = bound(c, is_float);
+        std::string step;
+        switch (c.pick(8)) {
+            case 1: step = " by 1"; break;
+            case 2: step = " by 2"; break;
+            case 3:
+                step = " by 0.5";
+                is_float = true;
+                break;
+            case 4:
+                step = " by 1.5";
+                is_float = true;
+                break;
+            default: break;
+        }
+        const std::string k = fresh("k");
+        std::string s = pad(depth) + "for " + k + " = " + from + " to " + to + step + "\n";
+        const std::size_t kept = vars_.size();
+        vars_.push_back({k, is_float ? Type::Float : Type::Int, scope_ + 1, false});
+        ++loops_;
+        // A leave or skip first, on a condition, where the body asks for one.
+        if (const unsigned jump = c.pick(8); jump >= 6) {
+            s += pad(depth + 1) + "if " + bool_expr(c, 1) + "\n";
+            s += pad(depth + 2) + (jump == 6 ? "break" : "continue") + "\n";
+        }
+        // Most bodies plain arithmetic, as the straight programs take them.
+        const bool was_plain = plain_;
+        plain_ = plain_ || c.pick(4) != 1;
+        s += block(c, depth + 1);
+        plain_ = was_plain;
+        --loops_;
+        vars_.resize(kept);
+        return s;
+    }
+
+    std::string declare(Choices& c, int depth, bool top) {
+        static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
+        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
+        std::string kw;
+        if (top) {
+            const unsigned q = c.pick(5);
+            kw = q == 3 ? "var " : q == 4 ? "varip " : "";
+        }
+        const std::string name = fresh("v");
+        std::string value;
+        // na for a number, as a declaration's type lets it be.
+        if ((t == Type::Float || t == Type::Int) && c.rarely(6)) value = "na";
+        else value = expr_of(c, t, 3);
+        vars_.push_back({name, t, scope_, true});
+        return pad(depth) + kw + type_name(t) + " " + name + " = " + value + "\n";
+    }
+
+    std::string assign(Choices& c, int depth) {
+        static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
+        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
+        const Var* v = pick_var(c, t, true);
+        if (!v) return declare(c, depth, false);
+        const std::string name = v->name;
+        if ((t == Type::Float || t == Type::Int) && c.pick(2)) {
+            static constexpr const char* kOps[] = {" += ", " -= ", " *= ", " /= ", " %= "};
+            // /= of an int makes a float, which an int can't hold.
+            const unsigned op = c.pick(t == Type::Int ? 3 : 5);
+            return pad(depth) + name + kOps[op] + expr_of(c, t, 2) + "\n";
+        }
+        return pad(depth) + name + " := " + expr_of(c, t, 3) + "\n";
+    }
+
+    std::string array_statement(Choices& c, int depth, bool top) {
+        if (arrays_.empty() || (top && c.pick(3) == 0)) {
+            if (!top) return assign(c, depth);
+            const std::string a = fresh("a");
+            std::string size;
+            switch (c.pick(3)) {
+                case 0: size = "3"; break;
+                case 1: size = "0"; break;
+                default: size = int_expr(c, 1); break;  // may be na or negative
+            }
+            const std::string s = pad(depth) + (c.pick(2) ? "var " : "") + a + " = array.new_float(" + size + ", " +
+                                  float_expr(c, 1) + ")\n";
+            arrays_.push_back(a);
+            return s;
+        }
+        const std::string& a = arrays_[c.pick(unsigned(arrays_.size()))];
+        switch (c.pick(4)) {
+            case 0: return pad(depth) + "array.push(" + a + ", " + float_expr(c, 2) + ")\n";
+            case 1: return pad(depth) + "array.set(" + a + ", " + index(c, 1, a) + ", " + float_expr(c, 2) + ")\n";
+            case 2:
+                return pad(depth) + a + ".set(" + index(c, 1, a) + ", " + a + ".get(" + index(c, 1, a) + ") + " +
+                       float_expr(c, 1) + ")\n";
+            default:
+                // Kept short: an array that grows on every bar and pass stays small.
+                return pad(depth) + "if array.size(" + a + ") > 6\n" + pad(depth + 1) + "array.shift(" + a + ")\n";
+        }
+    }
+
+    std::string plot(Choices& c) {
+        ++top_plots_;
+        switch (c.pick(4)) {
+            case 0: return "plot(" + float_expr(c, 3) + ")\n";
+            case 1: return "plot(" + call(c, 2) + ")\n";
+            case 2: return "plot(" + bool_expr(c, 2) + " ? " + call(c, 2) + " : " + float_expr(c, 1) + ")\n";
+            default: return "plot(" + int_expr(c, 2) + ")\n";
+        }
+    }
+
+    std::string statement(Choices& c, int depth, bool top) {
+        // Nested blocks stop at a depth whatever the bytes say.
+        const bool nest = depth < 3;
+        if (quiet_ && top) return quiet_store(c);
+        // A plain loop body mostly works on the variables outside it.
+        if (plain_ && c.pick(2) == 1) return assign(c, depth);
+        switch (c.pick(top ? 10 : 8)) {
+            case 9:
+                if (!nest) return assign(c, depth);
+                return for_loop(c, depth);
+            case 0:
+            case 1: return declare(c, depth, top);
+            case 2:
+            case 3: return assign(c, depth);
+            case 4:
+                if (!nest) return assign(c, depth);
+                {
+                    std::string s = pad(depth) + "if " + bool_expr(c, 2) + "\n" + block(c, depth + 1);
+                    if (c.pick(2)) s += pad(depth) + "else\n" + block(c, depth + 1);
+                    return s;
+                }
+            case 5:
+                if (!nest) return assign(c, depth);
+                return for_loop(c, depth);
+            case 6: return array_statement(c, depth, top);
+            case 7:
+                if (loops_ > 0 && !top) {
+                    const bool leave = c.pick(2);
+                    return pad(depth) + "if " + bool_expr(c, 1) + "\n" + pad(depth + 1) +
+                           (leave ? "break" : "continue") + "\n";
+                }
+                return nest ? for_loop(c, depth) : declare(c, depth, top);
+            default: return plot(c);
+        }
+    }
+
+    std::string quiet_store(Choices& c) {
+        static constexpr const char* kCalls[] = {"ta.sma", "ta.ema", "ta.wma", "ta.highest", "ta.lowest", "ta.stdev"};
+        const std::string name = fresh("v");
+        std::string value;
+        if (c.pick(3) == 2) {
+            plain_ = true;
+            value = float_expr(c, 2);
+            plain_ = false;
+        } else {
+            const Var* v = c.pick(2) ? pick_var(c, Type::Float) : nullptr;
+            value = std::string(kCalls[c.pick(6)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
+                    std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
+        }
+        vars_.push_back({name, Type::Float, 0, true});
+        return "float " + name + " = " + value + "\n";
+    }
+
+    // A function of one or two series parameters: a local and a value that
+    // reads them (their history and ta.* of them among it).
+    std::string function(Choices& c) {
+        const Fn f{fresh("f"), 1 + int(c.pick(2))};
+        std::string head = f.name + "(";
+        const std::vector<Var> outside = std::move(vars_);
+        vars_.clear();
+        for (int k = 0; k < f.params; ++k) {
+            const std::string p = "p" + std::to_string(k);
+            head += (k ? ", " : "") + p;
+            vars_.push_back({p, Type::Float, 1, false});
+        }
+        in_fn_ = true;
+        std::string s = head + ") =>\n";
+        const std::string t = fresh("t");
+        s += "    float " + t + " = " + float_expr(c, 2) + "\n";
+        vars_.push_back({t, Type::Float, 1, true});
+        s += "    " + float_expr(c, 3) + "\n";
+        in_fn_ = false;
+        vars_ = outside;
+        fns_.push_back(f);
+        return s;
+    }
+
+    std::string build(const std::vector<Chunk>& chunks) {
+        static const Chunk none;
+        Choices head(chunks.empty() ? none : chunks[0]);
+        version_ = head.pick(2) ? 6 : 5;
+        quiet_ = head.rarely(6);
+        std::string s = "//@version=" + std::to_string(version_) + "\nindicator(\"g\")\n";
+        const unsigned fns = head.pick(3);
+        for (unsigned k = 0; k < fns; ++k) s += function(head);
+        // Plain float stores first, as a steady body's straight program takes them.
+        plain_ = true;
+        for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
+        plain_ = false;
+        for (std::size_t k = 1; k < chunks.size(); ++k) {
+            Choices c(chunks[k]);
+            s += statement(c, 0, true);
+        }
+        // Every number, condition and text of the top level plotted, so that
+        // any difference in a variable shows.
+        int plots = 0;
+        for (const Var& v : vars_) {
+            if (v.scope != 0 || plots + top_plots_ >= 48) continue;
+            ++plots;
+            switch (v.type) {
+                case Type::Bool: s += "plot(" + v.name + " ? 1 : 0)\n"; break;
+                case Type::Str: s += "plot(str.length(" + v.name + "))\n"; break;
+                default: s += "plot(" + v.name + ")\n"; break;
+            }
+        }
+        for (const std::string& a : arrays_)
+            if (plots + top_plots_ < 48) {
+                ++plots;
+                s += "plot(array.size(" + a + ") > 0 ? array.sum(" + a + ") : -1)\n";
+            }
+        if (plots + top_plots_ == 0) s += "plot(close)\n";
+        return s;
+    }
+};
+
+// The script of `chunks`.
+inline std::string script_of(const std::vector<Chunk>& chunks) { return ScriptMaker::make(chunks); }
+
+// libFuzzer's bytes as chunks: each chunk's first byte gives its length.
+inline std::vector<Chunk> chunks_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<Chunk> out;
+    std::size_t at = 0;
+    while (at < size && out.size() < 24) {
+        const std::size_t n = std::min<std::size_t>(1 + data[at] % 48, size - at - 1);
+        ++at;
+        out.emplace_back(data + at, data + at + n);
+        at += n;
+    }
+    return out;
+}
+
+}  // namespace orv::pine::test_gen
