@@ -2,6 +2,7 @@
 #include "app/indices/index_editor.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <imgui.h>
 
@@ -190,15 +191,15 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
     dialog_space(10.0f);
 
     caption(env, "Symbols");
+    // "Add a watchlist" stands at the right of the caption but comes after the
+    // search field for Tab, so that Tab from the name goes where the symbols
+    // are typed and an Enter there never picks a whole list.
+    std::optional<ImVec2> watchlist_at;
     if (!cx.watchlists.lists.empty()) {
         ImGui::SameLine();
         push_right(170.0f);
-        std::vector<std::string> names;
-        for (const auto& w : cx.watchlists.lists) names.push_back(w.name);
-        const std::string face = icon::text(icon::kListBullets) + "  " + std::string(kAddWatchlist);
-        if (const auto chosen = drop_down(env, "index-watchlist", 170.0f, face, names, std::nullopt))
-            for (core::Symbol& s : watchlist_symbols(cx.watchlists.lists[*chosen].items))
-                add_form_member(f, std::move(s));
+        watchlist_at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy({170.0f, ImGui::GetFrameHeight()});  // its room on the caption's line
     }
     // Up, Down and Enter move through the results and never reach the field.
     const std::size_t n = std::min(f.results.size(), kShownResults);
@@ -215,6 +216,17 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
         take_dialog_enter(env.ui);  // it added the result, it does not save the index
     }
     dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
+    if (watchlist_at) {
+        const ImVec2 below = ImGui::GetCursorScreenPos();
+        ImGui::SetCursorScreenPos(*watchlist_at);
+        std::vector<std::string> names;
+        for (const auto& w : cx.watchlists.lists) names.push_back(w.name);
+        const std::string face = icon::text(icon::kListBullets) + "  " + std::string(kAddWatchlist);
+        if (const auto chosen = drop_down(env, "index-watchlist", 170.0f, face, names, std::nullopt))
+            for (core::Symbol& s : watchlist_symbols(cx.watchlists.lists[*chosen].items))
+                add_form_member(f, std::move(s));
+        ImGui::SetCursorScreenPos(below);
+    }
     take_results(f, cx);
     start_search(f, cx);
     if (!base::trim(f.query).empty()) {

@@ -104,6 +104,11 @@ std::string history_span_text(std::int64_t first, std::int64_t last, bool long_h
     return fmt::format("{}{} {}", number, plus, number == "1" ? "yr" : "yrs");
 }
 
+std::string index_value_text(double last, const core::Symbol* symbol) {
+    const int decimals = symbol && symbol->tick_size > 0.0 ? std::max(2, value_decimals(symbol->tick_size)) : 2;
+    return format_grouped(last, std::uint64_t(decimals));
+}
+
 std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState& logos, Rect area,
                                                  const IndexRow* pinned, std::span<const IndexRow> rows,
                                                  std::uint8_t& sort_key, std::uint8_t& sort_direction, bool members,
@@ -132,11 +137,11 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         while (j + 1 < kIndexMetricCount && engine::indices::metric_info(IndexMetric(j + 1)).group == group) ++j;
         const Rect box{{x0 + t.metric_left[i] + 3.0f, area.min.y},
                        {x0 + t.metric_left[j] + t.metric_width[j] - 3.0f, area.min.y + 22.0f}};
-        env.painter.rect_filled(box, band_fill, 6.0f);
         // The name centred in the part of the band in view, kept whole: where
         // less of the band is in view than the name needs, the name stays at
         // the band's edge instead of shrinking to "V…", and is not shown while
-        // the view's edge would cut it ("Growt"), as the number columns' texts.
+        // the view's edge would cut it ("Growt"), as the number columns' texts;
+        // nor then is the band, which would be an empty stub at the edge.
         const Rect seen{{std::max(box.min.x, area.min.x), box.min.y}, {std::min(box.max.x, area.max.x), box.max.y}};
         const FontSpec gf{FontFamily::Medium, 11.5f};
         const std::string text = ellipsize_text(PainterTextMeasure(env.painter, gf), box.width() - 12.0f, group);
@@ -145,8 +150,10 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
             const float half = s.x * 0.5f;
             const float mid = std::clamp(seen.center().x, box.min.x + 6.0f + half,
                                          std::max(box.min.x + 6.0f + half, box.max.x - 6.0f - half));
-            if (mid - half >= area.min.x - 0.5f && mid + half <= area.max.x - side_gutter + 0.5f)
+            if (mid - half >= area.min.x - 0.5f && mid + half <= area.max.x - side_gutter + 0.5f) {
+                env.painter.rect_filled(box, band_fill, 6.0f);
                 env.painter.text({mid - half, box.center().y - s.y * 0.5f}, gf, p[kWeakText], text);
+            }
         }
         i = j + 1;
     }
@@ -264,7 +271,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                            format_signed_percent(row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
                 right_text(env.painter, cell, kIndexCellFont, p[kStrongText],
-                           format_price(row.last, row.symbol ? row.symbol->tick_size : 0.0));
+                           index_value_text(row.last, row.symbol ? &*row.symbol : nullptr));
             } else if (c.label == "Weight" && std::isfinite(row.weight)) {
                 const std::string text = fmt::format("{:.1f}%", row.weight);
                 const float tw = env.painter.text_size(kIndexCellFont, text).x;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ TableLayout index_table_layout(const Painter& painter, float available, bool mem
 
 // The fill of a hovered row, result or chip: strong text, faint.
 Rgba index_hover_fill(const ThemePalette& p);
+
+// The "Price" or "Value" cell's text: the tick's decimals and at least two,
+// two for a row without a symbol (an index's own row, a compared index).
+std::string index_value_text(double last, const core::Symbol* symbol);
 
 // "12 mo", "7+ mo", "1 yr", "2.5 yrs", "12+ yrs".
 std::string history_span_text(std::int64_t first, std::int64_t last, bool long_history);

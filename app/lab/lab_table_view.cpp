@@ -44,8 +44,8 @@ void paint_lab_table(Painter& painter, const ThemePalette& palette, Vec2 origin,
                      std::span<const std::string> headers, std::size_t count, std::span<const LabTableRow> rows,
                      std::optional<std::size_t> hovered_row) {
     auto column_edges = [&](std::size_t c) {
-        const float left = c == 0 ? origin.x : origin.x + columns.first + columns.other * float(c - 1);
-        return std::pair{left, left + (c == 0 ? columns.first : columns.other)};
+        const auto [left, right] = columns.edges(c);
+        return std::pair{origin.x + left, origin.x + right};
     };
     for (std::size_t c = 0; c < count && c < headers.size(); ++c) {
         const auto [left, right] = column_edges(c);
@@ -76,9 +76,43 @@ float lab_table_height(float width, std::size_t count, std::size_t rows) {
     return kLabTableRowHeight * float(rows + 1) + 1.0f + handle_room;
 }
 
+LabTableColumns lab_table_columns_for(const Painter& painter, float available, std::span<const std::string> headers,
+                                      std::size_t count, std::span<const LabTableRow> rows) {
+    LabTableColumns columns = lab_table_columns(available, std::max<std::size_t>(count, 1));
+    if (count < 2) return columns;
+    // A figure is never the part that is cut: a column whose widest header or
+    // figure needs more than the equal share takes that room, and the table
+    // scrolls sideways when the whole is wider than the view.
+    std::vector<float> needs(count, 0.0f);
+    for (std::size_t c = 1; c < count && c < headers.size(); ++c)
+        needs[c] = painter.text_size(kLabHeaderFont, headers[c]).x;
+    for (const LabTableRow& row : rows)
+        for (std::size_t c = 1; c < count && c < row.size(); ++c)
+            needs[c] = std::max(needs[c], painter.text_size(kLabCellFont, row[c].text).x);
+    bool wider = false;
+    for (std::size_t c = 1; c < count; ++c) {
+        needs[c] = std::max(70.0f, std::ceil(needs[c] + 12.0f + 2.0f));
+        wider = wider || needs[c] > columns.other;
+    }
+    if (!wider) return columns;
+    float others = 0.0f;
+    for (std::size_t c = 1; c < count; ++c) others += needs[c];
+    // The spare width, if any, goes to the other columns alike; the first
+    // column gives up its share down to its floor before the table scrolls.
+    const float spare = available - columns.first - others;
+    if (spare > 0.0f)
+        for (std::size_t c = 1; c < count; ++c) needs[c] += std::floor(spare / float(count - 1));
+    else columns.first = std::max(120.0f, available - others);
+    needs[0] = columns.first;
+    columns.width = 0.0f;
+    for (float w : needs) columns.width += w;
+    columns.widths = std::move(needs);
+    return columns;
+}
+
 void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::span<const std::string> headers,
                     std::size_t count, std::span<const LabTableRow> rows) {
-    const LabTableColumns columns = lab_table_columns(area.width(), std::max<std::size_t>(count, 1));
+    const LabTableColumns columns = lab_table_columns_for(env.painter, area.width(), headers, count, rows);
     // Columns held at their floors run past a narrow view: it scrolls sideways.
     ScrollView hs =
         scroll_area(env.ui, widget_id(std::string(table_id) + "-h"), area, columns.width, ScrollAxis::Horizontal);
@@ -88,8 +122,8 @@ void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::sp
     ScrollView scroll = scroll_area(env.ui, widget_id(table_id), rows_area, content, ScrollAxis::Vertical);
     const Vec2 origin{area.min.x - hs.offset, area.min.y - scroll.offset};
     auto column_edges = [&](std::size_t c) {
-        const float left = c == 0 ? origin.x : origin.x + columns.first + columns.other * float(c - 1);
-        return std::pair{left, left + (c == 0 ? columns.first : columns.other)};
+        const auto [left, right] = columns.edges(c);
+        return std::pair{origin.x + left, origin.x + right};
     };
     // Only whole columns show: one the view's edge would cut stays hidden
     // until the table is scrolled to it.

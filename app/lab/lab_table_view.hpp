@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::app {
@@ -19,6 +20,19 @@ struct LabTableColumns {
     float first = 0.0f;  // the first column's width
     float other = 0.0f;  // each other column's width
     float width = 0.0f;  // the whole table's
+    // Each column's own width, the first included, when the columns are not
+    // all equal (a figure wider than the equal share takes its own room).
+    std::vector<float> widths{};
+    // Where column `c` begins and ends, from the table's left edge.
+    std::pair<float, float> edges(std::size_t c) const {
+        if (!widths.empty()) {
+            float left = 0.0f;
+            for (std::size_t k = 0; k < c && k < widths.size(); ++k) left += widths[k];
+            return {left, left + (c < widths.size() ? widths[c] : other)};
+        }
+        const float left = c == 0 ? 0.0f : first + other * float(c - 1);
+        return {left, left + (c == 0 ? first : other)};
+    }
 };
 // The columns for `available` width and `count` columns (at least one).
 LabTableColumns lab_table_columns(float available, std::size_t count);
@@ -28,6 +42,11 @@ struct LabTableCell {
     Rgba colour;
 };
 using LabTableRow = std::vector<LabTableCell>;
+
+// The same, each other column widened, where the equal share would cut
+// them, to show its widest header and cell of `headers` and `rows` whole.
+LabTableColumns lab_table_columns_for(const Painter& painter, float available, std::span<const std::string> headers,
+                                      std::size_t count, std::span<const LabTableRow> rows);
 
 // The table's height at full length in `width`: its header, its rows and,
 // when its columns run wider, the room of its sideways scroll handle.

@@ -117,7 +117,7 @@ void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, Pa
     const WidgetId menu_id = widget_id("paper-accounts");
     if (action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
         toggle_menu(env.ui, menu_id, button);
-    if (take_staged_menu(env.ui, "paper-account")) open_menu(env.ui, menu_id, button);
+    click_staged_menu(env.ui, "paper-account", button);
     menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
         const Rect heading = m.row(22.0f);
         m.env.painter.text({heading.min.x + 8.0f, heading.min.y + 4.0f}, {FontFamily::Medium, 11.0f}, pal[kFaintText],
@@ -209,10 +209,16 @@ template <class RowCells>
 void paper_rows_table(WidgetUi& ui, PanelEnv& env, Rect area, std::span<const PaperColumn> cols,
                       std::string_view scroll_name, std::size_t rows, bool action_column, RowCells&& row_cells) {
     const ThemePalette& pal = env.palette;
-    const float columns_w = paper_columns_width(cols);
     const float view_w = std::max(1.0f, area.max.x - ui.cursor().x);
-    const bool fits = columns_w <= view_w;
-    PaperTableView table{fits ? columns_w : view_w, 0.0f, !fits && action_column};
+    std::array<PaperColumn, 7> fitted{};
+    const std::size_t n = std::min(cols.size(), fitted.size());
+    std::copy_n(cols.begin(), n, fitted.begin());
+    const std::span<PaperColumn> laid(fitted.data(), n);
+    fit_paper_columns(laid, view_w, action_column);
+    cols = laid;
+    const float columns_w = paper_columns_width(cols);
+    const bool fits = columns_w <= view_w + 0.5f;
+    PaperTableView table{fits ? columns_w : view_w, 0.0f, !fits && action_column, cols};
     const float kept = table.action_column ? cols.back().width : 0.0f;
     const Rect across{{ui.cursor().x, ui.cursor().y}, {ui.cursor().x + table.width - kept, area.max.y}};
     const std::string sideways_name = std::string(scroll_name) + "-x";
@@ -266,7 +272,7 @@ void positions_section(WidgetUi& ui, PanelEnv& env, Rect area, const engine::Acc
                 {lp ? engine::format_signed_amount(pnl) : std::string("\u2014"), lp ? by_sign(pal, pnl) : strong},
                 {{}, strong},
             };
-            if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, table, enabled))
+            if (paper_table_row(list, pal, table.columns, cells, std::string_view("Close"), i, table, enabled))
                 act = {.kind = PaperPanelAction::Kind::Close, .symbol = p.symbol};
         });
 }
@@ -305,7 +311,7 @@ void orders_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& 
                          // ids.
                          const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
                          const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
-                         if (paper_table_row(list, pal, columns, cells, button, key, table, enabled) && !leg)
+                         if (paper_table_row(list, pal, table.columns, cells, button, key, table, enabled) && !leg)
                              act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
                      });
 }
@@ -335,7 +341,7 @@ void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext&
                              {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
                              {engine::format_price_auto(f.commission), weak},
                          };
-                         (void)paper_table_row(list, pal, columns, cells, std::nullopt, i, table, enabled);
+                         (void)paper_table_row(list, pal, table.columns, cells, std::nullopt, i, table, enabled);
                      });
 }
 

@@ -55,6 +55,15 @@ float paper_columns_width(std::span<const PaperColumn> columns) {
     return w;
 }
 
+void fit_paper_columns(std::span<PaperColumn> columns, float width, bool action_column) {
+    const std::span<PaperColumn> give = action_column && !columns.empty() ? columns.first(columns.size() - 1) : columns;
+    const float over = paper_columns_width(columns) - width;
+    const float room = paper_columns_width(give) / 3.0f;
+    if (!(over > 0.0f) || !(room > 0.0f)) return;
+    const float share = std::min(over, room) / paper_columns_width(give);
+    for (PaperColumn& c : give) c.width = std::floor(c.width * (1.0f - share));
+}
+
 void paper_table_header(WidgetUi& ui, Rgba line, Rgba text, std::span<const PaperColumn> columns,
                         const PaperTableView& view) {
     const Rect row = ui.allocate({view.width, kPaperRowHeight});

@@ -34,10 +34,17 @@ struct PaperTableView {
     float width = 0.0f;  // the view's width; the columns' own width when they fit
     float scroll_x = 0.0f;
     bool action_column = false;
+    std::span<const PaperColumn> columns{};  // the columns as laid out in the view
 };
 
 // The sum of the columns' widths.
 float paper_columns_width(std::span<const PaperColumn> columns);
+
+// The columns narrowed towards `width` before the view has to scroll them
+// sideways: each but a last action column gives up to a third of its width,
+// in proportion to it, so that the values (a position's P&L beside the kept
+// Close button) are seen whole at the sizes a laptop shows.
+void fit_paper_columns(std::span<PaperColumn> columns, float width, bool action_column);
 
 void paper_table_header(WidgetUi& ui, Rgba line, Rgba text, std::span<const PaperColumn> columns,
                         const PaperTableView& view);

@@ -38,7 +38,6 @@ constexpr float kTicketRow = 24.0f;
 // Where every field of the ticket starts, past its label or its bracket's check box.
 constexpr float kTicketFieldsAt = 94.0f;
 constexpr float kTicketGap = 6.0f;
-constexpr float kTicketRefusedRoom = 18.0f;  // what a refusing field's line takes under it
 constexpr Rgba kTicketWhite{255, 255, 255, 255};
 // Quantities, prices and the trail are held between 0 and this.
 constexpr double kTicketMaxValue = 1e12;
@@ -60,19 +59,18 @@ std::vector<TicketPriceRow> ticket_price_rows(PaperTicket& t) {
     return {};
 }
 
-// A drag value of the toolkit placed on `box`: whether the user changed it, and
-// the height it takes below the box (the line saying why it refuses its text),
-// for the row under it to move down.
+// A drag value of the toolkit placed on `box`: whether the user changed it. A
+// text it refuses says why under the order button, with the ticket's other
+// notices, so that no row of the ticket moves while the user types.
 struct TicketDrag {
     bool changed = false;
-    float below = 0.0f;
 };
 TicketDrag ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min,
                        double max, int decimals) {
     ImGui::SetCursorScreenPos({box.min.x, box.min.y});
     DialogEnv dialog{env.ui, env.fonts, env.palette};
-    const bool changed = drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
-    return {changed, std::max(0.0f, ImGui::GetItemRectMax().y - (box.min.y + ImGui::GetFrameHeight()))};
+    dialog.refusal_line = false;
+    return {drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width())};
 }
 
 Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
@@ -240,9 +238,8 @@ void ticket_fields(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<
     pen.y += kTicketRow + kTicketGap;
 
     ticket_label(p, pal, {x, pen.y}, "Quantity");
-    pen.y += ticket_drag(env, "paper-qty", {{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}}, t.qty, 0.1, 0.0,
-                         kTicketMaxValue, 6)
-                 .below;
+    (void)ticket_drag(env, "paper-qty", {{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}}, t.qty, 0.1, 0.0,
+                      kTicketMaxValue, 6);
     pen.y += kTicketRow + kTicketGap;
     for (const TicketPriceRow& row : ticket_price_rows(t)) {
         ticket_label(p, pal, {x, pen.y}, row.label);
@@ -253,7 +250,6 @@ void ticket_fields(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<
                                             {{x + kTicketFieldsAt, pen.y}, {x + w, pen.y + kTicketRow}}, *row.value,
                                             step, 0.0, kTicketMaxValue, 8);
         if (drag.changed) t.prices_typed = true;
-        pen.y += drag.below;
         pen.y += kTicketRow + kTicketGap;
     }
 }
@@ -279,7 +275,6 @@ void ticket_brackets(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optiona
                                                 {{pen.x + kTicketFieldsAt, pen.y}, {pen.x + pen.w, pen.y + kTicketRow}},
                                                 value, step, 0.0, kTicketMaxValue, 8);
             if (drag.changed) typed = true;
-            pen.y += drag.below;
         }
         pen.y += kTicketRow + kTicketGap;
     }
@@ -323,21 +318,22 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     // Wrapped to the narrower width the column has when it scrolls, so the
     // lines fit whether it does or not.
     const float wrap_w = column.width() - 10.0f;
-    // A refusal of the ticket's own order stands just above the order button,
-    // where the user's eyes are after the click; other notices go under it.
+    // Every notice stands in a room of two lines kept just above the order
+    // button, where the user looks after a click, a refusal of the ticket's
+    // own order or of a field's text in the falling colour. The room is there
+    // whether a notice is or not, so nothing moves when one comes or goes,
+    // and it is in view whenever the button is.
     const bool refused = !t.refusal.empty() && cx.status == t.refusal;
-    const std::vector<std::string> refusal_lines =
-        refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
+    const bool field_refused = number_refused(env.ui);
     const std::vector<std::string> status_lines =
-        !refused && !cx.status.empty() ? wrap_ticket_status(p, cx.status, wrap_w) : std::vector<std::string>{};
+        field_refused       ? wrap_ticket_status(p, refused_number_text(NumberKind::Decimal), wrap_w)
+        : cx.status.empty() ? std::vector<std::string>{}
+                            : wrap_ticket_status(p, cx.status, wrap_w);
     const std::size_t price_rows = ticket_price_rows(t).size();
-    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f -
-                    kTicketGap + ticket_lines_height(p, refusal_lines) + 34.0f + ticket_lines_height(p, status_lines);
-    if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
-    // The order button stays where the user clicked it when a refusal line
-    // comes or goes above it, and in view with the answer under it.
-    const float button_at = content - 34.0f - ticket_lines_height(p, status_lines);
-    scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, content, column.height());
+    const float answer_room = 6.0f + 2.0f * (p.text_size(kTicketStatusFont, "Ag").y + 2.0f);
+    const float answer = std::max(answer_room, ticket_lines_height(p, status_lines));
+    const float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) +
+                          8.0f - kTicketGap + answer + 34.0f;
     ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     // Clear of the handle while the column scrolls.
@@ -354,15 +350,11 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
         t.refusal.clear();
     }
     pen.y += 8.0f - kTicketGap;
-    if (!refusal_lines.empty()) {
-        paint_ticket_lines(p, pen, refusal_lines, env.palette[kDown]);
-        pen.y += 6.0f;
-    }
+    const float button_y = pen.y + answer;
+    if (!status_lines.empty())
+        paint_ticket_lines(p, pen, status_lines, env.palette[refused || field_refused ? kDown : kFaintText]);
+    pen.y = button_y;
     const bool clicked = ticket_order_button(t, env, pen, ticker);
-    if (!status_lines.empty()) {
-        pen.y += 6.0f;
-        paint_ticket_lines(p, pen, status_lines, env.palette[kFaintText]);
-    }
     clip_column.end();
     scroll_handle_drag(env.ui, sv);
     paint_scroll_handle(p, env.palette, sv);

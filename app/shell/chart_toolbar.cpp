@@ -23,14 +23,26 @@ namespace {
 
 constexpr WidgetId kTimeZoneMenu = 0x7B10'0010;
 
-// `steady`: a pill whose label changes (the clock) keeps the widest width it
-// had, so the pills beside it stay put.
+// The clock's room: its widest label, whatever zone the chart is shown in.
+constexpr std::string_view kClockRoom = "00:00  UTC\u221212:45";
+
+// `room`: a pill whose label changes (the clock) keeps at least the width of
+// that text, and the widest it had, so the pills beside it stay put.
 bool pill(PanelEnv& env, WidgetEnv& w, RowCursor& row, std::string_view id, std::string_view label, bool selected,
-          std::string_view tip, Rect* rect = nullptr, bool steady = false) {
+          std::string_view tip, Rect* rect = nullptr, std::string_view room = {}) {
     const Vec2 size = pill_button_size(env.painter, label);
-    const Rect r = row.take(steady ? steady_width(env.ui, widget_id(id), size.x) : size.x, size.y);
+    const float width =
+        room.empty() ? size.x
+                     : steady_width(env.ui, widget_id(id), std::max(size.x, pill_button_size(env.painter, room).x));
+    const Rect r = row.take(width, size.y);
     if (rect) *rect = r;
     return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
+}
+
+// The room of a pill that shows only for some charts, taken whether it shows or not.
+Rect take_pill_room(PanelEnv& env, RowCursor& row, std::string_view label) {
+    const Vec2 size = pill_button_size(env.painter, label);
+    return row.take(size.x, size.y);
 }
 
 std::string time_zone_label(const TzMode& tz) {
@@ -75,11 +87,16 @@ Rect chart_bottom_toolbar(const ChartToolbarContext& ctx, ChartToolbarChoice& ch
         press_main_scale_button(chart, ScaleButton::Auto);
     if (pill(env, w, row, "ct-log", "log", chart.log, "Log scale (Alt L)"))
         press_main_scale_button(chart, ScaleButton::Log);
+    // ADJ and EXT come and go with the symbol and the interval; their room is
+    // kept either way, so that "%" and the clock stay where a click aimed at
+    // them lands.
+    const Rect adj = take_pill_room(env, row, "ADJ");
     if (chart.corporate_events && !chart.corporate_events->dividends.empty() &&
-        pill(env, w, row, "ct-adj", "ADJ", chart.adj, "Adjust prices for dividends"))
+        pill_button(w, adj, widget_id("ct-adj"), "ADJ", chart.adj, "Adjust prices for dividends").clicked)
         set_chart_dividend_adjustment(chart, !chart.adj);
+    const Rect ext = take_pill_room(env, row, "EXT");
     if (core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
-        pill(env, w, row, "ct-ext", "EXT", chart.ext, "Extended trading hours")) {
+        pill_button(w, ext, widget_id("ct-ext"), "EXT", chart.ext, "Extended trading hours").clicked) {
         set_chart_extended_hours(chart, !chart.ext);
         choice.extended_hours_changed = true;
     }
@@ -90,7 +107,7 @@ Rect chart_bottom_toolbar(const ChartToolbarContext& ctx, ChartToolbarChoice& ch
         int second = 0;
         const std::string label = chart_clock_label(chart, base::system_clock().now_ms(), &second);
         Rect r{};
-        if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r, true))
+        if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r, kClockRoom))
             toggle_menu(env.ui, kTimeZoneMenu, r);
         if (ctx.popup_request == std::optional<std::string>("timezone")) {
             ctx.popup_request.reset();

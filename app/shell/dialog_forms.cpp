@@ -127,13 +127,16 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
 
 bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env) {
     ProviderForm& f = s.form;
+    const float note_top = ImGui::GetCursorScreenPos().y;
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
-    // As tall as the form, up to what leaves the frame's margins, the message
-    // and the footer on the screen; beyond that it scrolls.
+    const float note_h = ImGui::GetCursorScreenPos().y - note_top;
+    // As tall as the form, up to what leaves the frame's margins, the note
+    // above it, the message and the footer on the screen, with the room above
+    // and below the dialog that every other dialog has; beyond that it scrolls.
     const float message_h = f.message.empty() ? 0.0f : 4.0f + ImGui::GetTextLineHeightWithSpacing() * 2.0f;
     const float frame_margins = 2.0f * 22.0f;
-    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
-                                        {FLT_MAX, std::max(200.0f, form_scroll_height() - frame_margins - message_h)});
+    const float most = form_scroll_height() - frame_margins - message_h - note_h;
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {FLT_MAX, std::max(200.0f, most)});
     ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NavFlattened);
     place_widget(env, "provider-form", [&](WidgetUi& w) {
         const float top = w.cursor().y;

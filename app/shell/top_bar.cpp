@@ -122,9 +122,18 @@ void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bo
                 .clicked)
             actions.push_back({.kind = Kind::SetInterval, .interval = tf});
     }
-    if (!active_listed)
-        steady_bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), kIntervalRoom, "",
-                          true);
+    // The active interval's own button shows only while no favourite is it;
+    // its room is kept either way, so that the buttons after it stay put as
+    // the interval changes.
+    {
+        const std::string label = core::format_timeframe(chart.tf);
+        const WidgetId wid = widget_id("tb-active-interval");
+        const Vec2 size = toolbar_button_size(env.painter, "", label);
+        const float width =
+            steady_width(env.ui, wid, std::max(size.x, toolbar_button_size(env.painter, "", kIntervalRoom).x));
+        const Rect r = row.take(width, size.y);
+        if (!active_listed) toolbar_button(rest, r, wid, "", label, "", true);
+    }
     menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
                 kIntervalMenu, &ctx.shell.menu_request, "interval");
     bar_separator(env.painter, env.palette, row);

@@ -20,6 +20,7 @@
 #include "app/chart/ui/price_scale.hpp"
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <unicode/uchar.h>
@@ -107,13 +108,14 @@ std::string key_text(ImGuiKey k) {
 }
 
 // The fixed combinations; false when the key is not one of them.
-bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
+bool take_shortcut(App& app, const KeyPress& k) {
     Chart& chart = app.active_slot.chart;
     const bool cmd = k.ctrl || k.super;
     switch (k.key) {
         case ImGuiKey_F:
-            // The F that Shift types wins: full screen flips only when no text was taken.
-            if (!k.shift || text_taken) return false;
+            // Shift F is full screen, as the shortcuts page lists it; the "F"
+            // it types is not taken as a symbol search (global_keys_step).
+            if (!k.shift || cmd) return false;
             request_fullscreen_toggle(app);
             return true;
         case ImGuiKey_R:
@@ -202,12 +204,14 @@ void global_keys_step(App& app, WindowFrame& frame) {
             if (k.key == ImGuiKey_Escape) close_settings_page(app);
         return;
     }
-    bool text_taken = false;
     const ImGuiKeyChord held = g.IO.KeyMods;
+    const bool shift_f = std::ranges::any_of(
+        keys.presses, [](const KeyPress& k) { return k.key == ImGuiKey_F && k.shift && !k.ctrl && !k.super; });
     if (!(held & (ImGuiMod_Alt | ImGuiMod_Ctrl | ImGuiMod_Super)))
-        for (const std::string& text : keys.texts) text_taken = take_text(app, text) || text_taken;
+        for (const std::string& text : keys.texts)
+            if (!(shift_f && (text == "F" || text == "f"))) (void)take_text(app, text);
     for (const KeyPress& k : keys.presses)
-        if (!take_shortcut(app, k, text_taken)) take_other_key(app, k);
+        if (!take_shortcut(app, k)) take_other_key(app, k);
 }
 
 }  // namespace orv::app

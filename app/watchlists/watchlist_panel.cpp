@@ -58,6 +58,9 @@ constexpr std::string_view kSortTip = "Sort";
 constexpr std::string_view kSymbolTitle = "Symbol";
 constexpr std::string_view kLastTitle = "Last";
 constexpr std::string_view kChangeTitle = "Chg%";
+// The room the price and change columns keep whatever their rows show now.
+constexpr std::string_view kPriceRoom = "00,000.00";
+constexpr std::string_view kChangeRoom = "+00.00%";
 constexpr std::string_view kNoNewPrice = "No new price for ";
 constexpr std::string_view kRemoveSectionEntry = "Remove section";
 constexpr std::string_view kOpenChartEntry = "Open chart";
@@ -795,6 +798,13 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
         change_w = std::max(change_w, env.painter.text_size(kNumberFont, row.texts->change).x);
         price_w = std::max(price_w, env.painter.text_size(kNumberFont, row.texts->price).x);
     }
+    // The columns, and so their headers, keep the room of the usual prices and
+    // changes and the widest they showed for this list: a price that ticks to
+    // a longer text moves neither the headers nor the other rows' numbers.
+    change_w = steady_width(env.ui, derived_id(mem("change-w"), std::to_string(list.id)),
+                            std::max(change_w, env.painter.text_size(kNumberFont, kChangeRoom).x));
+    price_w = steady_width(env.ui, derived_id(mem("price-w"), std::to_string(list.id)),
+                           std::max(price_w, env.painter.text_size(kNumberFont, kPriceRoom).x));
     float right = title_row.max.x;
     if (const float* kept = memory.find<float>(mem("row-right")); kept && *kept > title_row.min.x && *kept <= right)
         right = *kept;

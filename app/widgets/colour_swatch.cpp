@@ -78,7 +78,7 @@ bool color_swatch_button(UiContext& ui, FontAtlas& fonts, Painter& painter, cons
     if (ring > 0.0f) painter.rect_stroke(rect, fade(palette[kAccent], std::min(ring, 1.0f)), 8.0f, 1.5f);
     if ((colour & 0xFFu) != 0xFFu && !open) hover_text(r, opacity_hover_text(colour));
     if (r.clicked) toggle_menu(ui, id, rect);
-    if (take_staged_menu(ui, "swatch")) open_menu(ui, id, rect);
+    click_staged_menu(ui, "swatch", rect);
     bool changed = false;
     menu_popup(ui, fonts, palette, id, kSwatchPickerWidth, false, [&](MenuBody& m) {
         WidgetUi w(m.env.ui, m.env.painter, {{m.area.min.x, m.y}, {m.area.max.x, m.y + 2000.0f}},

@@ -348,6 +348,7 @@ void refuse_number_field(DialogEnv& env, std::string_view field, NumberKind kind
     ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), to_imgui_colour(colour),
                                         ImGui::GetStyle().FrameRounding);
     note_refused_number(env.ui);
+    if (!env.refusal_line) return;
     // The reason is an item of its own, so that whoever looks for it finds it by its words.
     const std::string_view why = refused_number_text(kind);
     push_font(env, {FontFamily::Proportional, 12.0f});
@@ -467,7 +468,8 @@ bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& co
     ImGui::PopID();
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
     color_preview(painter, env.palette, r, colour, 5);
-    if (clicked || take_staged_menu(env.ui, "swatch")) ImGui::OpenPopup(popup.c_str());
+    click_staged_menu(env.ui, "swatch", r);
+    if (clicked) ImGui::OpenPopup(popup.c_str());
     bool changed = false;
     if (ImGui::BeginPopup(popup.c_str())) {
         const ImVec2 q = cursor_screen();

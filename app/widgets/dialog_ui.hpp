@@ -28,6 +28,10 @@ struct DialogEnv {
     const ThemePalette& palette;
     // Where the shared widgets of `place_widget` paint; the window's draw list when none.
     Painter* painter = nullptr;
+    // Whether a number field that refuses its text says why on a line under
+    // it; a form that shows the reason in a place of its own turns it off, so
+    // that the rows under the field stay where they are.
+    bool refusal_line = true;
 };
 
 // A dialog's form rows have the settings rows' label column.

@@ -8,6 +8,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orv::app {
@@ -34,6 +37,8 @@ namespace {
 
 struct StagedMenu {
     std::string name;
+    std::optional<Rect> control{};  // where the control stood last frame, for a staged click
+    std::uint64_t frame = 0;        // the frame a control last asked for it: the first one each frame has it
 };
 constexpr WidgetId kStagedMenu = 0x7B40'0001;
 
@@ -46,6 +51,28 @@ bool take_staged_menu(UiContext& ui, std::string_view name) {
     if (!staged || staged->name != name) return false;
     ui.memory().forget<StagedMenu>(kStagedMenu);
     return true;
+}
+
+void click_staged_menu(UiContext& ui, std::string_view name, Rect control, int button) {
+    StagedMenu* staged = ui.memory().find<StagedMenu>(kStagedMenu);
+    if (!staged || staged->name != name) return;
+    const std::uint64_t frame = ui.memory().frame() + 1;
+    if (staged->frame == frame) return;  // an earlier control of this frame has it
+    staged->frame = frame;
+    const bool still = staged->control && std::abs(staged->control->min.x - control.min.x) < 0.5f &&
+                       std::abs(staged->control->min.y - control.min.y) < 0.5f &&
+                       std::abs(staged->control->max.x - control.max.x) < 0.5f &&
+                       std::abs(staged->control->max.y - control.max.y) < 0.5f;
+    if (!still) {
+        staged->control = control;
+        return;
+    }
+    ui.memory().forget<StagedMenu>(kStagedMenu);
+    const Vec2 at = control.center();
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    io.AddMouseButtonEvent(button, true);
+    io.AddMouseButtonEvent(button, false);
 }
 
 Rect MenuBody::row(float height) {

@@ -39,6 +39,11 @@ void close_menu(UiContext& ui, WidgetId button);
 // as a click on its button opens it.
 void stage_menu(UiContext& ui, std::string name);
 bool take_staged_menu(UiContext& ui, std::string_view name);
+// A staged menu that opens through the click a user gives its control: once
+// the control has stood still a frame, a press and a release of `button` at
+// its centre go into the toolkit's input queue, so the menu opens where that
+// click opens it.
+void click_staged_menu(UiContext& ui, std::string_view name, Rect control, int button = 0);
 
 // A scrolled part of a menu body, at most `max_height` high: `rows` lays its
 // rows out on `inner` as on the body itself, and the wheel or the handle at

@@ -211,6 +211,38 @@ TEST_F(Legend, ANarrowChartShortensTheSymbolLineWithAnEllipsis) {
     }
 }
 
+// However narrow the chart (a pane of a 2x2 layout), the symbol line keeps
+// what a trader reads first: the close and the change go last, after the
+// open, high and low, and the volume goes first; what stays reads in the
+// usual order and inside the pane.
+TEST_F(Legend, ANarrowChartKeepsTheCloseAndTheChangeLongest) {
+    chart.style.show_volume = true;
+    // The parts by the order in which they are kept.
+    const std::vector<std::string> kept{"99.00", "-3.00 (-2.94%)", "102.00", "104.00", "98.00", "Vol 9K"};
+    const std::vector<std::string> reading{"102.00", "104.00", "98.00", "99.00", "-3.00 (-2.94%)", "Vol 9K"};
+    std::size_t narrowest_with_close = 0;
+    for (float width = 100.0f; width <= 700.0f; width += 2.0f) {
+        panes[0].rect = Rect{{0, 0}, {width, 400}};
+        frame();
+        std::vector<bool> shown;
+        for (const std::string& t : kept) shown.push_back(text(t) != nullptr);
+        // A part is shown only when every part kept before it is.
+        for (std::size_t k = 1; k < kept.size(); ++k)
+            if (shown[k]) {
+                EXPECT_TRUE(shown[k - 1]) << width << ": \"" << kept[k] << "\" shows without \"" << kept[k - 1] << "\"";
+            }
+        float last_x = -1.0f;
+        for (const std::string& t : reading)
+            if (const Shape* s = text(t)) {
+                EXPECT_GT(s->rect.min.x, last_x) << width << ": \"" << t << "\" out of reading order";
+                EXPECT_LE(s->rect.max.x, width) << width << ": \"" << t << "\" runs out of the pane";
+                last_x = s->rect.min.x;
+            }
+        if (shown[0] && narrowest_with_close == 0) narrowest_with_close = std::size_t(width);
+    }
+    EXPECT_GT(narrowest_with_close, 0u) << "no width showed the close";
+}
+
 TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
     LegendStudy sma("sma", "SMA", 1);
     sma.add_to(chart, {{1, 2, 3}});
@@ -460,6 +492,48 @@ TEST_F(Legend, ARowButtonsGlyphIsCentredInItsSquareInTheProportionalFace) {
         if (sh.kind == RecordingPainter::Kind::RectFilled && sh.rect.min == square.min && sh.rect.max == square.max)
             filled = sh.rounding == 4.0f;
     EXPECT_TRUE(filled) << "the hovered button's square is filled";
+}
+
+// The "+N" row of a short pane opens, on a click, into the rows it folds,
+// each offering its eye, gear and remove buttons under the pointer; another
+// click folds them again.
+TEST_F(Legend, TheFoldedRowOpensIntoItsStudiesWithTheirButtons) {
+    std::vector<LegendStudy> studies;
+    studies.reserve(3);
+    for (const char* n : {"Alpha", "Beta", "Gamma"}) studies.emplace_back(n, n, 1);
+    chart.style.show_study_values = false;
+    const Rect sub{{0, 400}, {700, 520}};
+    panes = {PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 400}}}, PaneLayout{7, false, 0.0, {}, sub}};
+    std::vector<std::uint64_t> ids;
+    for (LegendStudy& st : studies) ids.push_back(st.add_to(chart, {{50, 60, 70}}, 7));
+    frame();
+    ASSERT_NE(text("+2"), nullptr);
+    EXPECT_EQ(text("Gamma"), nullptr) << "Gamma is folded";
+    const Rect fold = text("+2")->rect;
+    click(fold.center().x, fold.center().y);
+    frame();
+    ASSERT_NE(text("Beta"), nullptr) << "the fold did not open";
+    ASSERT_NE(text("Gamma"), nullptr) << "the fold did not open";
+    const Rect c_row = text("Gamma")->rect;
+    EXPECT_GT(c_row.min.y, fold.min.y);
+    move(c_row.min.x + 2.0f, c_row.center().y);
+    EXPECT_NE(text(kEye), nullptr) << "the opened row offers no buttons";
+    const float buttons_x = c_row.min.x + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, "Gamma").x + 8.0f;
+    // eye, gear, remove, more: 22 apart.
+    auto actions = click(buttons_x + 22 + 10, c_row.min.y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::OpenStudySettings);
+    EXPECT_EQ(actions[0].arg, ids[2]);
+    actions = click(buttons_x + 2 * 22 + 10, c_row.min.y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::RemoveStudy);
+    EXPECT_EQ(actions[0].arg, ids[2]);
+    click(buttons_x + 10, c_row.min.y + 5);
+    EXPECT_FALSE(chart.studies[2].visible) << "the eye did not hide the study";
+    // Folded again.
+    click(fold.center().x, fold.center().y);
+    frame();
+    EXPECT_EQ(text("Gamma"), nullptr) << "the fold did not close";
 }
 
 TEST_F(Legend, HoveredStudyRowOffersItsButtonsAndTheyAct) {

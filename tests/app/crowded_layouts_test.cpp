@@ -67,7 +67,10 @@ TEST(CrowdedLayouts, ThePortfolioTableScrollsSidewaysAndShowsWholeColumnsOnly) {
         Vec2 size;
         bool scrolls;  // whether the columns run wider than the view
     };
-    for (const auto [size, scrolls] : {Case{{1280.0f, 720.0f}, false}, Case{{1100.0f, 720.0f}, true}}) {
+    // Its figures are shown whole ("−100.39 USD", "Max drawdown"): beside a
+    // sidebar widget at 1280 x 720 they run wider than the view.
+    for (const auto [size, scrolls] :
+         {Case{{1440.0f, 900.0f}, false}, Case{{1280.0f, 720.0f}, true}, Case{{1100.0f, 720.0f}, true}}) {
         StagedWindow w("lab:portfolio,widget:watchlist", size);
         // The table's first title, under the chart (the watchlist's own "Symbol" is at the top).
         auto table_head = [&] {

@@ -82,19 +82,28 @@ TEST_F(GlobalKeys, AltWStoresTheWatchlistInTheWorkspaceAtOnce) {
     EXPECT_NE(stmt->column_text(0).find("TEST:ALTW"), std::string::npos) << stmt->column_text(0);
 }
 
-TEST_F(GlobalKeys, ShiftFFlipsFullScreenOnlyWithoutTypedText) {
+// Shift F is full screen, as Settings › Keyboard shortcuts lists it, whether
+// or not the keyboard also types the "F": that letter opens no search.
+TEST_F(GlobalKeys, ShiftFFlipsFullScreenAndTypesNoSearch) {
     h.frames.key_press(ImGuiKey_F, ImGuiMod_Shift);
     const WindowFrame alone = h.frames.app_frame(*h.app);
     EXPECT_TRUE(alone.toggle_fullscreen);
     h.frames.idle_frame();
-    // A keyboard that types "F" for Shift F: the text opens the search and full screen stays.
+    // A keyboard that types "F" for Shift F, as every keyboard does.
     h.frames.key_press(ImGuiKey_F, ImGuiMod_Shift);
     h.frames.type("F");
     const WindowFrame typed = h.frames.app_frame(*h.app);
-    EXPECT_FALSE(typed.toggle_fullscreen);
+    EXPECT_TRUE(typed.toggle_fullscreen);
+    EXPECT_FALSE(h.app->modal) << "the F of Shift F opened a search";
+    h.frames.idle_frame();
+    // Another letter typed with Shift still searches.
+    h.frames.key_press(ImGuiKey_G, ImGuiMod_Shift);
+    h.frames.type("G");
+    const WindowFrame other = h.frames.app_frame(*h.app);
+    EXPECT_FALSE(other.toggle_fullscreen);
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);
-    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->query, "F");
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->query, "G");
 }
 
 TEST_F(GlobalKeys, TypingStartsASearchOrAnIntervalChange) {

@@ -14,8 +14,20 @@
 #include "app/arrangement_text.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "core/symbol_text.hpp"
+#include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/scripting/chart_scripts.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/layout_ops.hpp"
+#include "app/chart_slots.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/app.hpp"
+#include "series/builtins/catalog.hpp"
+#include "core/markets.hpp"
+#include "core/timeframe.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 
@@ -116,6 +128,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"indices", "index-head-Symbol|index-row#0"},
     {"index-map,index-chart,indices", "index-heat-map|INTC"},
     {"index-edit", "New index"},
+    {"paper:tab", "paper-place"},
     {"paper,paper:tab", "Positions 1|Orders 1"},
     {"alerts,tab:alerts", "Above zero"},
     {"transfer:sending", "Sending to Laptop"},
@@ -146,7 +159,6 @@ constexpr SweepScene kSweepScenes[] = {
     {"tab:script,popup:explorer-more", "explorer-open-folder"},
     {"tab:script,popup:explorer-new", "new-.pine"},
     {"tab:script,source:rsi,popup:editor-more", "more-copy"},
-    {"paper,paper:tab,popup:paper-account", "paper-acct-new"},
     {"lab:monte,popup:lab-mc-method", "Draw with replacement"},
     {"lab:portfolio,popup:lab-universe", "US large caps|Profitable"},
     {"tab:screener,popup:screener-universe", "Indian large caps"},
@@ -520,27 +532,111 @@ TEST_P(ItemSweepWords, EveryWordChangesWhatItsSceneShows) {
 INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepWords, ::testing::Range(std::size_t{0}, kWordShards));
 
 // Controls stay where they are when only what they show changes: a scene is
-// staged at each sweep size, then the active chart's symbol and the layout's
-// name are changed to texts of another length, and every control of the
-// window's frame (bars, tabs, rails, panels) that is there before and after
-// is where it was. What a chart pane draws follows its symbol and is left out.
+// staged at each sweep size, then the active chart is given every kind of
+// symbol the demo has in turn (a U.S. stock brings the bottom bar's EXT and
+// ADJ, an index or a custom index none of a stock's), an interval that is no
+// favourite, and the layout a name of another length; every control of the
+// window's frame (bars, tabs, rails, panels) that is there in both is where it
+// was. What a chart pane draws follows its symbol and is left out.
 struct SteadyScene {
     std::string_view still;
     std::string_view proof;
 };
 
+// At an intraday interval, where a U.S. stock shows EXT.
 constexpr SteadyScene kSteadyScenes[] = {
-    {"", "BTCUSDT"},
-    {"tab:paper", "paper-place"},
-    {"grid:four,tab:screener", "screener-head#0"},
-    {"widget:dep", "dom-buy#0"},
+    {"tf:1h", "BTCUSDT"},
+    {"tf:1h,tab:paper", "paper-place"},
+    {"grid:four,tab:screener,tf:1h", "screener-head#0"},
+    {"widget:dep,tf:1h", "dom-buy#0"},
 };
 
-// What changes a shown value only: another symbol of the same market, with a
-// name of another length, and a layout's name of another length.
-void change_shown_values(App& app) {
-    set_chart_symbol(app, core::default_symbol_info("BINANCE:DOGEUSDT"));
-    app.layout.name = "Momentum and breakouts";
+// One change of what the window shows: a symbol of every kind, an interval,
+// a layout's name. "CUSTOM:" stands for the workspace's first custom index.
+struct ShownChange {
+    std::string_view name;
+    std::string_view symbol{};
+    std::optional<core::Timeframe> interval{};
+    std::string_view layout_name{};
+    bool dividends = false;  // its dividends come after its bars, and bring ADJ
+    bool full = false;       // the workspace filled: orders and a position, studies, a long watchlist
+};
+
+constexpr ShownChange kShownChanges[] = {
+    {"a U.S. stock", "NASDAQ:AAPL", {}, {}, true},
+    {"an FX pair", "FX:EURUSD"},
+    {"a future", "CME:ES1!"},
+    {"an index", "SP:SPX"},
+    {"an Indian stock", "NSE:RELIANCE"},
+    {"a custom index", "CUSTOM:"},
+    {"another crypto pair", "BINANCE:DOGEUSDT"},
+    {"an interval that is no favourite", {}, core::Timeframe{2, core::TimeUnit::Hour}},
+    {"a monthly interval that is no favourite", {}, core::Timeframe{3, core::TimeUnit::Month}},
+    {"a layout's longer name", {}, {}, "Momentum and breakouts"},
+    // Last: nothing takes it back.
+    {"a full workspace", {}, {}, {}, false, true},
+};
+
+// A custom index in the workspace of `app`, made when it has none; making
+// one shows the Indices tab, so the window's arrangement is put back.
+void make_custom_index(App& app) {
+    if (!app.custom_indices.defs.empty()) return;
+    const Arrangement arranged = app.arrangement;
+    const BottomPanelState bottom = app.bottom;
+    std::vector<core::Symbol> members;
+    for (std::string_view m : {"NASDAQ:NVDA", "NASDAQ:AMD", "NASDAQ:INTC"})
+        members.push_back(core::default_symbol_info(m));
+    EXPECT_TRUE(upsert_custom_index(indices_context(app), std::nullopt, "Chips", std::move(members),
+                                    engine::indices::Weighting::Equal));
+    app.arrangement = arranged;
+    app.bottom = bottom;
+}
+
+// The symbol a change stands for, in the workspace of `app`.
+core::Symbol steady_symbol(App& app, std::string_view id) {
+    if (id != "CUSTOM:") return core::default_symbol_info(id);
+    make_custom_index(app);
+    return custom_index_symbol(app.custom_indices.defs.front());
+}
+
+// Carries out one change and waits for its bars (and for a stock's dividends,
+// which bring ADJ), so that every toggle the change brings is drawn.
+// What a workspace in use holds beside the demo's: a paper position and
+// orders, studies in panes of their own, a custom index, a long watchlist.
+// The window's arrangement (which tab shows) is put back.
+void fill_steady_workspace(App& app) {
+    const Arrangement arranged = app.arrangement;
+    const BottomPanelState bottom = app.bottom;
+    make_custom_index(app);
+    // The ticket's own form is put back too: a type's price rows follow the
+    // type the user picks, right under the drop-down that picks it.
+    const PaperTicket ticket = app.paper.ticket;
+    stage_paper_trades(paper_context(app), app.arrangement);
+    app.paper.ticket = ticket;
+    for (std::string_view id : {"rsi", "macd", "bb", "stoch"})
+        if (const series::BuiltinEntry* e = series::find_builtin(id)) add_study_with_defaults(app, *e);
+    for (std::string_view id : {"NASDAQ:MSFT", "NASDAQ:GOOGL", "NASDAQ:AMZN", "NASDAQ:META", "NASDAQ:TSLA", "NYSE:JPM",
+                                "NYSE:V", "NSE:TCS", "NSE:INFY", "FX:GBPUSD", "FX:USDJPY", "BINANCE:XRPUSDT",
+                                "BINANCE:ADAUSDT", "CME:NQ1!", "TVC:DXY", "TVC:NI225"})
+        watchlist_add_symbol(app, core::default_symbol_info(id));
+    app.arrangement = arranged;
+    app.bottom = bottom;
+}
+
+void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) {
+    if (change.full) fill_steady_workspace(app);
+    if (!change.layout_name.empty()) app.layout.name = std::string(change.layout_name);
+    if (change.interval) set_chart_interval(app, change.interval->count, change.interval->unit);
+    if (!change.symbol.empty()) set_chart_symbol(app, steady_symbol(app, change.symbol));
+    const Chart& chart = app.active_slot.chart;
+    EXPECT_TRUE(test::wait_until([&] {
+        ui.step();
+        return chart.status.kind != ChartStatus::Kind::Loading && !chart.bars.empty() &&
+               (!change.dividends || chart.corporate_events.has_value());
+    })) << change.name
+        << ": the chart's bars did not come (" << chart.bars.size() << " bars, state " << int(chart.status.kind) << " "
+        << chart.status.text << ")";
+    ui.step(4);
 }
 
 // The reachable controls of a frame by window and key, outside the chart panes.
@@ -551,6 +647,23 @@ std::map<std::string, Rect> frame_controls(const test::UiDriver& ui) {
         out.emplace(i.window + " [" + i.key + "]", i.rect);
     }
     return out;
+}
+
+// Each control of `now` that `was` holds too, where it moved to.
+void moved_controls(const std::map<std::string, Rect>& was, const std::map<std::string, Rect>& now,
+                    std::string_view what, Vec2 size, std::vector<std::string>& out) {
+    for (const auto& [name, r1] : now) {
+        const auto it = was.find(name);
+        if (it == was.end()) continue;
+        const Rect r = it->second;
+        if (std::abs(r.min.x - r1.min.x) > 0.5f || std::abs(r.min.y - r1.min.y) > 0.5f ||
+            std::abs(r.max.x - r1.max.x) > 0.5f || std::abs(r.max.y - r1.max.y) > 0.5f)
+            out.push_back(
+                fmt::format("with {} at {:.0f}x{:.0f}: {} moved from {:.0f},{:.0f},{:.0f},{:.0f} to "
+                            "{:.0f},{:.0f},{:.0f},{:.0f}",
+                            what, size.x, size.y, name, r.min.x, r.min.y, r.max.x, r.max.y, r1.min.x, r1.min.y,
+                            r1.max.x, r1.max.y));
+    }
 }
 
 std::vector<std::string> steady_faults(const SteadyScene& scene) {
@@ -568,33 +681,30 @@ std::vector<std::string> steady_faults(const SteadyScene& scene) {
         ui.step();
         return app.active_slot.chart.bars.size() > 100 && shows(ui, scene.proof);
     });
+    make_custom_index(app);
+    ui.step(4);
     std::vector<std::map<std::string, Rect>> before;
     for (const Vec2 size : kSweepSizes) {
         h.frames.resize(size);
         ui.step(4);
         before.push_back(frame_controls(ui));
     }
-    change_shown_values(app);
-    (void)test::wait_until([&] {
-        ui.step();
-        return app.active_slot.chart.bars.size() > 100 && shows(ui, "DOGEUSDT");
-    });
+    const core::Symbol first = app.active_slot.chart.symbol;
+    const core::Timeframe first_tf = app.active_slot.chart.tf;
+    const std::string first_name = app.layout.name;
     std::vector<std::string> out;
-    for (std::size_t k = 0; k < std::size(kSweepSizes); ++k) {
-        h.frames.resize(kSweepSizes[k]);
-        ui.step(4);
-        for (const auto& [name, now] : frame_controls(ui)) {
-            const auto was = before[k].find(name);
-            if (was == before[k].end()) continue;
-            const Rect r = was->second;
-            if (std::abs(r.min.x - now.min.x) > 0.5f || std::abs(r.min.y - now.min.y) > 0.5f ||
-                std::abs(r.max.x - now.max.x) > 0.5f || std::abs(r.max.y - now.max.y) > 0.5f)
-                out.push_back(
-                    fmt::format("at {:.0f}x{:.0f}: {} moved from {:.0f},{:.0f},{:.0f},{:.0f} to "
-                                "{:.0f},{:.0f},{:.0f},{:.0f}",
-                                kSweepSizes[k].x, kSweepSizes[k].y, name, r.min.x, r.min.y, r.max.x, r.max.y, now.min.x,
-                                now.min.y, now.max.x, now.max.y));
+    for (const ShownChange& change : kShownChanges) {
+        make_shown_change(app, ui, change);
+        for (std::size_t k = 0; k < std::size(kSweepSizes); ++k) {
+            h.frames.resize(kSweepSizes[k]);
+            ui.step(4);
+            moved_controls(before[k], frame_controls(ui), change.name, kSweepSizes[k], out);
         }
+        // Back to the scene as staged, for the next change.
+        app.layout.name = first_name;
+        if (change.interval) set_chart_interval(app, first_tf.count, first_tf.unit);
+        if (!change.symbol.empty()) set_chart_symbol(app, first);
+        h.frames.resize(kSweepSizes[0]);
     }
     return out;
 }
@@ -608,6 +718,65 @@ TEST_P(ItemSweepSteady, NoControlMovesWhenOnlyAShownValueChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepSteady, ::testing::Range(std::size_t{0}, std::size(kSteadyScenes)));
+
+// A menu scene opens its menu through the click a user gives its control:
+// the pointer ends on that control, and the menu stands against it (under
+// it, or over it near the window's foot), as a user's click shows it.
+struct MenuScene {
+    std::string_view still;
+    std::string_view proof;  // a control of the menu itself
+};
+
+constexpr MenuScene kMenuScenes[] = {
+    {"study-style,popup:swatch", "exact-hex-field"},
+    {"drawings,select,popup:drawing-bar", "4px"},
+};
+
+TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
+    for (const MenuScene& scene : kMenuScenes) {
+        SCOPED_TRACE(scene.still);
+        ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
+        AppHarness h(true, false);
+        ::unsetenv("ORVANTIS_STILL");
+        App& app = *h.app;
+        for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+        h.frames.resize(kSweepSizes[1]);
+        app.arrangement.widget.reset();
+        h.frames.set_frame_seconds(0.25);
+        test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+        ASSERT_TRUE(test::wait_until([&] {
+            ui.step();
+            return app.active_slot.chart.bars.size() > 100 && shows(ui, scene.proof);
+        })) << "the menu never opened";
+        ui.step(4);
+        const auto proof = ui.find(scene.proof);
+        ASSERT_TRUE(proof);
+        // The menu: every control of the proof's window.
+        Rect menu = proof->rect;
+        for (const LoggedItem& i : ui.items())
+            if (i.window == proof->window) {
+                menu.min = {std::min(menu.min.x, i.rect.min.x), std::min(menu.min.y, i.rect.min.y)};
+                menu.max = {std::max(menu.max.x, i.rect.max.x), std::max(menu.max.y, i.rect.max.y)};
+            }
+        ImGui::SetCurrentContext(h.frames.context());
+        const Vec2 pointer{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
+        const LoggedItem* clicked = nullptr;
+        for (const LoggedItem& i : ui.items())
+            if (i.window != proof->window && !i.child_place && i.rect.contains(pointer) &&
+                (!clicked || i.rect.width() * i.rect.height() < clicked->rect.width() * clicked->rect.height()))
+                clicked = &i;
+        ASSERT_TRUE(clicked) << "no control lies under the pointer at " << pointer.x << "," << pointer.y
+                             << ": the menu was not opened by a click";
+        const float gap =
+            std::min(std::abs(menu.min.y - clicked->rect.max.y), std::abs(clicked->rect.min.y - menu.max.y));
+        EXPECT_LT(gap, 16.0f) << "the menu at " << menu.min.x << "," << menu.min.y << " (to " << menu.max.y
+                              << ") stands away from [" << clicked->key << "] at " << clicked->rect.min.x << ","
+                              << clicked->rect.min.y << " to " << clicked->rect.max.y;
+        EXPECT_TRUE(menu.min.x >= clicked->rect.min.x - 24.0f && menu.min.x <= clicked->rect.max.x + 24.0f)
+            << "the menu at " << menu.min.x << " starts away from [" << clicked->key << "] at " << clicked->rect.min.x
+            << "-" << clicked->rect.max.x;
+    }
+}
 
 // The finder itself, on a small surface: the clip mistake the sweep exists
 // for is found, and the clip helper does not make it.

@@ -75,5 +75,39 @@ TEST(LabTableView, LongHeadersStayInTheirColumns) {
     EXPECT_TRUE(texts[2]->text.ends_with("\u2026")) << texts[2]->text;
 }
 
+// The portfolio's figures and headers are never the part that is cut: at
+// any width of the view the columns take the widest of what they show, each
+// text whole inside its own column, and the table scrolls sideways instead.
+TEST(LabTableView, FiguresAndHeadersAreShownWholeAtEveryWidth) {
+    const ThemePalette& p = testing_widgets::dark_palette();
+    const std::string headers[] = {"Symbol", "Net profit", "Return", "Max drawdown", "Trades", "Profit factor"};
+    const std::vector<LabTableRow> rows = {{{"NASDAQ:AAPL", p[kStrongText]},
+                                            {"\u2212100.39 USD", p[kDown]},
+                                            {"\u2212137.56 %", p[kDown]},
+                                            {"136.87 %", p[kStrongText]},
+                                            {"40", p[kStrongText]},
+                                            {"0.41", p[kStrongText]}},
+                                           {{"BINANCE:BTCUSDT", p[kStrongText]},
+                                            {"+12,345.67 USDT", p[kUp]},
+                                            {"+12.35 %", p[kUp]},
+                                            {"8.02 %", p[kStrongText]},
+                                            {"118", p[kStrongText]},
+                                            {"1.87", p[kStrongText]}}};
+    for (float available = 300.0f; available <= 1400.0f; available += 50.0f) {
+        RecordingPainter painter;
+        const LabTableColumns cols = lab_table_columns_for(painter, available, headers, 6, rows);
+        paint_lab_table(painter, p, {0.0f, 0.0f}, cols, headers, 6, rows, std::nullopt);
+        const auto texts = painter.of_kind(Kind::Text);
+        ASSERT_EQ(texts.size(), 18u) << available;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t c = i % 6;
+            const auto [left, right] = cols.edges(c);
+            EXPECT_FALSE(texts[i]->text.ends_with("\u2026")) << available << ": " << texts[i]->text << " is cut";
+            EXPECT_GE(texts[i]->rect.min.x, left) << available << ": " << texts[i]->text;
+            EXPECT_LE(texts[i]->rect.max.x, right) << available << ": " << texts[i]->text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -408,9 +408,9 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
 }
 
-// A ticket field that refuses its text says so under itself, and the rows
-// below move down to give the line its room.
-TEST_F(PaperTicketFrame, ARefusedQuantityHasRoomForItsLine) {
+// A ticket field that refuses its text says why just above the order button,
+// and the rows below it stay where they are.
+TEST_F(PaperTicketFrame, ARefusedQuantitySaysWhyAboveTheOrderButton) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     test::UiDriver ui(h.frames, [&] { draw(); });
@@ -420,15 +420,15 @@ TEST_F(PaperTicketFrame, ARefusedQuantityHasRoomForItsLine) {
     ASSERT_TRUE(ui.click("paper-qty"));
     ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
     ui.type("4.1.5", 3);
-    const auto why = ui.find("Enter a number.");
-    ASSERT_TRUE(why) << "the field says why";
+    const auto why = text_rect(painter, "Enter a number.");
+    ASSERT_TRUE(why) << "the ticket says why";
     const auto below = text_rect(painter, "Limit price");
     ASSERT_TRUE(below);
-    EXPECT_GT(below->min.y, below_before->min.y) << "the next row moved down";
-    EXPECT_LE(why->rect.max.y, below->min.y - 4.0f) << "the line lies on the next row";
-    const auto price = ui.find("paper-price");
-    ASSERT_TRUE(price);
-    EXPECT_LE(why->rect.max.y, price->rect.min.y) << "the line lies on the price field";
+    EXPECT_NEAR(below->min.y, below_before->min.y, 0.5f) << "the next row moved";
+    const auto place = ui.find("paper-place");
+    ASSERT_TRUE(place);
+    EXPECT_LE(why->max.y, place->rect.min.y) << "the reason is not above the order button";
+    EXPECT_GE(why->min.y, place->rect.min.y - 60.0f) << "the reason is not just above the order button";
 }
 
 // A stop typed on GOOGL near 166 must not be offered for AAPL near 178: it
@@ -675,14 +675,12 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     constexpr std::string_view kRefused = "The take-profit has to be above the entry price.";
     ASSERT_EQ(app.paper.status, kRefused);
     ui.step();
-    // The order button stays in view, where the pointer left it.
+    // The order button stays where the pointer left it: the refusal neither
+    // pushes it down nor scrolls the ticket.
     const auto after = ui.find("paper-place");
     ASSERT_TRUE(after);
-    EXPECT_GE(after->rect.min.y, column->min.y);
-    EXPECT_LE(after->rect.max.y, column->max.y) << "the refusal pushed the order button out of view";
-    if (before->rect.max.y <= column->max.y) {
-        EXPECT_NEAR(after->rect.min.y, before->rect.min.y, 1.0f) << "the order button moved under the pointer";
-    }
+    EXPECT_NEAR(after->rect.min.y, before->rect.min.y, 1.0f) << "the order button moved under the pointer";
+    EXPECT_LT(after->rect.min.y, column->max.y) << "the order button went out of view";
     // Wrapped into the column's width: every line of it lies inside the column.
     std::vector<Rect> lines;
     for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))

@@ -132,6 +132,82 @@ TEST(PaperTicketWindow, TheAnswerShowsAndAMendedRefusalPlacesOnTheFirstClick) {
     }
 }
 
+// Every value of a position's row, its P&L beside the kept Close button
+// above all, is seen whole at every size, beside a sidebar widget too.
+TEST(PaperTicketWindow, APositionsValuesAreSeenWholeBesideItsCloseButton) {
+    for (const bool sidebar : {false, true})
+        for (const Vec2 size : kTicketSizes) {
+            SCOPED_TRACE(size_text(size) + (sidebar ? " beside the watchlist" : ""));
+            TicketWindow w(size);
+            if (sidebar) w.app.arrangement.widget = Widget::Watchlist;
+            else w.app.arrangement.widget.reset();
+            stage_paper_trades(paper_context(w.app), w.app.arrangement);
+            ASSERT_EQ(w.app.paper.active.positions.size(), 1u);
+            w.app.paper.section = PaperSection::Positions;
+            w.ui.step(6);
+            const auto close = w.ui.find("Close");
+            ASSERT_TRUE(close) << "no Close button";
+            std::size_t values = 0;
+            for (const LoggedText& t : w.ui.texts()) {
+                if (std::abs(t.rect.center().y - close->rect.center().y) > 4.0f || t.rect.min.x >= close->rect.min.x)
+                    continue;
+                ++values;
+                EXPECT_TRUE(t.rect.min.x >= t.clip.min.x - 0.5f && t.rect.max.x <= t.clip.max.x + 0.5f)
+                    << "\"" << t.text << "\" is cut at " << t.clip.max.x << " (it ends at " << t.rect.max.x << ")";
+            }
+            EXPECT_GE(values, 6u) << "the row's values are not all in view";
+        }
+}
+
+// A refused take-profit, and a field that refuses its text, move no control
+// of the ticket: the second click a user aims at Take profit or Stop loss
+// lands where the first did. The reasons show just above the order button.
+TEST(PaperTicketWindow, ARefusalMovesNoFieldOfTheTicket) {
+    for (const Vec2 size : kTicketSizes) {
+        SCOPED_TRACE(size_text(size));
+        TicketWindow w(size);
+        PaperTicket& t = w.app.paper.ticket;
+        t.kind = std::uint8_t(engine::KindTag::Limit);
+        w.ui.step(2);
+        ASSERT_TRUE(w.ui.reveal("check:Take profit") && w.ui.click("check:Take profit"));
+        ASSERT_TRUE(w.ui.reveal("check:Stop loss") && w.ui.click("check:Stop loss"));
+        w.ui.step(2);
+        constexpr const char* kControls[] = {"paper-qty",       "paper-price",    "check:Take profit", "paper-tp-value",
+                                             "check:Stop loss", "paper-sl-value", "paper-place"};
+        auto places = [&] {
+            std::vector<Rect> out;
+            for (const char* key : kControls) {
+                const auto item = w.ui.find(key);
+                out.push_back(item ? item->rect : Rect{});
+            }
+            return out;
+        };
+        auto same = [&](const std::vector<Rect>& a, const std::vector<Rect>& b, std::string_view when) {
+            for (std::size_t i = 0; i < std::size(kControls); ++i)
+                EXPECT_TRUE(std::abs(a[i].min.y - b[i].min.y) < 0.5f && std::abs(a[i].min.x - b[i].min.x) < 0.5f)
+                    << kControls[i] << " moved " << when << " from y " << a[i].min.y << " to " << b[i].min.y;
+        };
+        ASSERT_TRUE(w.ui.reveal("paper-place"));
+        w.ui.step(2);
+        const std::vector<Rect> before = places();
+        ASSERT_TRUE(w.type_into("paper-tp-value", "1"));
+        w.ui.press(ImGuiKey_Enter, 0, 3);
+        ASSERT_TRUE(w.ui.click("paper-place"));
+        ASSERT_EQ(w.app.paper.status, "The take-profit has to be above the entry price.");
+        w.ui.step(2);
+        same(before, places(), "when the order was refused");
+        // A field holding text it refuses.
+        ASSERT_TRUE(w.type_into("paper-qty", "4.1.5"));
+        w.ui.step(2);
+        EXPECT_TRUE(w.shows_whole("Enter a number.")) << "the field's refusal says why";
+        same(before, places(), "while a field refused its text");
+        const auto why = std::ranges::find(w.ui.texts(), std::string("Enter a number."), &LoggedText::text);
+        const auto place = w.ui.find("paper-place");
+        ASSERT_TRUE(why != w.ui.texts().end() && place);
+        EXPECT_LE(why->rect.max.y, place->rect.min.y) << "the reason stands above the order button";
+    }
+}
+
 // Every field of the ticket starts where the ones above it start, the
 // take-profit's and stop-loss's beside their check boxes included.
 TEST(PaperTicketWindow, TheFieldsStandInOneColumn) {

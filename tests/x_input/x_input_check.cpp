@@ -877,6 +877,80 @@ void enter_case(const std::string& exe, const fs::path& dir) {
     }
 }
 
+// Shift F is full screen, as Settings › Keyboard shortcuts says: the window
+// fills the screen and back, and the "F" it types opens no symbol search.
+// In New index, Tab from the name goes to the symbol search, and Enter there
+// adds the result typed for, not a whole watchlist. In the study dialog the
+// first Tab lands on a field of the form, not on a page tab.
+void shortcuts_case(const std::string& exe, const fs::path& dir) {
+    {
+        ::setenv("ORVANTIS_RESTART_SIZE", "1200x760", 1);
+        Session s(exe, dir / "fullscreen", "");
+        ::unsetenv("ORVANTIS_RESTART_SIZE");
+        if (!s.start()) return;
+        if (!s.wait_item("chart-plot#*") || !s.settle()) return;
+        auto size_is = [&](int w, int h) {
+            return wait_until([&] {
+                const auto size = s.screen().window_size();
+                return size && size->first == w && size->second == h;
+            });
+        };
+        if (!size_is(1200, 760)) return fail("the window did not open at 1200x760");
+        if (!s.chord({XK_Shift_L}, XK_f) || !s.settle()) return;
+        if (!size_is(1440, 900)) fail("Shift F did not put the window in full screen");
+        for (int i = 0; i < 10; ++i)
+            if (!s.settle()) return;
+        if (find_item(s.listing(), "symbol-query")) fail("Shift F opened the symbol search");
+        if (!s.chord({XK_Shift_L}, XK_f) || !s.settle()) return;
+        if (!size_is(1200, 760)) fail("Shift F again did not bring the window back to its size");
+        if (!s.close()) return;
+    }
+    {
+        Session s(exe, dir / "index", "index-edit");
+        if (!s.start()) return;
+        if (!s.steady_item("index-watchlist") || !s.wait_item("index-name", true) || !s.settle()) return;
+        s.screen().type("Keys");
+        if (!s.settle()) return;
+        s.screen().key(XK_Tab);
+        std::optional<Item> ringed;
+        wait_until([&] {
+            ringed = focused_item(s.listing());
+            return ringed && ringed->key != "index-name";
+        });
+        if (!ringed || ringed->key != "index-search")
+            fail("Tab from the name of a new index went to [" + (ringed ? ringed->key + "|" + ringed->label : "") +
+                 "], not to the symbol search");
+        if (!s.click_field("index-search")) return;
+        s.screen().type("AMD");
+        // The search answers with its rows; Enter adds the highlighted one.
+        if (!s.wait_item("row0") || !s.settle()) return;
+        s.screen().key(XK_Return);
+        std::size_t chips = 0;
+        wait_until([&] {
+            chips = 0;
+            for (const Item& it : s.listing().items) chips += it.key.rfind("index-chip-x", 0) == 0 ? 1 : 0;
+            return chips > 0;
+        });
+        if (chips != 1) fail("Enter in the symbol search of a new index added " + std::to_string(chips) + " symbols");
+        if (!s.close()) return;
+    }
+    {
+        Session s(exe, dir / "study", "add:macd,study:macd");
+        if (!s.start()) return;
+        if (!s.steady_item("study-tab-0") || !s.settle()) return;
+        s.screen().key(XK_Tab);
+        std::optional<Item> ringed;
+        const bool moved = wait_until([&] {
+            ringed = focused_item(s.listing());
+            return ringed.has_value();
+        });
+        if (!moved) fail("the first Tab in the study dialog rang no control");
+        else if (ringed->key.rfind("study-tab-", 0) == 0)
+            fail("the first Tab in the study dialog went to the page tab [" + ringed->key + "]");
+        s.close();
+    }
+}
+
 // The time-zone list under the chart: a search that leaves one zone, and Enter.
 void zones_case(const std::string& exe, const fs::path& dir) {
     const fs::path run = dir / "zones";
@@ -913,9 +987,9 @@ void restart_case(const std::string& exe, const fs::path& dir) {
 
 int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: window_check x_input <orvantis> <alert|tab|editor|chart|dom|restart|close|keys|enter|zones>\n");
+        std::fprintf(stderr,
+                     "usage: window_check x_input <orvantis> "
+                     "<alert|tab|editor|chart|dom|restart|close|keys|enter|zones|shortcuts>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -932,6 +1006,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     else if (which == "keys") keys_case(argv[1], dir);
     else if (which == "enter") enter_case(argv[1], dir);
     else if (which == "zones") zones_case(argv[1], dir);
+    else if (which == "shortcuts") shortcuts_case(argv[1], dir);
     else {
         std::fprintf(stderr, "x_input_check: no case \"%s\"\n", which.c_str());
         return 2;

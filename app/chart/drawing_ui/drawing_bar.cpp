@@ -127,7 +127,7 @@ void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_v
     row.painter.text({r.max.x - 10.0f - cs.x * 0.5f, r.center().y - cs.y * 0.5f}, caret_font, p[kStrongText], caret);
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     if (resp.clicked) toggle_menu(row.ui, id, r);
-    if (take_staged_menu(row.ui, "drawing-bar")) open_menu(row.ui, id, r);
+    click_staged_menu(row.ui, "drawing-bar", r);
     menu_popup(row.ui, row.fonts, p, id, std::clamp(width + 60.0f, 120.0f, kBarMenuMaxWidth), true, body);
 }
 

@@ -214,40 +214,66 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
             value_colour = color_from_rgba_word(
                 bar.close < reference || !(bar.close >= reference) ? chart.style.down_body : chart.style.up_body);
             const std::uint8_t d = chart_price_decimals(chart);
+            // The parts in the order they read. A narrow legend keeps them by
+            // what a trader reads first: the close and the change, then the
+            // open, high and low, then the volume.
+            struct Part {
+                std::string_view letter;  // empty for the change and the volume
+                std::string text;
+                int rank;
+                float width = 0.0f;
+                bool shown = false;
+            };
+            std::vector<Part> parts;
+            parts.reserve(6);
             const std::pair<std::string_view, double> ohlc[] = {
                 {"O", bar.open}, {"H", bar.high}, {"L", bar.low}, {"C", bar.close}};
-            for (const auto& [letter, v] : ohlc) {
-                std::string text = format_decimals(v, d);
-                const float letter_w = p.text_size(kLegendFont, letter).x + 3.0f;
-                const float text_w = p.text_size(kLegendFont, text).x;
-                if (!fits(letter_w + text_w)) break;
-                const float vx = x + letter_w;
-                x = vx + text_w + 8.0f;
-                values.push_back({vx, letter, std::move(text)});
-            }
-            if (chart.style.show_bar_change && !cut) {
+            constexpr int kOhlcRank[] = {2, 3, 4, 0};
+            for (std::size_t k = 0; k < std::size(ohlc); ++k)
+                parts.push_back({ohlc[k].first, format_decimals(ohlc[k].second, d), kOhlcRank[k]});
+            if (chart.style.show_bar_change) {
                 const double base = i > 0 ? chart.bars[i - 1].close : bar.open;
                 const double change = bar.close - base;
                 const double percent = base == 0.0 ? 0.0 : change / base * 100.0;
-                change_text = fmt::format("{}{} ({})", change >= 0.0 ? "+" : "", format_decimals(change, d),
-                                          format_signed_percent(percent));
-                if (fits(p.text_size(kLegendFont, change_text).x)) {
-                    change_x = x;
-                    x += p.text_size(kLegendFont, change_text).x + 8.0f;
-                } else {
-                    change_text.clear();
-                }
+                parts.push_back({{},
+                                 fmt::format("{}{} ({})", change >= 0.0 ? "+" : "", format_decimals(change, d),
+                                             format_signed_percent(percent)),
+                                 1});
             }
-            if (chart.style.show_volume && !cut) {
+            if (chart.style.show_volume) {
                 const bool indian = display_flag(number_style_group(chart.symbol));
-                volume_text = fmt::format(
-                    "Vol {}", format_large_number(bar.volume, indian ? MarketGroup::India : MarketGroup::Ordinary));
-                if (fits(p.text_size(kLegendFont, volume_text).x)) {
-                    volume_x = x;
-                    x += p.text_size(kLegendFont, volume_text).x + 8.0f;
+                parts.push_back({{},
+                                 fmt::format("Vol {}", format_large_number(bar.volume, indian ? MarketGroup::India
+                                                                                              : MarketGroup::Ordinary)),
+                                 5});
+            }
+            for (Part& part : parts)
+                part.width = (part.letter.empty() ? 0.0f : p.text_size(kLegendFont, part.letter).x + 3.0f) +
+                             p.text_size(kLegendFont, part.text).x;
+            // Taken by rank while they fit; once one does not, no later one is.
+            float taken = x;
+            for (int rank = 0; rank <= 5 && !cut; ++rank)
+                for (Part& part : parts)
+                    if (part.rank == rank && !cut) {
+                        cut = taken + part.width > limit;
+                        if (!cut) {
+                            part.shown = true;
+                            taken += part.width + 8.0f;
+                        }
+                    }
+            for (Part& part : parts) {
+                if (!part.shown) continue;
+                if (!part.letter.empty()) {
+                    const float vx = x + p.text_size(kLegendFont, part.letter).x + 3.0f;
+                    values.push_back({vx, part.letter, std::move(part.text)});
+                } else if (part.rank == 1) {
+                    change_x = x;
+                    change_text = std::move(part.text);
                 } else {
-                    volume_text.clear();
+                    volume_x = x;
+                    volume_text = std::move(part.text);
                 }
+                x += part.width + 8.0f;
             }
         }
     }

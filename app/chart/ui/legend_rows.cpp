@@ -253,6 +253,108 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
     return y;
 }
 
+// Kept in the toolkit memory while a pane's "+N" row stands open.
+struct LegendUnfolded {};
+
+// One study's row at `y`: its title, the buttons it offers under the
+// pointer, its values or error; the height under it.
+float legend_study_row(LegendCtx& c, const PaneLayout& pane, StudyEntry& study, Vec2 o, float y, bool has_bar,
+                       std::vector<std::pair<std::string, Rgba>>& values) {
+    Chart& chart = c.chart;
+    Painter& p = c.painter;
+    const ChartStyle& style = chart.style;
+    const series::BuiltinEntry* entry = study.instance.entry;
+    const float fade = study.visible ? 1.0f : 0.45f;
+
+    std::string title;
+    float title_w = 0.0f, title_h = 0.0f;
+    if (style.show_study_titles) {
+        title = study_title(study, style.show_study_inputs);
+        const float max_w = std::max(60.0f, pane.rect.max.x - o.x - 126.0f);
+        title = ellipsize_text(PainterTextMeasure(p, kLegendFont), max_w, title);
+        const Vec2 size = p.text_size(kLegendFont, title);
+        title_w = size.x;
+        title_h = size.y;
+    }
+    const float zone_w = style.show_study_titles ? std::max(title_w + 122.0f, 0.75f * pane.rect.width()) : 122.0f;
+    const std::string id = legend_row_id(c, "study", study.id);
+    const Response hover{.hovered = legend_row_hovered(
+                             c, legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + zone_w, y + 18.0f}}, c.area))};
+
+    // Values and error, measured before anything of the row is painted.
+    values.clear();
+    if (style.show_study_values && has_bar && study.visible) {
+        const std::uint8_t kind = entry ? std::uint8_t(entry->value_format) : 0;
+        const PaneValueFormat fmt_of = price_decimals_for(chart, kind, entry ? entry->decimals : 0);
+        for (std::size_t plot = 0; plot < plot_count(study); ++plot) {
+            const PlotView look = plot_view(study, plot);
+            if (!look.visible) continue;
+            PlotPoints points(study, plot, *c.in.bar, *c.in.bar);
+            PlotPoint point;
+            double v = std::nan("");
+            if (points.next(point)) v = point.value;
+            else point = PlotPoint{};  // no value: the first colour
+            values.emplace_back(format_pane_value(fmt_of, v), legend_value_colour(look, point, c.palette));
+        }
+    }
+    std::string error;
+    if (const auto it = chart.script_errors.find(study.id); it != chart.script_errors.end())
+        error = fmt::format("{}  {}", legend_glyph::kWarningCircle, study_error_line(it->second));
+
+    const bool source = entry && study_has_source(entry->id);
+    float x = (style.show_study_titles ? o.x + title_w : o.x) + 8.0f;
+    const float buttons_x = x;
+    if (hover.hovered) x += 22.0f * (source ? 5.0f : 4.0f);
+    // In a narrow pane the values that would not fit whole are left out, an ellipsis standing for them.
+    const float ellipsis_w = p.text_size(kLegendFont, kLegendEllipsis).x + 8.0f;
+    const float limit = std::min(pane.rect.max.x, c.area.max.x) - 8.0f;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const float w = p.text_size(kLegendFont, values[k].first).x + 8.0f;
+        const bool last = k + 1 == values.size();
+        if (x + w - 8.0f > limit - (last ? 0.0f : ellipsis_w)) {
+            values.resize(k);
+            values.emplace_back(std::string(kLegendEllipsis), c.colors.text_weak);
+            x += ellipsis_w;
+            break;
+        }
+        x += w;
+    }
+    if (!error.empty()) x += p.text_size(kLegendFont, error).x + 8.0f;
+    const float right = x - 8.0f;
+
+    if (o.x < right) paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, hover.hovered);
+    if (!title.empty()) p.text({o.x, y}, kLegendFont, scale_colour(c.colors.text_strong, fade), title);
+    x = buttons_x;
+    if (hover.hovered) {
+        const bool was_visible = study.visible;
+        if (legend_row_btn(c, x, y, was_visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
+                           was_visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
+            study.visible = !study.visible;
+            ++chart.revision;
+        }
+        if (legend_row_btn(c, x, y, legend_glyph::kGear, kLegendSettingsTip, id, "gear"))
+            c.actions.push_back({PaneActionKind::OpenStudySettings, study.id});
+        if (source && legend_row_btn(c, x, y, legend_glyph::kCode, kLegendSourceTip, id, "code"))
+            c.actions.push_back({PaneActionKind::OpenStudySource, study.id});
+        if (legend_row_btn(c, x, y, legend_glyph::kRemove, kLegendRemoveTip, id, "remove"))
+            c.actions.push_back({PaneActionKind::RemoveStudy, study.id});
+        const float more_x = x + 22.0f;
+        if (legend_row_btn(c, x, y, legend_glyph::kMore, kLegendStudyMoreTip, id, "more"))
+            c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {more_x, y + 20.0f}});
+    }
+    for (const auto& [text, colour] : values) x = legend_text(c, {x, y}, kLegendFont, colour, text) + 8.0f;
+    if (!error.empty()) legend_text(c, {x, y}, kLegendFont, c.palette[kDown], error);
+
+    if (!title.empty()) {
+        const Response t = legend_sense(c, {{o.x, y}, {o.x + title_w, y + title_h}}, id + "#title", Sense::Click);
+        if (t.double_clicked && c.sensing) c.actions.push_back({PaneActionKind::OpenStudySettings, study.id});
+        if (t.secondary_clicked) c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + title_h}});
+    }
+    if (c.sensing && take_staged_menu(c.ui, "legend-study"))
+        c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + kLegendRowHeight}});
+    return y + kLegendRowHeight;
+}
+
 float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     Chart& chart = c.chart;
     Painter& p = c.painter;
@@ -273,105 +375,21 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
                                                   std::min(2.0f * kLegendRowHeight + 8.0f, height - kLegendRowHeight));
     std::size_t seen = 0;
     std::string folded;
+    std::vector<StudyEntry*> folded_rows;
     for (StudyEntry& study : chart.studies) {
         if (!in_legend(study)) continue;
         const bool last = ++seen == in_pane;
         if (!folded.empty() || y + kLegendRowHeight * (last ? 1.0f : 2.0f) > room) {
             folded += (folded.empty() ? "" : "\n") + study_title(study, style.show_study_inputs);
+            folded_rows.push_back(&study);
             continue;
         }
-        const series::BuiltinEntry* entry = study.instance.entry;
-        const float fade = study.visible ? 1.0f : 0.45f;
-
-        std::string title;
-        float title_w = 0.0f, title_h = 0.0f;
-        if (style.show_study_titles) {
-            title = study_title(study, style.show_study_inputs);
-            const float max_w = std::max(60.0f, pane.rect.max.x - o.x - 126.0f);
-            title = ellipsize_text(PainterTextMeasure(p, kLegendFont), max_w, title);
-            const Vec2 size = p.text_size(kLegendFont, title);
-            title_w = size.x;
-            title_h = size.y;
-        }
-        const float zone_w = style.show_study_titles ? std::max(title_w + 122.0f, 0.75f * pane.rect.width()) : 122.0f;
-        const std::string id = legend_row_id(c, "study", study.id);
-        const Response hover{.hovered = legend_row_hovered(
-                                 c, legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + zone_w, y + 18.0f}}, c.area))};
-
-        // Values and error, measured before anything of the row is painted.
-        values.clear();
-        if (style.show_study_values && has_bar && study.visible) {
-            const std::uint8_t kind = entry ? std::uint8_t(entry->value_format) : 0;
-            const PaneValueFormat fmt_of = price_decimals_for(chart, kind, entry ? entry->decimals : 0);
-            for (std::size_t plot = 0; plot < plot_count(study); ++plot) {
-                const PlotView look = plot_view(study, plot);
-                if (!look.visible) continue;
-                PlotPoints points(study, plot, *c.in.bar, *c.in.bar);
-                PlotPoint point;
-                double v = std::nan("");
-                if (points.next(point)) v = point.value;
-                else point = PlotPoint{};  // no value: the first colour
-                values.emplace_back(format_pane_value(fmt_of, v), legend_value_colour(look, point, c.palette));
-            }
-        }
-        std::string error;
-        if (const auto it = chart.script_errors.find(study.id); it != chart.script_errors.end())
-            error = fmt::format("{}  {}", legend_glyph::kWarningCircle, study_error_line(it->second));
-
-        const bool source = entry && study_has_source(entry->id);
-        float x = (style.show_study_titles ? o.x + title_w : o.x) + 8.0f;
-        const float buttons_x = x;
-        if (hover.hovered) x += 22.0f * (source ? 5.0f : 4.0f);
-        // In a narrow pane the values that would not fit whole are left out, an ellipsis standing for them.
-        const float ellipsis_w = p.text_size(kLegendFont, kLegendEllipsis).x + 8.0f;
-        const float limit = std::min(pane.rect.max.x, c.area.max.x) - 8.0f;
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            const float w = p.text_size(kLegendFont, values[k].first).x + 8.0f;
-            const bool last = k + 1 == values.size();
-            if (x + w - 8.0f > limit - (last ? 0.0f : ellipsis_w)) {
-                values.resize(k);
-                values.emplace_back(std::string(kLegendEllipsis), c.colors.text_weak);
-                x += ellipsis_w;
-                break;
-            }
-            x += w;
-        }
-        if (!error.empty()) x += p.text_size(kLegendFont, error).x + 8.0f;
-        const float right = x - 8.0f;
-
-        if (o.x < right) paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, hover.hovered);
-        if (!title.empty()) p.text({o.x, y}, kLegendFont, scale_colour(c.colors.text_strong, fade), title);
-        x = buttons_x;
-        if (hover.hovered) {
-            const bool was_visible = study.visible;
-            if (legend_row_btn(c, x, y, was_visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
-                               was_visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
-                study.visible = !study.visible;
-                ++chart.revision;
-            }
-            if (legend_row_btn(c, x, y, legend_glyph::kGear, kLegendSettingsTip, id, "gear"))
-                c.actions.push_back({PaneActionKind::OpenStudySettings, study.id});
-            if (source && legend_row_btn(c, x, y, legend_glyph::kCode, kLegendSourceTip, id, "code"))
-                c.actions.push_back({PaneActionKind::OpenStudySource, study.id});
-            if (legend_row_btn(c, x, y, legend_glyph::kRemove, kLegendRemoveTip, id, "remove"))
-                c.actions.push_back({PaneActionKind::RemoveStudy, study.id});
-            const float more_x = x + 22.0f;
-            if (legend_row_btn(c, x, y, legend_glyph::kMore, kLegendStudyMoreTip, id, "more"))
-                c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {more_x, y + 20.0f}});
-        }
-        for (const auto& [text, colour] : values) x = legend_text(c, {x, y}, kLegendFont, colour, text) + 8.0f;
-        if (!error.empty()) legend_text(c, {x, y}, kLegendFont, c.palette[kDown], error);
-
-        if (!title.empty()) {
-            const Response t = legend_sense(c, {{o.x, y}, {o.x + title_w, y + title_h}}, id + "#title", Sense::Click);
-            if (t.double_clicked && c.sensing) c.actions.push_back({PaneActionKind::OpenStudySettings, study.id});
-            if (t.secondary_clicked)
-                c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + title_h}});
-        }
-        if (c.sensing && take_staged_menu(c.ui, "legend-study"))
-            c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + kLegendRowHeight}});
-        y += kLegendRowHeight;
+        y = legend_study_row(c, pane, study, o, y, has_bar, values);
     }
+    // A click on the "+N" row opens it into the rows it stands for, each with
+    // its buttons, over the chart under them; another click folds them again.
+    const WidgetId unfold_id = widget_id(legend_row_id(c, "unfolded", pane.id));
+    const bool unfolded = !folded.empty() && c.ui.memory().find<LegendUnfolded>(unfold_id);
     if (!folded.empty()) {
         const std::size_t n = std::size_t(std::ranges::count(folded, '\n')) + 1;
         const std::string text = fmt::format("+{}", n);
@@ -380,10 +398,21 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         const Vec2 s = p.text_size(kLegendFont, text);
         const Rect r{{o.x - 6.0f, std::max(y - 3.0f, pane.rect.min.y)},
                      {o.x + s.x + 6.0f, std::min(y + 17.0f, pane.rect.max.y)}};
-        paint_legend_pill(c, r, false);
-        p.text({o.x, y}, kLegendFont, c.colors.text_weak, text);
-        legend_tip(c, legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Hover), folded);
+        const Response fold = legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Click);
+        paint_legend_pill(c, r, fold.hovered || unfolded);
+        p.text({o.x, y}, kLegendFont, unfolded ? c.colors.text_strong : c.colors.text_weak, text);
+        if (fold.hovered) set_cursor(Cursor::PointingHand);
+        if (!unfolded) legend_tip(c, fold, folded);
+        const bool open = fold.clicked && c.sensing ? !unfolded : unfolded;
+        if (!open) c.ui.memory().forget<LegendUnfolded>(unfold_id);
         y += kLegendRowHeight;
+        if (open) {
+            c.ui.memory().put(unfold_id, LegendUnfolded{});  // kept while it is shown
+            for (StudyEntry* study : folded_rows) {
+                if (y + kLegendRowHeight > c.area.max.y) break;
+                y = legend_study_row(c, pane, *study, o, y, has_bar, values);
+            }
+        }
     }
     return y;
 }

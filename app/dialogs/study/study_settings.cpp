@@ -18,6 +18,7 @@
 #include "core/workspace.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace orv::app {
 
@@ -25,8 +26,10 @@ namespace {
 
 constexpr std::string_view kTabNames[] = {"Inputs", "Style", "Visibility"};
 
-// The tab strip; a click sets the tab.
+// The tab strip; a click sets the tab. The pages are no stops of Tab, which
+// walks the form's fields from the first one on.
 void tab_strip(DialogEnv& env, StudySettingsState& s, bool has_inputs) {
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     bool first = true;
     for (std::uint8_t i = has_inputs ? 0 : 1; i < 3; ++i) {
         if (!first) same_line(6.0f);
@@ -37,6 +40,7 @@ void tab_strip(DialogEnv& env, StudySettingsState& s, bool has_inputs) {
             return r.rect;
         });
     }
+    ImGui::PopItemFlag();
 }
 
 constexpr float kBodyWidth = 468.0f, kBodyMostHeight = 420.0f;

@@ -149,7 +149,8 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
         FillLook& fl = look.fills[k];
         ImGui::PushID(int(2000 + k));
         changed.look |= titled_check(env, fmt::format("fill-visible-{}", k), fl.visible, entry.fills[k].title);
-        right_from(34.0f * float(fl.colors.size()));
+        // In the plots' swatch column, where the eye looks for a colour.
+        right_from(34.0f * float(fl.colors.size()) + 110.0f + drop_down_fit_width(env, kPlotWidths, 50.0f) + 16.0f);
         for (std::size_t c = 0; c < fl.colors.size(); ++c) {
             if (c > 0) same_line(6.0f);
             changed.look |= dialog_colour_swatch(env, fmt::format("fill-color-{}-{}", k, c), fl.colors[c]);
