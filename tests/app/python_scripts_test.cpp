@@ -19,7 +19,7 @@ namespace orv::app {
 namespace {
 
 namespace fs = std::filesystem;
-namespace ev = script::python::python_event;
+namespace python_ev = script::python::python_event;
 
 constexpr std::int64_t kFarFutureMs = 4'000'000'000'000;
 
@@ -75,14 +75,14 @@ TEST(PythonScripts, RunsFollowInputsAndResultsBecomeAStudy) {
     std::vector<ChartScript> scripts(1);
     scripts[0].path = "p.py";
     FakeWorker w = attach(scripts[0]);
-    w.events->send(ev::Described{meta_with_length()});
+    w.events->send(python_ev::Described{meta_with_length()});
     update_chart_scripts(st, chart, scripts);
     auto run = w.runs.try_recv();
     ASSERT_TRUE(run) << "a description asks for a run at once";
     EXPECT_EQ(run->seq, 1u);
     EXPECT_EQ(run->bars->size(), 20u);
     EXPECT_TRUE(scripts[0].busy);
-    w.events->send(ev::Computed{meta_with_length(), output_of(20, 5.0), 1, 20});
+    w.events->send(python_ev::Computed{meta_with_length(), output_of(20, 5.0), 1, 20});
     now += std::chrono::milliseconds(100);
     update_chart_scripts(st, chart, scripts);
     EXPECT_FALSE(scripts[0].busy);
@@ -102,13 +102,13 @@ TEST(PythonScripts, RunsFollowInputsAndResultsBecomeAStudy) {
     set_study_input(find_study(chart, *scripts[0].study_id)->instance.inputs, "length", std::int64_t(8));
     update_chart_scripts(st, chart, scripts);
     ASSERT_TRUE(w.runs.try_recv());
-    w.events->send(ev::Computed{meta_with_length(), output_of(20, 6.0), 2, 20});
+    w.events->send(python_ev::Computed{meta_with_length(), output_of(20, 6.0), 2, 20});
     update_chart_scripts(st, chart, scripts);
     EXPECT_TRUE(scripts[0].busy);
     EXPECT_EQ(find_study(chart, *scripts[0].study_id)->instance.outputs.values[0].back(), 6.0);
     // Logs keep the newest 8,000 bytes from a character start.
     // A cut inside a character moves to the next one.
-    w.events->send(ev::Log{"\xC3\xA9" + std::string(7999, 'a')});
+    w.events->send(python_ev::Log{"\xC3\xA9" + std::string(7999, 'a')});
     update_chart_scripts(st, chart, scripts);
     EXPECT_TRUE(scripts[0].log == std::string(7999, 'a')) << scripts[0].log.size();
 }
@@ -127,10 +127,10 @@ TEST(PythonScripts, AResultComputedBeforeAReplayStartIsNeitherShownNorKept) {
         std::vector<ChartScript> scripts(1);
         scripts[0].path = "p.py";
         FakeWorker w = attach(scripts[0]);
-        w.events->send(ev::Described{meta_with_length()});
+        w.events->send(python_ev::Described{meta_with_length()});
         update_chart_scripts(st, chart, scripts);
         ASSERT_TRUE(w.runs.try_recv()) << c.name;
-        w.events->send(ev::Computed{meta_with_length(), output_of(20, 5.0), 1, 20});
+        w.events->send(python_ev::Computed{meta_with_length(), output_of(20, 5.0), 1, 20});
         update_chart_scripts(st, chart, scripts);
         ASSERT_TRUE(scripts[0].study_id) << c.name;
         // An input change sends a second run on the whole history; the replay starts before it is answered.
@@ -145,7 +145,7 @@ TEST(PythonScripts, AResultComputedBeforeAReplayStartIsNeitherShownNorKept) {
         };
         ASSERT_EQ(values().size(), 10u) << c.name;
         EXPECT_TRUE(std::isnan(values().back())) << c.name << ": the values from before the start are gone";
-        w.events->send(ev::Computed{meta_with_length(), output_of(20, 7.0), 2, 20});
+        w.events->send(python_ev::Computed{meta_with_length(), output_of(20, 7.0), 2, 20});
         now += std::chrono::milliseconds(100);
         update_chart_scripts(st, chart, scripts);
         EXPECT_FALSE(scripts[0].busy) << c.name;
@@ -158,7 +158,7 @@ TEST(PythonScripts, AResultComputedBeforeAReplayStartIsNeitherShownNorKept) {
         auto run = w.runs.try_recv();
         ASSERT_TRUE(run) << c.name;
         EXPECT_EQ(run->bars->size(), 10u) << c.name;
-        w.events->send(ev::Computed{meta_with_length(), output_of(10, 8.0), run->seq, 10});
+        w.events->send(python_ev::Computed{meta_with_length(), output_of(10, 8.0), run->seq, 10});
         update_chart_scripts(st, chart, scripts);
         EXPECT_EQ(values().back(), 8.0) << c.name;
         EXPECT_EQ(scripts[0].output_count, 2u) << c.name;
