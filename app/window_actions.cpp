@@ -69,16 +69,20 @@ bool index_editor_body(IndexForm& form, App& app, DialogEnv& env) {
                              env);
 }
 
+OverviewMapContext overview_map_context(App& app) {
+    return {.refresh = app.overview_refresh,
+            .view = app.overview_view,
+            .hub_state = app.hub_state,
+            .hub = app.hub,
+            .logos = app.logos,
+            .workspace = app.workspace,
+            .notes = app.notes,
+            .map_open = app.arrangement.overview,
+            .dialog_open = app.modal.has_value()};
+}
+
 void overview_map_panel(App& app, PanelEnv& env, Rect area) {
-    const OverviewMapContext cx{.refresh = app.overview_refresh,
-                                .view = app.overview_view,
-                                .hub_state = app.hub_state,
-                                .hub = app.hub,
-                                .logos = app.logos,
-                                .workspace = app.workspace,
-                                .notes = app.notes,
-                                .map_open = app.arrangement.overview,
-                                .dialog_open = app.modal.has_value()};
+    const OverviewMapContext cx = overview_map_context(app);
     OverviewMapChoices choices;
     const auto symbol = overview_map_panel(cx, env, area, choices);
     apply_overview_map_choices(cx, choices);

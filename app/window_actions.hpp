@@ -28,6 +28,8 @@ struct DialogEnv;
 struct IndexForm;
 bool index_editor_body(IndexForm& form, App& app, DialogEnv& env);
 // The market map drawn over the window's states; a tile clicked opens in the layout.
+struct OverviewMapContext;
+OverviewMapContext overview_map_context(App& app);
 void overview_map_panel(App& app, PanelEnv& env, Rect area);
 // Asks the window for a picture of itself; the snapshot step takes it in.
 void request_window_screenshot(App& app, SnapshotTarget target);

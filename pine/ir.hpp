@@ -208,6 +208,31 @@ enum class ExprKind : std::uint8_t {
     SecurityCall
 };
 
+// Whether a node of this kind only reads a value, or applies an operator or a
+// choice to its children's values: what the walks that ask whether a tree
+// only reads (lowering's call lifting, the steady body's memory check) take.
+constexpr bool reads_or_operates(ExprKind k) {
+    switch (k) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::BarField:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::SourceInputHistory:
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Conditional: return true;
+        default: return false;
+    }
+}
+
 // One arm of an if or switch: a condition (or a match value; none for else
 // and the default case) and its block.
 struct Branch {

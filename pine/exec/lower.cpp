@@ -795,28 +795,7 @@ bool numeric_builtin(const Expr& e) {
 
 // Whether `e` only reads and does arithmetic, or calls built-ins of numbers.
 bool reads_or_numeric(const Expr& e) {
-    switch (e.kind) {
-        case ExprKind::Literal:
-        case ExprKind::FrameVar:
-        case ExprKind::FrameVarHistory:
-        case ExprKind::GlobalVar:
-        case ExprKind::GlobalVarHistory:
-        case ExprKind::BarField:
-        case ExprKind::BarFieldHistory:
-        case ExprKind::InputRef:
-        case ExprKind::SourceInput:
-        case ExprKind::SourceInputHistory:
-        case ExprKind::Neg:
-        case ExprKind::Not:
-        case ExprKind::BinaryOp:
-        case ExprKind::And:
-        case ExprKind::Or:
-        case ExprKind::Conditional: break;
-        case ExprKind::NativeCall:
-            if (!numeric_builtin(e)) return false;
-            break;
-        default: return false;
-    }
+    if (e.kind == ExprKind::NativeCall ? !numeric_builtin(e) : !reads_or_operates(e.kind)) return false;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return false;
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || reads_or_numeric(*a); });
 }

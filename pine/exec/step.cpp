@@ -54,30 +54,9 @@ namespace {
 // than the evaluation: no call, object, request or block of its own, only
 // values read, operators and choices between them.
 bool makes_nothing(const Expr& e) {
-    switch (e.kind) {
-        case ExprKind::Literal:
-        case ExprKind::FrameVar:
-        case ExprKind::FrameVarHistory:
-        case ExprKind::GlobalVar:
-        case ExprKind::GlobalVarHistory:
-        case ExprKind::BarField:
-        case ExprKind::BarFieldHistory:
-        case ExprKind::InputRef:
-        case ExprKind::SourceInput:
-        case ExprKind::SourceInputHistory:
-        case ExprKind::Neg:
-        case ExprKind::Not:
-        case ExprKind::BinaryOp:
-        case ExprKind::And:
-        case ExprKind::Or:
-        case ExprKind::Conditional: break;
-        // The interpreter's calls of built-ins of numbers keep their states
-        // in their cells, which the budget doesn't count.
-        case ExprKind::NativeCall:
-            if (!detail::numeric_call_node(e)) return false;
-            break;
-        default: return false;
-    }
+    // The interpreter's calls of built-ins of numbers keep their states in
+    // their cells, which the budget doesn't count.
+    if (e.kind == ExprKind::NativeCall ? !detail::numeric_call_node(e) : !reads_or_operates(e.kind)) return false;
     if (e.receiver) return false;
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || makes_nothing(*a); });
 }

@@ -306,14 +306,7 @@ TEST(OverviewMapPanel, APickedPeriodAndMarketAreSavedOnlyWhenApplied) {
     app.overview_refresh.market = data::MarketScope::Us;
     app.overview_view.period = data::PerfPeriod::D1;
     app.hub_state.overview_data[data::MarketScope::Us] = std::make_shared<const data::OverviewData>(tech_and_energy());
-    const OverviewMapContext cx{.refresh = app.overview_refresh,
-                                .view = app.overview_view,
-                                .hub_state = app.hub_state,
-                                .hub = app.hub,
-                                .logos = app.logos,
-                                .workspace = app.workspace,
-                                .notes = app.notes,
-                                .map_open = app.arrangement.overview};
+    const OverviewMapContext cx = overview_map_context(app);
     RecordingPainter painter;
     OverviewMapChoices choices;
     auto draw = [&] {
