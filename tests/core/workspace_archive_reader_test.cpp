@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -223,6 +224,66 @@ TEST(ExportReader, AnArchiveThatInflatesFarBeyondTheBudgetIsRefusedFromItsDirect
     auto b = read_import_archive(liar);
     ASSERT_FALSE(b);
     EXPECT_EQ(b.error().text(), "That file is damaged. Export it again.");
+}
+
+void put64(std::string& b, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+// Rewrites a small archive's end record in the 64-bit form (as a writer does
+// past 65,535 entries), declaring `entries` entries and a directory of
+// `directory_bytes` (the real ones when 0).
+void make_zip64_end(const fs::path& file, std::uint64_t entries, std::uint64_t directory_bytes) {
+    const std::string in = read_file(file);
+    const std::size_t eocd = in.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(eocd, std::string::npos);
+    std::string end64(56, '\0');
+    end64.replace(0, 4, "PK\x06\x06");
+    put64(end64, 4, 44);
+    put16(end64, 12, 45);
+    put16(end64, 14, 45);
+    put64(end64, 24, entries ? entries : le16(in, eocd + 8));
+    put64(end64, 32, entries ? entries : le16(in, eocd + 10));
+    put64(end64, 40, directory_bytes ? directory_bytes : le32(in, eocd + 12));
+    put64(end64, 48, le32(in, eocd + 16));
+    std::string locator(20, '\0');
+    locator.replace(0, 4, "PK\x06\x07");
+    put64(locator, 8, eocd);
+    put32(locator, 16, 1);
+    std::string end = in.substr(eocd, 22);
+    put16(end, 8, 0xFFFF);
+    put16(end, 10, 0xFFFF);
+    put32(end, 12, 0xFFFFFFFF);
+    put32(end, 16, 0xFFFFFFFF);
+    write_file(file, in.substr(0, eocd) + end64 + locator + end);
+}
+
+// The 64-bit end record's counts are held to the limits before the directory
+// is read, as the plain record's are: a file declaring millions of entries
+// there is refused from those few bytes.
+TEST(ExportReader, TheCountsOfA64BitEndRecordAreHeldToTheLimits) {
+    const std::string too_big = "That file is too big to import.";
+    struct Case {
+        const char* what;
+        std::uint64_t entries, directory_bytes;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"the real counts", 0, 0, std::nullopt},
+        {"more entries than allowed", 1'000'000, 0, too_big},
+        {"a directory bigger than its entries may have", 0, 30'000'000, too_big},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}"},
+                        {"manifest.json", std::string(kGoodManifest)}});
+        make_zip64_end(file, c.entries, c.directory_bytes);
+        auto a = read_import_archive(file);
+        ASSERT_EQ(a.has_value(), !c.refusal) << c.what << ": " << (a ? "" : a.error().text());
+        if (c.refusal) {
+            EXPECT_EQ(a.error().text(), *c.refusal) << c.what;
+        }
+    }
 }
 
 // An entry of `size` zero bytes made while the archive is written, so a test

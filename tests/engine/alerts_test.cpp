@@ -346,6 +346,10 @@ TEST(AlertSeriesTest, LineLevels) {
         {{AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 2000, 20},
         {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 4000, std::nullopt},
         {{AlertOp::Crossing, 1000, 10, 3000, 30, true, {}}, 4000, 40},
+        // A line not extended still has its level at its own two ends.
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 3000, 30},
+        {{AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 1000, 10},
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 999, std::nullopt},
         {{AlertOp::Crossing, 1000, 10, 1000, 30, false, {}}, 9999, 30},
     };
     for (const Case& c : cases) {

@@ -182,6 +182,22 @@ TEST(IndexBuild, BarsOfTheIndex) {
     }
 }
 
+// A member's bars are the span it is given, though the buffer behind it holds
+// more: past its end the member counts at its last close.
+TEST(IndexBuild, AMemberIsReadWithinItsSpanOnly) {
+    const std::vector<Bar> a_all{flat(1, 10), flat(2, 11), flat(3, 99)};
+    const std::vector<Bar> b{flat(1, 20), flat(2, 21), flat(3, 22)};
+    const MemberBars bars{{"A", std::span<const Bar>(a_all).first(2)}, {"B", b}};
+    const std::vector<Segment> segments{Segment{from_the_start, {"A", "B"}, {1.0, 1.0}}};
+    const auto got = index_bar_series(segments, bars, {}, from_the_start);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].close, 30);
+    EXPECT_EQ(got[1].close, 32);
+    EXPECT_EQ(got[2].time, 3 * day);
+    EXPECT_EQ(got[2].open, 33);
+    EXPECT_EQ(got[2].close, 33);
+}
+
 TEST(IndexBuild, MembersWithoutDataOrShareCounts) {
     const ThreeMembers m;
     MemberBars bars = m.bars();
