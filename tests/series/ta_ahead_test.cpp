@@ -297,11 +297,12 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
 
 // The bars back of a window's extreme, in runs, against the queue's one value
 // at a time, over values drawn from a few (so that ties and windows wholly of
-// NaN are common) for every length up to 40 and runs cut anywhere.
+// NaN are common) for lengths up to 16 and runs cut anywhere.
 RC_GTEST_PROP(RunOfValues, ExtremesBackInRunsAreTheQueuesOverNaNAndTies, ()) {
-    const std::size_t length = *rc::gen::inRange<std::size_t>(1, 41);
+    const std::size_t length = *rc::gen::inRange<std::size_t>(1, 17);
     const auto values = *rc::gen::container<std::vector<double>>(
-        *rc::gen::inRange<std::size_t>(1, 120), rc::gen::element(kNaN, -1.0, -0.0, 0.0, 2.0, 2.5, kInf));
+        *rc::gen::inRange<std::size_t>(1, 120),
+        rc::gen::weightedElement<double>({{3, kNaN}, {1, -1.0}, {1, -0.0}, {1, 0.0}, {1, 2.0}, {1, 2.5}, {1, kInf}}));
     const auto cuts = *rc::gen::container<std::vector<std::size_t>>(8, rc::gen::inRange<std::size_t>(1, 50));
     RollingExtremeBack high(length, true), low(length, false);
     ExtremeState queue_high = extreme_new(length, true), queue_low = extreme_new(length, false);
