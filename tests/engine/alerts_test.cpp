@@ -362,6 +362,21 @@ TEST(AlertSeriesTest, LineLevels) {
     }
 }
 
+// The latest close is of the symbol asked for, never of another symbol's newer bar.
+TEST(AlertSeriesTest, TheLatestCloseIsOfTheSymbolAsked) {
+    AlertSeriesMap series;
+    AlertSeries a, b;
+    a.symbol.id = "X:A";
+    a.bars = {{0, 1, 1, 1, 10, 1}};
+    b.symbol.id = "X:B";
+    b.bars = {{60'000, 1, 1, 1, 20, 1}};
+    series.emplace("X:A|1m", a);
+    series.emplace("X:B|1m", b);
+    EXPECT_EQ(latest_close_for(series, "X:A"), std::optional<double>(10));
+    EXPECT_EQ(latest_close_for(series, "X:B"), std::optional<double>(20));
+    EXPECT_EQ(latest_close_for(series, "X:C"), std::nullopt);
+}
+
 AlertSeries series_closing_at(double close) {
     AlertSeries s;
     s.bars = {{0, 1, 1, 1, close, 1}};

@@ -95,6 +95,19 @@ TEST(MonteCarlo, EdgeCases) {
     EXPECT_EQ(under->prob_loss, 100.0);
 }
 
+// The trades in their own order: the net and the deepest fall from a peak;
+// and every band to the last trade, where each shuffle ends at the same net.
+TEST(MonteCarlo, TheActualOrdersFiguresAndTheLastBand) {
+    LabProgress progress;
+    auto r = monte_carlo(std::vector<double>{5, -3, -4, 6, -1}, McSetup{}, 100, progress);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->actual_net, 3);
+    EXPECT_EQ(r->actual_max_drawdown, 7);  // from 105 down to 98
+    ASSERT_EQ(r->bands.size(), 6u);
+    EXPECT_EQ(r->bands.back(), (std::array<double, 3>{103, 103, 103}));
+    for (const auto& band : r->bands) EXPECT_GE(band[0], 92) << "no order falls below 92";
+}
+
 TEST(MonteCarlo, StopEndsTheRun) {
     const auto trades = sample_trades(1000);
     McSetup s;
