@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -225,6 +226,92 @@ TEST(ExportReader, AnArchiveThatInflatesFarBeyondTheBudgetIsRefusedFromItsDirect
     EXPECT_EQ(b.error().text(), "That file is damaged. Export it again.");
 }
 
+void put64(std::string& b, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+// Rewrites a small archive's end record in the 64-bit form (as a writer does
+// past 65,535 entries), declaring `entries` entries and a directory of
+// `directory_bytes` (the real ones when 0).
+void make_zip64_end(const fs::path& file, std::uint64_t entries, std::uint64_t directory_bytes) {
+    const std::string in = read_file(file);
+    const std::size_t eocd = in.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(eocd, std::string::npos);
+    std::string end64(56, '\0');
+    end64.replace(0, 4, "PK\x06\x06");
+    put64(end64, 4, 44);
+    put16(end64, 12, 45);
+    put16(end64, 14, 45);
+    put64(end64, 24, entries ? entries : le16(in, eocd + 8));
+    put64(end64, 32, entries ? entries : le16(in, eocd + 10));
+    put64(end64, 40, directory_bytes ? directory_bytes : le32(in, eocd + 12));
+    put64(end64, 48, le32(in, eocd + 16));
+    std::string locator(20, '\0');
+    locator.replace(0, 4, "PK\x06\x07");
+    put64(locator, 8, eocd);
+    put32(locator, 16, 1);
+    std::string end = in.substr(eocd, 22);
+    put16(end, 8, 0xFFFF);
+    put16(end, 10, 0xFFFF);
+    put32(end, 12, 0xFFFFFFFF);
+    put32(end, 16, 0xFFFFFFFF);
+    write_file(file, in.substr(0, eocd) + end64 + locator + end);
+}
+
+// The end record's counts, plain or 64-bit, are held to the limits before the
+// directory is read: a file declaring millions of entries there is refused
+// from those few bytes.
+TEST(ExportReader, TheCountsOfTheEndRecordAreHeldToTheLimits) {
+    const std::string too_big = "That file is too big to import.";
+    struct Case {
+        const char* what;
+        bool wide;  // the 64-bit end record, or the plain one's fields rewritten
+        std::uint64_t entries, directory_bytes;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"the real counts", true, 0, 0, std::nullopt},
+        {"more entries than allowed", true, 1'000'000, 0, too_big},
+        {"a directory bigger than its entries may have", true, 0, 30'000'000, too_big},
+        {"a plain end record with more entries than allowed", false, 60'000, 0, too_big},
+        {"a plain end record with a directory bigger than its entries may have", false, 0, 30'000'000, too_big},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}"},
+                        {"manifest.json", std::string(kGoodManifest)}});
+        if (c.wide) {
+            make_zip64_end(file, c.entries, c.directory_bytes);
+        } else {
+            std::string bytes = read_file(file);
+            const std::size_t eocd = bytes.rfind(std::string("PK\x05\x06", 4));
+            ASSERT_NE(eocd, std::string::npos);
+            if (c.entries) {
+                put16(bytes, eocd + 8, std::uint16_t(c.entries));
+                put16(bytes, eocd + 10, std::uint16_t(c.entries));
+            }
+            if (c.directory_bytes) put32(bytes, eocd + 12, std::uint32_t(c.directory_bytes));
+            write_file(file, bytes);
+        }
+        auto a = read_import_archive(file);
+        ASSERT_EQ(a.has_value(), !c.refusal) << c.what << ": " << (a ? "" : a.error().text());
+        if (c.refusal) {
+            EXPECT_EQ(a.error().text(), *c.refusal) << c.what;
+        }
+    }
+    // A file that is nothing but an end record is held to the same counts.
+    test::TempDir dir;
+    const fs::path lone = dir / "lone.orvantis";
+    std::string end(22, '\0');
+    end.replace(0, 4, "PK\x05\x06");
+    put16(end, 8, 60'000);
+    put16(end, 10, 60'000);
+    write_file(lone, end);
+    auto a = read_import_archive(lone);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().text(), too_big);
+}
+
 // An entry of `size` zero bytes made while the archive is written, so a test
 // holds none of it in memory.
 struct Zeros {
@@ -418,7 +505,8 @@ TEST(ExportReader, ScriptEntryNames) {
         {"", false},           {"../x.py", false},     {"a/../x.py", false},   {"C:x.py", false},
         {"a\\b.py", false},    {".cache/x.py", false}, {"./x.py", false},      {"x.txt", false},
         {"x.PY", false},       {"/etc/x.py", false},   {"//host/x.py", false}, {std::string_view("a\0.py", 5), false},
-        {".py", false},
+        {".py", false},        {"a:x.py", false},      {"z:x.py", false},      {"A:x.py", false},
+        {"Z:x.py", false},
     };
     for (const auto& c : cases) EXPECT_EQ(checked_script_entry_name(c.name).has_value(), c.accepted) << c.name;
 }

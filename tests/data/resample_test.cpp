@@ -161,6 +161,11 @@ TEST(ResampleBars, FoldsIntoBuckets) {
          3,
          TimeUnit::Month,
          {bar(utc_ms(2024, 4, 1), 1, 4, 0.5, 2.5, 3), bar(utc_ms(2024, 7, 1), 9, 9, 9, 9, 9)}},
+        {"a count of 0 leaves each intraday bar at its own time",
+         {bar(utc_ms(2024, 1, 2, 9), 1, 2, 0.5, 1.5, 1), bar(utc_ms(2024, 1, 2, 9, 1), 2, 3, 1, 2, 1)},
+         0,
+         TimeUnit::Minute,
+         {bar(utc_ms(2024, 1, 2, 9), 1, 2, 0.5, 1.5, 1), bar(utc_ms(2024, 1, 2, 9, 1), 2, 3, 1, 2, 1)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

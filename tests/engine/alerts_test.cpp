@@ -347,6 +347,10 @@ TEST(AlertSeriesTest, LineLevels) {
         {{AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 2000, 20},
         {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 4000, std::nullopt},
         {{AlertOp::Crossing, 1000, 10, 3000, 30, true, {}}, 4000, 40},
+        // A line not extended still has its level at its own two ends.
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 3000, 30},
+        {{AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 1000, 10},
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 999, std::nullopt},
         {{AlertOp::Crossing, 1000, 10, 1000, 30, false, {}}, 9999, 30},
     };
     for (const Case& c : cases) {
@@ -357,6 +361,21 @@ TEST(AlertSeriesTest, LineLevels) {
             EXPECT_DOUBLE_EQ(pair->b, *c.level) << c.now;
         }
     }
+}
+
+// The latest close is of the symbol asked for, never of another symbol's newer bar.
+TEST(AlertSeriesTest, TheLatestCloseIsOfTheSymbolAsked) {
+    AlertSeriesMap series;
+    AlertSeries a, b;
+    a.symbol.id = "X:A";
+    a.bars = {{0, 1, 1, 1, 10, 1}};
+    b.symbol.id = "X:B";
+    b.bars = {{60'000, 1, 1, 1, 20, 1}};
+    series.emplace("X:A|1m", a);
+    series.emplace("X:B|1m", b);
+    EXPECT_EQ(latest_close_for(series, "X:A"), std::optional<double>(10));
+    EXPECT_EQ(latest_close_for(series, "X:B"), std::optional<double>(20));
+    EXPECT_EQ(latest_close_for(series, "X:C"), std::nullopt);
 }
 
 AlertSeries series_closing_at(double close) {

@@ -4,6 +4,7 @@
 // blocks; a bar that brings another value than the one shown ahead is
 // updated as without.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <bit>
 #include <cmath>
@@ -291,6 +292,30 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
                 EXPECT_EQ(sma_runs.window.push_count, sma_plain.window.push_count);
             }
         }
+    }
+}
+
+// The bars back of a window's extreme, in runs, against the queue's one value
+// at a time, over values drawn from a few (so that ties and windows wholly of
+// NaN are common) for lengths up to 16 and runs cut anywhere.
+RC_GTEST_PROP(RunOfValues, ExtremesBackInRunsAreTheQueuesOverNaNAndTies, ()) {
+    const std::size_t length = *rc::gen::inRange<std::size_t>(1, 17);
+    const auto values = *rc::gen::container<std::vector<double>>(
+        *rc::gen::inRange<std::size_t>(1, 120),
+        rc::gen::weightedElement<double>({{3, kNaN}, {1, -1.0}, {1, -0.0}, {1, 0.0}, {1, 2.0}, {1, 2.5}, {1, kInf}}));
+    const auto cuts = *rc::gen::container<std::vector<std::size_t>>(8, rc::gen::inRange<std::size_t>(1, 50));
+    RollingExtremeBack high(length, true), low(length, false);
+    ExtremeState queue_high = extreme_new(length, true), queue_low = extreme_new(length, false);
+    std::vector<double> highs(values.size()), lows(values.size());
+    for (std::size_t i = 0, c = 0; i < values.size(); ++c) {
+        const std::size_t n = std::min(cuts[c % cuts.size()], values.size() - i);
+        high.push_run(values.data() + i, n, highs.data() + i);
+        low.push_run(values.data() + i, n, lows.data() + i);
+        i += n;
+    }
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        RC_ASSERT(same_bits(highs[j], extreme_update(queue_high, values[j]).back));
+        RC_ASSERT(same_bits(lows[j], extreme_update(queue_low, values[j]).back));
     }
 }
 

@@ -182,6 +182,22 @@ TEST(IndexBuild, BarsOfTheIndex) {
     }
 }
 
+// A member's bars are the span it is given, though the buffer behind it holds
+// more: past its end the member counts at its last close.
+TEST(IndexBuild, AMemberIsReadWithinItsSpanOnly) {
+    const std::vector<Bar> a_all{flat(1, 10), flat(2, 11), flat(3, 99)};
+    const std::vector<Bar> b{flat(1, 20), flat(2, 21), flat(3, 22)};
+    const MemberBars bars{{"A", std::span<const Bar>(a_all).first(2)}, {"B", b}};
+    const std::vector<Segment> segments{Segment{from_the_start, {"A", "B"}, {1.0, 1.0}}};
+    const auto got = index_bar_series(segments, bars, {}, from_the_start);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].close, 30);
+    EXPECT_EQ(got[1].close, 32);
+    EXPECT_EQ(got[2].time, 3 * day);
+    EXPECT_EQ(got[2].open, 33);
+    EXPECT_EQ(got[2].close, 33);
+}
+
 TEST(IndexBuild, MembersWithoutDataOrShareCounts) {
     const ThreeMembers m;
     MemberBars bars = m.bars();
@@ -237,6 +253,32 @@ TEST(IndexBuild, RebalanceKeepsTheLevelAndFailsWhole) {
     EXPECT_EQ(d.segments[1].from, 4 * day);
     EXPECT_EQ(d.segments[1].made, 79);
     EXPECT_FALSE(d.pending);
+}
+
+// At the half-yearly date the index links a new segment at the first common
+// bar from that date on; before any bar reaches the date it waits.
+TEST(IndexBuild, TheHalfYearlyDateLinksANewSegment) {
+    const std::int64_t d0 = utc(2024, 3, 18) / day;
+    std::vector<Bar> a, b;
+    for (std::int64_t d = d0; d < d0 + 19; ++d) {
+        a.push_back(flat(d, 10.0 + double(d - d0)));
+        b.push_back(flat(d, 20));
+    }
+    const MemberBars all{{"A", a}, {"B", b}};
+    const MemberBars before_date{{"A", std::span<const Bar>(a).first(10)}, {"B", std::span<const Bar>(b).first(10)}};
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "bars past the date" : "no bar on or after the date");
+        IndexDef d = def_of({"A", "B"}, Weighting::Equal);
+        ASSERT_TRUE(build_index(d, all, {}, {}, utc(2024, 3, 20)));
+        ASSERT_EQ(d.segments.size(), 1u);
+        const bool built = build_index(d, reached ? all : before_date, {}, {}, utc(2024, 4, 5));
+        EXPECT_EQ(built, reached);
+        ASSERT_EQ(d.segments.size(), reached ? 2u : 1u);
+        if (reached) {
+            EXPECT_EQ(d.segments[1].from, utc(2024, 4, 1));
+            EXPECT_EQ(d.segments[1].made, utc(2024, 4, 5));
+        }
+    }
 }
 
 TEST(IndexBuild, RestatedHistoryRescalesUnits) {

@@ -1,8 +1,11 @@
 #include "engine/lab/monte_carlo.hpp"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <thread>
 
@@ -92,6 +95,19 @@ TEST(MonteCarlo, EdgeCases) {
     EXPECT_EQ(under->prob_loss, 100.0);
 }
 
+// The trades in their own order: the net and the deepest fall from a peak;
+// and every band to the last trade, where each shuffle ends at the same net.
+TEST(MonteCarlo, TheActualOrdersFiguresAndTheLastBand) {
+    LabProgress progress;
+    auto r = monte_carlo(std::vector<double>{5, -3, -4, 6, -1}, McSetup{}, 100, progress);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->actual_net, 3);
+    EXPECT_EQ(r->actual_max_drawdown, 7);  // from 105 down to 98
+    ASSERT_EQ(r->bands.size(), 6u);
+    EXPECT_EQ(r->bands.back(), (std::array<double, 3>{103, 103, 103}));
+    for (const auto& band : r->bands) EXPECT_GE(band[0], 92) << "no order falls below 92";
+}
+
 TEST(MonteCarlo, StopEndsTheRun) {
     const auto trades = sample_trades(1000);
     McSetup s;
@@ -112,6 +128,66 @@ TEST(MonteCarlo, StopEndsTheRun) {
     stopper.join();
     if (!r2) {
         EXPECT_EQ(r2.error().message, "Stopped.");
+    }
+}
+
+// A shuffle of three distinct trades reaches each of the six orders in about a
+// sixth of the replays: a shuffle that skips a position (or always swaps) is
+// seen here even where it keeps the net.
+TEST(MonteCarlo, ShuffleReachesEveryOrderEvenly) {
+    const std::vector<double> trades{1, 2, 4};
+    McSetup s;
+    const McContext ctx{s, trades, 0, 600};
+    std::map<std::pair<double, double>, int> orders;
+    for (std::uint64_t r = 0; r < 600; ++r) {
+        const McRun run = mc_single_run(ctx, r);
+        ASSERT_EQ(run.curve.size(), 4u);
+        ++orders[{run.curve[1], run.curve[2] - run.curve[1]}];
+    }
+    ASSERT_EQ(orders.size(), 6u);
+    for (const auto& [order, count] : orders) {
+        EXPECT_GT(count, 60) << order.first << "," << order.second;
+        EXPECT_LT(count, 140) << order.first << "," << order.second;
+    }
+}
+
+// Each replay's figures follow from its own equity curve: a losing streak
+// counts trades below zero only (a trade at zero ends it), the drawdown is
+// measured from the highest equity so far, and its percent only while that
+// peak is above zero (never an infinity from a zero peak).
+RC_GTEST_PROP(MonteCarlo, ReplayFiguresFollowFromItsCurve, ()) {
+    const auto profits = *rc::gen::container<std::vector<double>>(
+        *rc::gen::inRange<std::size_t>(2, 12), rc::gen::map(rc::gen::inRange(-4, 5), [](int v) { return double(v); }));
+    const double initial = *rc::gen::element(-6.0, 0.0, 3.0, 10.0);
+    McSetup s;
+    s.method = *rc::gen::element(McMethod::Shuffle, McMethod::Bootstrap);
+    s.seed = *rc::gen::inRange<std::uint64_t>(0, 50);
+    const std::uint64_t r = *rc::gen::inRange<std::uint64_t>(0, 100);
+    const McContext ctx{s, profits, initial, r + 1};
+    const McRun run = mc_single_run(ctx, r);
+    RC_ASSERT(run.curve.size() == profits.size() + 1);
+    RC_ASSERT(run.curve.front() == initial);
+    std::uint64_t streak = 0, longest = 0;
+    double peak = initial, dd = 0, pct = 0;
+    for (std::size_t k = 1; k < run.curve.size(); ++k) {
+        const double e = run.curve[k];
+        streak = e - run.curve[k - 1] < 0 ? streak + 1 : 0;
+        longest = std::max(longest, streak);
+        peak = std::max(peak, e);
+        dd = std::max(dd, peak - e);
+        if (peak > 0) pct = std::max(pct, (peak - e) / peak * 100.0);
+    }
+    RC_ASSERT(run.longest_losing_streak == longest);
+    RC_ASSERT(run.max_drawdown == dd);
+    RC_ASSERT(std::isfinite(run.max_drawdown_pct));
+    RC_ASSERT(run.max_drawdown_pct == pct);
+    RC_ASSERT(run.net == run.curve.back() - initial);
+    if (s.method == McMethod::Shuffle) {
+        std::vector<double> steps, sorted = profits;
+        for (std::size_t k = 1; k < run.curve.size(); ++k) steps.push_back(run.curve[k] - run.curve[k - 1]);
+        std::sort(steps.begin(), steps.end());
+        std::sort(sorted.begin(), sorted.end());
+        RC_ASSERT(steps == sorted);
     }
 }
 

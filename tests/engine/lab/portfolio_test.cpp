@@ -118,6 +118,10 @@ TEST(Portfolio, EdgeCases) {
     EXPECT_TRUE(std::isnan(r1.profit_factor));
     EXPECT_EQ(r1.legs[0].buy_hold_pct, 0.0);  // first open at 0
 
+    // A leg of one bar still has its buy-and-hold, from its open to its close.
+    const auto single = combine_portfolio(std::vector<PortfolioLegRun>{leg("S", {0}, 100, {100}, {}, 10, 12)});
+    EXPECT_DOUBLE_EQ(single.legs[0].buy_hold_pct, 20);
+
     // Three times: two changes per leg, so no correlation.
     const std::vector<PortfolioLegRun> three{leg("A", {0, 1, 2}, 100, {100, 101, 99}, {}, 1, 1),
                                              leg("B", {0, 1, 2}, 100, {100, 98, 103}, {}, 1, 1)};
