@@ -188,7 +188,7 @@ TEST(IndexBuild, AMemberIsReadWithinItsSpanOnly) {
     const std::vector<Bar> a_all{flat(1, 10), flat(2, 11), flat(3, 99)};
     const std::vector<Bar> b{flat(1, 20), flat(2, 21), flat(3, 22)};
     const MemberBars bars{{"A", std::span<const Bar>(a_all).first(2)}, {"B", b}};
-    const std::vector<Segment> segments{Segment{from_the_start, {"A", "B"}, {1.0, 1.0}}};
+    const std::vector<Segment> segments{Segment{from_the_start, {"A", "B"}, {1.0, 1.0}, 0, {}, 0}};
     const auto got = index_bar_series(segments, bars, {}, from_the_start);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].close, 30);
