@@ -3,6 +3,7 @@
 #include "series/display_text.hpp"
 
 #include <bit>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -42,6 +43,9 @@ BarsRan step_each_bar(const std::shared_ptr<const CompiledScript>& p, const std:
                       const std::function<bool(std::size_t)>& replayed, const std::function<void(PineRuntime&)>& setup,
                       const std::function<void(const PineRuntime&)>& after) {
     auto rt = pine_runtime_new(p, {});
+    // Only the script's own bounds stop it, never the clock: a loaded machine
+    // must not turn a comparison into a time-out (a test of the limit sets it).
+    rt->time_limit_ms = std::numeric_limits<std::int32_t>::max();
     setup(*rt);
     series::StepOutputs row;
     row.resize(p->plots.size(), p->fills.size());
