@@ -18,6 +18,7 @@
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "script/alert_studies.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,10 @@ struct AlertAfterReload : ::testing::Test {
     }
     template <class Done>
     bool frames_until(Done&& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
+        return orv::test::wait_until([&] {
             h.frames.app_frame(*h.app);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return done();
+        });
     }
     const StudyEntry* script_study(std::string_view id) const {
         for (const StudyEntry& s : h.app->active_slot.chart.studies)

@@ -17,6 +17,7 @@
 #include "core/markets.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/chart_test_util.hpp"
 
@@ -41,13 +42,10 @@ struct AlertsInTheWindow : ::testing::Test {
     // Frames until `done` holds, or a minute has passed.
     template <class Done>
     bool frames_until(Done&& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
+        return orv::test::wait_until([&] {
             h.frames.app_frame(*h.app);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return done();
+        });
     }
     std::int64_t add(std::string symbol, double level) {
         engine::Alert a;
