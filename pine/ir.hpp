@@ -351,4 +351,21 @@ void for_each_part(const Expr& e, OnExpr&& on_expr, OnBlock&& on_block) {
 }
 Stmt clone_stmt(const Stmt& s);
 
+// Whether `e` is arithmetic alone (+ - * / % and negation) over leaves that
+// `leaf` accepts: the trees lowering reads a loop's end of once, and the plots
+// of bar fields and numbers handed over without their statements.
+template <class Leaf>
+bool arithmetic_over(const Expr& e, const Leaf& leaf) {
+    if (e.kind == ExprKind::BinaryOp ? !is_arithmetic(e.op) : e.kind != ExprKind::Neg) return leaf(e);
+    if (e.receiver || e.args.empty()) return false;
+    for (const ExprPtr& a : e.args)
+        if (!a || !arithmetic_over(*a, leaf)) return false;
+    return true;
+}
+
+// A number literal, an int or a float.
+inline bool number_literal(const Expr& e) {
+    return e.kind == ExprKind::Literal && (e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float);
+}
+
 }  // namespace orv::pine

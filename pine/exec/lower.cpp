@@ -582,19 +582,14 @@ void count_writes(const Block& b, std::vector<std::uint32_t>& writes);
 // literals, inputs, the bar's kept fields and variables of the frame no
 // statement of the body (`written`, by slot) sets, by arithmetic alone.
 bool end_fixed_by(const Expr& e, const std::vector<std::uint32_t>& written) {
-    switch (e.kind) {
-        case ExprKind::Literal: return e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float;
-        case ExprKind::InputRef: return true;
-        case ExprKind::BarField: return kept_bar_field(e.code);
-        case ExprKind::FrameVar: return e.slot >= written.size() || written[e.slot] == 0;
-        case ExprKind::Neg: break;
-        case ExprKind::BinaryOp:
-            if (!is_arithmetic(e.op)) return false;
-            break;
-        default: return false;
-    }
-    if (e.receiver || e.args.empty()) return false;
-    return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) { return a && end_fixed_by(*a, written); });
+    return arithmetic_over(e, [&](const Expr& x) {
+        switch (x.kind) {
+            case ExprKind::InputRef: return true;
+            case ExprKind::BarField: return kept_bar_field(x.code);
+            case ExprKind::FrameVar: return x.slot >= written.size() || written[x.slot] == 0;
+            default: return number_literal(x);
+        }
+    });
 }
 
 // `gives`: the block's value is used (every block but the script body's).

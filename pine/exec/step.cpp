@@ -92,17 +92,9 @@ const Value* direct_plot_value(PineRuntime& rt, const StmtEntry& entry) {
 // arithmetic alone: a tree whose value on a bar is its fields' and nothing
 // else's, which can neither fail nor make a value to keep.
 bool fields_and_numbers(const Expr& e) {
-    switch (e.kind) {
-        case ExprKind::Literal: return e.value.tag == ValueTag::Int || e.value.tag == ValueTag::Float;
-        case ExprKind::BarField: return series::is_kept_bar_field(e.code);
-        case ExprKind::Neg: break;
-        case ExprKind::BinaryOp:
-            if (!is_arithmetic(e.op)) return false;
-            break;
-        default: return false;
-    }
-    if (e.receiver || e.args.empty()) return false;
-    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && fields_and_numbers(*a); });
+    return arithmetic_over(e, [](const Expr& x) {
+        return x.kind == ExprKind::BarField ? series::is_kept_bar_field(x.code) : number_literal(x);
+    });
 }
 
 // The tree a plot statement plots when it is such a tree of fields and
