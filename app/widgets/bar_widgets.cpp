@@ -17,6 +17,7 @@ namespace {
 const FontSpec kToolbarFont{FontFamily::Medium, 13.0f};
 const FontSpec kBarPillFont{FontFamily::Medium, 12.5f};
 const FontSpec kMenuFont{FontFamily::Proportional, 13.5f};
+const FontSpec kMenuShortcutFont{FontFamily::Proportional, 12.0f};
 
 float hover_of(WidgetEnv& env, const Response& r) {
     if (r.hovered && env.enabled) set_cursor(Cursor::PointingHand);
@@ -163,11 +164,17 @@ Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, s
     const Vec2 ls = p.text_size(kMenuFont, label);
     p.text({x, r.center().y - ls.y * 0.5f}, kMenuFont, label_colour, label);
     if (!secondary.empty()) {
-        const FontSpec f{FontFamily::Proportional, 12.0f};
-        const Vec2 s = p.text_size(f, secondary);
-        p.text({r.max.x - 10.0f - s.x, r.center().y - s.y * 0.5f}, f, pal[kFaintText], secondary);
+        const Vec2 s = p.text_size(kMenuShortcutFont, secondary);
+        p.text({r.max.x - 10.0f - s.x, r.center().y - s.y * 0.5f}, kMenuShortcutFont, pal[kFaintText], secondary);
     }
     return resp;
+}
+
+float menu_item_width(const Painter& painter, bool icon, std::string_view label, std::string_view secondary) {
+    constexpr float kEdge = 10.0f, kIcon = 26.0f, kGap = 16.0f;
+    float w = kEdge + (icon ? kIcon : 0.0f) + painter.text_size(kMenuFont, label).x + kEdge;
+    if (!secondary.empty()) w += kGap + painter.text_size(kMenuShortcutFont, secondary).x;
+    return std::ceil(w);
 }
 
 void paint_bar_separator(Painter& painter, const ThemePalette& p, Rect slot) {

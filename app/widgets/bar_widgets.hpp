@@ -64,6 +64,9 @@ Response header_icon_button(WidgetEnv& env, Rect r, WidgetId id, bool active, st
 inline constexpr float kMenuRowHeight = 32.0f;
 Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
                    std::string_view secondary, bool selected);
+// The narrowest row that shows `label` and `secondary` (a shortcut) whole
+// with a clear gap between them, as `menu_item` lays them out.
+float menu_item_width(const Painter& painter, bool icon, std::string_view label, std::string_view secondary);
 
 // A 9 x 22 slot with a 1-point vertical line through its centre in the border colour.
 void paint_bar_separator(Painter& painter, const ThemePalette& p, Rect slot);

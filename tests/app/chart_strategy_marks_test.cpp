@@ -17,7 +17,7 @@ struct MarksFixture {
     BarView view{9.0, 190.0f, 10.0f};
     ScaleWindow scale{0.0, 100.0, 0.0f, 500.0f, false};
     MarksView where{&view, &scale, {{0, 0}, {200, 500}}, 200.0f, 0, 9};
-    std::vector<MarkStack> stacks;
+    MarkLabels stacks;
     RecordingPainter painter;
 
     MarksFixture() {

@@ -193,18 +193,21 @@ TEST_F(DrawPaintTest, FibLabelsOfCloseLevelsNeverOverlap) {
     }
 }
 
-TEST_F(DrawPaintTest, FibLabelsThatWouldLeaveThePaneMoveInsideIt) {
+TEST_F(DrawPaintTest, FibLabelsThatWouldLeaveThePaneStandRightOfTheBarsInstead) {
     struct Case {
-        float left;       // x of the levels' start
-        float label_min;  // where the first label then starts
-    } cases[] = {{10.0f, 14.0f}, {-50.0f, 3.0f}};
+        float left, right;  // x of the levels' start and end
+        float label_min;    // where the first label then starts
+    } cases[] = {{10.0f, 200.0f, 204.0f}, {-50.0f, 200.0f, 204.0f}, {10.0f, 790.0f, 14.0f}, {-50.0f, 790.0f, 3.0f}};
     for (const Case& c : cases) {
-        Drawing d = drawing_of(DrawTool::FibRetracement, {at(c.left, 300), at(200, 100)});
+        Drawing d = drawing_of(DrawTool::FibRetracement, {at(c.left, 300), at(c.right, 100)});
         paint(d);
         const auto* first = text_shape("0 (300.00)");
         ASSERT_NE(first, nullptr) << c.left;
-        EXPECT_FLOAT_EQ(first->rect.min.x, c.label_min) << c.left;
-        for (const auto* t : painter.of_kind(Kind::Text)) EXPECT_GE(t->rect.min.x, 0.0f) << t->text;
+        EXPECT_FLOAT_EQ(first->rect.min.x, c.label_min) << c.left << ".." << c.right;
+        for (const auto* t : painter.of_kind(Kind::Text)) {
+            EXPECT_GE(t->rect.min.x, 0.0f) << t->text;
+            EXPECT_FLOAT_EQ(t->rect.min.x, c.label_min) << t->text << ": the labels stand in one column";
+        }
     }
 }
 

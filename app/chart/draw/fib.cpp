@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -20,6 +21,28 @@ constexpr std::uint32_t kFibColours[kFibLevels.size()] = {0x787B86, 0xF23645, 0x
 
 Rgba fib_colour(std::size_t i, std::uint8_t alpha = 255) { return color_from_rgba_word((kFibColours[i] << 8) | alpha); }
 
+// Where the levels' labels stand: beside the bars the drawing spans, never
+// on them. Left of the levels (right-aligned 4 px before their start), or,
+// when the pane's left edge would cut the widest label there, just right of
+// the last anchor. A drawing that leaves room on neither side, or ends left
+// of the pane with its levels drawn on, keeps its labels inside the pane,
+// just right of the levels' start.
+struct LevelLabelPlace {
+    float x;
+    std::uint16_t align;
+};
+
+LevelLabelPlace level_label_place(Rect pane, float left, float span_right, float widest) {
+    if (left - 4.0f - widest >= pane.min.x) return {left - 4.0f, kAlignRightCentre};
+    if (span_right >= pane.min.x && span_right + 4.0f + widest <= pane.max.x)
+        return {span_right + 4.0f, kAlignLeftCentre};
+    return {std::max(left + 4.0f, pane.min.x + 3.0f), kAlignLeftCentre};
+}
+
+std::string fib_label_text(double level, double price, int decimals) {
+    return level_value_text(level) + " (" + drawing_price_text(price, decimals) + ")";
+}
+
 void paint_fib_levels(const DrawPaint& p) {
     const Drawing& d = p.drawing;
     const auto& pts = p.points;
@@ -28,6 +51,18 @@ void paint_fib_levels(const DrawPaint& p) {
     const float right = d.style.extend_right ? p.pane().max.x : std::max(pts.front().x, pts.back().x);
     const double p0 = d.pts[0].p, p1 = d.pts[1].p;
     const bool three = extension && d.pts.size() >= 3;
+    auto level_price = [&](double v) { return three ? d.pts[2].p + v * (p1 - p0) : p1 + v * (p0 - p1); };
+    LevelLabelPlace place{0.0f, kAlignLeftCentre};
+    if (d.style.labels) {
+        float widest = 0.0f, span_right = pts.front().x;
+        for (const double v : kFibLevels) {
+            if (!extension && v > 1.0) continue;
+            const std::string text = fib_label_text(v, level_price(v), p.mapping.decimals);
+            widest = std::max(widest, p.painter.text_size(kLevelLabelFont, text).x);
+        }
+        for (const Vec2 q : pts) span_right = std::max(span_right, q.x);
+        place = level_label_place(p.pane(), left, span_right, widest);
+    }
     if (extension) {
         const DrawStroke guide{1.0f, fade_colour(p.stroke.colour, 0.7f)};
         stroke_dashed(p.painter, pts, 5.0f, 4.0f, guide);
@@ -39,27 +74,18 @@ void paint_fib_levels(const DrawPaint& p) {
     for (std::size_t i = 0; i < kFibLevels.size(); ++i) {
         const double v = kFibLevels[i];
         if (!extension && v > 1.0) continue;
-        const double price = three ? d.pts[2].p + v * (p1 - p0) : p1 + v * (p0 - p1);
+        const double price = level_price(v);
         const float y = py(price);
         if (previous < kFibLevels.size())
             p.painter.rect_filled({{left, std::min(previous_y, y)}, {right, std::max(previous_y, y)}},
                                   fib_colour(previous, 0x1F), 0.0f);
         p.painter.line({left, y}, {right, y}, fib_colour(i), 1.0f);
         if (d.style.labels) {
-            const std::string text = level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")";
-            // Labels sit left of the levels; when that would cut them at the
-            // pane's left edge they move inside, just right of the levels' start.
-            const Vec2 size = p.painter.text_size(kLevelLabelFont, text);
+            const std::string text = fib_label_text(v, price, p.mapping.decimals);
             // Levels closer together than a label's height would print their
             // labels over each other: the later ones are left out.
-            if (label_y && std::fabs(y - *label_y) < size.y) {
-            } else if (left - 4.0f - size.x >= p.pane().min.x) {
-                paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i),
-                                   text);
-                label_y = y;
-            } else {
-                paint_aligned_text(p.painter, {std::max(left + 4.0f, p.pane().min.x + 3.0f), y}, kAlignLeftCentre,
-                                   kLevelLabelFont, fib_colour(i), text);
+            if (!label_y || std::fabs(y - *label_y) >= p.painter.text_size(kLevelLabelFont, text).y) {
+                paint_aligned_text(p.painter, {place.x, y}, place.align, kLevelLabelFont, fib_colour(i), text);
                 label_y = y;
             }
         }

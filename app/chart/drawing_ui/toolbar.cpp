@@ -15,6 +15,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <string>
@@ -119,6 +120,13 @@ void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
 std::string_view tool_group_title(ToolGroup group) {
     const auto i = static_cast<std::size_t>(group);
     return i < std::size(kToolGroupTitles) ? kToolGroupTitles[i] : kToolGroupTitles[0];
+}
+
+float drawing_tool_group_popup_width(const Painter& painter, ToolGroup group) {
+    float w = 230.0f;
+    for (DrawTool t : group_tools(group))
+        w = std::max(w, menu_item_width(painter, true, drawing_tool_label(t), drawing_tool_shortcut(t)));
+    return w;
 }
 
 void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group) {
@@ -238,7 +246,8 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);
-        menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group), 230.0f, true,
+        menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group),
+                   drawing_tool_group_popup_width(env.painter, group), true,
                    [&](MenuBody& m) { drawing_tool_group_popup(ctx, m, group); });
     }
     menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,

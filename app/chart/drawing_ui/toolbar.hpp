@@ -43,6 +43,9 @@ struct DrawingToolbarContext {
 };
 
 void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area);
+// The width of a group's pop-up: at least 230 px, and as wide as its longest
+// tool name with that tool's shortcut beside it, so the two never meet.
+float drawing_tool_group_popup_width(const Painter& painter, ToolGroup group);
 // The rows of one group's pop-up (and the icon grid for Icons).
 void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group);
 // The two entries that clear the active chart's drawings or indicators.

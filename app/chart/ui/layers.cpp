@@ -166,7 +166,7 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
         if (chart.strategy_marks) {
             const MarksView where{&frame.view, &main.scale, main.rect,        frame.plot.max.x,
                                   frame.first, frame.last,  frame.legend_rows};
-            paint_strategy_marks(painter, *chart.strategy_marks, chart.bars, where, s.mark_stacks);
+            paint_strategy_marks(painter, *chart.strategy_marks, chart.bars, where, s.mark_labels);
         }
     }
     painter.pop_clip();

@@ -19,6 +19,12 @@ struct MarkStack {
     float taken = 0.0f;
 };
 
+// The strategy marks' labels of one frame: the stacks, and the boxes drawn.
+struct MarkLabels {
+    std::vector<MarkStack> stacks;
+    std::vector<Rect> boxes;
+};
+
 // A run of pre-market or after-hours bars: first bar, last bar, after-hours flag.
 struct ExtendedRun {
     std::size_t first = 0, last = 0;
@@ -34,7 +40,7 @@ struct PaintScratch {
     std::vector<float> by_position;  // a y per bar position of a range, NaN where none
     std::vector<double> ticks;
     std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
-    std::vector<MarkStack> mark_stacks;
+    MarkLabels mark_labels;
     std::vector<ExtendedRun> extended_runs;
     ScriptPaintScratch script;
 };

@@ -60,7 +60,7 @@ MarkStack& mark_stack_of(std::vector<MarkStack>& stacks, std::uint64_t bar, bool
 }  // namespace
 
 void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, std::span<const series::Bar> bars,
-                          const MarksView& where, std::vector<MarkStack>& stacks) {
+                          const MarksView& where, MarkLabels& labels) {
     const BarView& view = *where.view;
     const PriceToY y_of(*where.scale);
     const auto first = std::uint64_t(where.first), last = std::uint64_t(where.last);
@@ -73,8 +73,9 @@ void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, 
         paint_marks_dashes(painter, a, b, 4.0f, 3.0f, t.profitable ? kMarkTradeWon : kMarkTradeLost, reach);
     }
 
-    stacks.clear();
-    const bool labels = view.bar_spacing >= 6.0f;
+    labels.stacks.clear();
+    labels.boxes.clear();
+    const bool labelled = view.bar_spacing >= 6.0f;
     const FontSpec font{FontFamily::Proportional, 10.5f};
     for (const engine::FillMark& m : marks.fill_marks) {
         if (m.bar_index < first || m.bar_index > last || m.bar_index >= bars.size()) continue;
@@ -84,20 +85,24 @@ void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, 
         const float side = m.buy ? 7.0f : -7.0f;
         const Vec2 tri[3]{{x, y}, {x + 5.0f, y + side}, {x - 5.0f, y + side}};
         painter.convex_filled(tri, colour);
-        if (!labels) continue;
+        if (!labelled) continue;
         const Vec2 size = painter.text_size(font, m.text);
         const float box_h = size.y + 4.0f;
-        MarkStack& stack = mark_stack_of(stacks, m.bar_index, m.buy);
+        MarkStack& stack = mark_stack_of(labels.stacks, m.bar_index, m.buy);
         const series::Bar& bar = bars[m.bar_index];
         const float top = m.buy ? y_of(bar.low) + 10.0f + stack.taken : y_of(bar.high) - 10.0f - box_h - stack.taken;
-        stack.taken += box_h + 2.0f;
         const Rect box{{x - (size.x + 8.0f) * 0.5f, top}, {x + (size.x + 8.0f) * 0.5f, top + box_h}};
         const Rect& p = where.pane;
         if (box.max.x <= p.min.x || box.min.x >= p.max.x || box.max.y <= p.min.y || box.min.y >= p.max.y) continue;
         const auto under = [&](const Rect& r) {
             return box.min.x < r.max.x && r.min.x < box.max.x && box.min.y < r.max.y && r.min.y < box.max.y;
         };
-        if (std::ranges::any_of(where.keep_clear, under)) continue;
+        // Fills on neighbouring bars would print their labels over each
+        // other; the one drawn first keeps its place, so a label does not
+        // jump as the view scrolls, and its bar's next label takes the room.
+        if (std::ranges::any_of(where.keep_clear, under) || std::ranges::any_of(labels.boxes, under)) continue;
+        stack.taken += box_h + 2.0f;
+        labels.boxes.push_back(box);
         painter.rect_filled(box, colour, 3.0f);
         painter.text({box.min.x + 4.0f, box.min.y + 2.0f}, font, Rgba{255, 255, 255, 255}, m.text);
     }

@@ -36,8 +36,10 @@ struct MarksView {
     std::span<const Rect> keep_clear{};  // the legend's rows: a label that would lie under one is left out
 };
 
-// Paints with the main-pane painter (the caller clips to the main pane).
+// Paints with the main-pane painter (the caller clips to the main pane). A
+// fill's label that would meet one drawn before it, or the legend, is left
+// out (its triangle stays): labels never cover one another.
 void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, std::span<const series::Bar> bars,
-                          const MarksView& where, std::vector<MarkStack>& stacks);
+                          const MarksView& where, MarkLabels& labels);
 
 }  // namespace orv::app
