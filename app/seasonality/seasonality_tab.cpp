@@ -22,6 +22,10 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kNoMonthlyHistory = "No monthly history";
+// The room the tab keeps inside its edges (the table's texts stand 12 in),
+// and how far a handle's ring reaches from its centre while it is held.
+constexpr float kSeasonMargin = 12.0f;
+constexpr float kSeasonHandleReach = 11.0f;
 
 void season_placeholder(PanelEnv& env, Rect area, char32_t glyph, std::string_view text) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("season-empty"));
@@ -45,12 +49,18 @@ void year_range_slider(PanelEnv& env, Rect r, int oldest, int newest, std::int16
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     const int span = newest - oldest;
-    const float tl = r.min.x + 12.0f, tw = r.width() - 24.0f;
+    const FontSpec lf{FontFamily::Medium, 11.5f};
+    // The track's ends stand in from the edges far enough that the end years
+    // centred on them and the handles keep the panel's margin, as the table's
+    // texts below do, rather than running onto the edge.
+    const float widest_year =
+        std::max(painter.text_size(lf, std::to_string(oldest)).x, painter.text_size(lf, std::to_string(newest)).x);
+    const float inset = kSeasonMargin + std::max(widest_year * 0.5f, kSeasonHandleReach);
+    const float tl = r.min.x + inset, tw = r.width() - 2.0f * inset;
     const Rect track{{tl, r.max.y - 16.0f}, {tl + tw, r.max.y - 8.0f}};
     auto xof = [&](int y) { return tl + tw * float(y - oldest) / float(span); };
     const int n = std::clamp(int(std::floor(tw / 110.0f)), 1, 6);
     const int step = std::max(int(std::ceil(double(span) / n)), 1);
-    const FontSpec lf{FontFamily::Medium, 11.5f};
     for (int y = oldest; y < newest; y += step)
         if (y == oldest || newest - y >= step / 2)
             painter.text({xof(y) - painter.text_size(lf, std::to_string(y)).x * 0.5f, r.min.y + 6.0f}, lf,
