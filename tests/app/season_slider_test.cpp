@@ -20,7 +20,7 @@ namespace {
 
 using testing_util::StagedWindow;
 
-constexpr float kMargin = 12.0f;
+constexpr float kSeasonTabMargin = 12.0f;
 
 bool is_year(std::string_view t) {
     return t.size() == 4 && std::ranges::all_of(t, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -51,16 +51,16 @@ TEST(SeasonSlider, EndYearsAndHandlesKeepTheTabsMargin) {
             ASSERT_GE(labels.size(), 2u) << where;
             const Rect region = labels.front()->clip;
             for (const LoggedText* t : labels) {
-                EXPECT_GE(t->rect.min.x, region.min.x + kMargin - 0.5f) << where << ": " << t->text;
-                EXPECT_LE(t->rect.max.x, region.max.x - kMargin + 0.5f) << where << ": " << t->text;
+                EXPECT_GE(t->rect.min.x, region.min.x + kSeasonTabMargin - 0.5f) << where << ": " << t->text;
+                EXPECT_LE(t->rect.max.x, region.max.x - kSeasonTabMargin + 0.5f) << where << ": " << t->text;
             }
             EXPECT_NE(std::ranges::find_if(
                           labels, [&](const LoggedText* t) { return t->text == std::to_string(years->newest); }),
                       labels.end())
                 << where << ": the newest year is labelled";
             // A handle's ring reaches a point past its 20-point square while it is held.
-            EXPECT_GE(from->rect.min.x - 1.0f, region.min.x + kMargin - 0.5f) << where;
-            EXPECT_LE(to->rect.max.x + 1.0f, region.max.x - kMargin + 0.5f) << where;
+            EXPECT_GE(from->rect.min.x - 1.0f, region.min.x + kSeasonTabMargin - 0.5f) << where;
+            EXPECT_LE(to->rect.max.x + 1.0f, region.max.x - kSeasonTabMargin + 0.5f) << where;
         }
     }
 }
