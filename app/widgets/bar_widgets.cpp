@@ -18,6 +18,9 @@ const FontSpec kToolbarFont{FontFamily::Medium, 13.0f};
 const FontSpec kBarPillFont{FontFamily::Medium, 12.5f};
 const FontSpec kMenuFont{FontFamily::Proportional, 13.5f};
 const FontSpec kMenuShortcutFont{FontFamily::Proportional, 12.0f};
+// A menu row: its texts stand this far in from its ends, a glyph takes this
+// much before the label, and a shortcut keeps at least this gap from it.
+constexpr float kMenuRowEdge = 10.0f, kMenuRowIcon = 26.0f, kMenuShortcutGap = 16.0f;
 
 float hover_of(WidgetEnv& env, const Response& r) {
     if (r.hovered && env.enabled) set_cursor(Cursor::PointingHand);
@@ -152,28 +155,28 @@ Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, s
     const ThemePalette& pal = env.palette;
     if (selected) p.rect_filled(r, selected_fill(pal), 8.0f);
     p.rect_filled(r, hover_wash(pal, h), 8.0f);
-    float x = r.min.x + 10.0f;
+    float x = r.min.x + kMenuRowEdge;
     const Rgba icon_colour = !env.enabled ? pal[kFaintText] : selected ? pal[kAccent] : pal[kWeakText];
     const Rgba label_colour = !env.enabled ? pal[kFaintText] : selected ? pal[kAccent] : pal[kStrongText];
     if (!icon.empty()) {
         const FontSpec f{FontFamily::Proportional, 16.0f};
         const Vec2 s = p.text_size(f, icon);
         p.text({x + 8.0f - s.x * 0.5f, r.center().y - s.y * 0.5f}, f, icon_colour, icon);
-        x += 26.0f;
+        x += kMenuRowIcon;
     }
     const Vec2 ls = p.text_size(kMenuFont, label);
     p.text({x, r.center().y - ls.y * 0.5f}, kMenuFont, label_colour, label);
     if (!secondary.empty()) {
         const Vec2 s = p.text_size(kMenuShortcutFont, secondary);
-        p.text({r.max.x - 10.0f - s.x, r.center().y - s.y * 0.5f}, kMenuShortcutFont, pal[kFaintText], secondary);
+        p.text({r.max.x - kMenuRowEdge - s.x, r.center().y - s.y * 0.5f}, kMenuShortcutFont, pal[kFaintText],
+               secondary);
     }
     return resp;
 }
 
 float menu_item_width(const Painter& painter, bool icon, std::string_view label, std::string_view secondary) {
-    constexpr float kEdge = 10.0f, kIcon = 26.0f, kGap = 16.0f;
-    float w = kEdge + (icon ? kIcon : 0.0f) + painter.text_size(kMenuFont, label).x + kEdge;
-    if (!secondary.empty()) w += kGap + painter.text_size(kMenuShortcutFont, secondary).x;
+    float w = 2.0f * kMenuRowEdge + (icon ? kMenuRowIcon : 0.0f) + painter.text_size(kMenuFont, label).x;
+    if (!secondary.empty()) w += kMenuShortcutGap + painter.text_size(kMenuShortcutFont, secondary).x;
     return std::ceil(w);
 }
 
