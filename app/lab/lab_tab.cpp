@@ -232,8 +232,11 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui,
     ui.add_space(8.0f);
     row("Maximize", [&] { lab_enum_drop_down(env, ui, "objective", s.objective, kLabObjectives); });
     row("Search", [&] { lab_enum_drop_down(env, ui, "method", s.method, kLabMethods); });
+    // Every combination takes no run count; its row's room stays, so picking
+    // a search moves none of the rows under it.
     if (s.method != SearchMethod::Grid)
         row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, lab_rule(0.25, engine::kLabTrialsLimit)); });
+    else ui.add_space(ui.spacing + 28.0f);
     row("Fewest trades",
         [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, lab_rule(0.25, engine::kLabMinTradesLimit)); });
     if (s.mode == LabMode::WalkForward) {

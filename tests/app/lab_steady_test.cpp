@@ -94,6 +94,51 @@ TEST(LabSteady, TickingAnInputMovesNoBoxUnderIt) {
     }
 }
 
+// "Runs" is asked only of a random or a Bayesian search; the rows under it
+// keep their places whichever search is picked from the drop-down.
+TEST(LabSteady, PickingASearchMovesNoRowUnderIt) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        App& app = *lab.w.h.app;
+        ASSERT_EQ(app.lab.method, SearchMethod::Grid);
+        const LoggedText* fewest = lab.w.text("Fewest trades");
+        ASSERT_TRUE(fewest);
+        const Rect fewest_at = fewest->rect;
+        ASSERT_FALSE(lab.w.painted("Runs"));
+        const struct {
+            const char* pick;
+            SearchMethod method;
+            bool runs;
+        } picks[] = {{"Random", SearchMethod::Random, true},
+                     {"Bayesian", SearchMethod::Bayesian, true},
+                     {"Every combination", SearchMethod::Grid, false}};
+        for (const auto& p : picks) {
+            SCOPED_TRACE(p.pick);
+            for (int i = 0; i < 30; ++i) lab.w.ui.step();  // no double click
+            // The closed box reads the current search; its list offers them all.
+            const char* current = app.lab.method == SearchMethod::Grid     ? "Every combination"
+                                  : app.lab.method == SearchMethod::Random ? "Random"
+                                                                           : "Bayesian";
+            ASSERT_TRUE(lab.w.click_text(current));
+            ASSERT_TRUE(lab.w.shows("Bayesian") && lab.w.shows("Random"));
+            // The list's chip, not the closed box: the last text that reads it.
+            const LoggedText* chip = nullptr;
+            for (const LoggedText& t : lab.w.ui.texts())
+                if (t.text == p.pick) chip = &t;
+            ASSERT_TRUE(chip);
+            lab.w.ui.click_at(chip->rect.center(), 0, 4);
+            EXPECT_EQ(app.lab.method, p.method);
+            EXPECT_EQ(lab.w.painted("Runs"), p.runs);
+            ASSERT_TRUE(lab.w.text("Fewest trades"));
+            EXPECT_TRUE(same_rect(fewest_at, lab.w.text("Fewest trades")->rect))
+                << "Fewest trades moved from " << rect_text(fewest_at) << " to "
+                << rect_text(lab.w.text("Fewest trades")->rect);
+        }
+    }
+}
+
 // Run stands at the right end of the header row: the title of the shown
 // strategy run, which comes in once the chart's strategy has run (after a
 // start or an import's restart, some frames after the tab is drawn), takes
