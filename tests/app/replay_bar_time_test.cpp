@@ -23,12 +23,12 @@ using testing::bars_from_closes;
 using testing::chart_with;
 using Kind = RecordingPainter::Kind;
 
-constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kReplayHour = 3'600'000;
 constexpr std::int64_t kMarch12At14 = 1'741'788'000'000;  // Wed 12 Mar 2025, 14:00 UTC
 
 // Hourly bars from 12 March 14:00 UTC: `shown` on the chart, `held` kept back.
 Chart hourly_replay(std::size_t shown, std::size_t held, const char* zone) {
-    std::vector<Bar> all = bars_from_closes(std::vector<double>(shown + held, 100.0), kMarch12At14, kHour);
+    std::vector<Bar> all = bars_from_closes(std::vector<double>(shown + held, 100.0), kMarch12At14, kReplayHour);
     Chart chart = chart_with(std::vector<Bar>(all.begin(), all.begin() + std::ptrdiff_t(shown)), core::TimeUnit::Hour);
     chart.display_zone = zone ? core::find_zone(zone) : nullptr;
     chart.replay = ReplayState{};
@@ -69,10 +69,10 @@ struct ReplayTimeUi : testing::HeadlessFrame {
     }
 };
 
-constexpr std::string_view kStepIcon = "\xEE\x96\xA6";   // forward one bar
-constexpr std::string_view kSpeedIcon = "\xEE\x98\xA8";  // speed
-constexpr std::string_view kPlayIcon = "\xEE\x8F\x90";
-constexpr std::string_view kPauseIcon = "\xEE\x8E\x9E";
+constexpr std::string_view kReplayStepGlyph = "\xEE\x96\xA6";   // forward one bar
+constexpr std::string_view kReplaySpeedGlyph = "\xEE\x98\xA8";  // speed
+constexpr std::string_view kReplayPlayGlyph = "\xEE\x8F\x90";
+constexpr std::string_view kReplayPauseGlyph = "\xEE\x8E\x9E";
 
 // The time of the newest bar shown, in the chart's zone as its crosshair
 // reads bars; each click on Forward moves it one bar on.
@@ -96,7 +96,7 @@ TEST_F(ReplayTimeUi, TheBarReadsTheNewestShownBarsTimeInTheChartsZone) {
         ASSERT_TRUE(text("7 left"));
         EXPECT_GT(text("7 left")->rect.min.x, time->rect.max.x) << "the count is not after the time";
         for (int i = 0; i < 2; ++i) {
-            const auto step = text(kStepIcon);
+            const auto step = text(kReplayStepGlyph);
             ASSERT_TRUE(step);
             click(chart, step->rect.center());
         }
@@ -105,13 +105,13 @@ TEST_F(ReplayTimeUi, TheBarReadsTheNewestShownBarsTimeInTheChartsZone) {
         EXPECT_FALSE(text(c.first));
     }
     // Picking a start bar shows its hint and no time.
-    Chart picking = chart_with(bars_from_closes({1, 2, 3}, kMarch12At14, kHour));
+    Chart picking = chart_with(bars_from_closes({1, 2, 3}, kMarch12At14, kReplayHour));
     picking.replay = ReplayState{};
     picking.replay->picking_start = true;
     frame(picking);
     EXPECT_TRUE(text("Click a bar to start from it"));
     EXPECT_FALSE(text("Wed 12 Mar"));
-    EXPECT_EQ(replay_position_text(chart_with(bars_from_closes({1}, kMarch12At14, kHour))), "")
+    EXPECT_EQ(replay_position_text(chart_with(bars_from_closes({1}, kMarch12At14, kReplayHour))), "")
         << "no replay, no position";
 }
 
@@ -121,29 +121,29 @@ TEST_F(ReplayTimeUi, RepeatedClicksLandOnTheSameButton) {
     Chart chart = hourly_replay(5, 12, "Asia/Tokyo");
     chart.replay->cursor = 5;
     frame(chart);
-    const auto speed = text(kSpeedIcon);
+    const auto speed = text(kReplaySpeedGlyph);
     ASSERT_TRUE(speed);
     const Vec2 at = speed->rect.center();
     const float select_x = text("\xEE\xAB\xA0")->rect.min.x;
     for (int i = 1; i <= 6; ++i) {
         click(chart, at);
         EXPECT_EQ(int(chart.replay->speed), (2 + i) % 6) << "click " << i << " missed Speed";
-        ASSERT_TRUE(text(kSpeedIcon));
-        EXPECT_FLOAT_EQ(text(kSpeedIcon)->rect.center().x, at.x) << "Speed moved at click " << i;
+        ASSERT_TRUE(text(kReplaySpeedGlyph));
+        EXPECT_FLOAT_EQ(text(kReplaySpeedGlyph)->rect.center().x, at.x) << "Speed moved at click " << i;
         ASSERT_TRUE(text("\xEE\xAB\xA0"));
         EXPECT_FLOAT_EQ(text("\xEE\xAB\xA0")->rect.min.x, select_x) << "Select bar moved at Speed click " << i;
     }
-    const auto play = text(kPlayIcon);
+    const auto play = text(kReplayPlayGlyph);
     ASSERT_TRUE(play);
     const Vec2 play_at = play->rect.center();
     click(chart, play_at);
     ASSERT_TRUE(chart.replay->playing);
-    ASSERT_TRUE(text(kPauseIcon));
-    EXPECT_FLOAT_EQ(text(kPauseIcon)->rect.center().x, play_at.x) << "Pause stands elsewhere than Play";
+    ASSERT_TRUE(text(kReplayPauseGlyph));
+    EXPECT_FLOAT_EQ(text(kReplayPauseGlyph)->rect.center().x, play_at.x) << "Pause stands elsewhere than Play";
     click(chart, play_at);
     EXPECT_FALSE(chart.replay->playing) << "the second click missed Pause";
     // Ten bars forward: "12 left" to "2 left", and one time to another.
-    const Vec2 step_at = text(kStepIcon)->rect.center();
+    const Vec2 step_at = text(kReplayStepGlyph)->rect.center();
     for (int i = 0; i < 10; ++i) click(chart, step_at);
     EXPECT_TRUE(text("2 left"));
     ASSERT_TRUE(text("\xEE\xAB\xA0"));
