@@ -2,11 +2,14 @@
 // period, the latest session: whatever the session's bars did, the line
 // ends on the side of where it began that the change's sign says, in the
 // change's colour.
+#include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
+#include "app/onboarding/starter_symbols.hpp"
 #include "app/onboarding/symbol_card.hpp"
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "core/symbol.hpp"
+#include "tests/app/staged_window.hpp"
 #include "tests/support/generated_lists.hpp"
 
 #include <gtest/gtest.h>
@@ -92,6 +95,34 @@ TEST(CardSparkline, WithoutAChangeTheSessionAloneIsDrawn) {
     for (const auto& c : cases) EXPECT_EQ(card_sparkline(session, c.prices), c.values) << c.name;
     EXPECT_EQ(card_sparkline({}, std::pair{104.0, 100.0}), (std::vector<double>{100, 104}))
         << "a session without bars yet still runs from the previous close to the price";
+}
+
+// The cards page of the first run on the demo: every starter's line is its
+// latest session, bars of its own between the previous close and the price,
+// and it ends on the side of its start that the printed change says.
+TEST(CardSparkline, EveryDemoStarterDrawsItsSessionOnTheCardsPage) {
+    testing_util::StagedWindow w("onboarding:2", {1440.0f, 900.0f});
+    App& app = *w.h.app;
+    const auto starters = market_starter_symbols(app.onboarding.markets);
+    ASSERT_FALSE(starters.empty());
+    auto ready = [&](const core::Symbol& s) {
+        const auto line = app.onboarding.sparklines.find(s.id);
+        return line != app.onboarding.sparklines.end() && app.hub_state.live_quotes.contains(s.id);
+    };
+    ASSERT_TRUE(test::wait_until([&] {
+        w.ui.step();
+        return std::ranges::all_of(starters, ready);
+    })) << "the cards' histories and quotes never all came";
+    for (const core::Symbol& s : starters) {
+        SCOPED_TRACE(s.id);
+        const auto& quote = app.hub_state.live_quotes.at(s.id);
+        const auto& session = app.onboarding.sparklines.at(s.id);
+        EXPECT_GE(session.size(), 2u) << "the line has no bars of its session";
+        const auto line = card_sparkline(session, std::pair{quote.last, quote.prev_close});
+        const double change = quote.last / quote.prev_close - 1.0;
+        EXPECT_EQ(line.back() > line.front(), change > 0.0);
+        EXPECT_EQ(line.back() < line.front(), change < 0.0);
+    }
 }
 
 }  // namespace
