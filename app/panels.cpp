@@ -228,7 +228,9 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
             return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env,
                                  area);
         case Widget::News:
-            return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state}, env, area);
+            return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state,
+                                app.active_slot.chart.display_zone},
+                               env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
         case Widget::Claude:
             if (const AgentPanelRequests asked = agent_panel_ui(agent_context(app), env, area); asked.show_script)

@@ -28,7 +28,7 @@ Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>
         const Vec2 s = env.painter.text_size(f, run->title);
         const Rect r = bar.take(s.x, s.y);
         env.painter.text(r.min, f, env.palette[kWeakText], run->title);
-        bar.space(14.0f);  // the export bar's Run keeps clear of the title
+        bar.space(14.0f);  // the export bar (its status, or Run when the row is narrow) keeps clear of the title
     }
     return bar.rest();
 }

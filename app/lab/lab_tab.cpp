@@ -222,14 +222,21 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui,
                 std::ranges::find_if(inputs, [&](const series::InputSpec& in) { return in.key == rows[i].id; });
             lab_range_editor(env, ui, rows[i], i,
                              input != inputs.end() ? engine::param_input_bounds(*input) : std::nullopt);
-            ui.add_space(2.0f);
+        } else {
+            // An input left off keeps its range row's room, so ticking one
+            // moves none of the boxes under it.
+            ui.add_space(ui.spacing + kLabRowH);
         }
+        ui.add_space(2.0f);
     }
     ui.add_space(8.0f);
     row("Maximize", [&] { lab_enum_drop_down(env, ui, "objective", s.objective, kLabObjectives); });
     row("Search", [&] { lab_enum_drop_down(env, ui, "method", s.method, kLabMethods); });
+    // Every combination takes no run count; its row's room stays, so picking
+    // a search moves none of the rows under it.
     if (s.method != SearchMethod::Grid)
         row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, lab_rule(0.25, engine::kLabTrialsLimit)); });
+    else ui.add_space(ui.spacing + 28.0f);
     row("Fewest trades",
         [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, lab_rule(0.25, engine::kLabMinTradesLimit)); });
     if (s.mode == LabMode::WalkForward) {
@@ -250,23 +257,63 @@ bool lab_has_strategy_script(const LabContext& cx) {
     return false;
 }
 
-// Run or Stop with the progress track, the exports, then the status line.
+// Run or Stop with the progress track, the exports, then the status line,
+// laid out from the row's right end: Run and Stop stand at one place
+// whatever the row holds before them (the shown run's title, which comes
+// with the chart's strategy run, or nothing).
 void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
-    ui.begin_row(28.0f);
     const ThemePalette& p = env.palette;
     LabState& st = cx.lab_state;
-    if (lab_busy(cx.lab_state)) {
-        if (pill_button(ui, p, "stop", "Stop", false).clicked) stop_lab_run(cx);
-        const Rect track = ui.allocate({120.0f, 6.0f});
+    const bool busy = lab_busy(cx.lab_state);
+    const bool has = (cx.lab.mode == LabMode::Optimize && st.optimizer) ||
+                     (cx.lab.mode == LabMode::WalkForward && st.walk_forward) ||
+                     (cx.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
+                     (cx.lab.mode == LabMode::Portfolio && st.portfolio);
+    const bool exports = !busy && has && !st.export_job;
+    constexpr float kTrackW = 120.0f;
+    float controls = 0.0f;
+    if (busy) controls = pill_button_width(env.painter, "Stop") + ui.spacing + kTrackW;
+    else controls = action_button_width(env.painter, icon::text(icon::kReplayPlay), "Run");
+    if (exports)
+        controls += 2.0f * ui.spacing + pill_button_width(env.painter, "JSON") + pill_button_width(env.painter, "CSV");
+    const float room = std::max(0.0f, area.width() - controls - ui.spacing);
+    ui.begin_row(28.0f);
+    // The status takes what is left of the row, next to the controls,
+    // shortened when it is longer (a run's error) and read whole from its
+    // hover text, not cut at the panel's edge.
+    std::string shown;
+    if (!st.status.empty())
+        shown = ellipsize_to_width(PainterTextMeasure(env.painter, kLabSummaryFont), room, st.status);
+    const float status_w = shown.empty() ? 0.0f : env.painter.text_size(kLabSummaryFont, shown).x;
+    ui.add_space(std::max(0.0f, room - status_w));
+    if (!shown.empty()) {
+        const Vec2 s = env.painter.text_size(kLabSummaryFont, shown);
+        const Rect r = ui.allocate({s.x, kLabRowH});
+        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], shown);
+        if (shown != st.status) hover_text(interact(r, ui.id("status"), Sense::Hover), st.status);
+    } else {
+        ui.add_space(ui.spacing);  // the first item of a row takes no gap before it
+    }
+    if (busy) {
+        const Rect track = ui.allocate({kTrackW, 6.0f});
         env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
         // A portfolio still loading its bars has no job yet: the track stays empty.
         const float f =
             st.job ? lab_progress_fraction(st.job->progress->done.load(), st.job->progress->total.load()) : 0.0f;
         if (f > 0.0f)
             env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
+        if (pill_button(ui, p, "stop", "Stop", false).clicked) stop_lab_run(cx);
         env.ui.request_repaint_after(0.1);
     } else {
+        if (exports) {
+            const Response c = pill_button(ui, p, "csv", "CSV", false);
+            hover_text(c, "Save the results as CSV");
+            if (c.clicked) export_lab_results(cx, false);
+            const Response j = pill_button(ui, p, "json", "JSON", false);
+            hover_text(j, "Save the results as JSON");
+            if (j.clicked) export_lab_results(cx, true);
+        }
         // A range field that refuses its text holds the run back, and so
         // does a chart without a strategy (Monte Carlo reads the last run's trades).
         const bool can_run =
@@ -274,29 +321,6 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
         if (action_button(ui, p, "run", ActionKind::Primary, can_run, icon::text(icon::kReplayPlay), "Run").clicked &&
             can_run)
             start_lab_run(cx);
-        const bool has = (cx.lab.mode == LabMode::Optimize && st.optimizer) ||
-                         (cx.lab.mode == LabMode::WalkForward && st.walk_forward) ||
-                         (cx.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
-                         (cx.lab.mode == LabMode::Portfolio && st.portfolio);
-        if (has && !st.export_job) {
-            const Response j = pill_button(ui, p, "json", "JSON", false);
-            hover_text(j, "Save the results as JSON");
-            if (j.clicked) export_lab_results(cx, true);
-            const Response c = pill_button(ui, p, "csv", "CSV", false);
-            hover_text(c, "Save the results as CSV");
-            if (c.clicked) export_lab_results(cx, false);
-        }
-    }
-    // What is left of the row takes the status, shortened when it is longer
-    // (a run's error) and read whole from its hover text, not cut at the
-    // panel's edge.
-    if (!st.status.empty()) {
-        const std::string shown = ellipsize_to_width(PainterTextMeasure(env.painter, kLabSummaryFont),
-                                                     std::max(0.0f, ui.available_width() - ui.spacing), st.status);
-        const Vec2 s = env.painter.text_size(kLabSummaryFont, shown);
-        const Rect r = ui.allocate({s.x, kLabRowH});
-        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], shown);
-        if (shown != st.status) hover_text(interact(r, ui.id("status"), Sense::Hover), st.status);
     }
     ui.end_row();
 }

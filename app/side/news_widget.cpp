@@ -9,6 +9,7 @@
 #include "app/widgets/side_text.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/widgets/colour_rules.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
 #include "data/hub_messages.hpp"
@@ -73,6 +74,13 @@ std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms) {
     return fmt::format("{}d ago", age / 86'400'000);
 }
 
+std::string news_published_text(std::int64_t published_ms, const date::time_zone* zone) {
+    if (published_ms <= 0) return {};
+    const auto at = zoned_time_of(zone, published_ms);
+    if (!at) return {};
+    return format_zoned_time(at, "%d %b %Y, %H:%M") + " " + zone_offset_at(zone, published_ms);
+}
+
 void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
     NewsState& s = cx.news;
     take_kept_answer(cx.hub_state.news, [&](const auto& reply) { take_news_reply(s, reply); });
@@ -130,7 +138,12 @@ void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
             env.painter.text(
                 {r.min.x + 4.0f, r.min.y + 26.0f}, faint, p[kFaintText],
                 ellipsize_to_width(fm, inner, age.empty() ? item.source : fmt::format("{} · {}", item.source, age)));
-            if (!item.title.empty()) hover_text(resp, item.title);
+            // The age is all the row has room for; the hover names the day and time.
+            const std::string published = news_published_text(item.published_ms, cx.zone);
+            if (!item.title.empty() || !published.empty())
+                hover_text(resp, published.empty()    ? item.title
+                                 : item.title.empty() ? published
+                                                      : fmt::format("{}\n{}", item.title, published));
             if (resp.clicked) clicked = item.link;
         }
     }

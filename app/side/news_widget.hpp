@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace date {
+class time_zone;
+}
 namespace orv::core {
 struct Symbol;
 }
@@ -27,12 +30,14 @@ struct HubEventsState;
 struct PanelEnv;
 
 // What the widget reads and asks with: the headlines are about `symbol`, the
-// active chart's.
+// active chart's, and their times are read in `zone`, the zone that chart
+// shows its times in (null: UTC).
 struct NewsWidgetContext {
     NewsState& news;
     const core::Symbol& symbol;
     std::optional<data::HubHandles>& hub;
     HubEventsState& hub_state;
+    const date::time_zone* zone = nullptr;
 };
 
 bool news_due(const NewsState& s, std::string_view symbol_id, SideInstant now);
@@ -43,6 +48,10 @@ void take_news_reply(NewsState& s, const data::ev::News& reply);
 // "1m ago", "23h ago", "1d ago"; a future time counts as now; empty for an
 // item without a time (0), which shows no age.
 std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms);
+// When a headline was published, whole and naming its zone's offset, for the
+// hover text beside the age: "12 Mar 2025, 23:30 UTC+9"; empty for an item
+// without a time.
+std::string news_published_text(std::int64_t published_ms, const date::time_zone* zone);
 
 void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area);
 

@@ -43,10 +43,13 @@ void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect,
     painter.text(centred_text_pos(rect, painter.text_size(kPillFont, label)), kPillFont, colour, label);
 }
 
+float pill_button_width(const Painter& painter, std::string_view label) {
+    return painter.text_size(kPillFont, label).x + 16.0f;
+}
+
 Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, std::string_view label,
                      bool selected) {
-    const Vec2 size = ui.painter().text_size(kPillFont, label);
-    const Rect rect = ui.allocate({size.x + 16.0f, 26.0f});
+    const Rect rect = ui.allocate({pill_button_width(ui.painter(), label), 26.0f});
     const WidgetId id = ui.id(key);
     note_item_label(id, label);
     Response r = interact_at(ui, rect, id, Sense::Click);

@@ -28,6 +28,8 @@ Response action_button(WidgetUi& ui, const ThemePalette& palette, std::string_vi
                        std::string_view icon, std::string_view label);
 // The width `action_button` takes for its icon and label (to centre it).
 float action_button_width(const Painter& painter, std::string_view icon, std::string_view label);
+// The width `pill_button` takes for its label (to place it from a row's right end).
+float pill_button_width(const Painter& painter, std::string_view label);
 
 // The looks of the buttons at hover amount h, over their allocated rectangles.
 void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect, std::string_view label, bool selected,

@@ -9,10 +9,12 @@
 #include "app/chart/view/mapping.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/chart/view/small_painters.hpp"
+#include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/bar_widgets.hpp"
 
 #include <fmt/format.h>
 
@@ -37,6 +39,8 @@ constexpr std::string_view kReplayLiveLabel = "Real time";
 constexpr std::string_view kReplayPickText = "Click a bar to start from it";
 constexpr FontSpec kReplayPickFont{FontFamily::Proportional, 12.5f};
 constexpr FontSpec kReplayLeftFont{FontFamily::Proportional, 11.5f};
+constexpr FontSpec kReplayTimeFont{FontFamily::Medium, 11.5f};
+constexpr float kReplayTimeGap = 8.0f;  // between the bar's time and the count left
 constexpr FontSpec kReplayButtonFont{FontFamily::Medium, 12.5f};
 
 struct ReplayRun {
@@ -66,11 +70,13 @@ struct ReplayRun {
 
     // The replay bar's pill button: icon and label, a hover fill, a second
     // fill while its state is on. Laid out from `x`, which moves past it.
+    // `width`: the room it takes with its gap, when it is wider than its text.
     void overlay_button(float& x, float top, std::string_view icon, std::optional<std::string_view> label,
-                        std::string_view tip, bool active, std::string_view id, ReplayBarAction action) {
+                        std::string_view tip, bool active, std::string_view id, ReplayBarAction action,
+                        float width = 0.0f) {
         const std::string text = overlay_button_text(icon, label);
-        const float w = painter.text_size(kReplayButtonFont, text).x;
-        const Rect r{{x, top + 5.0f}, {x + w + 16.0f, top + 31.0f}};
+        const float w = std::max(painter.text_size(kReplayButtonFont, text).x + 16.0f, width - 2.0f);
+        const Rect r{{x, top + 5.0f}, {x + w, top + 31.0f}};
         x = r.max.x + 2.0f;
         const Response resp = sense(r, fmt::format("replay-{}#{}", id, chart.request_id));
         if (sensing) {
@@ -120,17 +126,28 @@ struct ReplayRun {
         const bool picking = r.picking_start && r.full_bars.empty();
         const std::string speed_label = replay_speed_label(r.speed);
         const std::string left_text = replay_remaining_text(c);
+        const std::string time_text = replay_position_text(c);
+        // The bar is centred: the buttons whose text follows a state (play or
+        // pause, the speed) take the room of their widest, and the texts the
+        // widest they have had, so a click on Speed or Play never moves the
+        // buttons under the pointer.
+        float play_w = 0.0f, speed_w = 0.0f;
+        for (std::string_view icon : {kReplayPauseIcon, kReplayPlayIcon})
+            play_w = std::max(play_w, overlay_button_width(painter, icon, std::nullopt));
+        for (std::uint8_t k = 0; k < 6; ++k)
+            speed_w = std::max(speed_w, overlay_button_width(painter, kReplaySpeedIcon, replay_speed_label(k)));
         float content = overlay_button_width(painter, kReplaySelectIcon, kReplaySelectLabel) + 8.0f;
         float text_w = 0.0f;
+        const float time_w =
+            time_text.empty() ? 0.0f : painter.text_size(kReplayTimeFont, time_text).x + kReplayTimeGap;
         if (picking) {
             content += 8.0f;
             text_w = painter.text_size(kReplayPickFont, kReplayPickText).x;
         } else {
-            content += overlay_button_width(painter, r.playing ? kReplayPauseIcon : kReplayPlayIcon, std::nullopt) +
-                       overlay_button_width(painter, kReplayStepIcon, std::nullopt) +
-                       overlay_button_width(painter, kReplaySpeedIcon, speed_label) +
+            content += play_w + overlay_button_width(painter, kReplayStepIcon, std::nullopt) + speed_w +
                        overlay_button_width(painter, kReplayLiveIcon, kReplayLiveLabel) + 6.0f;
-            text_w = painter.text_size(kReplayLeftFont, left_text).x;
+            text_w = steady_width(ui, widget_id(fmt::format("replay-texts#{}", c.request_id)),
+                                  time_w + painter.text_size(kReplayLeftFont, left_text).x);
         }
         const float width = content + text_w + 44.0f;
         const float cy = place.main.max.y - 30.0f;
@@ -150,15 +167,22 @@ struct ReplayRun {
                               kReplayPickText);
         } else {
             overlay_button(x, bar.min.y, r.playing ? kReplayPauseIcon : kReplayPlayIcon, std::nullopt,
-                           r.playing ? "Pause" : "Play", false, "play", ReplayBarAction::PlayPause);
+                           r.playing ? "Pause" : "Play", false, "play", ReplayBarAction::PlayPause, play_w);
             overlay_button(x, bar.min.y, kReplayStepIcon, std::nullopt, "Forward one bar", false, "step",
                            ReplayBarAction::Step);
             overlay_button(x, bar.min.y, kReplaySpeedIcon, speed_label, "Speed: time per bar (click to change)", false,
-                           "speed", ReplayBarAction::Speed);
+                           "speed", ReplayBarAction::Speed, speed_w);
             overlay_button(x, bar.min.y, kReplayLiveIcon, kReplayLiveLabel, "Jump to real time", false, "live",
                            ReplayBarAction::RealTime);
-            if (!sensing)
-                paint_text_at(painter, {x + 6.0f, cy}, 0.0f, 0.5f, kReplayLeftFont, (*palette)[kFaintText], left_text);
+            // Where the replay stands: the newest bar shown, as the chart's
+            // crosshair reads a bar's time, then how many are left.
+            if (!sensing) {
+                if (!time_text.empty())
+                    paint_text_at(painter, {x + 6.0f, cy}, 0.0f, 0.5f, kReplayTimeFont, (*palette)[kWeakText],
+                                  time_text);
+                paint_text_at(painter, {x + 6.0f + time_w, cy}, 0.0f, 0.5f, kReplayLeftFont, (*palette)[kFaintText],
+                              left_text);
+            }
         }
         icon_square({bar.max.x - 20.0f, cy}, 26.0f, kReplayCloseIcon, "Close replay",
                     fmt::format("replay-close#{}#{}", std::int64_t(bar.min.x), std::int64_t(bar.min.y)),
@@ -167,6 +191,11 @@ struct ReplayRun {
 };
 
 }  // namespace
+
+std::string replay_position_text(const Chart& chart) {
+    if (!chart.replay || chart.bars.empty()) return {};
+    return format_bar_time(chart.bars.back().time, chart.tf.unit, chart.display_zone);
+}
 
 std::string chart_status_text(const Chart& chart) {
     if (chart.replay && chart.replay->layout) return "No closed bars at this time";

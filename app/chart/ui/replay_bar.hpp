@@ -53,6 +53,10 @@ void paint_replay_pick(Painter& painter, const Chart& chart, const PaneFrame& fr
 
 // "12 left"; never negative.
 std::string replay_remaining_text(const Chart& chart);
+// Where a replay stands: the time of the newest bar it shows, in the chart's
+// zone as its crosshair reads a bar ("Wed 12 Mar '25 14:30"); empty without
+// a replay or bars.
+std::string replay_position_text(const Chart& chart);
 // The speed's label, a stored index above 5 read as 5.
 const char* replay_speed_label(std::uint8_t speed);
 // Ends the replay: every bar back, the newest one in view.

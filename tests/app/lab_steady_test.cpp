@@ -1,0 +1,175 @@
+// The Strategy Lab's controls stay where the pointer left them when a state
+// brings something into the tab: an input's range row when it is ticked,
+// the shown run's title when the chart's strategy run comes in.
+#include "app/lab/lab_app.hpp"
+#include "app/lab/lab_tab.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/buttons.hpp"
+#include "engine/lab/param_rows.hpp"
+#include "tests/app/staged_window.hpp"
+
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+namespace {
+
+constexpr Vec2 kLabSteadySizes[] = {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {1920.0f, 1080.0f}};
+
+std::string rect_text(const Rect& r) {
+    return fmt::format("{:.1f},{:.1f} {:.1f},{:.1f}", r.min.x, r.min.y, r.max.x, r.max.y);
+}
+
+bool same_rect(const Rect& a, const Rect& b) {
+    return std::abs(a.min.x - b.min.x) < 0.5f && std::abs(a.min.y - b.min.y) < 0.5f &&
+           std::abs(a.max.x - b.max.x) < 0.5f && std::abs(a.max.y - b.max.y) < 0.5f;
+}
+
+// The Lab tab with the SMA cross sample on the demo chart, as a user gets
+// there: the tab staged open, then the sample added from its empty state.
+struct LabWithSample {
+    testing_util::StagedWindow w;
+    explicit LabWithSample(Vec2 size) : w("tab:lab", size) {}
+    bool ready() { return w.click(kLabAddSample) && w.shows("INPUTS TO VARY"); }
+    std::vector<engine::ParamRow>* rows() {
+        App& app = *w.h.app;
+        const auto strategy = lab_strategy_source(lab_context(app));
+        if (!strategy) return nullptr;
+        return &engine::lab_param_rows(app.lab, *strategy->entry);
+    }
+    // The rectangle the box of the input `id` takes, when the frame drew one.
+    std::optional<Rect> box(const std::string& id) const {
+        const auto item = w.ui.find("check:" + id);
+        return item ? std::optional<Rect>(item->rect) : std::nullopt;
+    }
+    // The Run button of the tab's header row.
+    std::optional<Rect> run() const {
+        for (const LoggedItem& i : w.ui.items())
+            if (i.label == "Run" && i.key == "run") return i.rect;
+        return std::nullopt;
+    }
+};
+
+// Ticking an input brings its range row in under it; the boxes and rows
+// under it were given that room before, so none of them moves, and a second
+// click aimed at the next box still lands on it.
+TEST(LabSteady, TickingAnInputMovesNoBoxUnderIt) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        auto* rows = lab.rows();
+        ASSERT_TRUE(rows && rows->size() >= 2u);
+        ASSERT_FALSE((*rows)[0].on || (*rows)[1].on) << "the sample starts with its inputs off";
+        const std::string fast = (*rows)[0].id, slow = (*rows)[1].id;
+        const auto fast_box = lab.box(fast), slow_box = lab.box(slow);
+        const LoggedText* maximize = lab.w.text("Maximize");
+        ASSERT_TRUE(fast_box && slow_box && maximize);
+        const Rect maximize_at = maximize->rect;
+        lab.w.ui.click_at(fast_box->center(), 0, 4);
+        rows = lab.rows();
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE((*rows)[0].on) << "the click did not tick the first input";
+        ASSERT_TRUE(lab.w.painted("from")) << "the ticked input shows no range";
+        const auto slow_after = lab.box(slow);
+        ASSERT_TRUE(slow_after);
+        EXPECT_TRUE(same_rect(*slow_box, *slow_after))
+            << "the second box moved from " << rect_text(*slow_box) << " to " << rect_text(*slow_after);
+        ASSERT_TRUE(lab.w.text("Maximize"));
+        EXPECT_TRUE(same_rect(maximize_at, lab.w.text("Maximize")->rect)) << "the Maximize row moved";
+        // The second click, aimed where the box was, ticks it.
+        for (int i = 0; i < 30; ++i) lab.w.ui.step();  // no double click
+        lab.w.ui.click_at(slow_box->center(), 0, 4);
+        rows = lab.rows();
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE((*rows)[1].on) << "the click aimed at the second box missed it";
+        ASSERT_TRUE(lab.w.text("Maximize"));
+        EXPECT_TRUE(same_rect(maximize_at, lab.w.text("Maximize")->rect)) << "the Maximize row moved";
+    }
+}
+
+// "Runs" is asked only of a random or a Bayesian search; the rows under it
+// keep their places whichever search is picked from the drop-down.
+TEST(LabSteady, PickingASearchMovesNoRowUnderIt) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        App& app = *lab.w.h.app;
+        ASSERT_EQ(app.lab.method, SearchMethod::Grid);
+        const LoggedText* fewest = lab.w.text("Fewest trades");
+        ASSERT_TRUE(fewest);
+        const Rect fewest_at = fewest->rect;
+        ASSERT_FALSE(lab.w.painted("Runs"));
+        const struct {
+            const char* pick;
+            SearchMethod method;
+            bool runs;
+        } picks[] = {{"Random", SearchMethod::Random, true},
+                     {"Bayesian", SearchMethod::Bayesian, true},
+                     {"Every combination", SearchMethod::Grid, false}};
+        for (const auto& p : picks) {
+            SCOPED_TRACE(p.pick);
+            for (int i = 0; i < 30; ++i) lab.w.ui.step();  // no double click
+            // The closed box reads the current search; its list offers them all.
+            const char* current = app.lab.method == SearchMethod::Grid     ? "Every combination"
+                                  : app.lab.method == SearchMethod::Random ? "Random"
+                                                                           : "Bayesian";
+            ASSERT_TRUE(lab.w.click_text(current));
+            ASSERT_TRUE(lab.w.shows("Bayesian") && lab.w.shows("Random"));
+            // The list's chip, not the closed box: the last text that reads it.
+            const LoggedText* chip = nullptr;
+            for (const LoggedText& t : lab.w.ui.texts())
+                if (t.text == p.pick) chip = &t;
+            ASSERT_TRUE(chip);
+            lab.w.ui.click_at(chip->rect.center(), 0, 4);
+            EXPECT_EQ(app.lab.method, p.method);
+            EXPECT_EQ(lab.w.painted("Runs"), p.runs);
+            ASSERT_TRUE(lab.w.text("Fewest trades"));
+            EXPECT_TRUE(same_rect(fewest_at, lab.w.text("Fewest trades")->rect))
+                << "Fewest trades moved from " << rect_text(fewest_at) << " to "
+                << rect_text(lab.w.text("Fewest trades")->rect);
+        }
+    }
+}
+
+// Run stands at the right end of the header row: the title of the shown
+// strategy run, which comes in once the chart's strategy has run (after a
+// start or an import's restart, some frames after the tab is drawn), takes
+// room only on its left.
+TEST(LabSteady, RunStaysPutWhenTheStrategyRunsTitleComesIn) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        App& app = *lab.w.h.app;
+        ASSERT_TRUE(test::wait_until([&] {
+            lab.w.ui.step();
+            return !app.active_slot.strategy_state.runs.empty();
+        })) << "the sample never ran";
+        const std::string title = app.active_slot.strategy_state.runs.front().name;
+        lab.w.ui.step(2);
+        const auto with_title = lab.run();
+        ASSERT_TRUE(with_title);
+        ASSERT_TRUE(lab.w.painted(title)) << "the header does not name the run " << title;
+        // The same tab a frame before the run was in.
+        const auto runs = app.active_slot.strategy_state.runs;
+        app.active_slot.strategy_state.runs.clear();
+        lab.w.ui.step(2);
+        ASSERT_FALSE(lab.w.painted(title));
+        const auto without_title = lab.run();
+        ASSERT_TRUE(without_title);
+        EXPECT_TRUE(same_rect(*with_title, *without_title))
+            << "Run moved from " << rect_text(*without_title) << " to " << rect_text(*with_title);
+        app.active_slot.strategy_state.runs = runs;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
