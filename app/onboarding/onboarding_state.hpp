@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace orv::app {
@@ -29,14 +28,7 @@ struct OnboardingState {
     std::optional<core::Symbol> symbol;
     int step = 0;
     bool requested = false;
-    // A card's sparkline covers the period of the change printed under it:
-    // the latest session, from the previous close to the last price. Its
-    // closes (symbol id -> closes of the session's intraday bars) are made
-    // from two answers, whichever comes first: when the latest daily bar
-    // opened, and the recent intraday bars (open time, close).
-    std::map<std::string, std::vector<double>> sparklines;
-    std::map<std::string, std::int64_t> session_opens;
-    std::map<std::string, std::vector<std::pair<std::int64_t, double>>> intraday;
+    std::map<std::string, std::vector<double>> sparklines;  // symbol id -> daily closes, at most 45
     // When the chart behind the picked card became ready (seconds), during the exit.
     std::optional<double> ready_at;
     // Why finishing failed; shown on the screen.

@@ -37,18 +37,6 @@ void text_right_centre(Painter& painter, FontSpec font, Rgba colour, float right
 
 std::string change_percent_text(double change) { return format_signed_percent(change); }
 
-std::vector<double> card_sparkline(std::span<const double> session,
-                                   std::optional<std::pair<double, double>> last_and_previous) {
-    std::vector<double> out;
-    const bool priced = last_and_previous && last_and_previous->second != 0.0 &&
-                        std::isfinite(last_and_previous->first) && std::isfinite(last_and_previous->second);
-    out.reserve(session.size() + 2);
-    if (priced) out.push_back(last_and_previous->second);
-    out.insert(out.end(), session.begin(), session.end());
-    if (priced) out.push_back(last_and_previous->first);
-    return out;
-}
-
 void paint_symbol_card(const SymbolCardFrame& f, Painter& painter, const ThemePalette& p, const LogoState& logos,
                        const core::Symbol& symbol, std::optional<std::span<const double>> closes,
                        std::optional<std::pair<double, double>> prices) {
@@ -82,24 +70,23 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
     const PainterTextMeasure measure(painter, kCardSmallFont);
     text_left_centre(painter, kCardSmallFont, fade(p[kFaintText], clamp_unit(t)), rc.min.x + 12.0f, rc.min.y + 42.0f,
                      ellipsize_text(measure, rc.width() - 24.0f, symbol.description));
-    const std::vector<double> line = closes ? card_sparkline(*closes, prices) : std::vector<double>{};
-    if (line.size() >= 2) {
+    if (closes && closes->size() >= 2) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (double c : line)
+        for (double c : *closes)
             if (!std::isnan(c)) lo = std::min(lo, c), hi = std::max(hi, c);
         double span = std::max(std::abs(hi) * 1e-9, std::numeric_limits<double>::min());
         if (hi - lo > span) span = hi - lo;  // a NaN difference keeps the fallback
-        const std::size_t n = line.size();
+        const std::size_t n = closes->size();
         std::vector<Vec2> points;
         points.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double x = rc.min.x + 12.0 + double(i) * (rc.width() - 24.0) / double(n - 1);
-            const double y = (rc.min.y + 78.0) - ((line[i] - lo) / span) * 20.0;
+            const double y = (rc.min.y + 78.0) - (((*closes)[i] - lo) / span) * 20.0;
             points.push_back({float(x), float(y)});
         }
         // The line takes the colour of the change printed under it, so a
         // falling day never reads green; without a change, its own direction.
-        bool rising = line.back() >= line.front();
+        bool rising = closes->back() >= closes->front();
         if (prices && prices->second != 0.0) {
             const double change = prices->first / prices->second - 1.0;
             if (std::isfinite(change)) rising = change >= 0.0;

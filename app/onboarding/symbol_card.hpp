@@ -1,4 +1,4 @@
-// One symbol card: logo and ticker, name, a sparkline of the latest session, the
+// One symbol card: logo and ticker, name, a sparkline of recent closes, the
 // last price and the day's change. Paints only; the caller lays cards out.
 #pragma once
 
@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace orv::core {
 struct Symbol;
@@ -34,14 +33,6 @@ struct SymbolCardFrame {
 
 // "+1.25%", "-0.40%", "0.00%"; "—" when not finite.
 std::string change_percent_text(double change);
-
-// The values a card's sparkline runs through: the previous close, the
-// closes of the latest session's bars, then the last price, so the line
-// covers the period of the change printed under it and ends on its side of
-// where it began. Without a price (or with a previous close of 0, which
-// shows no change) the session's closes alone.
-std::vector<double> card_sparkline(std::span<const double> session,
-                                   std::optional<std::pair<double, double>> last_and_previous);
 
 // Halo, body, then the content.
 void paint_symbol_card(const SymbolCardFrame& frame, Painter& painter, const ThemePalette& palette,

@@ -51,11 +51,8 @@ void onboarding_move_to(App& app, int step) {
 void request_starter_cards(App& app) {
     std::vector<core::Symbol> all = market_starter_symbols(app.onboarding.markets);
     const core::Timeframe day = *core::parse_timeframe_text("1D");
-    const core::Timeframe intraday = *core::parse_timeframe_text(kStarterSessionInterval);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        send(app, data::req::LoadHistory{all[i], day, kOnboardingHistoryIdBase + 2 * i, 2});
-        send(app, data::req::LoadHistory{all[i], intraday, kOnboardingHistoryIdBase + 2 * i + 1, kStarterSessionBars});
-    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        send(app, data::req::LoadHistory{all[i], day, kOnboardingHistoryIdBase + i, 60});
     send(app, data::req::WatchQuotes{std::move(all), 0});
 }
 
@@ -102,30 +99,15 @@ void finish_onboarding(App& app, double now) {
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 
-std::vector<double> session_closes(std::span<const std::pair<std::int64_t, double>> bars, std::int64_t session_open) {
-    std::vector<double> out;
-    for (const auto& [time, close] : bars)
-        if (time >= session_open) out.push_back(close);
-    return out;
-}
-
 void take_starter_histories(App& app) {
     OnboardingState& o = app.onboarding;
     take_history_replies(app.hub_state.history_results, HistoryRequester::Onboarding, [&](const data::ev::History& h) {
-        if (o.phase == OnboardingPhase::Done || h.is_error()) return;
-        if (h.timeframe.unit == core::TimeUnit::Day) {
-            if (h.bars.empty()) return;
-            o.session_opens[h.symbol_id] = h.bars.back().time;
-        } else {
-            auto& kept = o.intraday[h.symbol_id];
-            kept.clear();
-            const std::size_t from = h.bars.size() > kStarterSessionBars ? h.bars.size() - kStarterSessionBars : 0;
-            for (std::size_t i = from; i < h.bars.size(); ++i) kept.emplace_back(h.bars[i].time, h.bars[i].close);
+        if (o.phase != OnboardingPhase::Done && !h.is_error()) {
+            std::vector<double>& closes = o.sparklines[h.symbol_id];
+            closes.clear();
+            const std::size_t from = h.bars.size() > kStarterCloses ? h.bars.size() - kStarterCloses : 0;
+            for (std::size_t i = from; i < h.bars.size(); ++i) closes.push_back(h.bars[i].close);
         }
-        const auto open = o.session_opens.find(h.symbol_id);
-        const auto bars = o.intraday.find(h.symbol_id);
-        if (open != o.session_opens.end() && bars != o.intraday.end())
-            o.sparklines[h.symbol_id] = session_closes(bars->second, open->second);
     });
 }
 

@@ -110,50 +110,34 @@ TEST(FirstRunExit, WithoutBarsTheCardWaitsThenTheFirstRunEnds) {
     EXPECT_NEAR(done_at, 3.15, 0.06);
 }
 
-// A card's sparkline is the latest session: the intraday closes from the
-// open of the newest daily bar on, whichever of the two answers comes first.
-TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLatestSession) {
+TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLastCloses) {
     AppHarness h;
     App& app = *h.app;
     OnboardingState& o = app.onboarding;
     o.phase = OnboardingPhase::Shown;
-    constexpr std::int64_t kDay = 86'400'000, kQuarter = 900'000;
-    const core::Timeframe day{1, core::TimeUnit::Day}, quarter{15, core::TimeUnit::Minute};
-    // `bars` bars from `first` on, `step` apart, closing at 0, 1, 2, ...
-    auto answer = [](std::string id, core::Timeframe tf, std::int64_t first, std::int64_t step, int bars, bool error) {
+    auto answer = [](std::string id, int bars, bool error) {
         data::ev::History e;
         e.symbol_id = std::move(id);
-        e.timeframe = tf;
-        for (int i = 0; i < bars; ++i) e.bars.push_back(series::Bar{first + i * step, 0, 0, 0, double(i), 0});
+        for (int i = 0; i < bars; ++i) e.bars.push_back(series::Bar{i, 0, 0, 0, double(i), 0});
         if (error) e.error = "no data";
         return e;
     };
     auto& results = app.hub_state.history_results;
-    // BTC: two daily bars, the newest opening on day 2; 96 quarters from 1.5 days on.
-    results[kOnboardingHistoryIdBase + 0] = answer("BINANCE:BTCUSDT", day, kDay, kDay, 2, false);
-    results[kOnboardingHistoryIdBase + 1] = answer("BINANCE:BTCUSDT", quarter, kDay + kDay / 2, kQuarter, 96, false);
-    // ETH: the intraday answer first, its day later.
-    results[kOnboardingHistoryIdBase + 3] = answer("BINANCE:ETHUSDT", quarter, 0, kQuarter, 8, false);
-    results[kOnboardingHistoryIdBase + 4] = answer("BINANCE:SOLUSDT", day, 0, kDay, 2, true);
-    results[kOnboardingHistoryIdBase + 5] = answer("BINANCE:SOLUSDT", quarter, 0, kQuarter, 8, false);
-    results[kOnboardingHistoryIdBase - 1] = answer("NOT:MINE", day, 0, kDay, 10, false);
-    results[kOnboardingHistoryIdBase << 1] = answer("NOT:MINE", day, 0, kDay, 10, false);
+    results[kOnboardingHistoryIdBase + 0] = answer("BINANCE:BTCUSDT", 60, false);
+    results[kOnboardingHistoryIdBase + 1] = answer("BINANCE:ETHUSDT", 3, false);
+    results[kOnboardingHistoryIdBase + 2] = answer("BINANCE:SOLUSDT", 60, true);
+    results[kOnboardingHistoryIdBase - 1] = answer("NOT:MINE", 10, false);
+    results[kOnboardingHistoryIdBase << 1] = answer("NOT:MINE", 10, false);
     take_starter_histories(app);
-    const auto& btc = o.sparklines["BINANCE:BTCUSDT"];
-    ASSERT_EQ(btc.size(), 48u) << "the quarters of day 2 alone";
-    EXPECT_EQ(btc.front(), 48.0);
-    EXPECT_EQ(btc.back(), 95.0);
-    EXPECT_FALSE(o.sparklines.contains("BINANCE:ETHUSDT")) << "no day yet: no session";
-    EXPECT_FALSE(o.sparklines.contains("BINANCE:SOLUSDT")) << "its day was an error";
+    ASSERT_EQ(o.sparklines["BINANCE:BTCUSDT"].size(), kStarterCloses);
+    EXPECT_EQ(o.sparklines["BINANCE:BTCUSDT"].front(), 15.0);  // the last 45 of 60
+    EXPECT_EQ(o.sparklines["BINANCE:ETHUSDT"].size(), 3u);
+    EXPECT_FALSE(o.sparklines.contains("BINANCE:SOLUSDT"));
     EXPECT_FALSE(o.sparklines.contains("NOT:MINE"));
     EXPECT_EQ(results.size(), 2u);  // only the onboarding's answers are taken
-    results[kOnboardingHistoryIdBase + 2] = answer("BINANCE:ETHUSDT", day, 0, 4 * kQuarter, 2, false);
-    take_starter_histories(app);
-    EXPECT_EQ(o.sparklines["BINANCE:ETHUSDT"], (std::vector<double>{4, 5, 6, 7}));
 
     o.phase = OnboardingPhase::Done;
-    results[kOnboardingHistoryIdBase + 6] = answer("BINANCE:BNBUSDT", day, 0, kDay, 1, false);
-    results[kOnboardingHistoryIdBase + 7] = answer("BINANCE:BNBUSDT", quarter, 0, kQuarter, 5, false);
+    results[kOnboardingHistoryIdBase + 3] = answer("BINANCE:BNBUSDT", 5, false);
     take_starter_histories(app);
     EXPECT_FALSE(o.sparklines.contains("BINANCE:BNBUSDT"));
     EXPECT_EQ(results.size(), 2u);

@@ -192,16 +192,15 @@ TEST(SymbolCard, PaintsTickerNamePriceAndChange) {
     CardFixture f;
     const double closes[] = {100, 110, 120};
     paint_symbol_card(f.frame, f.painter, f.palette, f.logos, f.symbol, std::span<const double>(closes),
-                      std::pair{125.0, 100.0});
+                      std::pair{105.0, 100.0});
     const auto texts = f.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "RELIANCE"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Reliance Industries"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "125.00"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "+25.00%"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "105.00"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "+5.00%"), texts.end());
     const auto lines = f.painter.of_kind(RecordingPainter::Kind::Polyline);
     ASSERT_EQ(lines.size(), 1u);
-    // A rising session, from the previous close to the last price: bottom-left
-    // to top-right, in the up colour.
+    // Rising closes: bottom-left to top-right, in the up colour.
     EXPECT_FLOAT_EQ(lines[0]->points.front().x, 112.0f);
     EXPECT_FLOAT_EQ(lines[0]->points.front().y, 178.0f);
     EXPECT_FLOAT_EQ(lines[0]->points.back().x, 248.0f);
