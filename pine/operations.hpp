@@ -66,6 +66,31 @@ template <Operator C>
     else return b == -1 ? 0 : a % b;
 }
 
+// Comparison Code (Eq to Ge) of two ints, two floats that aren't na, or a
+// text comparison's sign against 0. An na beside a comparison is false from
+// version 6 on and na before it (binary_op); the fast forms leave it to that.
+template <Operator Code, class T>
+[[gnu::always_inline]] inline bool compare(T a, T b) {
+    if constexpr (Code == Operator::Eq) return a == b;
+    else if constexpr (Code == Operator::Ne) return a != b;
+    else if constexpr (Code == Operator::Lt) return a < b;
+    else if constexpr (Code == Operator::Le) return a <= b;
+    else if constexpr (Code == Operator::Gt) return a > b;
+    else return a >= b;
+}
+// The same, the comparison known only at run time.
+template <class T>
+inline bool compare(Operator c, T a, T b) {
+    switch (c) {
+        case Operator::Eq: return compare<Operator::Eq>(a, b);
+        case Operator::Ne: return compare<Operator::Ne>(a, b);
+        case Operator::Lt: return compare<Operator::Lt>(a, b);
+        case Operator::Le: return compare<Operator::Le>(a, b);
+        case Operator::Gt: return compare<Operator::Gt>(a, b);
+        default: return compare<Operator::Ge>(a, b);
+    }
+}
+
 // Unary minus of an int (wrapping: the lowest int is its own negation) and
 // of a float. Of anything else (na, a bool) it is na: negate in value.hpp.
 [[gnu::always_inline]] inline std::int64_t int_neg(std::int64_t a) { return int_op<Operator::Sub>(0, a); }
