@@ -62,7 +62,7 @@ template <Operator C>
     else if constexpr (C == Operator::Mul) return std::int64_t(x * y);
     // -1 divides everything, and is the one divisor that can overflow: the
     // quotient is the negation (wrapping), the remainder 0.
-    else if constexpr (C == Operator::Div) return b == -1 ? std::int64_t(0 - x) : a / b;
+    else if constexpr (C == Operator::Div) return b == -1 ? int_op<Operator::Sub>(0, a) : a / b;
     else return b == -1 ? 0 : a % b;
 }
 
