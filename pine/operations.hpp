@@ -98,12 +98,13 @@ inline bool compare(Operator c, T a, T b) {
 
 // n + k or n - k (`op` Add or Sub) of two ints, as the operator makes it:
 // an index or a loop's end written `n ± k` and read in place. A form that
-// works the sign out ahead keeps int_addend(op, k) and adds it.
+// works the sign out ahead keeps int_addend(op, k) and adds it with
+// int_op<Add>, which gives the same as ints wrap.
+[[gnu::always_inline]] inline std::int64_t int_step(Operator op, std::int64_t n, std::int64_t k) {
+    return op == Operator::Sub ? int_op<Operator::Sub>(n, k) : int_op<Operator::Add>(n, k);
+}
 [[gnu::always_inline]] inline std::int64_t int_addend(Operator op, std::int64_t k) {
     return op == Operator::Sub ? int_neg(k) : k;
-}
-[[gnu::always_inline]] inline std::int64_t int_step(Operator op, std::int64_t n, std::int64_t k) {
-    return int_op<Operator::Add>(n, int_addend(op, k));
 }
 
 // `and` (IsAnd) and `or` of two conditions made to flags, na taken as
