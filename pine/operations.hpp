@@ -118,6 +118,13 @@ template <bool IsAnd>
 [[gnu::always_inline]] inline bool logic_op(bool l, bool r) {
     return IsAnd ? l && r : l || r;
 }
+// The same, `and` or `or` known only at run time.
+[[gnu::always_inline]] inline bool logic_decided(bool is_and, bool l) {
+    return is_and ? logic_decided<true>(l) : logic_decided<false>(l);
+}
+[[gnu::always_inline]] inline bool logic_op(bool is_and, bool l, bool r) {
+    return is_and ? logic_op<true>(l, r) : logic_op<false>(l, r);
+}
 [[gnu::always_inline]] inline bool logic_not(bool x) { return !x; }
 
 // The same over conditions made to floats, 1 or 0, where NaN is a condition

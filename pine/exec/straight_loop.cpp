@@ -31,24 +31,15 @@ template <Operator C0, Operator C1, bool And>
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
     const bool l = range_compare<C0>(p0, r[op.dst]);
-    if constexpr (And) {
-        if (op.b && !l) {
-            yes = false;
-            return true;
-        }
-        const double p1 = (&bar.open)[op.kb];
-        if (std::isnan(p1)) return false;
-        yes = range_compare<C1>(p1, r[kTemps + op.form]) && l;
-        return true;
-    }
-    if (op.b && (op.a ? !l : l)) {
+    // op.b: lazy.
+    const bool is_and = And || op.a;
+    if (op.b && logic_decided(is_and, l)) {
         yes = l;
         return true;
     }
     const double p1 = (&bar.open)[op.kb];
     if (std::isnan(p1)) return false;
-    const bool rr = range_compare<C1>(p1, r[kTemps + op.form]);
-    yes = op.a ? l && rr : l || rr;
+    yes = logic_op(is_and, l, range_compare<C1>(p1, r[kTemps + op.form]));
     return true;
 }
 
