@@ -129,19 +129,21 @@ template <bool IsAnd>
 
 // The same over conditions made to floats, 1 or 0, where NaN is a condition
 // the float forms couldn't make (and leave to another form): NaN on either
-// side gives NaN. float_logic_left: whether the left side's value, l, is
-// the whole value (lazy: from version 6); float_logic: the value of both
-// where it isn't.
-template <bool IsAnd>
-[[gnu::always_inline]] inline bool float_logic_left(bool lazy, double l) {
-    return std::isnan(l) || (lazy && logic_decided<IsAnd>(l != 0.0));
+// side gives NaN. `right` makes the right side, only where the left one
+// doesn't decide (lazy: from version 6). Of two such flags l * r is `and`,
+// at one instruction.
+template <bool IsAnd, class Right>
+[[gnu::always_inline]] inline double float_logic(bool lazy, double l, Right&& right) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(l)) return nan;
+    if (lazy && logic_decided<IsAnd>(l != 0.0)) return l;
+    const double r = right();
+    if (std::isnan(r)) return nan;
+    return IsAnd ? l * r : double(logic_op<false>(l != 0.0, r != 0.0));
 }
-template <bool IsAnd>
-[[gnu::always_inline]] inline double float_logic(double l, double r) {
-    return std::isnan(r) ? std::numeric_limits<double>::quiet_NaN() : double(logic_op<IsAnd>(l != 0.0, r != 0.0));
-}
+// `not` of such a flag: whether it is 0.
 [[gnu::always_inline]] inline double float_not(double x) {
-    return std::isnan(x) ? std::numeric_limits<double>::quiet_NaN() : double(logic_not(x != 0.0));
+    return std::isnan(x) ? std::numeric_limits<double>::quiet_NaN() : double(x == 0.0);
 }
 
 // The same, the operator (+ to %) known only at run time.

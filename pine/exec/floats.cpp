@@ -110,9 +110,10 @@ template <bool IsAnd>
 double num_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& a = *e.kid[0];
     const double l = a.num(rt, a, frame, outer);
-    if (float_logic_left<IsAnd>(e.lazy, l)) return l;
-    const Expr& b = *e.kid[1];
-    return float_logic<IsAnd>(l, b.num(rt, b, frame, outer));
+    return float_logic<IsAnd>(e.lazy, l, [&] {
+        const Expr& b = *e.kid[1];
+        return b.num(rt, b, frame, outer);
+    });
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ template <Operator C0, Operator C1, bool And>
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
     const bool l = range_compare<C0>(p0, r[op.dst]);
-    // op.b: lazy.
+    // op.a: an and (an or where not); op.b: lazy.
     const bool is_and = And || op.a;
     if (op.b && logic_decided(is_and, l)) {
         yes = l;

@@ -224,8 +224,8 @@ template <Operator Now, Operator Before>
         ORV_S_NEXT(); \
     }
 // As num_logic makes them (op->flag & 1: lazy).
-#define ORV_S_AND(l, v) (float_logic_left<true>(op->flag & 1, l) ? l : float_logic<true>(l, v))
-#define ORV_S_OR(l, v) (float_logic_left<false>(op->flag & 1, l) ? l : float_logic<false>(l, v))
+#define ORV_S_AND(l, v) (float_logic<true>(op->flag & 1, l, [&] { return v; }))
+#define ORV_S_OR(l, v) (float_logic<false>(op->flag & 1, l, [&] { return v; }))
 // clang-format on
 
 template <class Bars>
