@@ -74,6 +74,15 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
 }
 
+// A value as an operator of the float forms and straight programs reads it
+// beside a float: a float as it is, an int made a float (as the general
+// operator makes it), NaN for the rest.
+[[gnu::always_inline]] inline double number_of(const Value& v) {
+    if (v.tag == ValueTag::Float) [[likely]]
+        return v.f;
+    return v.tag == ValueTag::Int ? double(v.i) : kNaN;
+}
+
 [[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
 // Evaluates a condition to a flag: comparisons, and, or and not through

@@ -87,7 +87,7 @@ template <Operator C>
 // every bar: that kind is a branch of its own, with no 1, 0 or -1 made for it.
 template <Operator Code, Operator Inner, Operator Test>
 [[gnu::always_inline]] inline double run_sum(const SteadyOp& op, const double* r, const BarView& view) {
-    const double s = arith<Inner>(arith_number(*op.pa), arith_number(*op.pb));
+    const double s = arith<Inner>(number_of(*op.pa), number_of(*op.pb));
     const Value& c = *op.pc;
     double b;
     if (c.tag == ValueTag::Int) [[likely]] {
@@ -111,7 +111,7 @@ template <Operator Test>
             return kNaN;
         if (t == 0) return r[op.no];
     }
-    return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
+    return arith<Operator::Div>(number_of(*op.pa), r[op.b]);
 }
 
 template <Operator Now, Operator Before>
@@ -188,8 +188,8 @@ template <Operator Now, Operator Before>
     ORV_S_CK(m, f, Le, s) ORV_S_CK(m, f, Gt, s) ORV_S_CK(m, f, Ge, s)
 #define ORV_S_LABEL(f, c, KA, KB, s) &&s_##f##_##c##_##KA##_##KB##_##s,
 #define ORV_S_ARITH_STEP(f, c, KA, KB, s) \
-    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : arith_number(*op->pa), \
-                                                                      KB == kR ? r[op->b] : arith_number(*op->pb))), store_float);
+    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : number_of(*op->pa), \
+                                                                      KB == kR ? r[op->b] : number_of(*op->pb))), store_float);
 #define ORV_S_CMP_STEP(f, c, KA, KB, s) \
     s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (steady_compare<Operator::c, KA, KB>(*op, r)), store_flag);
 #define ORV_S_CHOOSE_STEP(f, c, KA, KB, s) \
@@ -329,7 +329,7 @@ s_past:
     r[op->dst] = view.price(op->n, op->price);
     ORV_S_NEXT();
 s_hist_arith:
-    ORV_S_HIST(arith_number)
+    ORV_S_HIST(number_of)
 s_hist_cmp:
     ORV_S_HIST(compare_number)
 s_hist_branch:
