@@ -94,12 +94,6 @@ Operator operator_code(std::string_view t) {
 
 namespace {
 
-Value negate(const Value& v) {
-    if (v.tag == ValueTag::Int) return Value::integer(std::int64_t(0 - std::uint64_t(v.i)));
-    if (v.tag == ValueTag::Float) return Value::floating(-v.f);
-    return Value::na();
-}
-
 // `frame` is the frame the expression was compiled in: its FrameVar nodes
 // name slots of that frame, its GlobalVar nodes slots of the script's frame.
 const Expr* var_definition(const CompileContext& ctx, const Expr& e, std::uint64_t frame) {
@@ -160,7 +154,7 @@ std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std
         case ExprKind::Not: {
             auto v = const_eval(ctx, *e.args[0]);
             if (!v) return std::nullopt;
-            return Value::boolean(!truth(*v));
+            return Value::boolean(detail::logic_not(truth(*v)));
         }
         case ExprKind::BinaryOp: {
             auto l = const_eval(ctx, *e.args[0]);
@@ -415,7 +409,7 @@ std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& i
         case ExprKind::Not: {
             auto v = sub(*e.args[0]);
             if (!v) return v;
-            return Value::boolean(!truth(*v));
+            return Value::boolean(detail::logic_not(truth(*v)));
         }
         case ExprKind::BinaryOp: {
             auto l = sub(*e.args[0]);
@@ -728,7 +722,7 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
                 n->args.push_back(std::move(x));
                 return n;
             }
-            if (x->kind == ExprKind::Literal) return Expr::literal(Value::boolean(!truth(x->value)));
+            if (x->kind == ExprKind::Literal) return Expr::literal(Value::boolean(detail::logic_not(truth(x->value))));
             auto n = Expr::make(ExprKind::Not);
             n->args.push_back(std::move(x));
             return n;
@@ -750,11 +744,10 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
             if ((*l)->kind == ExprKind::Literal && (*r)->kind == ExprKind::Literal) {
                 const Value& a = (*l)->value;
                 const Value& b = (*r)->value;
+                // Before version 6 two int literals divide as ints (but by 0, which is na as ever).
                 if (code == Operator::Div && ctx.version < 6 && a.tag == ValueTag::Int && b.tag == ValueTag::Int &&
-                    b.i != 0) {
-                    if (b.i == -1) return Expr::literal(Value::integer(std::int64_t(0 - std::uint64_t(a.i))));
-                    return Expr::literal(Value::integer(a.i / b.i));
-                }
+                    !detail::int_op_na<Operator::Div>(b.i))
+                    return Expr::literal(Value::integer(detail::int_op<Operator::Div>(a.i, b.i)));
                 return Expr::literal(binary_op(code, a, b, ctx.version));
             }
             auto n = Expr::make(ExprKind::BinaryOp);

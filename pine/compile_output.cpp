@@ -65,9 +65,7 @@ Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth) {
         case ExprKind::Neg: {
             Value v = ir_const_value(ctx, *e.args[0]);
             if (v.is_absent()) return v;
-            if (v.tag == ValueTag::Int) return Value::integer(std::int64_t(0 - std::uint64_t(v.i)));
-            if (v.tag == ValueTag::Float) return Value::floating(-v.f);
-            return Value::na();
+            return negate(v);
         }
         default:
             // Operators and pure calls over constants and inputs (an hline at
@@ -192,8 +190,8 @@ std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e
         case ExprKind::Neg: {
             auto x = linear_input_form(ctx, *e.args[0]);
             if (!x) return x;
-            x->factor = std::int64_t(0 - std::uint64_t(x->factor));
-            x->constant = std::int64_t(0 - std::uint64_t(x->constant));
+            x->factor = detail::int_neg(x->factor);
+            x->constant = detail::int_neg(x->constant);
             return x;
         }
         case ExprKind::BinaryOp: {
@@ -202,14 +200,12 @@ std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e
             auto r = linear_input_form(ctx, *e.args[1]);
             if (!l || !r) return std::nullopt;
             if (l->has_input && r->has_input) return std::nullopt;
-            bool minus = e.op == Operator::Sub;
             Linear out;
-            out.constant = std::int64_t(minus ? std::uint64_t(l->constant) - std::uint64_t(r->constant)
-                                              : std::uint64_t(l->constant) + std::uint64_t(r->constant));
+            out.constant = detail::int_step(e.op, l->constant, r->constant);
             if (r->has_input) {
                 out.has_input = true;
                 out.input = r->input;
-                out.factor = minus ? std::int64_t(0 - std::uint64_t(r->factor)) : r->factor;
+                out.factor = detail::int_addend(e.op, r->factor);
             } else if (l->has_input) {
                 out.has_input = true;
                 out.input = l->input;

@@ -1,13 +1,17 @@
-// The arithmetic of the script's operators, defined once for every form
-// that makes it: the general operator (binary_op), the value, register and
-// condition forms and the folding of literals (number_op_of), the float
-// forms (floats.cpp) and the straight programs' steps (straight_steps.hpp,
-// for loop bodies and the steady body's float stores). A change to an
+// The arithmetic and logic of the script's operators, defined once for
+// every form that makes them: the general operator (binary_op) and walk,
+// the value, register and condition forms and the folding of literals
+// (number_op_of, negate), the float forms (floats.cpp), the straight
+// programs' steps (straight_steps.hpp, for loop bodies and the steady
+// body's float stores) and the steady body's program, and the `n ± k` of an
+// index or a loop's end that every form reads in place. A change to an
 // operator, or to its rule for na or for a division by zero, is made here.
 //
 // The rules: an operator of na is na (and a float NaN stays NaN, the float
 // forms' na); a / 0 and a % 0 are na, for ints and floats alike; ints wrap;
-// an int / an int is a float; an int % -1 is 0.
+// an int / an int is a float (but for two int literals before version 6,
+// folded to the truncated quotient); an int % -1 is 0. Unary minus wraps an
+// int and flips a float's sign. `and`, `or` and `not` take na as false.
 #pragma once
 
 #include <cmath>
@@ -37,14 +41,18 @@ template <Operator C>
     else return b == 0.0 ? nan : std::fmod(a, b);
 }
 
+// Whether operator c divides: its int form is na for a right operand of 0.
+constexpr bool divides(Operator c) { return c == Operator::Div || c == Operator::Mod; }
+
 // Whether int operator C with right operand b is na: a division by zero.
 template <Operator C>
 [[gnu::always_inline]] inline bool int_op_na(std::int64_t b) {
-    return (C == Operator::Div || C == Operator::Mod) && b == 0;
+    return divides(C) && b == 0;
 }
 
 // +, -, * or % of two ints, where int_op_na says it isn't na; / of two ints
-// is float_op of the two as floats.
+// is float_op of the two as floats, and the truncated quotient here only
+// where two int literals fold before version 6.
 template <Operator C>
 [[gnu::always_inline]] inline std::int64_t int_op(std::int64_t a, std::int64_t b) {
     // Unsigned arithmetic wraps without undefined behaviour.
@@ -52,8 +60,90 @@ template <Operator C>
     if constexpr (C == Operator::Add) return std::int64_t(x + y);
     else if constexpr (C == Operator::Sub) return std::int64_t(x - y);
     else if constexpr (C == Operator::Mul) return std::int64_t(x * y);
-    // -1 divides everything, and is the one divisor that can overflow.
+    // -1 divides everything, and is the one divisor that can overflow: the
+    // quotient is the negation (wrapping), the remainder 0.
+    else if constexpr (C == Operator::Div) return b == -1 ? int_op<Operator::Sub>(0, a) : a / b;
     else return b == -1 ? 0 : a % b;
+}
+
+// Comparison Code (Eq to Ge) of two ints, two floats that aren't na, or a
+// text comparison's sign against 0. An na beside a comparison is false from
+// version 6 on and na before it (binary_op); the fast forms leave it to that.
+template <Operator Code, class T>
+[[gnu::always_inline]] inline bool compare(T a, T b) {
+    if constexpr (Code == Operator::Eq) return a == b;
+    else if constexpr (Code == Operator::Ne) return a != b;
+    else if constexpr (Code == Operator::Lt) return a < b;
+    else if constexpr (Code == Operator::Le) return a <= b;
+    else if constexpr (Code == Operator::Gt) return a > b;
+    else return a >= b;
+}
+// The same, the comparison known only at run time.
+template <class T>
+inline bool compare(Operator c, T a, T b) {
+    switch (c) {
+        case Operator::Eq: return compare<Operator::Eq>(a, b);
+        case Operator::Ne: return compare<Operator::Ne>(a, b);
+        case Operator::Lt: return compare<Operator::Lt>(a, b);
+        case Operator::Le: return compare<Operator::Le>(a, b);
+        case Operator::Gt: return compare<Operator::Gt>(a, b);
+        default: return compare<Operator::Ge>(a, b);
+    }
+}
+
+// Unary minus of an int (wrapping: the lowest int is its own negation) and
+// of a float. Of anything else (na, a bool) it is na: negate in value.hpp.
+[[gnu::always_inline]] inline std::int64_t int_neg(std::int64_t a) { return int_op<Operator::Sub>(0, a); }
+[[gnu::always_inline]] inline double float_neg(double a) { return -a; }
+
+// n + k or n - k (`op` Add or Sub) of two ints, as the operator makes it:
+// an index or a loop's end written `n ± k` and read in place. A form that
+// works the sign out ahead keeps int_addend(op, k) and adds it with
+// int_op<Add>, which gives the same as ints wrap.
+[[gnu::always_inline]] inline std::int64_t int_step(Operator op, std::int64_t n, std::int64_t k) {
+    return op == Operator::Sub ? int_op<Operator::Sub>(n, k) : int_op<Operator::Add>(n, k);
+}
+[[gnu::always_inline]] inline std::int64_t int_addend(Operator op, std::int64_t k) {
+    return op == Operator::Sub ? int_neg(k) : k;
+}
+
+// `and` (IsAnd) and `or` of two conditions made to flags, na taken as
+// false: whether the left one decides it alone (then, from version 6, the
+// right one is never made), and its value from both.
+template <bool IsAnd>
+[[gnu::always_inline]] inline bool logic_decided(bool l) {
+    return IsAnd ? !l : l;
+}
+template <bool IsAnd>
+[[gnu::always_inline]] inline bool logic_op(bool l, bool r) {
+    return IsAnd ? l && r : l || r;
+}
+// The same, `and` or `or` known only at run time.
+[[gnu::always_inline]] inline bool logic_decided(bool is_and, bool l) {
+    return is_and ? logic_decided<true>(l) : logic_decided<false>(l);
+}
+[[gnu::always_inline]] inline bool logic_op(bool is_and, bool l, bool r) {
+    return is_and ? logic_op<true>(l, r) : logic_op<false>(l, r);
+}
+[[gnu::always_inline]] inline bool logic_not(bool x) { return !x; }
+
+// The same over conditions made to floats, 1 or 0, where NaN is a condition
+// the float forms couldn't make (and leave to another form): NaN on either
+// side gives NaN. `right` makes the right side, only where the left one
+// doesn't decide (lazy: from version 6). Of two such flags l * r is `and`,
+// at one instruction.
+template <bool IsAnd, class Right>
+[[gnu::always_inline]] inline double float_logic(bool lazy, double l, Right&& right) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(l)) return nan;
+    if (lazy && logic_decided<IsAnd>(l != 0.0)) return l;
+    const double r = right();
+    if (std::isnan(r)) return nan;
+    return IsAnd ? l * r : double(logic_op<false>(l != 0.0, r != 0.0));
+}
+// `not` of such a flag: whether it is 0.
+[[gnu::always_inline]] inline double float_not(double x) {
+    return std::isnan(x) ? std::numeric_limits<double>::quiet_NaN() : double(x == 0.0);
 }
 
 // The same, the operator (+ to %) known only at run time.
@@ -66,12 +156,13 @@ inline double float_op(Operator c, double a, double b) {
         default: return float_op<Operator::Mod>(a, b);
     }
 }
-inline bool int_op_na(Operator c, std::int64_t b) { return (c == Operator::Div || c == Operator::Mod) && b == 0; }
+inline bool int_op_na(Operator c, std::int64_t b) { return divides(c) && b == 0; }
 inline std::int64_t int_op(Operator c, std::int64_t a, std::int64_t b) {
     switch (c) {
         case Operator::Add: return int_op<Operator::Add>(a, b);
         case Operator::Sub: return int_op<Operator::Sub>(a, b);
         case Operator::Mul: return int_op<Operator::Mul>(a, b);
+        case Operator::Div: return int_op<Operator::Div>(a, b);
         default: return int_op<Operator::Mod>(a, b);
     }
 }

@@ -355,32 +355,11 @@ Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t vers
     if (is_na(l) || is_na(r)) return version >= 6 ? Value::boolean(false) : Value::na();
     if (code == Operator::Eq) return Value::boolean(values_equal(l, r));
     if (code == Operator::Ne) return Value::boolean(!values_equal(l, r));
-    bool result = false;
-    if (l.tag == ValueTag::String && r.tag == ValueTag::String) {
-        int c = l.text().compare(r.text());  // char_traits<char> compares as unsigned bytes
-        switch (code) {
-            case Operator::Lt: result = c < 0; break;
-            case Operator::Le: result = c <= 0; break;
-            case Operator::Gt: result = c > 0; break;
-            default: result = c >= 0; break;
-        }
-    } else if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
-        switch (code) {
-            case Operator::Lt: result = l.i < r.i; break;
-            case Operator::Le: result = l.i <= r.i; break;
-            case Operator::Gt: result = l.i > r.i; break;
-            default: result = l.i >= r.i; break;
-        }
-    } else {
-        double a = numeric_view(l), b = numeric_view(r);
-        switch (code) {
-            case Operator::Lt: result = a < b; break;
-            case Operator::Le: result = a <= b; break;
-            case Operator::Gt: result = a > b; break;
-            default: result = a >= b; break;
-        }
-    }
-    return Value::boolean(result);
+    // Lt to Ge here (operations.hpp's compare).
+    if (l.tag == ValueTag::String && r.tag == ValueTag::String)
+        return Value::boolean(detail::compare(code, l.text().compare(r.text()), 0));  // unsigned bytes
+    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) return Value::boolean(detail::compare(code, l.i, r.i));
+    return Value::boolean(detail::compare(code, numeric_view(l), numeric_view(r)));
 }
 
 std::uint8_t alpha_of_transparency(double t) {

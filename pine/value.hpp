@@ -280,6 +280,22 @@ constexpr bool is_comparison(Operator op) { return op >= Operator::Eq && op <= O
 // na below it (which a condition reads as false).
 Value binary_op(Operator op, const Value& left, const Value& right, std::uint8_t version = 6);
 
+// Unary minus of a value's payload in place, given its kind, as
+// operations.hpp's int_neg and float_neg make it: false for any other kind
+// (na, a bool), whose negation is na. Every form's negation reads this.
+[[gnu::always_inline]] inline bool negate_payload(ValueTag kind, std::int64_t& payload) {
+    if (kind == ValueTag::Float)
+        payload = std::bit_cast<std::int64_t>(detail::float_neg(std::bit_cast<double>(payload)));
+    else if (kind == ValueTag::Int) payload = detail::int_neg(payload);
+    else return false;
+    return true;
+}
+inline Value negate(const Value& v) {
+    std::int64_t x = v.i;
+    if (!negate_payload(v.tag, x)) return Value::na();
+    return v.tag == ValueTag::Int ? Value::integer(x) : Value::floating(std::bit_cast<double>(x));
+}
+
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);
 

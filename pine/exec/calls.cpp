@@ -431,10 +431,7 @@ template <Index I>
         const Value& a = frame.slots[x.args[0]->slot];
         const Value& b = x.args[1]->value;
         if (a.tag != ValueTag::Int) return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
-        // Wrapping as the operator does.
-        const auto sum =
-            I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i) : std::uint64_t(a.i) - std::uint64_t(b.i);
-        tmp = Value::integer(std::int64_t(sum));
+        tmp = Value::integer(int_step(I == Index::SlotPlus ? Operator::Add : Operator::Sub, a.i, b.i));
         return &tmp;
     } else {
         return reach<Mode::Any>(rt, x, frame, outer, tmp, f);

@@ -8,7 +8,7 @@ namespace orv::pine::detail {
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool x = false;
     if (Flow f = cond(rt, *e.kid[0], frame, outer, x); f != Flow::Normal) return f;
-    yes = !x;
+    yes = logic_not(x);
     return Flow::Normal;
 }
 

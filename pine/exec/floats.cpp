@@ -110,20 +110,17 @@ template <bool IsAnd>
 double num_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& a = *e.kid[0];
     const double l = a.num(rt, a, frame, outer);
-    if (std::isnan(l)) return kNaN;
-    if (e.lazy && (IsAnd ? l == 0.0 : l != 0.0)) return l;
-    const Expr& b = *e.kid[1];
-    const double r = b.num(rt, b, frame, outer);
-    if (std::isnan(r)) return kNaN;
-    return IsAnd ? l * r : double(l != 0.0 || r != 0.0);
+    return float_logic<IsAnd>(e.lazy, l, [&] {
+        const Expr& b = *e.kid[1];
+        return b.num(rt, b, frame, outer);
+    });
 }
 
 }  // namespace
 
 double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& a = *e.kid[0];
-    const double x = a.num(rt, a, frame, outer);
-    return std::isnan(x) ? kNaN : double(x == 0.0);
+    return float_not(a.num(rt, a, frame, outer));
 }
 
 double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
@@ -135,7 +132,7 @@ double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
 
 double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& x = *e.kid[0];
-    return -x.num(rt, x, frame, outer);
+    return float_neg(x.num(rt, x, frame, outer));
 }
 
 namespace {

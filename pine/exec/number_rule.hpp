@@ -39,16 +39,6 @@ inline Value value_of(RegValue r) {
     return v;
 }
 
-template <Operator Code, class T>
-[[gnu::always_inline]] inline bool compare(T a, T b) {
-    if constexpr (Code == Operator::Eq) return a == b;
-    else if constexpr (Code == Operator::Ne) return a != b;
-    else if constexpr (Code == Operator::Lt) return a < b;
-    else if constexpr (Code == Operator::Le) return a <= b;
-    else if constexpr (Code == Operator::Gt) return a > b;
-    else return a >= b;
-}
-
 // Two numbers that aren't na, given by kind and payload: both ints, or both
 // as doubles; false for anything else.
 [[gnu::always_inline]] inline bool plain_numbers(ValueTag lt, std::int64_t lb, ValueTag rt, std::int64_t rb, double& a,

@@ -74,6 +74,15 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
 }
 
+// A value as an operator of the float forms and straight programs reads it
+// beside a float: a float as it is, an int made a float (as the general
+// operator makes it), NaN for the rest.
+[[gnu::always_inline]] inline double number_of(const Value& v) {
+    if (v.tag == ValueTag::Float) [[likely]]
+        return v.f;
+    return v.tag == ValueTag::Int ? double(v.i) : kNaN;
+}
+
 [[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
 // Evaluates a condition to a flag: comparisons, and, or and not through
@@ -248,8 +257,7 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
     std::int64_t a = 0;
     bool floats = false;
     if (!whole_of(base, a, floats) || (floats && stepped && !beside_floats(step))) return false;
-    const auto x = std::uint64_t(a), d = std::uint64_t(step);
-    k = std::int64_t(!stepped ? x : op == Operator::Add ? x + d : x - d);
+    k = stepped ? int_step(op, a, step) : a;
     return true;
 }
 
@@ -320,13 +328,9 @@ template <Mode M, class Room>
                                 ? index.value
                                 : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
         if (base.tag == ValueTag::Int) {
-            std::uint64_t k = std::uint64_t(base.i);
-            // Wrapping as the operator does.
-            if (index.kind == ExprKind::BinaryOp) {
-                const auto d = std::uint64_t(index.kid[1]->value.i);
-                k = index.op == Operator::Add ? k + d : k - d;
-            }
-            if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k))) {
+            const std::int64_t k =
+                index.kind == ExprKind::BinaryOp ? int_step(index.op, base.i, index.kid[1]->value.i) : base.i;
+            if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k)) {
                 f = work_guard(rt);
                 return item;
             }
@@ -489,13 +493,13 @@ template <bool IsAnd>
 Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool left = false;
     if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
-    if (e.lazy && (IsAnd ? !left : left)) {
+    if (e.lazy && logic_decided<IsAnd>(left)) {
         yes = left;
         return Flow::Normal;
     }
     bool right = false;
     if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
-    yes = IsAnd ? (left && right) : (left || right);
+    yes = logic_op<IsAnd>(left, right);
     return Flow::Normal;
 }
 
@@ -507,13 +511,13 @@ template <bool IsAnd>
     bool l = false, r = false;
     const Expr& a = *e.kid[0];
     if (!a.flat_test(rt, a, frame, l)) return false;
-    if (e.lazy && (IsAnd ? !l : l)) {
+    if (e.lazy && logic_decided<IsAnd>(l)) {
         yes = l;
         return true;
     }
     const Expr& b = *e.kid[1];
     if (!b.flat_test(rt, b, frame, r)) return false;
-    yes = IsAnd ? (l && r) : (l || r);
+    yes = logic_op<IsAnd>(l, r);
     return true;
 }
 

@@ -108,9 +108,7 @@ RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     RegValue x = reg_eval(rt, *e.kid[0], frame, outer);
     if (x.head == kRegBail) return x;
-    if (tag_of(x) == ValueTag::Float) x.bits = std::bit_cast<std::int64_t>(-std::bit_cast<double>(x.bits));
-    else if (tag_of(x) == ValueTag::Int) x.bits = std::int64_t(0 - std::uint64_t(x.bits));
-    else x = kRegNa;
+    if (!negate_payload(tag_of(x), x.bits)) x = kRegNa;
     return x;
 }
 

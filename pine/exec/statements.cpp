@@ -272,11 +272,8 @@ template <bool Step>
 [[gnu::always_inline]] inline RegValue end_reg(PineRuntime& rt, const Expr& b, PineFrame& frame, PineFrame* outer) {
     if constexpr (Step) {
         const Value& v = frame.slots[b.operand_at[0]];
-        if (v.tag == ValueTag::Int) [[likely]] {
-            // Wrapping as the operator does.
-            const auto x = std::uint64_t(v.i), k = std::uint64_t(b.value.i);
-            return reg_int(std::int64_t(b.op == Operator::Add ? x + k : x - k));
-        }
+        if (v.tag == ValueTag::Int) [[likely]]
+            return reg_int(int_step(b.op, v.i, b.value.i));
     }
     return bound_reg(rt, b, frame, outer);
 }

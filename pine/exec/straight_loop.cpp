@@ -31,24 +31,15 @@ template <Operator C0, Operator C1, bool And>
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
     const bool l = range_compare<C0>(p0, r[op.dst]);
-    if constexpr (And) {
-        if (op.b && !l) {
-            yes = false;
-            return true;
-        }
-        const double p1 = (&bar.open)[op.kb];
-        if (std::isnan(p1)) return false;
-        yes = range_compare<C1>(p1, r[kTemps + op.form]) && l;
-        return true;
-    }
-    if (op.b && (op.a ? !l : l)) {
+    // op.a: an and (an or where not); op.b: lazy.
+    const bool is_and = And || op.a;
+    if (op.b && logic_decided(is_and, l)) {
         yes = l;
         return true;
     }
     const double p1 = (&bar.open)[op.kb];
     if (std::isnan(p1)) return false;
-    const bool rr = range_compare<C1>(p1, r[kTemps + op.form]);
-    yes = op.a ? l && rr : l || rr;
+    yes = logic_op(is_and, l, range_compare<C1>(p1, r[kTemps + op.form]));
     return true;
 }
 
@@ -227,7 +218,7 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     std::int64_t k = 0;
     if (op.sd != kNoSlot) {
         ints = whole_of(slots[op.sd], k, floats);
-        got += std::uint64_t(k);
+        got = std::uint64_t(int_op<Operator::Add>(k, op.m));
     }
     if (op.sc != kNoSlot) {
         ints = ints && whole_of(slots[op.sc], k, floats);
@@ -544,7 +535,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             std::int64_t b = 0;
             bool floats = false;
             ints = whole_of(slots[op->sc], b, floats) && (!floats || beside_floats(std::int64_t(op->m)));
-            k += std::uint64_t(b);
+            k = std::uint64_t(int_op<Operator::Add>(b, op->m));
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
@@ -563,13 +554,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         std::int64_t a = 0, b = 0;
         bool floats = false;
         bool ints = whole_of(slots[op->sc], a, floats);
-        std::uint64_t n = std::uint64_t(a) + std::uint64_t(op->m);
+        std::int64_t n = int_op<Operator::Add>(a, op->m);
         if (op->sd != kNoSlot) {
             ints = ints && whole_of(slots[op->sd], b, floats);
-            n = op->ka ? n - std::uint64_t(b) : n + std::uint64_t(b);
+            n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
         }
         if (floats && !beside_floats(std::int64_t(op->m))) ints = false;
-        if (ints && std::int64_t(n) >= 0) [[likely]] {
+        if (ints && n >= 0) [[likely]] {
             const Value* at = n == 0 ? &slots[op->sa] : frame.rings[op->sa].find_back(std::size_t(n));
             if (at && at->tag == ValueTag::Float) x = at->f;
         }

@@ -179,8 +179,7 @@ bool Maker::back(const Expr& x, std::uint8_t d) {
             op.sd = b.slot;
             op.ka = o.op == Operator::Sub;
         } else if (b.kind == ExprKind::Literal && b.value.tag == ValueTag::Int) {
-            // Wrapping as the operator does.
-            op.m = o.op == Operator::Add ? b.value.i : std::int64_t(0 - std::uint64_t(b.value.i));
+            op.m = int_addend(o.op, b.value.i);
         } else {
             return false;
         }
@@ -367,8 +366,7 @@ bool item_index(const Expr& g, std::uint16_t& slot, std::int64_t& add) {
                 d->value.tag != ValueTag::Int)
                 return false;
             slot = base->slot;
-            // Wrapping as the operator does.
-            add = index->op == Operator::Add ? d->value.i : std::int64_t(0 - std::uint64_t(d->value.i));
+            add = int_addend(index->op, d->value.i);
             return true;
         }
         default: return false;

@@ -101,11 +101,5 @@ constexpr std::int64_t kExactInt = std::int64_t(1) << 53;
 }
 // And as a branch of a choice: a float alone.
 [[gnu::always_inline]] inline double branch_number(const Value& v) { return v.tag == ValueTag::Float ? v.f : kNaN; }
-// And as an operator reads it beside a float, the float first.
-[[gnu::always_inline]] inline double arith_number(const Value& v) {
-    if (v.tag == ValueTag::Float) [[likely]]
-        return v.f;
-    return v.tag == ValueTag::Int ? double(v.i) : kNaN;
-}
 
 }  // namespace orv::pine::detail

@@ -111,7 +111,7 @@ private:
                     return true;
                 }
                 kind = kR;
-                return constant(compare ? compare_number(v) : arith_number(v), reg);
+                return constant(compare ? compare_number(v) : number_of(v), reg);
             }
             case Mode::Back: {
                 if (!x.kid[k]) return false;
@@ -346,7 +346,7 @@ bool SteadyMaker::whole(const Expr& x, std::uint8_t d) {
         const Expr& test = *x.kid[0];
         const Expr& q = *x.kid[1];
         if (test.value.tag != ValueTag::Int || test.operand_at[0] >= fields || q.operand_at[0] >= slots ||
-            !constant(arith_number(q.value), op.b) || !constant(branch_number(x.kid[2]->value), op.no))
+            !constant(number_of(q.value), op.b) || !constant(branch_number(x.kid[2]->value), op.no))
             return false;
         op.pa = slot(q.operand_at[0]);
         op.pc = field(test.operand_at[0]);

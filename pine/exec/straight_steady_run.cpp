@@ -87,7 +87,7 @@ template <Operator C>
 // every bar: that kind is a branch of its own, with no 1, 0 or -1 made for it.
 template <Operator Code, Operator Inner, Operator Test>
 [[gnu::always_inline]] inline double run_sum(const SteadyOp& op, const double* r, const BarView& view) {
-    const double s = arith<Inner>(arith_number(*op.pa), arith_number(*op.pb));
+    const double s = arith<Inner>(number_of(*op.pa), number_of(*op.pb));
     const Value& c = *op.pc;
     double b;
     if (c.tag == ValueTag::Int) [[likely]] {
@@ -99,8 +99,8 @@ template <Operator Code, Operator Inner, Operator Test>
     return arith<Code>(s, b);
 }
 
-// `Checked`: the divisor may be 0, which makes NaN.
-template <Operator Test, bool Checked>
+// Its divisor may be 0 (s_mean) or not (s_mean_by): one division serves both.
+template <Operator Test>
 [[gnu::always_inline]] inline double run_mean(const SteadyOp& op, const double* r) {
     const Value& c = *op.pc;
     if (c.tag == ValueTag::Int) [[likely]] {
@@ -111,8 +111,7 @@ template <Operator Test, bool Checked>
             return kNaN;
         if (t == 0) return r[op.no];
     }
-    if constexpr (Checked) return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
-    else return arith_number(*op.pa) / r[op.b];
+    return arith<Operator::Div>(number_of(*op.pa), r[op.b]);
 }
 
 template <Operator Now, Operator Before>
@@ -189,8 +188,8 @@ template <Operator Now, Operator Before>
     ORV_S_CK(m, f, Le, s) ORV_S_CK(m, f, Gt, s) ORV_S_CK(m, f, Ge, s)
 #define ORV_S_LABEL(f, c, KA, KB, s) &&s_##f##_##c##_##KA##_##KB##_##s,
 #define ORV_S_ARITH_STEP(f, c, KA, KB, s) \
-    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : arith_number(*op->pa), \
-                                                                      KB == kR ? r[op->b] : arith_number(*op->pb))), store_float);
+    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : number_of(*op->pa), \
+                                                                      KB == kR ? r[op->b] : number_of(*op->pb))), store_float);
 #define ORV_S_CMP_STEP(f, c, KA, KB, s) \
     s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (steady_compare<Operator::c, KA, KB>(*op, r)), store_flag);
 #define ORV_S_CHOOSE_STEP(f, c, KA, KB, s) \
@@ -224,10 +223,9 @@ template <Operator Now, Operator Before>
         r[op->dst] = v ? read(*v) : kNaN; \
         ORV_S_NEXT(); \
     }
-// As num_logic makes them.
-#define ORV_S_AND(l, v) (std::isnan(l) ? kNaN : (op->flag & 1) && l == 0.0 ? l : std::isnan(v) ? kNaN : l * v)
-#define ORV_S_OR(l, v) \
-    (std::isnan(l) ? kNaN : (op->flag & 1) && l != 0.0 ? l : std::isnan(v) ? kNaN : double(l != 0.0 || v != 0.0))
+// As num_logic makes them (op->flag & 1: lazy).
+#define ORV_S_AND(l, v) (float_logic<true>(op->flag & 1, l, [&] { return v; }))
+#define ORV_S_OR(l, v) (float_logic<false>(op->flag & 1, l, [&] { return v; }))
 // clang-format on
 
 template <class Bars>
@@ -290,10 +288,10 @@ next_bar:
     ORV_S_COMPARE(ORV_S_TEST_STEP, test, 0)
     ORV_S_SUM(Add, Add, Ge) ORV_S_SUM(Add, Add, Gt) ORV_S_SUM(Add, Sub, Ge) ORV_S_SUM(Add, Sub, Gt)
     ORV_S_SUM(Sub, Add, Ge) ORV_S_SUM(Sub, Add, Gt) ORV_S_SUM(Sub, Sub, Ge) ORV_S_SUM(Sub, Sub, Gt)
-    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge, true>(*op, r)), store_float)
-    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt, true>(*op, r)), store_float)
-    ORV_S_WHOLE(s_mean_by_Ge, (run_mean<Operator::Ge, false>(*op, r)), store_float)
-    ORV_S_WHOLE(s_mean_by_Gt, (run_mean<Operator::Gt, false>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Ge, (run_mean<Operator::Ge>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Gt, (run_mean<Operator::Gt>(*op, r)), store_float)
     ORV_S_WHOLE(s_cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(*op)), store_flag)
     ORV_S_WHOLE(s_cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(*op)), store_flag)
     ORV_S_WHOLE(s_cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(*op)), store_flag)
@@ -331,7 +329,7 @@ s_past:
     r[op->dst] = view.price(op->n, op->price);
     ORV_S_NEXT();
 s_hist_arith:
-    ORV_S_HIST(arith_number)
+    ORV_S_HIST(number_of)
 s_hist_cmp:
     ORV_S_HIST(compare_number)
 s_hist_branch:
@@ -340,11 +338,10 @@ s_val_branch:
     r[op->dst] = branch_number(*op->pa);
     ORV_S_NEXT();
 s_neg:
-    r[op->dst] = -r[op->a];
+    r[op->dst] = float_neg(r[op->a]);
     ORV_S_NEXT();
 s_not:
-    x = r[op->a];
-    r[op->dst] = std::isnan(x) ? kNaN : double(x == 0.0);
+    r[op->dst] = float_not(r[op->a]);
     ORV_S_NEXT();
 s_jump:
     op = program + op->at - 1;

@@ -138,14 +138,6 @@ constexpr int kRegisters = kCounterReg + 1;
 constexpr std::uint8_t kNoHome = 0xFF;
 constexpr std::uint16_t kNoSlot = 0xFFFF;
 
-// A value as a float tree reads it beside a float: a float as it is, an int
-// made a float, NaN for the rest.
-[[gnu::always_inline]] inline double number_of(const Value& v) {
-    if (v.tag == ValueTag::Float) return v.f;
-    if (v.tag == ValueTag::Int) return double(v.i);
-    return kNaN;
-}
-
 template <std::uint8_t K>
 [[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,
                                                    std::uint8_t reg, std::uint16_t where, double k) {

@@ -331,14 +331,12 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         }
         case ExprKind::Neg: {
             if (Flow f = ev(rt, *e.kid[0], frame, outer, out); f != Flow::Normal) return f;
-            if (out.tag == ValueTag::Float) out.f = -out.f;
-            else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
-            else out = Value::na();
+            if (!negate_payload(out.tag, out.i)) out = Value::na();
             return Flow::Normal;
         }
         case ExprKind::Not: {
             if (Flow f = ev(rt, *e.kid[0], frame, outer, out); f != Flow::Normal) return f;
-            out = Value::boolean(!truth(out));
+            out = Value::boolean(logic_not(truth(out)));
             return Flow::Normal;
         }
         case ExprKind::BinaryOp: {

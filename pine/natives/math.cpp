@@ -51,7 +51,7 @@ double d_log10(double x) { return std::log10(x); }
 double d_sqrt(double x) { return std::sqrt(x); }
 
 Value m_abs(const Value& v) {
-    if (v.tag == ValueTag::Int) return Value::integer(v.i < 0 ? std::int64_t(0 - std::uint64_t(v.i)) : v.i);
+    if (v.tag == ValueTag::Int) return Value::integer(v.i < 0 ? detail::int_neg(v.i) : v.i);
     return float_fn<std::fabs>(v);
 }
 

@@ -435,6 +435,12 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"x = nz(na, na)\nplot(na(x) ? 1 : 0)\n", 1, nullptr},
         {"plot(nz(close[5], 7))\n", 7, nullptr},
         {"plot(nz(close, na))\n", 3, nullptr},
+        // Ints wrap: the lowest int is its own negation, and an index or
+        // offset of a variable minus the lowest int wraps round to 1.
+        {"m = -9223372036854775807 - 1 + bar_index - 2\nplot(-m == m ? 1 : 0)\n", 1, nullptr},
+        {"i = -9223372036854775807 + bar_index % 2\nplot(a.get(i - (-9223372036854775807 - 1)))\n", 20, nullptr},
+        {"i = -9223372036854775807 + bar_index % 2\nplot(close[i - (-9223372036854775807 - 1)])\n", 2, nullptr},
+        {"i = 9223372036854775807 - bar_index % 2\nplot(a.get(i + (-9223372036854775807 - 1) + 2))\n", 20, nullptr},
     };
     for (const auto& c : cases) {
         auto p = script_of(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);

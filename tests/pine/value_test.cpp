@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "pine/value.hpp"
@@ -189,6 +191,37 @@ TEST(PineValue, BinaryOperators) {
         const Value v = binary_op(c.op, c.l, c.r);
         std::string got = v.tag == ValueTag::Na ? "na" : std::string(value_type_name(v)) + " " + value_to_string(v);
         EXPECT_EQ(got, c.text) << int(c.op) << " " << value_to_string(c.l) << " " << value_to_string(c.r);
+    }
+}
+
+// The float forms carry na as NaN through the operators and leave a NaN
+// they end with to the general operator, which gives na: so an operator of
+// NaN must be NaN whatever the other side is, or a form that ends with a
+// number there gives a value the general walk doesn't.
+RC_GTEST_PROP(PineValue, AnOperatorOfNaIsNaInEveryForm, (bool nan_left, bool lazy)) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // The other side: the edges a division and a remainder treat apart, or any number.
+    const double x = *rc::gen::oneOf(rc::gen::element(0.0, -0.0, 1.0, -1.0, inf, -inf), rc::gen::arbitrary<double>());
+    const double a = nan_left ? nan : x, b = nan_left ? x : nan;
+    for (Operator op : {Operator::Add, Operator::Sub, Operator::Mul, Operator::Div, Operator::Mod}) {
+        RC_ASSERT(std::isnan(detail::float_op(op, a, b)));
+        RC_ASSERT(binary_op(op, Value::floating(a), Value::floating(b)).tag == ValueTag::Na);
+    }
+    RC_ASSERT(std::isnan(detail::float_not(nan)));
+    // and, or of conditions made to floats: NaN on either side is NaN, but
+    // for a left side that decides alone where they are lazy.
+    const double flag = x != 0.0 ? 1.0 : 0.0;
+    const auto made = [&](bool is_and, double l, double r) {
+        return is_and ? detail::float_logic<true>(lazy, l, [&] { return r; })
+                      : detail::float_logic<false>(lazy, l, [&] { return r; });
+    };
+    for (bool is_and : {true, false}) {
+        RC_ASSERT(std::isnan(made(is_and, nan, flag)));
+        if (!(lazy && detail::logic_decided(is_and, flag != 0.0))) RC_ASSERT(std::isnan(made(is_and, flag, nan)));
+        // Of two flags, the flags' own and, or.
+        const double other = nan_left ? 1.0 : 0.0;
+        RC_ASSERT(made(is_and, flag, other) == double(detail::logic_op(is_and, flag != 0.0, other != 0.0)));
     }
 }
 
