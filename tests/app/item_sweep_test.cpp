@@ -730,6 +730,7 @@ struct MenuScene {
 constexpr MenuScene kMenuScenes[] = {
     {"study-style,popup:swatch", "exact-hex-field"},
     {"drawings,select,popup:drawing-bar", "4px"},
+    {"tab:paper,popup:paper-account", "paper-acct-settings"},
 };
 
 TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
@@ -751,13 +752,17 @@ TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
         ui.step(4);
         const auto proof = ui.find(scene.proof);
         ASSERT_TRUE(proof);
-        // The menu: every control of the proof's window.
+        // The menu: every control of the proof's window, and every text it
+        // paints (a heading above its first row).
         Rect menu = proof->rect;
+        auto take = [&](Rect r) {
+            menu.min = {std::min(menu.min.x, r.min.x), std::min(menu.min.y, r.min.y)};
+            menu.max = {std::max(menu.max.x, r.max.x), std::max(menu.max.y, r.max.y)};
+        };
         for (const LoggedItem& i : ui.items())
-            if (i.window == proof->window) {
-                menu.min = {std::min(menu.min.x, i.rect.min.x), std::min(menu.min.y, i.rect.min.y)};
-                menu.max = {std::max(menu.max.x, i.rect.max.x), std::max(menu.max.y, i.rect.max.y)};
-            }
+            if (i.window == proof->window) take(i.rect);
+        for (const LoggedText& t : ui.texts())
+            if (t.window == proof->window) take(t.rect);
         ImGui::SetCurrentContext(h.frames.context());
         const Vec2 pointer{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
         const LoggedItem* clicked = nullptr;
