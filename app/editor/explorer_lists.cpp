@@ -231,7 +231,13 @@ void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, f
             if (e.explorer_focused && e.selected_path == row.path)
                 p.rect_stroke({{r.min.x + 0.5f, r.min.y + 0.5f}, {r.max.x - 0.5f, r.max.y - 0.5f}},
                               scaled_colour(t[kAccent], 0.7f), 0.0f, 1.0f);
-            if (resp.clicked) {
+            // A script opens as the button goes down on it: what comes before
+            // the release (a hand that moves a few points and so starts a drag,
+            // a rescan that rebuilds the list under the pointer) must not leave
+            // the editor on the file that was open before, where a paste and a
+            // save would land. A folder toggles on the click.
+            const bool pressed = resp.held && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+            if (resp.clicked || (pressed && !row.folder)) {
                 e.selected_path = row.path;
                 e.explorer_focused = true;
                 if (row.folder) out.action = {ExplorerActionKind::ToggleFolder, row.path};

@@ -14,7 +14,13 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
     out.shown = true;
     WidgetEnv w = env.widgets();
     RowCursor bar(row, true, 2.0f);
-    if (has_indices) {
+    // Without an index the two buttons that act on one keep their room where
+    // the row has it, so the New button stays where it is when the first
+    // index is made or the last one removed.
+    if (!has_indices && row.width() >= 126.0f) {
+        (void)bar.take(26.0f, 26.0f);
+        (void)bar.take(26.0f, 26.0f);
+    } else if (has_indices) {
         WidgetEnv open_env = env.widgets(has_selection);
         out.open_on_chart = icon_button(open_env, bar.take(26.0f, 26.0f), widget_id("indices-open"),
                                         icon::text(icon::kChartLine), kOpenIndexTooltip, false)

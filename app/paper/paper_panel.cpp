@@ -115,10 +115,13 @@ void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, Pa
     const Rect button{{row.min.x, row.center().y - 14.0f}, {row.min.x + ts.x + 24.0f, row.center().y + 14.0f}};
     WidgetUi bar(env.ui, env.painter, button, widget_id("paper-account-bar"));
     const WidgetId menu_id = widget_id("paper-accounts");
-    if (action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
-        toggle_menu(env.ui, menu_id, button);
-    click_staged_menu(env.ui, "paper-account", button);
-    menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
+    // The menu hangs from the button as drawn (the action button's own
+    // height), not from the row's slot for it, so it stands as other menus do.
+    const Response pressed =
+        action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label);
+    if (pressed.clicked) toggle_menu(env.ui, menu_id, pressed.rect);
+    click_staged_menu(env.ui, "paper-account", pressed.rect);
+    menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, pressed.rect.width()), false, [&](MenuBody& m) {
         const Rect heading = m.row(22.0f);
         m.env.painter.text({heading.min.x + 8.0f, heading.min.y + 4.0f}, {FontFamily::Medium, 11.0f}, pal[kFaintText],
                            "ACCOUNTS");

@@ -669,6 +669,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         if (stop_asked()) break;
         const auto reason = wait_for_frame(w, *app, ui, loop, test.active(), last_save);
         if (stop_asked()) break;
+        // A close the wait took ends the loop before another frame is drawn:
+        // on a busy machine, under a software renderer, a frame can take a
+        // good part of a second, all of it with the window still up.
+        if (glfwWindowShouldClose(w.window)) {
+            test.log_close();
+            break;
+        }
         if (icon_painter.joinable() && icon_drawn.load()) {
             icon_painter.join();
             if (icon.width > 0) {

@@ -32,19 +32,32 @@ void WindowTestHooks::report_first_frame(std::chrono::milliseconds since_start, 
                      static_cast<long long>(since_start.count()), width, height);
 }
 
+namespace {
+
+// One line of the frame log, after the milliseconds since the program started.
+void add_frame_log_line(const std::string& path, std::string_view what) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - base::process_start());
+    // Opened for each line: an idle window draws few, and a reader sees whole lines.
+    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+        std::fprintf(f, "%lld %.*s\n", static_cast<long long>(ms.count()), int(what.size()), what.data());
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
 void WindowTestHooks::log_frame(const FrameReason& reason) const {
     if (frame_log.empty()) return;
     static constexpr const char* kWhy[kFrameWhyCount] = {"settling", "input", "worker", "damaged", "repaint"};
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - base::process_start());
-    std::string line = fmt::format("{} {}", ms.count(), kWhy[std::size_t(reason.why)]);
+    std::string line = kWhy[std::size_t(reason.why)];
     if (reason.why == FrameWhy::Repaint && reason.requester.file_name())
         line += fmt::format(" {}:{}", reason.requester.file_name(), reason.requester.line());
-    // Opened for each frame: an idle window draws few, and a reader sees whole lines.
-    if (std::FILE* f = std::fopen(frame_log.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
+    add_frame_log_line(frame_log, line);
+}
+
+void WindowTestHooks::log_close() const {
+    if (!frame_log.empty()) add_frame_log_line(frame_log, "close");
 }
 
 namespace {

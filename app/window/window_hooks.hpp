@@ -8,7 +8,8 @@
 // ORVANTIS_FRAME_LOG=<path> adds a line to that file for every frame drawn:
 // the milliseconds since the program started and why it was drawn, so that
 // a test of an idle window can tell whether anything woke it (the loop waits
-// as usual under this control alone).
+// as usual under this control alone), and a line "close" where the loop
+// takes the window's close.
 // Under these controls only the frames whose picture is read are painted: the
 // first, the last and any the program reads back itself (with the controls
 // listed alone, no picture is read: only the first). The others are laid
@@ -55,6 +56,9 @@ struct WindowTestHooks {
     void list_items(std::string& written, float pixels_per_point) const;
     // Adds the frame about to be drawn to the frame log, when one was asked for.
     void log_frame(const FrameReason& reason) const;
+    // Adds the close of the window to the frame log ("<ms> close"), where the
+    // loop takes it: no frame is drawn after it.
+    void log_close() const;
     // The note on standard error about the first frame.
     // On standard error, with the frame's size in pixels.
     void report_first_frame(std::chrono::milliseconds since_start, int width, int height) const;

@@ -199,7 +199,8 @@ std::expected<void, std::string> ChildProcess::write_all(std::string_view bytes)
 }
 
 std::expected<std::string, ChildProcess::ReadError> ChildProcess::read_line(
-    std::chrono::steady_clock::time_point deadline, std::size_t max_bytes, const std::function<bool()>& cancelled) {
+    std::chrono::steady_clock::time_point deadline, std::size_t max_bytes, const std::function<bool()>& cancelled,
+    int stop_fd) {
     std::string line;
     std::size_t scanned = 0;
     char chunk[8192];
@@ -216,12 +217,13 @@ std::expected<std::string, ChildProcess::ReadError> ChildProcess::read_line(
         if (now >= deadline) return std::unexpected(ReadError{ReadFailure::TimedOut, "no reply in time"});
         if (cancelled && cancelled()) return std::unexpected(ReadError{ReadFailure::Cancelled, "cancelled"});
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        pollfd p{from_child_, POLLIN, 0};
-        int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
+        pollfd p[2] = {{from_child_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+        int r = ::poll(p, stop_fd >= 0 ? 2 : 1, int(std::min<long long>(left, cancelled ? 100 : 1LL << 30)));
         if (r < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(ReadError{ReadFailure::Error, std::strerror(errno)});
         }
+        if (stop_fd >= 0 && p[1].revents != 0) return std::unexpected(ReadError{ReadFailure::Cancelled, "cancelled"});
         if (r == 0) continue;
         ssize_t n = ::read(from_child_, chunk, sizeof chunk);
         if (n < 0) {

@@ -51,9 +51,12 @@ public:
         std::string text;
     };
     // One line (without its line feed). Gives up at `deadline`, past
-    // `max_bytes`, or as soon as `cancelled()` turns true (asked every 100 ms).
+    // `max_bytes`, as soon as `stop_fd` (when not -1) can be read, which
+    // wakes the wait at once, or when `cancelled()` turns true (asked every
+    // 100 ms, for a caller with nothing to wake it).
     std::expected<std::string, ReadError> read_line(std::chrono::steady_clock::time_point deadline,
-                                                    std::size_t max_bytes, const std::function<bool()>& cancelled);
+                                                    std::size_t max_bytes, const std::function<bool()>& cancelled,
+                                                    int stop_fd = -1);
 
     // How a child that closed its reply pipe ended (the wait status), waiting
     // up to `limit` for it to end; nothing when it still runs then. A child

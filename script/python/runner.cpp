@@ -1,16 +1,21 @@
 #include "script/python/runner.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "base/regular_file.hpp"
 #include "base/thread.hpp"
+#include "script/python/jobs_closed.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/value.hpp"
 #include "series/display_text.hpp"
@@ -76,7 +81,13 @@ class Runner {
 public:
     Runner(const fs::path& script, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
            const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times)
-        : script_(script), python_dir_(python_dir), jobs_(jobs), events_(events), repaint_(repaint), times_(times) {}
+        : script_(script),
+          python_dir_(python_dir),
+          jobs_(jobs),
+          events_(events),
+          repaint_(repaint),
+          times_(times),
+          closed_(jobs) {}
 
     void run() {
         auto interpreter = find_python_interpreter();
@@ -197,8 +208,11 @@ private:
             if (auto oom = out_of_memory_end()) return *oom;
             return std::unexpected(w.error());
         }
-        auto line = process_->read_line(std::chrono::steady_clock::now() + limit, times_.max_reply_bytes,
-                                        [this] { return jobs_.disconnected(); });
+        // Woken by the stop; asked every 100 ms only where no pipe could be made.
+        std::function<bool()> cancelled;
+        if (closed_.fd() < 0) cancelled = [this] { return jobs_.disconnected(); };
+        auto line = process_->read_line(std::chrono::steady_clock::now() + limit, times_.max_reply_bytes, cancelled,
+                                        closed_.fd());
         if (!line) {
             using F = ChildProcess::ReadFailure;
             switch (line.error().kind) {
@@ -220,6 +234,15 @@ private:
 
     void wait_or_close(std::chrono::milliseconds d) {
         const auto until = std::chrono::steady_clock::now() + d;
+        if (closed_.fd() >= 0) {
+            for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+                pollfd p{closed_.fd(), POLLIN, 0};
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+                const int r = ::poll(&p, 1, int(std::min<long long>(left, 1LL << 30)));
+                if (r > 0 || (r < 0 && errno != EINTR)) return;
+            }
+            return;
+        }
         while (std::chrono::steady_clock::now() < until && !jobs_.disconnected())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -240,6 +263,7 @@ private:
     bool described_ = false;
     std::optional<fs::file_time_type> last_modified_;
     std::optional<PythonJob> last_job_;
+    JobsClosed closed_;
 };
 
 }  // namespace

@@ -25,6 +25,11 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/app.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/watchlists/watchlists_doc.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "series/builtins/catalog.hpp"
 #include "core/markets.hpp"
 #include "core/timeframe.hpp"
@@ -549,6 +554,10 @@ constexpr SteadyScene kSteadyScenes[] = {
     {"tf:1h,tab:paper", "paper-place"},
     {"grid:four,tab:screener,tf:1h", "screener-head#0"},
     {"widget:dep,tf:1h", "dom-buy#0"},
+    // What an empty workspace shows emptiest: the watchlist, the alerts, the scripts and the indices.
+    {"widget:watchlist,tab:alerts,tf:1h", "log-create"},
+    {"tab:script,tf:1h", "explorer-new"},
+    {"tab:indices,tf:1h", "indices-new"},
 };
 
 // One change of what the window shows: a symbol of every kind, an interval,
@@ -560,6 +569,7 @@ struct ShownChange {
     std::string_view layout_name{};
     bool dividends = false;  // its dividends come after its bars, and bring ADJ
     bool full = false;       // the workspace filled: orders and a position, studies, a long watchlist
+    bool empty = false;      // the workspace emptied: no watchlist rows, alerts, scripts, indices or trades
 };
 
 constexpr ShownChange kShownChanges[] = {
@@ -573,7 +583,8 @@ constexpr ShownChange kShownChanges[] = {
     {"an interval that is no favourite", {}, core::Timeframe{2, core::TimeUnit::Hour}},
     {"a monthly interval that is no favourite", {}, core::Timeframe{3, core::TimeUnit::Month}},
     {"a layout's longer name", {}, {}, "Momentum and breakouts"},
-    // Last: nothing takes it back.
+    // Last, as nothing takes them back: the workspace emptied, then filled.
+    {"an empty workspace", {}, {}, {}, false, false, true},
     {"a full workspace", {}, {}, {}, false, true},
 };
 
@@ -623,7 +634,34 @@ void fill_steady_workspace(App& app) {
     app.bottom = bottom;
 }
 
+// What a first start leaves once the user has cleared it: every watchlist
+// without a row, no alert and no firing, no script in the folder, no custom
+// index, the paper account as new. The window's arrangement is put back.
+void empty_steady_workspace(App& app) {
+    const Arrangement arranged = app.arrangement;
+    const BottomPanelState bottom = app.bottom;
+    for (Watchlist& list : app.watchlists.lists) list.items.clear();
+    store_watchlists(watchlists_context(app));
+    std::vector<std::int64_t> alerts;
+    for (const engine::AlertEntry& e : app.alerts.runtime.alerts) alerts.push_back(e.alert.id);
+    for (const std::int64_t id : alerts) EXPECT_TRUE(remove_alert(alerts_context(app), id));
+    app.alerts.runtime.log.clear();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(editor_scripts_folder(app), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    app.editor.tree_stale = true;
+    std::vector<std::string> indices;
+    for (const engine::indices::IndexDef& d : app.custom_indices.defs) indices.push_back(d.ticker);
+    for (const std::string& ticker : indices) delete_custom_index(indices_context(app), ticker);
+    while (!app.paper.others.empty()) delete_paper_account(paper_context(app));
+    reset_active_paper_account(paper_context(app));
+    app.paper.status.clear();
+    app.arrangement = arranged;
+    app.bottom = bottom;
+}
+
 void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) {
+    if (change.empty) empty_steady_workspace(app);
     if (change.full) fill_steady_workspace(app);
     if (!change.layout_name.empty()) app.layout.name = std::string(change.layout_name);
     if (change.interval) set_chart_interval(app, change.interval->count, change.interval->unit);
@@ -677,10 +715,11 @@ std::vector<std::string> steady_faults(const SteadyScene& scene) {
     if (!names_widget(scene.still)) app.arrangement.widget.reset();
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
-    (void)test::wait_until([&] {
+    EXPECT_TRUE(test::wait_until([&] {
         ui.step();
         return app.active_slot.chart.bars.size() > 100 && shows(ui, scene.proof);
-    });
+    })) << "the scene never showed "
+        << scene.proof;
     make_custom_index(app);
     ui.step(4);
     std::vector<std::map<std::string, Rect>> before;
@@ -730,6 +769,7 @@ struct MenuScene {
 constexpr MenuScene kMenuScenes[] = {
     {"study-style,popup:swatch", "exact-hex-field"},
     {"drawings,select,popup:drawing-bar", "4px"},
+    {"tab:paper,popup:paper-account", "paper-acct-settings"},
 };
 
 TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
@@ -751,13 +791,17 @@ TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
         ui.step(4);
         const auto proof = ui.find(scene.proof);
         ASSERT_TRUE(proof);
-        // The menu: every control of the proof's window.
+        // The menu: every control of the proof's window, and every text it
+        // paints (a heading above its first row).
         Rect menu = proof->rect;
+        auto take = [&](Rect r) {
+            menu.min = {std::min(menu.min.x, r.min.x), std::min(menu.min.y, r.min.y)};
+            menu.max = {std::max(menu.max.x, r.max.x), std::max(menu.max.y, r.max.y)};
+        };
         for (const LoggedItem& i : ui.items())
-            if (i.window == proof->window) {
-                menu.min = {std::min(menu.min.x, i.rect.min.x), std::min(menu.min.y, i.rect.min.y)};
-                menu.max = {std::max(menu.max.x, i.rect.max.x), std::max(menu.max.y, i.rect.max.y)};
-            }
+            if (i.window == proof->window) take(i.rect);
+        for (const LoggedText& t : ui.texts())
+            if (t.window == proof->window) take(t.rect);
         ImGui::SetCurrentContext(h.frames.context());
         const Vec2 pointer{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
         const LoggedItem* clicked = nullptr;

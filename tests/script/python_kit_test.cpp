@@ -2,6 +2,8 @@
 // checks run as one Python program whose verdict comes back on descriptor 3.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "script/python/child.hpp"
@@ -109,6 +111,27 @@ TEST(PythonKit, ScriptInterfaceRules) {
     auto line = child->read_line(std::chrono::steady_clock::now() + std::chrono::seconds(30), 1 << 20, nullptr);
     ASSERT_TRUE(line) << line.error().text;
     EXPECT_EQ(*line, "ok");
+}
+
+// A stop that comes while the child works ends the wait for its line at
+// once: the stop is a descriptor the wait watches, never a flag looked at now
+// and then, so the window's close or a script taken off the chart does not
+// wait for the next look. Here the stop is the only way out before the
+// deadline, which a minute away stands for a child that never answers.
+TEST(PythonChild, AStopWrittenWhileTheChildWorksEndsTheWaitForItsLine) {
+    if (!program_answers_version("python3")) GTEST_SKIP() << "python3 is not installed";
+    auto child = ChildProcess::start(python_executable("python3"), {"-c", "import time\ntime.sleep(3600)\n"});
+    ASSERT_TRUE(child) << child.error();
+    int stop[2] = {-1, -1};
+    ASSERT_EQ(::pipe(stop), 0);
+    const char byte = 1;
+    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+    auto line =
+        child->read_line(std::chrono::steady_clock::now() + std::chrono::seconds(60), 1 << 20, nullptr, stop[0]);
+    ::close(stop[0]);
+    ::close(stop[1]);
+    ASSERT_FALSE(line) << "the child answered " << *line;
+    EXPECT_EQ(line.error().kind, ChildProcess::ReadFailure::Cancelled) << line.error().text;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 //   dom     a click on the depth of market after the pointer rested while new books came
 //   restart the window opens at the size a restart handed it
 //   close   the window goes at once while its last write waits for the workspace
+//   close-drawing  closed while it draws frame after frame, it draws none after the close
 //   keys    every dialog: the first Tab rings a control of its form, Escape cancels it
 //   enter   every dialog: Enter in a field confirms it where its main button is on
 //   zones   the chart's time-zone list: Enter takes the one zone a search leaves
@@ -82,7 +83,10 @@ bool wait_until(const std::function<bool()>& done) {
 
 class Program {
 public:
-    Program(const std::string& exe, const fs::path& dir, const std::string& still) : dir_(dir) {
+    // `env`: controls of its own for this run, set after the shared ones.
+    Program(const std::string& exe, const fs::path& dir, const std::string& still,
+            const std::vector<std::pair<std::string, std::string>>& env = {})
+        : dir_(dir) {
         ::setenv("ORVANTIS_HEADLESS", "", 1);
         ::setenv("ORVANTIS_DATA_DIR", (dir / "data").c_str(), 1);
         ::setenv("ORVANTIS_ITEMS", items_path().c_str(), 1);
@@ -91,9 +95,11 @@ public:
         ::unsetenv("ORVANTIS_EXIT_AFTER_FRAMES");
         ::unsetenv("ORVANTIS_SCREENSHOT");
         ::unsetenv("ORVANTIS_RENDERER");
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         std::string program = exe;
         std::vector<char*> args{program.data(), const_cast<char*>("--demo"), nullptr};
         if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) pid_ = 0;
+        for (const auto& [name, value] : env) ::unsetenv(name.c_str());
     }
     ~Program() {
         if (pid_ > 0) {
@@ -320,7 +326,9 @@ private:
 // The program under the driver's hands, with the listing of its controls.
 class Session {
 public:
-    Session(const std::string& exe, const fs::path& dir, const std::string& still) : program_(exe, dir, still) {}
+    Session(const std::string& exe, const fs::path& dir, const std::string& still,
+            const std::vector<std::pair<std::string, std::string>>& env = {})
+        : program_(exe, dir, still, env) {}
 
     bool start() {
         if (!program_.started()) return fail("orvantis did not start"), false;
@@ -761,6 +769,33 @@ void close_case(const std::string& exe, const fs::path& dir) {
             "write");
 }
 
+// Closed while it draws frame after frame (as it does while charts load or
+// an animation runs), the window ends its loop where it takes the close: no
+// frame is drawn after that, so the window goes without waiting out one more
+// frame, which on a busy machine under a software renderer can take a good
+// part of a second. The program logs its frames and the close it took
+// (ORVANTIS_FRAME_LOG); frames follow each other without waiting for input
+// while ORVANTIS_EXIT_AFTER_FRAMES is set.
+void close_drawing_case(const std::string& exe, const fs::path& dir) {
+    const fs::path log = dir / "frames.log";
+    Session s(exe, dir, "grid:four", {{"ORVANTIS_FRAME_LOG", log.string()}, {"ORVANTIS_EXIT_AFTER_FRAMES", "1000000"}});
+    if (!s.start()) return;
+    auto lines = [&] {
+        std::vector<std::string> out;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    if (!wait_until([&] { return lines().size() >= 20; })) return fail("the window did not draw frame after frame");
+    s.screen().close_window();
+    if (!s.program().wait_exit()) return fail("orvantis did not exit cleanly after its window was closed");
+    const std::vector<std::string> drawn = lines();
+    const auto close = std::ranges::find_if(drawn, [](const std::string& l) { return l.ends_with(" close"); });
+    if (close == drawn.end()) return fail("the frame log does not say where the loop took the close");
+    if (close + 1 != drawn.end()) return fail("a frame was drawn after the window's close was taken: " + *(close + 1));
+    std::printf("x_input_check close-drawing: %zu frames, none after the close\n", drawn.size() - 1);
+}
+
 // ---- Dialogs through the keyboard --------------------------------------------
 
 // A dialog as a still scene opens it: a control only it has, and a field of
@@ -1003,6 +1038,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     else if (which == "dom") dom_case(argv[1], dir);
     else if (which == "restart") restart_case(argv[1], dir);
     else if (which == "close") close_case(argv[1], dir);
+    else if (which == "close-drawing") close_drawing_case(argv[1], dir);
     else if (which == "keys") keys_case(argv[1], dir);
     else if (which == "enter") enter_case(argv[1], dir);
     else if (which == "zones") zones_case(argv[1], dir);

@@ -197,10 +197,13 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
     // In a short window the column scrolls (wheel over it, or its handle)
-    // rather than cutting off its last buttons; the buttons then stand a
-    // little left, clear of the handle.
+    // rather than cutting off its last buttons. The buttons always stand a
+    // little left, clear of where the handle goes: the column's height
+    // changes as the bottom panel or Settings comes and goes, and a button
+    // that stepped aside only while the handle showed would move under the
+    // pointer.
     ScrollView scroll = scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
-    const float x = left + (48.0f - kDrawingToolButton) * 0.5f - (scroll.max_offset > 0.0f ? 2.0f : 0.0f);
+    const float x = left + (48.0f - kDrawingToolButton) * 0.5f - 2.0f;
     float y = area.min.y + kToolbarMargin - scroll.offset;
     auto next = [&] {
         const Rect r{{x, y}, {x + kDrawingToolButton, y + kDrawingToolButton}};
