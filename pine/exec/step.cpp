@@ -147,7 +147,8 @@ void take_direct_plots(PineRuntime& rt) {
         taken[row] = 1;
         out[k] = direct;
         if (tree)
-            plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr});
+            plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr,
+                             detail::field_program(*tree)});
         else if (direct) plots.push_back({value, row});
         else plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
     }
