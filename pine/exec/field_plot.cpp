@@ -6,6 +6,10 @@
 // per bar. Every operator is operations.hpp's, with binary_op's kinds: an
 // int with an int stays an int (/ gives a float), anything with a float is
 // a float, and an operator of na is na.
+//
+// Beside it, the plot's own float form of a choice between numbers on a
+// variable's truth (plot(c ? 1 : 0)), which a plot reads as a number
+// whatever its kind.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -275,6 +279,27 @@ std::shared_ptr<const FieldProgram> field_program(const Expr& tree) {
     if (!put_field_tree(tree, 0, *p, floats) || p->steps.empty() || p->steps.size() > kFieldMostSteps) return nullptr;
     p->floats = floats;
     return p;
+}
+
+namespace {
+// The number a plotted choice between number literals on a variable's
+// truth plots, as its register form (reg_conditional_var) and the plot
+// make it; NaN for na, which the register form then gives.
+double num_plotted_choice(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) {
+    const Expr& pick = truth_of(frame.slots[e.kid[0]->slot]) ? *e.kid[1] : *e.kid[2];
+    return plot_number_reg(raw_reg(pick.value));
+}
+
+bool number_or_na(const Expr& e) {
+    return number_literal(e) || (e.kind == ExprKind::Literal && e.value.tag == ValueTag::Na);
+}
+}  // namespace
+
+NumFn plotted_choice_num_form(const Expr& e) {
+    if (e.kind != ExprKind::Conditional || e.reg != reg_conditional_var || e.args.size() != 3 || !e.kid[1] ||
+        !e.kid[2] || !number_or_na(*e.kid[1]) || !number_or_na(*e.kid[2]))
+        return nullptr;
+    return num_plotted_choice;
 }
 
 void field_plot_rows(const FieldProgram& p, const series::Bar* bars, std::size_t count, std::int64_t first_index,

@@ -277,6 +277,11 @@ std::shared_ptr<const FieldProgram> field_program(const Expr& tree);
 // `first_index`, into row[0] to row[count - 1], as the outputs take it.
 void field_plot_rows(const FieldProgram& p, const series::Bar* bars, std::size_t count, std::int64_t first_index,
                      double* row);
+// The float form of a plotted choice between number literals (or na) on a
+// variable's truth, c ? 1 : 0 in the register form reg_conditional_var: the
+// number it plots, for a plot statement's own tree alone (an int branch
+// gives a float, which only a plot may take for it); none for other nodes.
+NumFn plotted_choice_num_form(const Expr& e);
 
 // ---- statements (statements.cpp)
 

@@ -653,6 +653,13 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
         } else if (s.exec == exec_plot_reg) {
+            // A choice between numbers plotted, which no other node reads,
+            // takes the plot's own float form.
+            if (!s.value->num)
+                if (const NumFn plotted = plotted_choice_num_form(*s.value)) {
+                    s.value->num = plotted;
+                    num = kStmtNum;
+                }
             // A condition plotted keeps its register form.
             s.form = kStmtPlotReg | (num_flag(*s.value) ? 0 : num);
         }

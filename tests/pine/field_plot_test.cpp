@@ -179,5 +179,34 @@ TEST(FieldPlots, EveryRuleOfTheOperatorsHolds) {
     }
 }
 
+// A choice between numbers on a variable's truth, plotted: its float form
+// plots what the general walk does for a variable of every kind (a bool, an
+// int, a float that may be NaN, na) and branches of ints, floats and na, and
+// the crossing written inside the plot takes it.
+TEST(FieldPlots, PlottedChoicesOfNumbersPlotAsTheGeneralWalk) {
+    const char* const scripts[] = {
+        "c = close > open\nplot(c ? 1 : 0)\n",
+        "c = bar_index % 3\nplot(c ? -1 : 7)\n",
+        "c = close - open\nplot(c ? 2.5 : na)\n",
+        "c = close - open\nplot(c ? na : 0.5)\nplot(close)\n",
+        "c = bar_index % 4 == 0 ? na : close\nplot(c ? 1 : 0)\n",
+        "fast = ta.sma(close, 3)\nslow = ta.sma(close, 7)\nplot(ta.crossover(fast, slow) ? 1 : 0)\n",
+    };
+    for (const char* body : scripts) {
+        const std::string src = std::string("//@version=5\nindicator(\"f\")\n") + body;
+        for (std::size_t run_bars : {std::size_t(300), std::size_t(5)}) {
+            const auto differ = fields_differ(src, run_bars);
+            EXPECT_FALSE(differ) << *differ << "\n" << src << "runs of " << run_bars;
+        }
+        const auto p = test_gen::forms_compile(src, nullptr);
+        ASSERT_TRUE(p) << src;
+        const Stmt* plot = nullptr;
+        for (const StmtEntry& entry : p->body)
+            if (entry.stmt.kind == StmtKind::Plot && !plot) plot = &entry.stmt;
+        ASSERT_TRUE(plot && plot->value) << src;
+        EXPECT_TRUE(plot->value->num && (plot->form & kStmtNum)) << "no float form for the plotted choice\n" << src;
+    }
+}
+
 }  // namespace
 }  // namespace orv::pine
