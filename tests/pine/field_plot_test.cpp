@@ -59,6 +59,8 @@ struct FieldRun {
     // Every plot the runtime took as a tree of fields and numbers has its program.
     bool programs = true;
     std::size_t trees = 0;
+    // The plotted choices on a variable worked out as they are handed over.
+    std::size_t choices = 0;
 };
 
 // The script over field_bars(): through the general walk a bar at a time,
@@ -85,8 +87,11 @@ FieldRun run_fields(const std::string& src, bool general, std::size_t run_bars) 
         rt->step_run(run, i, std::min(bars.size(), i + step), out, outputs);
     r.plots = outputs.values;
     r.error = rt->error;
+    // (A choice on a variable, also worked out as it is handed over, has none.)
     for (const DirectPlot& d : rt->steady_plots)
-        if (d.tree) {
+        if (d.tree && d.tree->kind == ExprKind::Conditional) {
+            ++r.choices;
+        } else if (d.tree) {
             ++r.trees;
             r.programs = r.programs && d.flat != nullptr;
         }
@@ -94,10 +99,12 @@ FieldRun run_fields(const std::string& src, bool general, std::size_t run_bars) 
 }
 
 // Where the script as it runs parts from the general walk; none when they agree.
-std::optional<std::string> fields_differ(const std::string& src, std::size_t run_bars, std::size_t* trees = nullptr) {
+std::optional<std::string> fields_differ(const std::string& src, std::size_t run_bars, std::size_t* trees = nullptr,
+                                         std::size_t* choices = nullptr) {
     const FieldRun want = run_fields(src, true, 1);
     const FieldRun got = run_fields(src, false, run_bars);
     if (trees) *trees = got.trees;
+    if (choices) *choices = got.choices;
     if (want.error || got.error)
         return "errors: " + test_gen::forms_error_text(got.error) + ", the general walk " +
                test_gen::forms_error_text(want.error);
@@ -187,16 +194,23 @@ TEST(FieldPlots, PlottedChoicesOfNumbersPlotAsTheGeneralWalk) {
     const char* const scripts[] = {
         "c = close > open\nplot(c ? 1 : 0)\n",
         "c = bar_index % 3\nplot(c ? -1 : 7)\n",
-        "c = close - open\nplot(c ? 2.5 : na)\n",
-        "c = close - open\nplot(c ? na : 0.5)\nplot(close)\n",
+        "c = close - open\nplot(c ? 2.5 : 1)\n",
+        "c = close - open\nplot(c ? na : 1)\nplot(close)\n",
+        "c = close - open\nplot(c ? 2 : na)\n",
         "c = bar_index % 4 == 0 ? na : close\nplot(c ? 1 : 0)\n",
         "fast = ta.sma(close, 3)\nslow = ta.sma(close, 7)\nplot(ta.crossover(fast, slow) ? 1 : 0)\n",
+        // The variable changes after the first plot, which then keeps its step.
+        "c = close > open\nplot(c ? 1 : 0)\nc := ta.sma(close, 5) > close\nplot(c ? 2 : 3)\n",
+        "var c = true\nplot(c ? 1 : 0)\n",
     };
     for (const char* body : scripts) {
-        const std::string src = std::string("//@version=5\nindicator(\"f\")\n") + body;
+        // A call of a built-in makes the body steady, where the plots are handed over.
+        const std::string src = std::string("//@version=5\nindicator(\"f\")\nk = ta.sma(close, 2)\n") + body;
         for (std::size_t run_bars : {std::size_t(300), std::size_t(5)}) {
-            const auto differ = fields_differ(src, run_bars);
+            std::size_t choices = 0;
+            const auto differ = fields_differ(src, run_bars, nullptr, &choices);
             EXPECT_FALSE(differ) << *differ << "\n" << src << "runs of " << run_bars;
+            EXPECT_GE(choices, 1u) << "no choice worked out as it is handed over\n" << src;
         }
         const auto p = test_gen::forms_compile(src, nullptr);
         ASSERT_TRUE(p) << src;
