@@ -782,13 +782,18 @@ void literal_variables(CompiledScript& program) {
 // ---- built-in calls inside expressions
 // A call of a built-in of numbers inside an expression that runs whenever
 // its statement does (an operand, a plot's value, a condition, the left side
-// of and, or) is made by a declaration of a variable of its own just before
-// the statement, which then reads that variable: the call then runs in the
-// forms of a call stored (the steady body's, the numeric store's), and the
-// tree around it in those of trees that only read. Only statements that
-// read and do arithmetic besides such calls are rewritten, so nothing the
-// statement makes can tell the call ran first; a call in a branch of a
-// choice, or on the right of and, or, stays where it is.
+// of and, or, and before version 6 their right side too, which then runs
+// whatever the left one gives; an argument of a user function's call) is
+// made by a declaration of a variable of its own just before the statement,
+// which then reads that variable: the call then runs in the forms of a call
+// stored (the steady body's, the numeric store's), and the tree around it
+// in those of trees that only read. Only the calls that run before anything
+// in the statement that is more than a read, an operator or such a call (a
+// user function's body, any other call) are taken, so nothing the
+// statement makes can tell the call ran first, and a failing call fails
+// where it did. A call in a branch of a choice, or on the right of a
+// version 6 and or or, runs only on some bars and stays where it is; so
+// does a var declaration's, which runs on its first bar alone.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
@@ -849,11 +854,11 @@ private:
         switch (s.kind) {
             case StmtKind::Plot:
                 if (!s.value || !pure(s.a) || !pure(s.b) || !pure(s.c) || !pure(s.color)) return;
-                if (reads_or_numeric(*s.value)) lift(s.value, true);
+                lift(s.value, true);
                 return;
             case StmtKind::Declare:
             case StmtKind::Reassign:
-                if (s.constant || !s.value || !reads_or_numeric(*s.value) || s.a || s.b || s.c) return;
+                if (s.constant || !s.value || s.a || s.b || s.c) return;
                 lift(s.value, false);
                 return;
             case StmtKind::Eval: {
@@ -862,46 +867,57 @@ private:
                 // whenever the statement does.
                 Expr& e = *s.value;
                 if (e.kind == ExprKind::IfExpr && !e.branches.empty() && e.branches[0].condition) {
-                    if (reads_or_numeric(*e.branches[0].condition)) lift(e.branches[0].condition, true);
+                    lift(e.branches[0].condition, true);
                     return;
                 }
-                if (reads_or_numeric(e)) lift(s.value, false);
+                lift(s.value, false);
                 return;
             }
             default: return;
         }
     }
 
-    // The calls of `x` that run whenever it does, in the order they run;
-    // `self`: x itself may be one (a statement's stored value is left to
-    // the forms of a call stored).
-    void lift(ExprPtr& x, bool self) {
+    // The calls of `x` that run whenever it does, in the order they run, up
+    // to the first part of it that is more than a read, an operator or such
+    // a call; false once there is one, after which nothing is taken. `self`:
+    // x itself may be one (a statement's stored value is left to the forms
+    // of a call stored).
+    bool lift(ExprPtr& x, bool self) {
         Expr& e = *x;
         if (numeric_builtin(e)) {
-            if (!self || layout_.slot_count >= kMostSlots) return;
+            if (!reads_or_numeric(e)) return false;
+            if (!self || layout_.slot_count >= kMostSlots) return true;
             const auto slot = std::uint16_t(layout_.slot_count);
             ++layout_.slot_count;
             layout_.history.push_back(0);
             auto read = Expr::make(ExprKind::FrameVar);
             read->slot = slot;
             lifted_.emplace_back(slot, std::exchange(x, std::move(read)));
-            return;
+            return true;
         }
         switch (e.kind) {
             case ExprKind::Neg:
             case ExprKind::Not:
             case ExprKind::BinaryOp:
                 for (auto& a : e.args)
-                    if (a) lift(a, true);
-                return;
-            // The condition runs first and always, a branch only when chosen;
-            // and, or run their right side only as their left decides.
+                    if (a && !lift(a, true)) return false;
+                return true;
+            // The condition runs first and always, a branch only when chosen.
             case ExprKind::Conditional:
+                if (e.args.size() != 3 || !e.args[0] || e.receiver) return false;
+                return lift(e.args[0], true) && reads_or_numeric(*e.args[1]) && reads_or_numeric(*e.args[2]);
+            // Before version 6 both sides run; from it the right one only as the left decides.
             case ExprKind::And:
             case ExprKind::Or:
-                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
-                return;
-            default: return;
+                if (e.args.size() != 2 || !e.args[0] || !e.args[1] || e.receiver) return false;
+                if (!lift(e.args[0], true)) return false;
+                return e.lazy ? reads_or_numeric(*e.args[1]) : lift(e.args[1], true);
+            // Its arguments run in order before the function's body.
+            case ExprKind::UserCall:
+                for (auto& a : e.args)
+                    if (a && !lift(a, true)) return false;
+                return false;
+            default: return reads_or_numeric(e);
         }
     }
 
