@@ -783,17 +783,18 @@ void literal_variables(CompiledScript& program) {
 // A call of a built-in of numbers inside an expression that runs whenever
 // its statement does (an operand, a plot's value, a condition, the left side
 // of and, or, and before version 6 their right side too, which then runs
-// whatever the left one gives; an argument of a user function's call) is
-// made by a declaration of a variable of its own just before the statement,
-// which then reads that variable: the call then runs in the forms of a call
-// stored (the steady body's, the numeric store's), and the tree around it
-// in those of trees that only read. Only the calls that run before anything
-// in the statement that is more than a read, an operator or such a call (a
-// user function's body, any other call) are taken, so nothing the
-// statement makes can tell the call ran first, and a failing call fails
-// where it did. A call in a branch of a choice, or on the right of a
-// version 6 and or or, runs only on some bars and stays where it is; so
-// does a var declaration's, which runs on its first bar alone.
+// whatever the left one gives) is made by a declaration of a variable of its
+// own just before the statement, which then reads that variable: the call
+// then runs in the forms of a call stored (the steady body's, the numeric
+// store's), and the tree around it in those of trees that only read. Only
+// statements that read and do arithmetic besides such calls are rewritten,
+// so nothing the statement makes can tell the call ran first. A call in a
+// branch of a choice, or on the right of a version 6 and or or, runs only
+// on some bars and stays where it is; so does a var declaration's, which
+// runs on its first bar alone. A statement with a user function's call
+// keeps its calls too: it stays in the general walk's forms, where a call
+// stored costs what the call in place does, and its bars would pay the
+// steady body's statement loop besides.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
@@ -854,11 +855,11 @@ private:
         switch (s.kind) {
             case StmtKind::Plot:
                 if (!s.value || !pure(s.a) || !pure(s.b) || !pure(s.c) || !pure(s.color)) return;
-                lift(s.value, true);
+                if (reads_or_numeric(*s.value)) lift(s.value, true);
                 return;
             case StmtKind::Declare:
             case StmtKind::Reassign:
-                if (s.constant || !s.value || s.a || s.b || s.c) return;
+                if (s.constant || !s.value || !reads_or_numeric(*s.value) || s.a || s.b || s.c) return;
                 lift(s.value, false);
                 return;
             case StmtKind::Eval: {
@@ -867,10 +868,10 @@ private:
                 // whenever the statement does.
                 Expr& e = *s.value;
                 if (e.kind == ExprKind::IfExpr && !e.branches.empty() && e.branches[0].condition) {
-                    lift(e.branches[0].condition, true);
+                    if (reads_or_numeric(*e.branches[0].condition)) lift(e.branches[0].condition, true);
                     return;
                 }
-                lift(s.value, false);
+                if (reads_or_numeric(e)) lift(s.value, false);
                 return;
             }
             default: return;
@@ -879,7 +880,7 @@ private:
 
     // The calls of `x` that run whenever it does, in the order they run, up
     // to the first part of it that is more than a read, an operator or such
-    // a call; false once there is one, after which nothing is taken. `self`:
+    // a call (false once there is one: nothing after it is taken). `self`:
     // x itself may be one (a statement's stored value is left to the forms
     // of a call stored).
     bool lift(ExprPtr& x, bool self) {
@@ -912,11 +913,6 @@ private:
                 if (e.args.size() != 2 || !e.args[0] || !e.args[1] || e.receiver) return false;
                 if (!lift(e.args[0], true)) return false;
                 return e.lazy ? reads_or_numeric(*e.args[1]) : lift(e.args[1], true);
-            // Its arguments run in order before the function's body.
-            case ExprKind::UserCall:
-                for (auto& a : e.args)
-                    if (a && !lift(a, true)) return false;
-                return false;
             default: return reads_or_numeric(e);
         }
     }

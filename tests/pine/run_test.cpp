@@ -2247,11 +2247,11 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // their own before their statements, leave every plot and error as the calls
 // made where the script writes them leave them, through the general walk:
 // the calls an operand, a plot's value, a condition, either side of and and
-// or (both run before version 6), a function's value, an argument of a user
-// function's call or one before it; a setting that fails, a past value that
-// fails before the call, na arguments, a user function that fails before a
-// call that fails. A call in a branch of a choice, one after a user
-// function's call and a var's stay where they are.
+// or (both run before version 6), a function's value; a setting that fails,
+// a past value that fails before the call, na arguments. A call in a branch
+// of a choice, on the right of a version 6 and or or, beside a user
+// function's call (one that fails before a call that fails included) and a
+// var's stay where they are.
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
@@ -2274,15 +2274,15 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
         {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
         {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 0},
-        {"g(x) => x * 2\nplot(ta.sma(close, 3) + g(close))\n", 1},
-        {"g(x) => x * 2\nplot(g(ta.sma(close, 3)) - ta.ema(close, 3))\n", 1},
-        {"g(x) => x * 2\ny = g(ta.rsi(close, 3) + ta.change(close))\nplot(y)\n", 2},
+        {"g(x) => x * 2\nplot(ta.sma(close, 3) + g(close))\n", 0},
+        {"g(x) => x * 2\nplot(g(ta.sma(close, 3)) - ta.ema(close, 3))\n", 0},
+        {"g(x) => x * 2\ny = g(ta.rsi(close, 3) + ta.change(close))\nplot(y)\n", 0},
         {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
          "n = bar_index == 6 ? -1 : 3\nplot(g(close) + ta.sma(close, n))\n",
          0},
         {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
          "n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + g(close))\n",
-         1},
+         0},
         {"g(x) => x * 2\nplot((bar_index % 2 == 0 ? g(close) : 1.0) + ta.sma(close, 3))\n", 0},
         // From version 6 the right side of and and or runs only as the left decides.
         {"//@version=6\nindicator(\"x\")\nc = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
