@@ -138,6 +138,11 @@ struct DirectPlot {
     // The tree as a program over the bars themselves, for a run of bars
     // that only hands plots over (steady_fields_only); none where it has none.
     std::shared_ptr<const detail::FieldProgram> flat = nullptr;
+    // A choice between two numbers on a variable's truth: the variable, and
+    // what the plot gives where it is true and where not, as the outputs
+    // take them (in place of a value or a tree).
+    const Value* chooser = nullptr;
+    double yes = 0.0, no = 0.0;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -212,6 +217,8 @@ public:
         const Expr* tree = nullptr;
         NumFn num = nullptr;
         const detail::FieldProgram* flat = nullptr;
+        const Value* chooser = nullptr;
+        double yes = 0.0, no = 0.0;
     };
     std::vector<RunPlot> run_plots;
     // The committed bars of that run, for the calls that work out bars ahead

@@ -156,21 +156,31 @@ void take_direct_plots(PineRuntime& rt) {
         // A choice on a variable is worked out where the plot is handed
         // over, from the variable the steps after it leave as it is.
         const Value* chosen_by = nullptr;
-        if (!value && !tree)
-            if (const Expr* choice = choice_plot(rt, step, chosen_by); choice && plotted_stays(rt, body, k, chosen_by))
-                tree = choice;
-        const bool direct = tree || (value && plotted_stays(rt, body, k, value));
+        const Expr* choice = value || tree ? nullptr : choice_plot(rt, step, chosen_by);
+        if (!choice || !plotted_stays(rt, body, k, chosen_by)) choice = nullptr, chosen_by = nullptr;
+        const bool direct = tree || choice || (value && plotted_stays(rt, body, k, value));
         const bool set = step.kind == SteadyKind::PlotSlot || step.kind == SteadyKind::PlotReg;
         if (!direct && !set) continue;
         const std::size_t row = step.entry->stmt.number;
         if (row >= rows || taken[row]) return;
         taken[row] = 1;
         out[k] = direct;
-        if (tree)
+        if (choice) {
+            // Its two numbers as the plot and the outputs take them: the
+            // branch's register value (na is NaN), an infinity a gap.
+            const auto number = [](const Expr& x) {
+                return detail::plot_output(detail::plot_number_reg(detail::raw_reg(x.value)));
+            };
+            plots.push_back({nullptr, row, nullptr, nullptr, nullptr, nullptr, chosen_by, number(*choice->kid[1]),
+                             number(*choice->kid[2])});
+        } else if (tree) {
             plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr,
-                             chosen_by ? nullptr : detail::field_program(*tree)});
-        else if (direct) plots.push_back({value, row});
-        else plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
+                             detail::field_program(*tree)});
+        } else if (direct) {
+            plots.push_back({value, row});
+        } else {
+            plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
+        }
     }
     if (std::count(taken.begin(), taken.end(), 1) != std::ptrdiff_t(rows)) return;
     std::size_t kept = 0;

@@ -87,9 +87,8 @@ FieldRun run_fields(const std::string& src, bool general, std::size_t run_bars) 
         rt->step_run(run, i, std::min(bars.size(), i + step), out, outputs);
     r.plots = outputs.values;
     r.error = rt->error;
-    // (A choice on a variable, also worked out as it is handed over, has none.)
     for (const DirectPlot& d : rt->steady_plots)
-        if (d.tree && d.tree->kind == ExprKind::Conditional) {
+        if (d.chooser) {
             ++r.choices;
         } else if (d.tree) {
             ++r.trees;
