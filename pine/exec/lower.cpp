@@ -878,42 +878,40 @@ private:
         }
     }
 
-    // The calls of `x` that run whenever it does, in the order they run, up
-    // to the first part of it that is more than a read, an operator or such
-    // a call (false once there is one: nothing after it is taken). `self`:
-    // x itself may be one (a statement's stored value is left to the forms
-    // of a call stored).
-    bool lift(ExprPtr& x, bool self) {
+    // The calls of `x` that run whenever it does, in the order they run;
+    // `self`: x itself may be one (a statement's stored value is left to
+    // the forms of a call stored).
+    void lift(ExprPtr& x, bool self) {
         Expr& e = *x;
         if (numeric_builtin(e)) {
-            if (!reads_or_numeric(e)) return false;
-            if (!self || layout_.slot_count >= kMostSlots) return true;
+            if (!self || layout_.slot_count >= kMostSlots) return;
             const auto slot = std::uint16_t(layout_.slot_count);
             ++layout_.slot_count;
             layout_.history.push_back(0);
             auto read = Expr::make(ExprKind::FrameVar);
             read->slot = slot;
             lifted_.emplace_back(slot, std::exchange(x, std::move(read)));
-            return true;
+            return;
         }
         switch (e.kind) {
             case ExprKind::Neg:
             case ExprKind::Not:
             case ExprKind::BinaryOp:
                 for (auto& a : e.args)
-                    if (a && !lift(a, true)) return false;
-                return true;
+                    if (a) lift(a, true);
+                return;
             // The condition runs first and always, a branch only when chosen.
             case ExprKind::Conditional:
-                if (e.args.size() != 3 || !e.args[0] || e.receiver) return false;
-                return lift(e.args[0], true) && reads_or_numeric(*e.args[1]) && reads_or_numeric(*e.args[2]);
-            // Before version 6 both sides run; from it the right one only as the left decides.
+                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                return;
+            // Before version 6 both sides run; from it the right one only as
+            // the left decides.
             case ExprKind::And:
             case ExprKind::Or:
-                if (e.args.size() != 2 || !e.args[0] || !e.args[1] || e.receiver) return false;
-                if (!lift(e.args[0], true)) return false;
-                return e.lazy ? reads_or_numeric(*e.args[1]) : lift(e.args[1], true);
-            default: return reads_or_numeric(e);
+                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                if (!e.lazy && e.args.size() == 2 && e.args[1]) lift(e.args[1], true);
+                return;
+            default: return;
         }
     }
 
