@@ -486,6 +486,25 @@ void BM_PinePlotCloseTimesTwo(benchmark::State& state) {
                                     "every bar plots twice its close as the general walk does");
 }
 
+// Two built-in calls in one plotted condition, the second on the right of
+// and (which version 5 runs on every bar), as signal scripts write it.
+// Before timing, every bar's plot is the general walk's.
+void BM_PinePlotConditionOfTwoCalls(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state,
+                                    "//@version=5\nindicator(\"x\")\n"
+                                    "plot(close > ta.sma(close, 20) and ta.rsi(close, 14) > 50 ? 1 : 0)\n",
+                                    100'000, "every bar plots the condition as the general walk does");
+}
+
+// A built-in call beside a user function's call in a plot. Before timing,
+// every bar's plot is the general walk's.
+void BM_PinePlotCallBesideUserFunction(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state,
+                                    "//@version=5\nindicator(\"x\")\nf(x) => x * 2\n"
+                                    "plot(ta.sma(close, 10) + f(close))\n",
+                                    100'000, "every bar plots the sum as the general walk does");
+}
+
 // A script that only plots the close: what every bar costs before the script's own work.
 void BM_PinePlotClose(benchmark::State& state) {
     run_known(state, "//@version=5\nindicator(\"x\")\nplot(close)\n", 100'000, plot_close, "every bar plots its close");
@@ -520,6 +539,8 @@ BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossInPlotOverHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePlotConditionOfTwoCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePlotCallBesideUserFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStrategyReadOuts)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);

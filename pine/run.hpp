@@ -47,6 +47,11 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 // The strategy broker that a strategy's context holds.
 struct StrategyBroker;
 
+namespace detail {
+// A plotted tree of bar fields and numbers as a program over bars (exec/forms.hpp).
+struct FieldProgram;
+}  // namespace detail
+
 // How the steady loop runs a statement without going through it: a float
 // tree stored as a float or (Flag) as a condition's bool, a plot of a
 // variable or (PlotReg) of a tree that only reads, a built-in of numbers
@@ -130,6 +135,14 @@ struct DirectPlot {
     // where the plot is handed over, in place of a value.
     const Expr* tree = nullptr;
     NumFn num = nullptr;
+    // The tree as a program over the bars themselves, for a run of bars
+    // that only hands plots over (steady_fields_only); none where it has none.
+    std::shared_ptr<const detail::FieldProgram> flat = nullptr;
+    // A choice between two numbers on a variable's truth: the variable, and
+    // what the plot gives where it is true and where not, as the outputs
+    // take them (in place of a value or a tree).
+    const Value* chooser = nullptr;
+    double yes = 0.0, no = 0.0;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -203,6 +216,9 @@ public:
         double* from = nullptr;
         const Expr* tree = nullptr;
         NumFn num = nullptr;
+        const detail::FieldProgram* flat = nullptr;
+        const Value* chooser = nullptr;
+        double yes = 0.0, no = 0.0;
     };
     std::vector<RunPlot> run_plots;
     // The committed bars of that run, for the calls that work out bars ahead

@@ -653,6 +653,13 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
         } else if (s.exec == exec_plot_reg) {
+            // A choice between numbers plotted, which no other node reads,
+            // takes the plot's own float form.
+            if (!s.value->num)
+                if (const NumFn plotted = plotted_choice_num_form(*s.value)) {
+                    s.value->num = plotted;
+                    num = kStmtNum;
+                }
             // A condition plotted keeps its register form.
             s.form = kStmtPlotReg | (num_flag(*s.value) ? 0 : num);
         }
@@ -775,13 +782,19 @@ void literal_variables(CompiledScript& program) {
 // ---- built-in calls inside expressions
 // A call of a built-in of numbers inside an expression that runs whenever
 // its statement does (an operand, a plot's value, a condition, the left side
-// of and, or) is made by a declaration of a variable of its own just before
-// the statement, which then reads that variable: the call then runs in the
-// forms of a call stored (the steady body's, the numeric store's), and the
-// tree around it in those of trees that only read. Only statements that
-// read and do arithmetic besides such calls are rewritten, so nothing the
-// statement makes can tell the call ran first; a call in a branch of a
-// choice, or on the right of and, or, stays where it is.
+// of and, or, and before version 6 their right side too, which then runs
+// whatever the left one gives) is made by a declaration of a variable of its
+// own just before the statement, which then reads that variable: the call
+// then runs in the forms of a call stored (the steady body's, the numeric
+// store's), and the tree around it in those of trees that only read. Only
+// statements that read and do arithmetic besides such calls are rewritten,
+// so nothing the statement makes can tell the call ran first. A call in a
+// branch of a choice, or on the right of a version 6 and or or, runs only
+// on some bars and stays where it is; so does a var declaration's, which
+// runs on its first bar alone. A statement with a user function's call
+// keeps its calls too: it stays in the general walk's forms, where a call
+// stored costs what the call in place does, and its bars would pay the
+// steady body's statement loop besides.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
@@ -887,12 +900,16 @@ private:
                 for (auto& a : e.args)
                     if (a) lift(a, true);
                 return;
-            // The condition runs first and always, a branch only when chosen;
-            // and, or run their right side only as their left decides.
+            // The condition runs first and always, a branch only when chosen.
             case ExprKind::Conditional:
+                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                return;
+            // Before version 6 both sides run; from it the right one only as
+            // the left decides.
             case ExprKind::And:
             case ExprKind::Or:
                 if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                if (!e.lazy && e.args.size() == 2 && e.args[1]) lift(e.args[1], true);
                 return;
             default: return;
         }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
 #include "pine/run.hpp"
 #include "series/study.hpp"
@@ -88,6 +89,8 @@ template <class Plot>
 [[gnu::always_inline]] inline double hand_plot(PineRuntime& rt, const Plot& p) {
     if (p.tree) [[unlikely]]
         return hand_tree_plot(rt, p);
+    if (p.chooser) [[unlikely]]
+        return truth_of(*p.chooser) ? p.yes : p.no;
     if (!p.from) [[likely]]
         return plot_output(*p.value);
     const double v = plot_output(*p.from);
@@ -141,7 +144,8 @@ public:
         rt.run_plots.clear();
         for (const DirectPlot& p : rt.steady_plots)
             if (p.number < out.values.size())
-                rt.run_plots.push_back({p.value, &out.values[p.number], p.from, p.tree, p.num});
+                rt.run_plots.push_back(
+                    {p.value, &out.values[p.number], p.from, p.tree, p.num, p.flat.get(), p.chooser, p.yes, p.no});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
         ring_full();
@@ -202,7 +206,13 @@ public:
         for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) {
             double* const row = p->row + (begin - from_);
             const Value* const value = p->value;
-            if (p->tree) {
+            if (p->flat) {
+                // Its program reads the bars themselves.
+                field_plot_rows(*p->flat, bars, ran, std::int64_t(begin), row);
+            } else if (p->chooser) {
+                // Its variable stays through a body of no steps.
+                std::fill(row, row + ran, truth_of(*p->chooser) ? p->yes : p->no);
+            } else if (p->tree) {
                 // The tree's evaluators read the fields the bar's step sets;
                 // the plot is read once, the stores to the fields can't
                 // change it.

@@ -105,6 +105,20 @@ const Expr* field_tree_plot(const StmtEntry& entry) {
     return s.value->reg && fields_and_numbers(*s.value) ? s.value.get() : nullptr;
 }
 
+// The tree a plot step plots when it is a choice between numbers on a
+// variable's truth in its float form (plotted_choice_num_form), and the
+// variable's place; none for any other step.
+const Expr* choice_plot(PineRuntime& rt, const SteadyStep& step, const Value*& place) {
+    const Stmt& s = step.entry->stmt;
+    if (step.kind != SteadyKind::PlotReg || s.kind != StmtKind::Plot || s.mode != 0 || s.color || !s.value ||
+        !(step.form & kStmtNum))
+        return nullptr;
+    const Expr& v = *s.value;
+    if (!v.num || v.num != detail::plotted_choice_num_form(v) || v.kid[0]->slot >= rt.main.slots.size()) return nullptr;
+    place = &rt.main.slots[v.kid[0]->slot];
+    return &v;
+}
+
 // Whether the steps after `k` leave what the plot at `k` plots as it is: a
 // bar field always; a variable where every later step is a plot or stores
 // some other variable in its own place.
@@ -121,8 +135,8 @@ bool plotted_stays(PineRuntime& rt, const std::vector<SteadyStep>& body, std::si
     return true;
 }
 
-// Takes the plots of a variable, a bar field or a tree of fields and numbers
-// out of the steady body, for
+// Takes the plots of a variable, a bar field, a tree of fields and numbers
+// or a choice between numbers on a variable out of the steady body, for
 // the hand-over to write, where nothing after them changes what they plot,
 // when they and the plot steps left (of a variable or a tree, each setting
 // its row's plot value) are all the script's plots, each its own row:
@@ -139,17 +153,34 @@ void take_direct_plots(PineRuntime& rt) {
         // A field or variable alone is plotted from where its value lies.
         const Value* value = direct_plot_value(rt, *step.entry);
         const Expr* tree = value ? nullptr : field_tree_plot(*step.entry);
-        const bool direct = tree || (value && plotted_stays(rt, body, k, value));
+        // A choice on a variable is worked out where the plot is handed
+        // over, from the variable the steps after it leave as it is.
+        const Value* chosen_by = nullptr;
+        const Expr* choice = value || tree ? nullptr : choice_plot(rt, step, chosen_by);
+        if (!choice || !plotted_stays(rt, body, k, chosen_by)) choice = nullptr, chosen_by = nullptr;
+        const bool direct = tree || choice || (value && plotted_stays(rt, body, k, value));
         const bool set = step.kind == SteadyKind::PlotSlot || step.kind == SteadyKind::PlotReg;
         if (!direct && !set) continue;
         const std::size_t row = step.entry->stmt.number;
         if (row >= rows || taken[row]) return;
         taken[row] = 1;
         out[k] = direct;
-        if (tree)
-            plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr});
-        else if (direct) plots.push_back({value, row});
-        else plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
+        if (choice) {
+            // Its two numbers as the plot and the outputs take them: the
+            // branch's register value (na is NaN), an infinity a gap.
+            const auto number = [](const Expr& x) {
+                return detail::plot_output(detail::plot_number_reg(detail::raw_reg(x.value)));
+            };
+            plots.push_back({nullptr, row, nullptr, nullptr, nullptr, nullptr, chosen_by, number(*choice->kid[1]),
+                             number(*choice->kid[2])});
+        } else if (tree) {
+            plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr,
+                             detail::field_program(*tree)});
+        } else if (direct) {
+            plots.push_back({value, row});
+        } else {
+            plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
+        }
     }
     if (std::count(taken.begin(), taken.end(), 1) != std::ptrdiff_t(rows)) return;
     std::size_t kept = 0;

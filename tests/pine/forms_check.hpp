@@ -33,6 +33,7 @@ struct FormsRan {
     std::size_t error_bar = SIZE_MAX;  // stepped a bar at a time: the bar that failed
     bool steady = false;               // the runtime ran a steady body
     bool steady_program = false;       // and that body's float stores as a straight program
+    bool field_program = false;        // a plotted tree of fields and numbers as a program over bars
 };
 
 // The bars every script runs over: prices that wander, a bar with no
@@ -128,6 +129,7 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
     s.error = ran.error;
     s.steady = ran.steady == PineRuntime::Steady::InUse;
     s.steady_program = s.steady && ran.steady_program_steps != 0;
+    for (const DirectPlot& d : ran.steady_plots) s.field_program = s.field_program || d.flat;
     return s;
 }
 
@@ -157,6 +159,7 @@ constexpr unsigned kFormRegister = 64;      // a tree made in registers
 constexpr unsigned kFormFloat = 128;        // a tree made on floats
 constexpr unsigned kFormNativeCall = 256;   // a built-in's handler called straight
 constexpr unsigned kFormRunningSum = 512;   // a running sum, mean or crossing made whole
+constexpr unsigned kFormFieldPlot = 1024;   // a plotted tree of fields and numbers as a program over bars
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -205,6 +208,7 @@ inline FormsCheck forms_check(const std::string& src) {
         const FormsRan got = forms_run(shaped, way, false);
         if (got.steady) c.forms |= kFormSteady;
         if (got.steady_program) c.forms |= kFormSteadyProgram;
+        if (got.field_program) c.forms |= kFormFieldPlot;
         const std::string where = std::string("stepped ") + way.name + ": ";
         if (forms_error_text(got.error) != forms_error_text(want.error)) {
             c.mismatch = where + "\"" + forms_error_text(got.error) + "\", the general walk \"" +

@@ -2252,10 +2252,12 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // Calls of built-ins of numbers inside expressions, made by declarations of
 // their own before their statements, leave every plot and error as the calls
 // made where the script writes them leave them, through the general walk:
-// the calls an operand, a plot's value, a condition, the left side of and,
-// a function's value; a setting that fails, a past value that fails before
-// the call, na arguments. A call in a branch of a choice or on the right of
-// and, one beside a user function's call and a var's stay where they are.
+// the calls an operand, a plot's value, a condition, either side of and and
+// or (both run before version 6), a function's value; a setting that fails,
+// a past value that fails before the call, na arguments. A call in a branch
+// of a choice, on the right of a version 6 and or or, beside a user
+// function's call (one that fails before a call that fails included) and a
+// var's stay where they are.
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
@@ -2265,7 +2267,7 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"f = ta.sma(close, 3)\ns = ta.sma(close, 5)\nplot(ta.crossover(f, s) ? 1 : 0)\n", 1},
         {"plot(ta.sma(close, 3) * 2 - ta.ema(close, 4))\n", 2},
         {"plot(ta.rsi(close, 3))\nplot(-ta.change(close))\n", 2},
-        {"c = ta.change(close) > 0 and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
+        {"c = ta.change(close) > 0 and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 2},
         {"var n = 0\nif ta.crossunder(close, ta.sma(close, 4))\n    n += 1\nplot(n)\n", 1},
         {"g(src) =>\n    ta.sma(src, 3) * 2\nplot(g(close))\nplot(g(open))\n", 1},
         {"n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + 1)\n", 1},
@@ -2274,9 +2276,27 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"x = 0.0\nx := ta.ema(close, 3) - ta.sma(close, 3)\nplot(x)\n", 2},
         {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 1},
         {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
-        {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
+        {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
+        {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
         {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
         {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 0},
+        {"g(x) => x * 2\nplot(ta.sma(close, 3) + g(close))\n", 0},
+        {"g(x) => x * 2\nplot(g(ta.sma(close, 3)) - ta.ema(close, 3))\n", 0},
+        {"g(x) => x * 2\ny = g(ta.rsi(close, 3) + ta.change(close))\nplot(y)\n", 0},
+        {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
+         "n = bar_index == 6 ? -1 : 3\nplot(g(close) + ta.sma(close, n))\n",
+         0},
+        {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
+         "n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + g(close))\n",
+         0},
+        {"g(x) => x * 2\nplot((bar_index % 2 == 0 ? g(close) : 1.0) + ta.sma(close, 3))\n", 0},
+        // From version 6 the right side of and and or runs only as the left decides.
+        {"//@version=6\nindicator(\"x\")\nc = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
+        {"//@version=6\nindicator(\"x\")\nc = ta.rsi(close, 3) > 50 and close > open\nplot(c ? 1 : 0)\n", 1},
+        {"//@version=6\nindicator(\"x\")\nplot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 0},
+        {"//@version=6\nindicator(\"x\")\nx = bar_index % 2 == 0 and ta.sma(close - open, 3) > 0\n"
+         "plot(x ? 1 : 0)\nplot(bar_index % 3 == 0 or ta.rsi(close * 2, 3) > 50 ? 1 : 0)\n",
+         0},
     };
     std::vector<series::Bar> bars;
     for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11));
@@ -2287,7 +2307,10 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.body);
-        const std::string src = std::string("//@version=5\nindicator(\"x\")\n") + row.body;
+        // A row of its own version says so; the rest are of version 5.
+        const std::string src = std::string_view(row.body).starts_with("//@")
+                                    ? std::string(row.body)
+                                    : std::string("//@version=5\nindicator(\"x\")\n") + row.body;
         CompileEnv env;
         env.symbol.ticker_id = "NASDAQ:AAPL";
         env.symbol.timezone = "UTC";
@@ -2297,8 +2320,15 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         auto in_place = compile_script(src, "t", env);
         ASSERT_TRUE(lifted && in_place);
         auto general = in_place->script;
-        test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {});
-        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) test_walk::drop_own_forms(fn.body, {});
+        // The general walk of the version's own and and or for a row of
+        // version 6; the tests' older one (version 5's) for the rest.
+        if (general->version >= 6) {
+            detail::general_walk_only(const_cast<CompiledScript&>(*general));
+        } else {
+            test_walk::drop_own_forms(const_cast<CompiledScript&>(*general).body, {});
+            for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions)
+                test_walk::drop_own_forms(fn.body, {});
+        }
         EXPECT_EQ(statements(*lifted->script), statements(*general) + row.lifted);
         const auto none = [](std::size_t) { return false; };
         const BarsRan a = step_each_bar(
