@@ -9,6 +9,7 @@
 #include "app/editor/drafts.hpp"
 #include "app/editor/editor_context.hpp"
 #include "app/format.hpp"
+#include "app/settings/general_settings.hpp"
 #include "app/frame.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/layout_ops.hpp"
@@ -107,8 +108,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     load_alerts(alerts_context(*this));
     load_custom_indices(indices_context(*this));
     load_market_overview({overview_refresh, overview_view, workspace, notes});
-    auto number_style = read_setting(workspace, core::setting_key::number_style);
-    load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
+    load_stored_number_styles(workspace);
     arrangement = std::move(arrangement_in);
     bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
     drawing_styles = default_drawing_styles(workspace);
