@@ -31,8 +31,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace orv::engine {
+// A shrunk case shows as the alert's own document.
+inline void showValue(const Alert& a, std::ostream& os) { os << alert_json(a); }
+}  // namespace orv::engine
 
 namespace orv::app::alert_store_props {
 namespace {

@@ -19,6 +19,7 @@
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/chart_test_util.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -446,6 +447,36 @@ RC_GTEST_PROP(LayoutStoreProperties, EachFailedWriteOfALayoutSaveIsToldAndLeaves
     }
 }
 
+// A layout as a damaged or hand-edited text can say it: every number of its
+// charts' looks anything its field holds, not only what the dialogs offer.
+rc::Gen<LayoutState> gen_any_layout() {
+    const auto numbers = gen_list(12, rc::gen::arbitrary<std::uint16_t>());
+    return rc::gen::apply(
+        [](LayoutState l, std::vector<std::uint16_t> v, double box) {
+            v.resize(12, 0);
+            for (ChartState& c : l.charts) {
+                ChartStyle& s = c.style;
+                s.scale_font = std::uint8_t(v[0]);
+                s.line_width = std::uint8_t(v[1]);
+                s.atr_length = v[2];
+                s.pnf_reversal = std::uint8_t(v[3]);
+                s.line_break = std::uint8_t(v[4]);
+                s.baseline_level = std::uint8_t(v[5]);
+                s.precision = std::uint8_t(v[6]);
+                s.box_size = box;
+                for (SavedStudy& st : c.studies) {
+                    st.look.precision = std::uint8_t(v[7]);
+                    for (PlotLook& p : st.look.plots) p.width = std::uint8_t(v[8]);
+                    for (HLineLook& h : st.look.hlines) h.width = std::uint8_t(v[9]);
+                }
+                for (Pane& p : c.panes) p.weight = float(v[10]) / 8.0f;
+                c.symbol.tick_size = double(v[11]) / 1e4;
+            }
+            return l;
+        },
+        gen_layout(), numbers, gen_finite_in(-1e-3, 1e-3));
+}
+
 // A damaged layout that still reads is opened in a window and drawn: what a
 // damaged text can say never brings the window down, and the layout the
 // window then holds is written and read back as itself.
@@ -454,12 +485,15 @@ TEST(LayoutStoreInTheWindow, ADamagedLayoutThatReadsOpensAndDraws) {
     App& app = *h.app;
     std::size_t opened = 0;
     const bool held = rc::check("a damaged layout that reads opens and draws", [&] {
-        const std::string text = layout_state_to_json(*gen_layout());
+        const std::string text = layout_state_to_json(*gen_any_layout());
         const auto spot = ::orv::test::gen_damage_spot(text.size());
         const auto read = read_layout(::orv::test::damaged_at(text, spot.at, spot.bit)[0]);
         if (!read) return;
         ++opened;
         apply_layout(app, *read);
+        // Bars of its own, so that the active chart draws its type, scales and studies' looks.
+        const auto closes = *gen_list(80, gen_finite_in(0.01, 1000));
+        app.active_slot.chart.bars = ::orv::app::test::hourly(1'700'000'000'000, closes);
         (void)h.frames.app_frame(app);
         (void)h.frames.app_frame(app);
         const std::string held_text = layout_state_to_json(layout_state_of_app(app));

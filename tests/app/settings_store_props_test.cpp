@@ -280,7 +280,7 @@ RC_GTEST_PROP(SettingsStoreProperties, ADamagedSettingChangesNoOtherAndIsNotWrit
     for (const auto& [k, v] : rows)
         if (!v.empty()) keys.push_back(k);
     RC_ASSERT(!keys.empty());
-    const std::string key = *rc::gen::elementOf(keys);
+    const std::string key = keys[*::orv::test::gen_any_of(keys.size())];
     const std::string& text = rows.at(key);
     const auto spot = ::orv::test::gen_damage_spot(text.size());
     for (const std::string& damaged : ::orv::test::damaged_at(text, spot.at, spot.bit)) {
@@ -317,13 +317,34 @@ RC_GTEST_PROP(SettingsStoreProperties, ADamagedSettingChangesNoOtherAndIsNotWrit
     }
 }
 
+// `d` changed where it is like `other`, so that every save changes what is stored.
+SettingsDoc unlike(SettingsDoc d, const SettingsDoc& other) {
+    const auto apart = [](std::string& a, const std::string& b) {
+        if (a == b) a += "2";
+    };
+    apart(d.appearance.theme, other.appearance.theme);
+    apart(d.appearance.font, other.appearance.font);
+    d.logos = !other.logos;
+    if (d.indian == other.indian) d.indian[0] = !d.indian[0];
+    if (d.scripts_folder == other.scripts_folder) d.scripts_folder = other.scripts_folder.value_or("/data") + "2";
+    if (d.snapshots_folder == other.snapshots_folder)
+        d.snapshots_folder = other.snapshots_folder.value_or("/data") + "2";
+    if (d.mode == other.mode) d.mode = BackgroundMode((int(d.mode) + 1) % 3);
+    apart(d.chat, other.chat);
+    apart(d.host, other.host);
+    if (d.port == other.port) d.port = d.port == "1" ? "2" : "1";
+    apart(d.user, other.user);
+    apart(d.to, other.to);
+    return d;
+}
+
 // Every write of a save fails in turn: the save says why, and the
 // settings, read afresh, are the ones saved before; no start-at-login
 // entry stays for a choice that wasn't saved.
 RC_GTEST_PROP(SettingsStoreProperties, EachFailedWriteOfASettingsSaveIsToldAndLeavesTheSavedSettings, ()) {
     const DefaultNumberStyles restore;
     const SettingsDoc before = *gen_settings();
-    const SettingsDoc after = *gen_settings();
+    const SettingsDoc after = unlike(*gen_settings(), before);
     ::orv::test::TempDir dir;
     platform::MemoryCredentialStore store;
     LoginEntry entry;
@@ -335,7 +356,7 @@ RC_GTEST_PROP(SettingsStoreProperties, EachFailedWriteOfASettingsSaveIsToldAndLe
     const auto saves_after = saves_of(after);
     // One save a case: the cases go through every one.
     {
-        const std::size_t s = *rc::gen::inRange<std::size_t>(0, saves_after.size());
+        const std::size_t s = *::orv::test::gen_any_of(saves_after.size());
         const auto& [what, save] = saves_after[s];
         const auto& undo = saves_before[s].second;
         std::optional<std::string> failed;

@@ -67,15 +67,21 @@ inline rc::Gen<std::string> gen_saved_key() {
     });
 }
 
-// Where a stored text is damaged: a byte of it (a generated share of its
-// length) and the bit flipped there.
+// One of `n` alternatives, each as likely in every case: a plain inRange
+// reaches only the first few while the cases are small.
+inline rc::Gen<std::size_t> gen_any_of(std::size_t n) {
+    return rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, n));
+}
+
+// Where a stored text is damaged, drawn inside a property: any byte of it,
+// and the bit flipped there.
 struct DamageSpot {
     std::size_t at = 0;
     int bit = 0;
 };
 inline DamageSpot gen_damage_spot(std::size_t text_size) {
-    const std::size_t at = text_size == 0 ? 0 : *rc::gen::inRange<std::size_t>(0, text_size);
-    return {at, *rc::gen::inRange(0, 8)};
+    const std::size_t at = text_size == 0 ? 0 : *gen_any_of(text_size);
+    return {at, int(*gen_any_of(8))};
 }
 
 // The texts a stored text becomes when damaged at byte `at`: one bit flipped
