@@ -126,6 +126,11 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
                                chosen.unreadable->second);
         layout.id = next_layout_id(layout_store_context(*this));
     }
+    // One that couldn't even be loaded is left as it is stored, the same way.
+    if (chosen.load_error) {
+        layout_not_loaded(layout_store_context(*this), chosen.name, *chosen.load_error);
+        layout.id = next_layout_id(layout_store_context(*this));
+    }
     chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});
     reopen_editor_drafts(editor_context(*this), workspace, *workspace_writer);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);

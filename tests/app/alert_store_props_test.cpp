@@ -335,5 +335,28 @@ RC_GTEST_PROP(AlertStoreProperties, EachFailedWriteOfAnAlertEditIsToldAndLeavesT
     }
 }
 
+// A stored alert whose row is not text is told and kept aside like any other
+// that doesn't read, and the row is left as it was.
+TEST(AlertStoreAtAStart, AnAlertRowThatIsNotTextIsToldAndKeptAside) {
+    ::orv::test::TempDir dir;
+    core::Workspace ws = *core::load_workspace(dir.path());
+    ASSERT_TRUE(ws.db.exec("INSERT INTO alerts (id, json) VALUES (9, X'7B07')"));
+    const engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
+    EXPECT_TRUE(rt.alerts.empty());
+    ASSERT_EQ(rt.unreadable.size(), 1u);
+    EXPECT_EQ(rt.unreadable[0].id, 9);
+    EXPECT_TRUE(rt.unreadable[0].kept);
+    NotesState notes;
+    tell_unreadable_alerts(notes, rt.unreadable);
+    ASSERT_EQ(notes.list.size(), 1u);
+    EXPECT_EQ(notes.list.front().title, kAlertUnreadable);
+    EXPECT_EQ(core::read_setting(ws, base::set_aside_key(engine::unreadable_alert_key(9))),
+              std::optional<std::string>("{\x07"));
+    auto stmt = core::Statement::prepare(ws.db, "SELECT typeof(json) FROM alerts WHERE id = 9");
+    ASSERT_TRUE(stmt);
+    ASSERT_TRUE(stmt->step().value_or(false));
+    EXPECT_EQ(stmt->column_text(0), "blob");
+}
+
 }  // namespace
 }  // namespace orv::app::alert_store_props

@@ -505,5 +505,39 @@ TEST(LayoutStoreInTheWindow, ADamagedLayoutThatReadsOpensAndDraws) {
     EXPECT_GT(opened, 0u);
 }
 
+// A stored layout whose row is not text can't even be loaded: the start tells
+// so, goes on in a new layout and never writes over the row.
+TEST(LayoutStoreAtAStart, ALayoutThatCannotBeLoadedIsToldAndNeverWrittenOver) {
+    ::orv::test::TempDir dir;
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        ASSERT_TRUE(ws->db.exec("INSERT INTO layouts (id, name, json, updated) VALUES (5, 'Mine', X'7B7D', 0)"));
+        ASSERT_TRUE(core::put_setting(*ws, core::setting_key::active_layout, "5"));
+    }
+    ::orv::test::HeadlessFrame frames{{800, 600}};
+    std::optional<core::Workspace> slot;
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made);
+    std::unique_ptr<App> app(static_cast<App*>(made->release()));
+    EXPECT_NE(app->layout.id, 5);
+    EXPECT_TRUE(std::ranges::any_of(app->notes.list, [](const Notice& n) {
+        return n.title == kLayoutUnreadable && n.body.find("\"Mine\" couldn't be loaded") != std::string::npos;
+    }));
+    ++app->active_slot.chart.revision;
+    autosave_layout(layout_store_context(*app), true);
+    {
+        auto stmt =
+            core::Statement::prepare(app->workspace.db, "SELECT typeof(json), hex(json) FROM layouts WHERE id = 5");
+        ASSERT_TRUE(stmt);
+        ASSERT_TRUE(stmt->step().value_or(false));
+        EXPECT_EQ(stmt->column_text(0), "blob");
+        EXPECT_EQ(stmt->column_text(1), "7B7D");
+    }
+    app.reset();
+    data::shutdown_bar_caches();
+}
+
 }  // namespace
 }  // namespace orv::app::layout_props
