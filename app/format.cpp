@@ -210,6 +210,15 @@ void load_number_styles(std::string_view setting_json) {
     set_number_style(MarketGroup::India, text("india") != "intl");
 }
 
+std::optional<std::string> number_styles_problem(std::string_view setting_json) {
+    try {
+        if (!nlohmann::json::parse(setting_json).is_object()) return std::string("the number styles are not an object");
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
 bool text_fits_width(const TextMeasure& font, float max_width, std::string_view text) {
     if (text.empty()) return true;
     return font.text_width(text) <= max_width;

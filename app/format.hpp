@@ -8,6 +8,7 @@
 #include "core/timeframe.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -70,6 +71,9 @@ void set_number_style(MarketGroup group, bool indian);
 // Reads the `number_style` setting (a JSON object of "us", "india", "crypto");
 // an absent or unreadable setting gives international, Indian, international.
 void load_number_styles(std::string_view setting_json);
+// Why a stored `number_style` text is no JSON object (its styles then read as
+// the defaults), or nothing.
+std::optional<std::string> number_styles_problem(std::string_view setting_json);
 
 // How wide a text lays out on one line in some font.
 class TextMeasure {

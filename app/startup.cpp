@@ -52,6 +52,8 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     if (auto json = core::load_layout(ws, c.id); json && *json) {
         if (auto state = read_layout(**json)) c.state = std::move(*state);
         else c.unreadable = std::pair{**json, state.error().message};
+    } else if (!json) {
+        c.load_error = json.error().text();
     }
     return c;
 }

@@ -36,6 +36,9 @@ struct LayoutChoice {
     std::optional<LayoutState> state;  // it read
     // The stored text and why it did not read, when it did not.
     std::optional<std::pair<std::string, std::string>> unreadable;
+    // Why its row couldn't be loaded at all (a document that is not text, a
+    // failing database), when it couldn't.
+    std::optional<std::string> load_error;
 };
 LayoutChoice choose_layout(core::Workspace& ws);
 

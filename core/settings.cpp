@@ -256,8 +256,9 @@ std::optional<AlertRow> collect_alert_rows(AlertQuery& query) {
         auto row = s.step();
         if (!row || !*row) return std::nullopt;
         auto id = s.int_at(0);
+        if (!id) continue;
         auto json = s.text_at(1);
-        if (id && json) return AlertRow{*id, std::move(*json)};
+        return AlertRow{*id, json ? std::move(*json) : s.column_text(1)};
     }
 }
 

@@ -147,7 +147,9 @@ StorageResult<AlertQuery> query_alerts(Workspace& ws);
 // The newest `limit` log records, newest first.
 StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit);
 
-// The next readable row; unreadable rows are skipped, a failing query simply ends.
+// The next row; a failing query simply ends. A row whose document is not
+// text comes with its bytes as the text, so that the reader refuses it in
+// words and it is kept aside rather than passed over without one.
 std::optional<AlertRow> collect_alert_rows(AlertQuery& query);
 std::optional<AlertLogRow> collect_alert_log_rows(AlertQuery& query);
 

@@ -13,6 +13,7 @@
 #include "app/window/window.hpp"
 #include "core/workspace_locks.hpp"
 #include "app/notes/notes.hpp"
+#include "app/notes/save_notice.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
 #include "app/ui/icons.hpp"
@@ -254,7 +255,12 @@ void sync_alert_specs(const AlertsContext& cx) {
     for (std::size_t i = 0; i < n && i < rt.alerts.size(); ++i) {
         Alert copy = rt.alerts[i].alert;
         refresh_alert_spec(cx, copy);
-        if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, cx.workspace, std::move(copy));
+        if (copy == rt.alerts[i].alert) continue;
+        // Refused, the alert goes on as stored (the background process watches
+        // that) and the next save tries again; the first of a run is told.
+        if (auto saved = engine::alert_to_json(rt, cx.workspace, std::move(copy)); !saved)
+            note_save_failed(cx.notes, kAlertsSaveKind, saved.error().message);
+        else note_save_ok(cx.notes, kAlertsSaveKind);
     }
 }
 

@@ -82,7 +82,9 @@ bool follow_alert_study(engine::Alert& alert, std::span<const Chart* const> char
 // watchlists.
 void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // Refreshes every alert's symbol record from the charts and watchlists and
-// saves those that changed.
+// saves those that changed; a refused save is told as "Couldn't save the
+// alerts" (once for a run of failures) and leaves the alert as stored.
+inline constexpr std::string_view kAlertsSaveKind = "alerts";
 void sync_alert_specs(const AlertsContext& cx);
 
 // Deletes the alert; when the workspace refuses, the alert stays (so it never

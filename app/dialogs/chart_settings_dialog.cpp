@@ -107,7 +107,7 @@ bool scales_page(DialogEnv& env, ChartStyle& s) {
     changed |= optional_colour_row(env, "Scales text", s.scale_text, theme_chart_colours(s, env.palette).scale_text);
     form_label(env, "Scale text size");
     std::int64_t size = s.scale_font;
-    if (drag_int(env, "scale-font", size, 0.1, 8, 20, 120.0f)) {
+    if (drag_int(env, "scale-font", size, 0.1, kScaleFontMin, kScaleFontMax, 120.0f)) {
         s.scale_font = std::uint8_t(size);
         changed = true;
     }

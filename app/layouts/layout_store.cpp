@@ -171,6 +171,14 @@ bool delete_layout(const LayoutStoreContext& cx, std::int64_t id) {
     return true;
 }
 
+void layout_not_loaded(const LayoutStoreContext& cx, std::string_view name, std::string_view why) {
+    base::write_log_line("layouts", "layout \"" + std::string(name) + "\" couldn't be loaded: " + std::string(why));
+    post_note(cx.notes, icon::kWarningCircle, kLayoutUnreadable,
+              "The layout \"" + std::string(name) + "\" couldn't be loaded (" + std::string(why) +
+                  "). It is left as it is stored; this window goes on in a new layout.",
+              std::nullopt, true);
+}
+
 void keep_unreadable_layout(const LayoutStoreContext& cx, std::int64_t id, std::string_view text,
                             std::string_view error) {
     const std::string key = base::set_aside_key("layout_" + std::to_string(id));

@@ -63,6 +63,10 @@ bool rename_layout(const LayoutStoreContext& cx, std::string_view name);
 // Removes a stored layout that is not the current one.
 bool delete_layout(const LayoutStoreContext& cx, std::int64_t id);
 
+// At start: a stored layout whose row couldn't be loaded is told; the window
+// goes on in another layout, so it is never overwritten.
+void layout_not_loaded(const LayoutStoreContext& cx, std::string_view name, std::string_view why);
+
 // At start: a stored document that did not read is kept under a settings key
 // and the user is told; it is never overwritten silently.
 void keep_unreadable_layout(const LayoutStoreContext& cx, std::int64_t id, std::string_view text,

@@ -9,6 +9,7 @@
 #include "app/editor/drafts.hpp"
 #include "app/editor/editor_context.hpp"
 #include "app/format.hpp"
+#include "app/settings/general_settings.hpp"
 #include "app/frame.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/layout_ops.hpp"
@@ -107,8 +108,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     load_alerts(alerts_context(*this));
     load_custom_indices(indices_context(*this));
     load_market_overview({overview_refresh, overview_view, workspace, notes});
-    auto number_style = read_setting(workspace, core::setting_key::number_style);
-    load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
+    load_stored_number_styles(workspace);
     arrangement = std::move(arrangement_in);
     bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
     drawing_styles = default_drawing_styles(workspace);
@@ -124,6 +124,11 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     if (chosen.unreadable) {
         keep_unreadable_layout(layout_store_context(*this), chosen.id, chosen.unreadable->first,
                                chosen.unreadable->second);
+        layout.id = next_layout_id(layout_store_context(*this));
+    }
+    // One that couldn't even be loaded is left as it is stored, the same way.
+    if (chosen.load_error) {
+        layout_not_loaded(layout_store_context(*this), chosen.name, *chosen.load_error);
         layout.id = next_layout_id(layout_store_context(*this));
     }
     chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});

@@ -1,6 +1,7 @@
 #include "app/settings/background_alerts.hpp"
 
 #include "app/settings/general_settings.hpp"
+#include "core/db.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "platform/autostart.hpp"
@@ -35,15 +36,33 @@ std::vector<std::string> login_command(const std::string& executable, const std:
 std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
                                                  const SetAtLogin& set_at_login) {
     const bool was_at_login = starts_at_login(switches);
-    (void)core::put_setting(ws, core::setting_key::alerts_background, chosen == BackgroundMode::Pause ? "off" : "on");
     const bool wanted = chosen == BackgroundMode::KeepCheckingAfterRestart;
     std::optional<std::string> line;
-    if (wanted != was_at_login) {
-        line.emplace();
-        if (auto done = set_at_login(wanted); done)
-            (void)core::put_setting(ws, core::setting_key::alerts_at_login, wanted ? "on" : "off");
-        else *line = std::string(kLoginFailed) + done.error();
-    }
+    // Both switches are written together or not at all; an autostart entry
+    // made for a choice that couldn't be written is taken back.
+    const auto not_saved = [&](const core::StorageError& e) { line = std::string(kChoiceNotSaved) + e.text(); };
+    bool entry_changed = false;
+    [&] {
+        auto tx = core::Transaction::begin(ws.db);
+        if (!tx) return not_saved(tx.error());
+        if (auto w = core::put_setting(ws, core::setting_key::alerts_background,
+                                       chosen == BackgroundMode::Pause ? "off" : "on");
+            !w)
+            return not_saved(w.error());
+        if (wanted != was_at_login) {
+            line.emplace();
+            if (auto done = set_at_login(wanted); !done) {
+                *line = std::string(kLoginFailed) + done.error();
+            } else {
+                entry_changed = true;
+                if (auto w = core::put_setting(ws, core::setting_key::alerts_at_login, wanted ? "on" : "off"); !w)
+                    return not_saved(w.error());
+            }
+        }
+        if (auto c = tx->commit(); !c) return not_saved(c.error());
+        entry_changed = false;
+    }();
+    if (entry_changed) (void)set_at_login(was_at_login);
     switches = read_alert_switches(ws);
     return line;
 }

@@ -20,6 +20,7 @@ namespace orv::app {
 
 inline constexpr std::string_view kAlertsWhenClosed = "When Orvantis is closed";
 inline constexpr std::string_view kLoginFailed = "Couldn't set Orvantis to start at login: ";
+inline constexpr std::string_view kChoiceNotSaved = "Couldn't save this choice: ";
 
 struct BackgroundModeInfo {
     BackgroundMode mode;
@@ -49,7 +50,9 @@ using SetAtLogin = std::function<std::expected<void, std::string>(bool wanted)>;
 
 // Stores a new choice and changes the start-at-login entry when it must.
 // `switches` is read again afterwards. Nothing when the entry needed no
-// change; else the line shown under the choices (empty: the change worked).
+// change and the choice was written; else the line shown under the choices
+// (empty: the change worked). A choice the workspace refuses changes
+// nothing (an entry made for it is taken back) and its line says why.
 std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
                                                  const SetAtLogin& set_at_login);
 

@@ -45,12 +45,16 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
         return std::string(kEmailPasswordMissing);
     }
     namespace key_of = core::setting_key;
+    // The four settings are one account: all of them are written or none.
+    auto tx = core::Transaction::begin(ws.db);
+    if (!tx) return std::string(kEmailSettingsFailed) + tx.error().text();
     for (auto [key, value] : {std::pair<std::string_view, const std::string*>{key_of::email_smtp_host, &host},
                               {key_of::email_smtp_port, &port},
                               {key_of::email_smtp_user, &user},
                               {key_of::email_to, &to}})
         if (auto w = core::put_setting(ws, key, *value); !w)
             return std::string(kEmailSettingsFailed) + w.error().text();
+    if (auto c = tx->commit(); !c) return std::string(kEmailSettingsFailed) + c.error().text();
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "app/settings/general_settings.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/motion.hpp"
+#include "app/notes/notes.hpp"
 #include "app/widgets/drop_down.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/fonts.hpp"
@@ -57,9 +58,22 @@ void heading(WidgetUi& ui, const ThemePalette& p, std::string_view text) {
     gap(ui, 4.0f);
 }
 
+// A choice the workspace refused is logged and told; the page goes on
+// showing what is stored.
+bool note_choice_saved(const GeneralPageContext& cx, const core::StorageResult<void>& saved) {
+    if (saved) return true;
+    std::string why = saved.error().text();
+    base::write_log_line("SETTINGS", "couldn't save a setting: " + why);
+    if (why.ends_with('.')) why.pop_back();
+    if (cx.notes)
+        post_note(*cx.notes, icon::kWarningCircle, kSettingNotSaved, why + ". " + std::string(kSettingStaysAsItWas),
+                  std::nullopt, true);
+    return false;
+}
+
 // Stores the choice; the scripts on charts and the editor follow it at once.
 void set_folder_setting(const GeneralPageContext& cx, FolderKind kind, std::optional<std::filesystem::path> folder) {
-    store_folder_choice(cx.workspace, cx.folders, kind, std::move(folder));
+    if (!note_choice_saved(cx, store_folder_choice(cx.workspace, cx.folders, kind, std::move(folder)))) return;
     if (kind == FolderKind::Scripts && cx.chart_scripts)
         cx.chart_scripts->folder = current_folder(cx.workspace.dir, cx.folders, kind);
 }
@@ -198,18 +212,15 @@ void font_picker(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
                            [&](MenuBody& list) { font_list_rows(list, current.name, chosen); });
     });
     if (!chosen || *chosen == current.name) return;
-    env.fonts.install(*chosen);
-    cx.workspace.app_settings.font = std::string(*chosen);
-    if (auto saved = core::save_app_settings(cx.workspace, cx.workspace.app_settings); !saved)
-        base::write_log_line("SETTINGS", "couldn't save the font: " + saved.error().text());
+    // A font that couldn't be saved is not shown either: the next start would not show it.
+    if (note_choice_saved(cx, store_interface_font(cx.workspace, *chosen))) env.fonts.install(*chosen);
 }
 
 void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
     bool enabled = cx.logos.enabled;
-    if (check_box(ui, p, enabled, "Show symbol logos").changed) {
+    if (check_box(ui, p, enabled, "Show symbol logos").changed &&
+        note_choice_saved(cx, store_symbol_logos(cx.workspace, enabled)))
         cx.logos.enabled = enabled;
-        (void)core::put_setting(cx.workspace, core::setting_key::symbol_logos, enabled ? "on" : "off");
-    }
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
         clear_saved_logo_files(cx.workspace.dir / "logos");
@@ -232,7 +243,11 @@ void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi
         }
         ui.end_row();
     }
-    if (changed) (void)core::put_setting(cx.workspace, core::setting_key::number_style, number_style_setting());
+    // A style that couldn't be saved goes back to the stored one.
+    if (changed && !note_choice_saved(cx, store_number_styles(cx.workspace))) {
+        const auto stored = core::read_setting(cx.workspace, core::setting_key::number_style);
+        load_number_styles(stored ? std::string_view(*stored) : std::string_view());
+    }
 }
 
 void price_cache(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {

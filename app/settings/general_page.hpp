@@ -17,6 +17,7 @@ namespace orv::app {
 
 struct ChartScriptsState;
 struct LogoState;
+struct NotesState;
 struct PanelEnv;
 struct SettingsState;
 class WidgetUi;
@@ -32,6 +33,7 @@ struct GeneralPageContext {
     OpenRequests& open_requests;
     bool cache_clearing = false;  // the price cache is being cleared
     bool demo_mode = false;
+    NotesState* notes = nullptr;  // where a choice the workspace refused is told
 };
 
 // What the page leaves to its caller: the theme chosen on its cards, applied

@@ -36,9 +36,26 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 std::filesystem::path default_folder(const std::filesystem::path& workspace, FolderKind kind);
 std::string_view folder_setting_key(FolderKind kind);
 // Stores a folder choice (none, or the default folder itself: the default) in
-// the settings and in `overrides`; a failed write is not reported.
-void store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
-                         std::optional<std::filesystem::path> folder);
+// the settings, then in `overrides`; a refused write leaves both as they were.
+core::StorageResult<void> store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
+                                              std::optional<std::filesystem::path> folder);
+
+// The General page's other choices, stored as a start reads them.
+core::StorageResult<void> store_symbol_logos(core::Workspace& ws, bool enabled);
+// The three markets' styles as they are now (number_style_setting).
+core::StorageResult<void> store_number_styles(core::Workspace& ws);
+// The interface font: stored first, then the workspace's copy.
+core::StorageResult<void> store_interface_font(core::Workspace& ws, std::string_view font);
+
+// The stored number styles made the process's own, as a start does; a text
+// that doesn't read is kept aside first (it would be written over at the
+// next change of a style), and its styles are the defaults.
+void load_stored_number_styles(core::Workspace& ws);
+
+// The notice of a choice on the General page that the workspace refused:
+// the choice stays as it was, on screen and on disk.
+inline constexpr std::string_view kSettingNotSaved = "Couldn't save the setting";
+inline constexpr std::string_view kSettingStaysAsItWas = "It stays as it was.";
 std::filesystem::path current_folder(const std::filesystem::path& workspace, const core::FolderOverrides& overrides,
                                      FolderKind kind);
 

@@ -84,7 +84,8 @@ SettingsPagesContext settings_pages_context(App& app) {
                                             app.shell.popup_request,
                                             app.shell.open_requests,
                                             app.dialogs.cache_clearing.has_value(),
-                                            app.demo_mode};
+                                            app.demo_mode,
+                                            &app.notes};
                 if (auto theme = general_settings_page(cx, env, ui).theme) app.apply_theme(env.ui, *theme);
             },
             [&app](PanelEnv& env, WidgetUi& ui) {

@@ -282,8 +282,9 @@ TEST_F(WorkspaceTest, AlertsAndTheLogCap) {
     ASSERT_TRUE(q.has_value());
     std::vector<std::pair<std::int64_t, std::string>> rows;
     while (auto row = collect_alert_rows(*q)) rows.emplace_back(row->id, row->json);
+    // The record that is not text comes with its bytes, for its reader to refuse in words.
     EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::string>>{
-                        {*a, "{\"n\":3}"}, {*b, "{\"n\":2}"}, {42, "{\"n\":42}"}}));
+                        {*a, "{\"n\":3}"}, {*b, "{\"n\":2}"}, {10, "\x07"}, {42, "{\"n\":42}"}}));
 
     ASSERT_TRUE(ws.db.exec("BEGIN").has_value());
     for (int i = 0; i < 2'001; ++i) {

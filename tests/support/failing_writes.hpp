@@ -59,4 +59,16 @@ inline int writes_counted(core::Db& db) {
 // Writes succeed again.
 inline void stop_failing_writes(core::Db& db) { fail_nth_write(db, -1); }
 
+// The rows `op` writes when none fails, counted by the same triggers: a
+// failed statement takes its count back with it, and a failed transaction
+// every count inside it, so the rows to fail in turn are counted first.
+template <class Op>
+int writes_made(core::Db& db, Op&& op) {
+    if (!fail_nth_write(db, 1 << 30)) return -1;
+    op();
+    const int n = writes_counted(db);
+    stop_failing_writes(db);
+    return n;
+}
+
 }  // namespace orv::test

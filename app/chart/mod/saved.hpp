@@ -106,6 +106,12 @@ struct TzMode {
     friend bool operator==(const TzMode&, const TzMode&) = default;
 };
 
+// The scales' text sizes the settings dialog offers; a stored size outside
+// them (a damaged or hand-edited document) reads as the nearest, since every
+// size drawn is a font of its own to make.
+inline constexpr std::uint8_t kScaleFontMin = 8;
+inline constexpr std::uint8_t kScaleFontMax = 20;
+
 struct ChartStyle {
     ChartType kind = ChartType::Candles;
     Color up_body = 0x089981FF;
@@ -155,7 +161,7 @@ struct ChartStyle {
     std::optional<Color> crosshair;
     LineStyle crosshair_style = LineStyle::Dashed;
     std::optional<Color> scale_text;
-    std::uint8_t scale_font = 12;
+    std::uint8_t scale_font = 12;  // kScaleFontMin..kScaleFontMax
     bool watermark = true;
     friend bool operator==(const ChartStyle&, const ChartStyle&) = default;
 };

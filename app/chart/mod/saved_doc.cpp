@@ -75,6 +75,14 @@ constexpr Field<ChartStyle> s(std::string_view key) {
     return field<M>(key, Need::Default);
 }
 
+bool read_scale_font(Reader& r, ChartStyle& s) {
+    std::uint8_t size = 0;
+    if (!read_json(r, size)) return false;
+    s.scale_font = std::clamp(size, kScaleFontMin, kScaleFontMax);
+    return true;
+}
+void write_scale_font(Writer& w, const ChartStyle& s) { w.uint(s.scale_font); }
+
 constexpr Field<ChartStyle> chart_style_fields[] = {
     s<&ChartStyle::kind>("kind"),
     s<&ChartStyle::up_body>("up_body"),
@@ -124,7 +132,7 @@ constexpr Field<ChartStyle> chart_style_fields[] = {
     s<&ChartStyle::crosshair>("crosshair"),
     s<&ChartStyle::crosshair_style>("crosshair_style"),
     s<&ChartStyle::scale_text>("scale_text"),
-    s<&ChartStyle::scale_font>("scale_font"),
+    {"scale_font", read_scale_font, write_scale_font, Need::Default},
     s<&ChartStyle::watermark>("watermark"),
 };
 static_assert(std::size(chart_style_fields) == 50);
