@@ -260,8 +260,8 @@ EvalFn method_call_form(const Expr& e) {
 }
 
 EvalFn pure_value_form(const Expr& e) {
-    if (e.kind != ExprKind::NativeCall || !e.reg || !pure_call_float(e) || e.state_slot != kNoStateSlot ||
-        !native_call_node(e))
+    if (e.kind != ExprKind::NativeCall || !e.reg || !(pure_call_float(e) || pure_call_cast(e)) ||
+        e.state_slot != kNoStateSlot || !native_call_node(e))
         return nullptr;
     if (e.args.size() == 1) return ev_pure_call<1>;
     return e.args.size() == 2 ? ev_pure_call<2> : nullptr;

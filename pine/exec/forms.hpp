@@ -92,7 +92,8 @@ EvalFn math_extreme_form(bool max);
 // out: its arguments made in place and its handler called straight; none
 // for any other node.
 EvalFn native_call_form(const Expr& e);
-// Such a call of a pure built-in of numbers to a float (pure_call_float),
+// Such a call of a pure built-in of numbers to a float (pure_call_float) or
+// a cast (pure_call_cast),
 // its register form chosen: made through that form wherever its value is
 // asked for as a value; none for any other node.
 EvalFn pure_value_form(const Expr& e);
@@ -118,6 +119,18 @@ EvalFn array_set_form(bool method);
 // evaluator is that operator's of forms Any and r; none for other forms.
 EvalFn array_set_item_operator_form(bool method, Operator op, Mode r);
 EvalFn matrix_cell_form(bool method, bool set);
+
+// ---- user-type fields (fields.cpp)
+
+// Gives every field read and write of the script its field's places.
+void place_fields(CompiledScript& program);
+// A field read through the field's places.
+Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// obj.field := v (and its operators) with the field found through `places`,
+// or by name where none are given: the general walk's statement and its form.
+Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,
+                  PineFrame* outer, Value& out);
+Flow exec_field_assign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 
 // ---- condition tests (conditions.cpp)
 
@@ -177,12 +190,14 @@ NumFn crossing_form(const Expr& e);
 // ---- pure built-ins of numbers in the trees (pure_calls.cpp)
 
 // The register and float evaluators of a call of nz, math.max or math.min
-// of two, or a math function of numbers to a float (NativeEntry's
-// `pure_numeric`); none for any other node.
+// of two, a math function of numbers to a float (NativeEntry's
+// `pure_numeric`), or float() or int() of one value; none for any other node.
 RegFn pure_call_reg_form(const Expr& e);
 NumFn pure_call_num_form(const Expr& e);
 // Whether such a call's value is always a float or na.
 bool pure_call_float(const Expr& e);
+// Whether such a call is a cast, float() or int().
+bool pure_call_cast(const Expr& e);
 
 // ---- built-ins of numbers made here (numeric_calls.cpp)
 

@@ -295,9 +295,9 @@ EvalFn pick_eval(Expr& e) {
         case ExprKind::SwitchExpr:
         case ExprKind::Tuple:
         case ExprKind::ExprHistory:
-        case ExprKind::FieldGet:
         case ExprKind::NewObject:
         case ExprKind::SecurityCall: return eval_compound;
+        case ExprKind::FieldGet: return e.kid[0] ? ev_field_get : eval_compound;
         default: return nullptr;
     }
 }
@@ -494,6 +494,7 @@ ExecFn pick_exec(const Stmt& s, Place p) {
             return reads ? reads : exec_for;
         }
         case StmtKind::VarDeclare: return var_kept_form(p);
+        case StmtKind::FieldAssign: return s.a ? exec_field_assign : exec_stmt_rest;
         case StmtKind::Plot:
             if (s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar) return exec_plot_slot;
             return s.mode == 0 && !s.color && reads ? exec_plot_reg : exec_plot;
@@ -912,6 +913,7 @@ void lift_calls(CompiledScript& program) {
 }  // namespace
 
 void lower_program(CompiledScript& program) {
+    place_fields(program);
     literal_variables(program);
     if (!program.env || !program.env->calls_in_place) lift_calls(program);
     lower_block(program.body, &program.global_layout, false);
