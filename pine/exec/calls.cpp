@@ -178,6 +178,17 @@ Flow ev_native_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     }
 }
 
+// A user function's call as eval_compound makes it, its arguments made in
+// order into the pooled list kept at their count, so no list is grown or
+// emptied per call; the function's frame is the call site's, as always.
+Flow ev_user_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    HeldArgs held(rt, e.args.size());
+    std::vector<Value>& args = held.list();
+    for (std::size_t k = 0; k < args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    return call_user_function(rt, e.number, e.call_site, args, frame, outer, out);
+}
+
 template <std::size_t N>
 EvalFn native_call_of(bool state) {
     return state ? ev_native_call<N, true> : ev_native_call<N, false>;
@@ -265,6 +276,13 @@ EvalFn pure_value_form(const Expr& e) {
         return nullptr;
     if (e.args.size() == 1) return ev_pure_call<1>;
     return e.args.size() == 2 ? ev_pure_call<2> : nullptr;
+}
+
+EvalFn user_call_form(const Expr& e) {
+    if (e.kind != ExprKind::UserCall ||
+        !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
+        return nullptr;
+    return ev_user_call;
 }
 
 EvalFn native_call_form(const Expr& e) {

@@ -7,6 +7,7 @@
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
+#include "pine/exec/registers.hpp"
 
 namespace orv::pine::detail {
 
@@ -82,12 +83,14 @@ void place_fields(CompiledScript& program) {
     }
 }
 
-Flow object_fields(PineRuntime& rt, const Value& x, PineObject*& obj) {
+namespace {
+
+[[gnu::noinline]] Flow no_fields(PineRuntime& rt, const Value& x) {
     if (x.tag == ValueTag::Na) return rt.fail("Can't read a field of an object that is na.");
-    obj = rt.ctx.heap.get_as<PineObject>(x);
-    if (!obj) return rt.fail("This value has no fields.");
-    return Flow::Normal;
+    return rt.fail("This value has no fields.");
 }
+
+}  // namespace
 
 Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr& object = *e.kid[0];
@@ -98,8 +101,9 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     } else if (Flow f = ev(rt, object, frame, outer, held); f != Flow::Normal) {
         return f;
     }
-    PineObject* obj = nullptr;
-    if (Flow f = object_fields(rt, *x, obj); f != Flow::Normal) return f;
+    PineObject* obj = x->tag == ValueTag::Na ? nullptr : rt.ctx.heap.get_as<PineObject>(*x);
+    if (!obj) [[unlikely]]
+        return no_fields(rt, *x);
     std::size_t index = 0;
     if (Flow f =
             field_place(rt, e.places.get(), obj->type, e.name ? std::string_view(*e.name) : std::string_view(), index);
@@ -108,6 +112,20 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     // Copied out before `held` (the object's only holder, perhaps) goes.
     out = index < obj->fields.size() ? obj->fields[index] : Value::na();
     return Flow::Normal;
+}
+
+RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail || tag_of(r) != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    const PineObject* obj = rt.ctx.heap.get_as<PineObject>(value_of(r));
+    const std::vector<std::uint16_t>* places = e.places.get();
+    if (!obj || !places || obj->type >= places->size()) [[unlikely]]
+        return kBailed;
+    const std::uint16_t k = (*places)[obj->type];
+    if (k == kNoField) [[unlikely]]
+        return kBailed;
+    return k < obj->fields.size() ? reg_of(obj->fields[k]) : kRegNa;
 }
 
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,

@@ -92,6 +92,9 @@ EvalFn math_extreme_form(bool max);
 // out: its arguments made in place and its handler called straight; none
 // for any other node.
 EvalFn native_call_form(const Expr& e);
+// A call of a user function with every argument given: its arguments made
+// in place in a pooled list; none for any other node.
+EvalFn user_call_form(const Expr& e);
 // Such a call of a pure built-in of numbers to a float (pure_call_float) or
 // a cast (pure_call_cast),
 // its register form chosen: made through that form wherever its value is
@@ -124,8 +127,11 @@ EvalFn matrix_cell_form(bool method, bool set);
 
 // Gives every field read and write of the script its field's places.
 void place_fields(CompiledScript& program);
-// A field read through the field's places.
+// A field read through the field's places; in registers, where its object
+// is a tree that only reads (any case but a field the object's type has
+// bails, and the general evaluator then gives its value or message).
 Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // obj.field := v (and its operators) with the field found through `places`,
 // or by name where none are given: the general walk's statement and its form.
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,

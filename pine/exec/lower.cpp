@@ -291,7 +291,10 @@ EvalFn pick_eval(Expr& e) {
                        : nullptr;
         case ExprKind::NativeCall:
         case ExprKind::DynamicMethodCall: return pick_call(e);
-        case ExprKind::UserCall:
+        case ExprKind::UserCall: {
+            const EvalFn user = user_call_form(e);
+            return user ? user : eval_compound;
+        }
         case ExprKind::SwitchExpr:
         case ExprKind::Tuple:
         case ExprKind::ExprHistory:
@@ -323,6 +326,7 @@ RegFn pick_reg(const Expr& e) {
             if (direct_history(e)) return reg_back;
             return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
+        case ExprKind::FieldGet: return e.args.size() == 1 && e.places ? reg_field : nullptr;
         case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
         case ExprKind::And:
         case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
