@@ -120,6 +120,9 @@ bool repeatable(const Expr& x) {
         case ExprKind::InputRef: return true;
         case ExprKind::Neg:
         case ExprKind::BinaryOp:
+        // A field of such an object (an array a type holds): reading it
+        // changes nothing, and where it fails the first read says so.
+        case ExprKind::FieldGet:
             return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && repeatable(*a); });
         default: return false;
     }
