@@ -104,14 +104,17 @@ TEST(PineUserTypeForms, ScriptsAgreeWithTheGeneralWalk) {
          true},
         {"a field written on an object the type lacks it in",
          "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\ntype B\n    float y = 3.0\nput_y(o) =>\n"
-         "    o.y := close\n    0\nvar a = A.new()\nvar b = B.new()\nplot(put_y(b) + b.y)\nplot(bar_index > 3 ? put_y(a) : 0)\n",
+         "    o.y := close\n    0\nvar a = A.new()\nvar b = B.new()\nplot(put_y(b) + b.y)\nplot(bar_index > 3 ? "
+         "put_y(a) : 0)\n",
          true},
-        {"a field of an object that is na", "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\nA a = na\n"
-                                             "if bar_index == 7\n    a := A.new()\nplot(bar_index > 9 ? a.x : 0)\n"
-                                             "plot(bar_index > 2 ? a.x * 2 : 1)\n",
+        {"a field of an object that is na",
+         "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\nA a = na\n"
+         "if bar_index == 7\n    a := A.new()\nplot(bar_index > 9 ? a.x : 0)\n"
+         "plot(bar_index > 2 ? a.x * 2 : 1)\n",
          true},
         {"a field of a value that is no object",
-         "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\nget_x(o) => o.x\nplot(bar_index > 4 ? get_x(close) : 0)\n",
+         "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\nget_x(o) => o.x\nplot(bar_index > 4 ? "
+         "get_x(close) : 0)\n",
          true},
         {"arrays held in fields read in a loop",
          "//@version=6\nindicator(\"t\")\ntype Levels\n    array<float> prices\n    array<int> ages\n"
@@ -135,6 +138,12 @@ TEST(PineUserTypeForms, ScriptsAgreeWithTheGeneralWalk) {
          "//@version=6\nindicator(\"t\")\nn = bar_index % 4\nb = close > open\nfloat f = n == 0 ? na : close / n\n"
          "int k = n == 1 ? na : n * 3\nplot(float(k) + float(n - 1) * 0.5)\nplot(int(f))\nplot(int(k))\n"
          "plot(float(f))\nplot(na(float(k)) ? -1 : 1)\nplot(int(b ? 1.9 : -1.9))\nplot(int(1e300 * f))\n",
+         false},
+        // Inside math.max, which has no float form, the casts are read in registers.
+        {"casts read in registers",
+         "//@version=5\nindicator(\"t\")\nn = bar_index % 5\nint k = n == 1 ? na : n * 3 + 1\n"
+         "float f = n == 0 ? na : close / n\nplot(math.max(float(f) / 2, float(k) - 100.0))\n"
+         "plot(math.max(int(f) / 2, -100))\nplot(math.min(float(n) / 4, 1e9))\n",
          false},
         {"casts in a loop's straight body",
          "//@version=6\nindicator(\"t\")\nsx = 0.0\nsxy = 0.0\nN = 5 + bar_index % 3\nfor i = 0 to N - 1\n"
