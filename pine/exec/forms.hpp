@@ -258,6 +258,10 @@ Flow exec_alert_condition(PineRuntime& rt, const Stmt& s, PineFrame& frame, Pine
 Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// An expression statement of a tree that only reads (a one-line function's
+// value, most often), made in registers; what they can't make, the tree's
+// evaluator makes.
+Flow exec_eval_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 // A loop whose bounds are int literals well inside 2^52 and that has no

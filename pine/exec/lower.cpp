@@ -488,7 +488,10 @@ ExecFn pick_exec(const Stmt& s, Place p) {
     switch (s.kind) {
         case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
         case StmtKind::Reassign: return reads ? reassign_reg_form(s.op, p) : reassign_form(s.op);
-        case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
+        case StmtKind::Eval:
+            if (s.value->eval == ev_if) return exec_if;
+            return reads && s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal ? exec_eval_reg
+                                                                                                      : exec_eval;
         case StmtKind::ForRange: {
             constexpr std::int64_t kExact = std::int64_t(1) << 52;
             const auto exact_int = [](const Expr* x) {

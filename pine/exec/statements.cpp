@@ -670,6 +670,14 @@ Flow exec_var_kept(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 }  // namespace
 
 // plot(v) of such a tree, with no colour.
+Flow exec_eval_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return ev(rt, *s.value, frame, outer, out);
+    out = value_of(r);
+    return Flow::Normal;
+}
+
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     const RegValue r = s.value->reg(rt, *s.value, frame, outer);
     if (r.head == kRegBail) [[unlikely]]
