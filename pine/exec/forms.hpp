@@ -79,6 +79,8 @@ struct Place {
 Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out);
 Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out);
 Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out);
+// The script's variable read in a function (na where there is no script frame).
+Flow ev_global_var(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer, Value& out);
 Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
@@ -151,6 +153,7 @@ TestFn compare_test_form(Operator op, Mode l, Mode r);
 
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*);
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*);
+RegValue reg_global(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer);
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);

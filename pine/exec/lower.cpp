@@ -281,6 +281,7 @@ EvalFn pick_eval(Expr& e) {
         case ExprKind::Literal: return ev_literal;
         case ExprKind::FrameVar: return ev_frame_var;
         case ExprKind::BarField: return ev_bar_field;
+        case ExprKind::GlobalVar: return ev_global_var;
         case ExprKind::FrameVarHistory:
         case ExprKind::BarFieldHistory: return pick_history(e);
         case ExprKind::BinaryOp: return pick_binary(e);
@@ -318,7 +319,7 @@ RegFn pick_reg(const Expr& e) {
     switch (e.kind) {
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
-        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVar: return reg_global;
         case ExprKind::InputRef:
         case ExprKind::SourceInput:
         case ExprKind::GlobalVarHistory:
