@@ -5,7 +5,6 @@
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
-#include "pine/natives/core.hpp"
 
 namespace orv::pine::detail {
 

@@ -59,9 +59,7 @@ std::string typed_script() {
             case 1: src += "s += " + o + "." + name + " * 2 - close\n"; break;
             case 2: src += o + "." + name + " := " + o + "." + name + " + close / 100\n"; break;
             case 3: src += o + "." + name + " += 1\n"; break;
-            case 4:
-                src += "for i = 0 to 2\n    s += float(i) * " + o + "." + name + "\n";
-                break;
+            case 4: src += "for i = 0 to 2\n    s += float(i) * " + o + "." + name + "\n"; break;
             case 5: src += "s += " + o + "." + name + " > close ? " + o + "." + name + " : -1.0\n"; break;
             case 6:
                 src += "if bar_index == 30\n    s += " + std::string(own_field ? "0.0" : "none." + name) + "\n";
@@ -71,8 +69,7 @@ std::string typed_script() {
     }
     src += "plot(s)\n";
     for (int t = 0; t < types; ++t)
-        for (int f : fields[std::size_t(t)])
-            src += "plot(o" + std::to_string(t) + "." + kFieldNames[f] + ")\n";
+        for (int f : fields[std::size_t(t)]) src += "plot(o" + std::to_string(t) + "." + kFieldNames[f] + ")\n";
     return src;
 }
 
