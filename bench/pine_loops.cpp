@@ -9,9 +9,12 @@
 // into another new array whose range array.max and array.min give, and its
 // deviation summed with math.pow; then the slope of log size against log
 // mean rescaled range is fitted); the same as scripts publish it (version 6,
-// float bounds, in a function, with continue); and the test scripts that loop. Before
+// float bounds, in a function, with continue); a wave scanner of user types
+// (objects in an array, their fields read in a function called for every
+// choice of swings); and the test scripts that loop. Before
 // timing, every bar's plots are the known answer the same computation in
-// C++ gives, bit for bit.
+// C++ gives (the published Hurst and the scanner: the general walk's), bit
+// for bit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -246,6 +249,76 @@ hurst(series float src, simple int len) =>
         h := (m * sxy - sx * sy) / (m * sxx - sx * sx)
     h
 plot(hurst(close, length), "Hurst")
+)pine";
+
+// A wave scanner of user types as published scripts write one: swings kept
+// as objects in an array, and on every bar every choice of four earlier
+// swings with the last scored by a function of five objects that reads
+// their fields, calls small functions with float() casts and returns an
+// object whose fields the loop reads back.
+constexpr const char* kSwingScanner = R"pine(//@version=6
+indicator("Swing scanner", overlay = true)
+type Swing
+    int x
+    float y
+    int dir
+type Pattern
+    bool bull
+    float score
+    int x1
+    int x5
+    float target
+var swings = array.new<Swing>()
+f_price(int x1, float y1, int x2, float y2, int x) =>
+    x2 == x1 ? y1 : y1 + (y2 - y1) * float(x - x1) / float(x2 - x1)
+f_slope(int x1, float y1, int x2, float y2) =>
+    x2 == x1 ? na : (y2 - y1) / float(x2 - x1)
+f_add_swing(int x, float y, int dir) =>
+    sz = array.size(swings)
+    if sz == 0
+        array.push(swings, Swing.new(x, y, dir))
+    else
+        last = array.get(swings, sz - 1)
+        if last.dir == dir
+            if dir == 1 ? y > last.y : y < last.y
+                array.set(swings, sz - 1, Swing.new(x, y, dir))
+        else
+            array.push(swings, Swing.new(x, y, dir))
+    while array.size(swings) > 10
+        array.shift(swings)
+f_eval(Swing p1, Swing p2, Swing p3, Swing p4, Swing p5) =>
+    bullSeq = p1.dir == -1 and p2.dir == 1 and p3.dir == -1 and p4.dir == 1 and p5.dir == -1
+    bearSeq = p1.dir == 1 and p2.dir == -1 and p3.dir == 1 and p4.dir == -1 and p5.dir == 1
+    line13 = f_price(p1.x, p1.y, p3.x, p3.y, p5.x)
+    dist = math.abs(p5.y - line13)
+    m13 = f_slope(p1.x, p1.y, p3.x, p3.y)
+    m24 = f_slope(p2.x, p2.y, p4.x, p4.y)
+    same = not na(m13) and not na(m24) and math.sign(m13) == math.sign(m24)
+    span = p5.x - p1.x
+    legs = float(math.max(p2.x - p1.x, p5.x - p4.x)) / float(math.max(1, span))
+    score = (bullSeq or bearSeq ? 40 : 0) + (same ? 20 : 0) + (legs <= 0.4 ? 20 : 0) - dist
+    Pattern.new(bullSeq, score, p1.x, p5.x, f_price(p1.x, p1.y, p4.x, p4.y, p5.x))
+ph = ta.pivothigh(high, 3, 3)
+pl = ta.pivotlow(low, 3, 3)
+if not na(ph)
+    f_add_swing(bar_index - 3, ph, 1)
+if not na(pl)
+    f_add_swing(bar_index - 3, pl, -1)
+float best = na
+float target = na
+n = array.size(swings)
+if n >= 5
+    p5 = array.get(swings, n - 1)
+    for i1 = 0 to n - 5
+        for i2 = i1 + 1 to n - 4
+            for i3 = i2 + 1 to n - 3
+                for i4 = i3 + 1 to n - 2
+                    p = f_eval(array.get(swings, i1), array.get(swings, i2), array.get(swings, i3), array.get(swings, i4), p5)
+                    if na(best) or p.score > best
+                        best := p.score
+                        target := p.target
+plot(best, "Best score")
+plot(target, "Target")
 )pine";
 
 constexpr const char* kHurstRescaledRange = R"pine(//@version=5
@@ -610,6 +683,12 @@ void BM_PineHurstPublished2000(benchmark::State& state) {
     orv::bench::run_as_general_walk(state, kHurstPublished, 2'000, "every bar's exponent is the general walk's");
 }
 
+// Before timing, every bar's best score and target are the general walk's, bit for bit.
+void BM_PineSwingScanner2000(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state, kSwingScanner, 2'000,
+                                    "every bar's best score and target are the general walk's");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
@@ -618,3 +697,4 @@ BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs
 BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineHurstRescaledRange2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineHurstPublished2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineSwingScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

@@ -26,6 +26,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->candidates = e.candidates;
     c->methods = e.methods;
     c->name = e.name;
+    c->places = e.places;
     c->native = e.native;
     c->offset = e.offset;
     c->operand_at[0] = e.operand_at[0];
@@ -70,6 +71,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.mode = s.mode;
     c.targets = s.targets;
     c.field = s.field;
+    c.places = s.places;
     c.body = clone_block(s.body);
     c.exec = s.exec;
     c.form = s.form;

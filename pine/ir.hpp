@@ -54,6 +54,11 @@ using FlatFn = bool (*)(const PineRuntime&, const Expr&, const PineFrame&, bool&
 
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
+// A field's place in each of a script's user types, by type number
+// (kNoField where a type has none), made once when the script is lowered:
+// a read or write of a field then finds it with no look-up by name.
+constexpr std::uint16_t kNoField = 0xFFFF;
+using FieldPlaces = std::shared_ptr<const std::vector<std::uint16_t>>;
 constexpr std::uint64_t kUnboundedHistory = 5000;
 
 // What the runtime needs to build one frame instance.
@@ -126,6 +131,7 @@ struct Stmt {
     std::uint8_t mode = 0;           // Plot: 0 value, 1 condition, 2 arrow
     std::vector<TupleTarget> targets;
     SharedText field;             // FieldAssign
+    FieldPlaces places;           // FieldAssign: the field's place by type
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
     // How the block runs it without a call (kStmt* flags); 0: through `exec`.
@@ -278,6 +284,7 @@ struct Expr {
     std::vector<MethodCandidate> candidates;            // DynamicMethodCall
     std::shared_ptr<const MethodTable> methods;         // DynamicMethodCall: the built-in per namespace, or null
     SharedText name;                                    // FieldGet field, DynamicMethodCall method
+    FieldPlaces places;                                 // FieldGet: the field's place by type
     const NativeEntry* native = nullptr;
     std::vector<Branch> branches;               // IfExpr, SwitchExpr
     std::optional<Block> else_block;            // IfExpr

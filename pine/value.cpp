@@ -135,6 +135,25 @@ std::int64_t saturating_int(double x) {
     return std::int64_t(x);
 }
 
+Value cast_int(const Value& x) {
+    switch (x.tag) {
+        case ValueTag::Bool: return Value::integer(x.flag ? 1 : 0);
+        case ValueTag::Int: return x;
+        case ValueTag::Float: return std::isfinite(x.f) ? Value::integer(saturating_int(x.f)) : Value::na();
+        default: return Value::na();
+    }
+}
+
+Value cast_float(const Value& x) {
+    switch (x.tag) {
+        case ValueTag::Na: return Value::na();
+        case ValueTag::Bool: return Value::floating(x.flag ? 1.0 : 0.0);
+        case ValueTag::Int: return Value::floating(double(x.i));
+        case ValueTag::Float: return x;
+        default: return Value::floating(std::nan(""));
+    }
+}
+
 namespace {
 
 // Fixed-point text of x with exactly `decimals` digits, correctly rounded

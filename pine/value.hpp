@@ -299,6 +299,13 @@ inline Value negate(const Value& v) {
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);
 
+// The casts int(x) and float(x), for the built-ins and every form that
+// makes them: int of a float truncates toward zero, saturating, and is na
+// for NaN and the infinities; a bool is 1 or 0; na stays na (float of a
+// value of another kind is NaN, int of one na).
+Value cast_int(const Value& x);
+Value cast_float(const Value& x);
+
 // The 0..100 transparency scale scripts use against the alpha byte colours
 // store (0xRRGGBBAA): round((100 - t) * 255 / 100) with t clamped to 0..100,
 // halves away from zero; NaN gives 0 (invisible). Callers that read na

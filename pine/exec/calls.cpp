@@ -20,16 +20,16 @@ namespace orv::pine::detail {
     return check_time(rt);
 }
 
-Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
-                        PineFrame& frame, PineFrame* outer, Value& out) {
-    const UserFunction& fn = rt.program->functions[index];
-    if (rt.depth >= kCallDepthLimit)
-        return rt.fail("Function calls are nested too deeply (more than " + std::to_string(kCallDepthLimit) +
-                       " levels).");
-    std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
-    if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
-    const std::size_t n = std::min(args.size(), child->slots.size());
-    for (std::size_t k = 0; k < n; ++k) assign_slot(rt, *child, std::uint16_t(k), std::move(args[k]));
+namespace {
+
+[[gnu::noinline]] Flow nested_too_deeply(PineRuntime& rt) {
+    return rt.fail("Function calls are nested too deeply (more than " + std::to_string(kCallDepthLimit) + " levels).");
+}
+
+// A user function's body run in its call site's frame `child`, its
+// arguments already in their slots; the frame goes back to its place after.
+Flow run_user_body(PineRuntime& rt, const UserFunction& fn, std::uint16_t site, std::unique_ptr<PineFrame> child,
+                   PineFrame& frame, PineFrame* outer, Value& out) {
     const std::uint32_t saved = rt.line;
     ++rt.depth;
     Flow f = exec_stmts(rt, fn.body, *child, outer ? outer : &frame, out);
@@ -41,6 +41,19 @@ Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site
         return Flow::Normal;
     }
     return f;
+}
+
+}  // namespace
+
+Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
+                        PineFrame& frame, PineFrame* outer, Value& out) {
+    const UserFunction& fn = rt.program->functions[index];
+    if (rt.depth >= kCallDepthLimit) return nested_too_deeply(rt);
+    std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
+    if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
+    const std::size_t n = std::min(args.size(), child->slots.size());
+    for (std::size_t k = 0; k < n; ++k) assign_slot(rt, *child, std::uint16_t(k), std::move(args[k]));
+    return run_user_body(rt, fn, site, std::move(child), frame, outer, out);
 }
 
 namespace {
@@ -178,6 +191,46 @@ Flow ev_native_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     }
 }
 
+// A user function's call as eval_compound makes it, its arguments made in
+// order into the pooled list kept at their count, so no list is grown or
+// emptied per call; the function's frame is the call site's, as always.
+Flow ev_user_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    HeldArgs held(rt, e.args.size());
+    std::vector<Value>& args = held.list();
+    for (std::size_t k = 0; k < args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    return call_user_function(rt, e.number, e.call_site, args, frame, outer, out);
+}
+
+// The same call whose arguments hold no block (so their evaluation ends in
+// a value or an error, never a break): each made straight into its slot of
+// the call site's frame, which nothing reads until the body runs; where one
+// fails the run stops, as it does after the general call.
+Flow ev_user_call_in_place(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const UserFunction& fn = rt.program->functions[e.number];
+    std::unique_ptr<PineFrame>& held = frame.children[e.call_site];
+    if (!held) held = std::make_unique<PineFrame>(new_frame(fn.layout));
+    PineFrame& child = *held;
+    const std::size_t n = e.args.size(), slots = child.slots.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k < slots) [[likely]] {
+            if (Flow f = ev(rt, *e.args[k], frame, outer, child.slots[k]); f != Flow::Normal) return f;
+            child.stamps[k] = rt.serial;
+        } else {
+            Value unused;
+            if (Flow f = ev(rt, *e.args[k], frame, outer, unused); f != Flow::Normal) return f;
+        }
+    }
+    if (rt.depth >= kCallDepthLimit) return nested_too_deeply(rt);
+    return run_user_body(rt, fn, e.call_site, std::move(held), frame, outer, out);
+}
+
+bool holds_no_block(const Expr& x) {
+    if (!x.branches.empty() || x.else_block || x.security) return false;
+    if (x.receiver && !holds_no_block(*x.receiver)) return false;
+    return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && holds_no_block(*a); });
+}
+
 template <std::size_t N>
 EvalFn native_call_of(bool state) {
     return state ? ev_native_call<N, true> : ev_native_call<N, false>;
@@ -260,11 +313,20 @@ EvalFn method_call_form(const Expr& e) {
 }
 
 EvalFn pure_value_form(const Expr& e) {
-    if (e.kind != ExprKind::NativeCall || !e.reg || !pure_call_float(e) || e.state_slot != kNoStateSlot ||
-        !native_call_node(e))
+    if (e.kind != ExprKind::NativeCall || !e.reg || !(pure_call_float(e) || pure_call_cast(e)) ||
+        e.state_slot != kNoStateSlot || !native_call_node(e))
         return nullptr;
     if (e.args.size() == 1) return ev_pure_call<1>;
     return e.args.size() == 2 ? ev_pure_call<2> : nullptr;
+}
+
+EvalFn user_call_form(const Expr& e) {
+    if (e.kind != ExprKind::UserCall ||
+        !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
+        return nullptr;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return holds_no_block(*a); })
+               ? ev_user_call_in_place
+               : ev_user_call;
 }
 
 EvalFn native_call_form(const Expr& e) {

@@ -84,6 +84,8 @@ struct Place {
 Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out);
 Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out);
 Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out);
+// The script's variable read in a function (na where there is no script frame).
+Flow ev_global_var(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer, Value& out);
 Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
@@ -97,7 +99,11 @@ EvalFn math_extreme_form(bool max);
 // out: its arguments made in place and its handler called straight; none
 // for any other node.
 EvalFn native_call_form(const Expr& e);
-// Such a call of a pure built-in of numbers to a float (pure_call_float),
+// A call of a user function with every argument given: its arguments made
+// in place in a pooled list; none for any other node.
+EvalFn user_call_form(const Expr& e);
+// Such a call of a pure built-in of numbers to a float (pure_call_float) or
+// a cast (pure_call_cast),
 // its register form chosen: made through that form wherever its value is
 // asked for as a value; none for any other node.
 EvalFn pure_value_form(const Expr& e);
@@ -124,6 +130,21 @@ EvalFn array_set_form(bool method);
 EvalFn array_set_item_operator_form(bool method, Operator op, Mode r);
 EvalFn matrix_cell_form(bool method, bool set);
 
+// ---- user-type fields (fields.cpp)
+
+// Gives every field read and write of the script its field's places.
+void place_fields(CompiledScript& program);
+// A field read through the field's places; in registers, where its object
+// is a tree that only reads (any case but a field the object's type has
+// bails, and the general evaluator then gives its value or message).
+Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// obj.field := v (and its operators) with the field found through `places`,
+// or by name where none are given: the general walk's statement and its form.
+Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,
+                  PineFrame* outer, Value& out);
+Flow exec_field_assign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+
 // ---- condition tests (conditions.cpp)
 
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
@@ -137,6 +158,7 @@ TestFn compare_test_form(Operator op, Mode l, Mode r);
 
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*);
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*);
+RegValue reg_global(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer);
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
@@ -182,12 +204,14 @@ NumFn crossing_form(const Expr& e);
 // ---- pure built-ins of numbers in the trees (pure_calls.cpp)
 
 // The register and float evaluators of a call of nz, math.max or math.min
-// of two, or a math function of numbers to a float (NativeEntry's
-// `pure_numeric`); none for any other node.
+// of two, a math function of numbers to a float (NativeEntry's
+// `pure_numeric`), or float() or int() of one value; none for any other node.
 RegFn pure_call_reg_form(const Expr& e);
 NumFn pure_call_num_form(const Expr& e);
 // Whether such a call's value is always a float or na.
 bool pure_call_float(const Expr& e);
+// Whether such a call is a cast, float() or int().
+bool pure_call_cast(const Expr& e);
 
 // ---- built-ins of numbers made here (numeric_calls.cpp)
 
@@ -291,6 +315,10 @@ Flow exec_alert_condition(PineRuntime& rt, const Stmt& s, PineFrame& frame, Pine
 Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// An expression statement of a tree that only reads (a one-line function's
+// value, most often), made in registers; what they can't make, the tree's
+// evaluator makes.
+Flow exec_eval_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 // A loop whose bounds are int literals well inside 2^52 and that has no

@@ -120,6 +120,9 @@ bool repeatable(const Expr& x) {
         case ExprKind::InputRef: return true;
         case ExprKind::Neg:
         case ExprKind::BinaryOp:
+        // A field of such an object (an array a type holds): reading it
+        // changes nothing, and where it fails the first read says so.
+        case ExprKind::FieldGet:
             return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && repeatable(*a); });
         default: return false;
     }
@@ -278,6 +281,7 @@ EvalFn pick_eval(Expr& e) {
         case ExprKind::Literal: return ev_literal;
         case ExprKind::FrameVar: return ev_frame_var;
         case ExprKind::BarField: return ev_bar_field;
+        case ExprKind::GlobalVar: return ev_global_var;
         case ExprKind::FrameVarHistory:
         case ExprKind::BarFieldHistory: return pick_history(e);
         case ExprKind::BinaryOp: return pick_binary(e);
@@ -291,13 +295,16 @@ EvalFn pick_eval(Expr& e) {
                        : nullptr;
         case ExprKind::NativeCall:
         case ExprKind::DynamicMethodCall: return pick_call(e);
-        case ExprKind::UserCall:
+        case ExprKind::UserCall: {
+            const EvalFn user = user_call_form(e);
+            return user ? user : eval_compound;
+        }
         case ExprKind::SwitchExpr:
         case ExprKind::Tuple:
         case ExprKind::ExprHistory:
-        case ExprKind::FieldGet:
         case ExprKind::NewObject:
         case ExprKind::SecurityCall: return eval_compound;
+        case ExprKind::FieldGet: return e.kid[0] ? ev_field_get : eval_compound;
         default: return nullptr;
     }
 }
@@ -312,7 +319,7 @@ RegFn pick_reg(const Expr& e) {
     switch (e.kind) {
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
-        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVar: return reg_global;
         case ExprKind::InputRef:
         case ExprKind::SourceInput:
         case ExprKind::GlobalVarHistory:
@@ -323,6 +330,7 @@ RegFn pick_reg(const Expr& e) {
             if (direct_history(e)) return reg_back;
             return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
+        case ExprKind::FieldGet: return e.args.size() == 1 && e.places ? reg_field : nullptr;
         case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
         case ExprKind::And:
         case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
@@ -481,7 +489,10 @@ ExecFn pick_exec(const Stmt& s, Place p) {
     switch (s.kind) {
         case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
         case StmtKind::Reassign: return reads ? reassign_reg_form(s.op, p) : reassign_form(s.op);
-        case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
+        case StmtKind::Eval:
+            if (s.value->eval == ev_if) return exec_if;
+            return reads && s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal ? exec_eval_reg
+                                                                                                      : exec_eval;
         case StmtKind::ForRange: {
             constexpr std::int64_t kExact = std::int64_t(1) << 52;
             const auto exact_int = [](const Expr* x) {
@@ -494,6 +505,7 @@ ExecFn pick_exec(const Stmt& s, Place p) {
             return reads ? reads : exec_for;
         }
         case StmtKind::VarDeclare: return var_kept_form(p);
+        case StmtKind::FieldAssign: return s.a ? exec_field_assign : exec_stmt_rest;
         case StmtKind::Plot:
             if (s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar) return exec_plot_slot;
             return s.mode == 0 && !s.color && reads ? exec_plot_reg : exec_plot;
@@ -929,6 +941,7 @@ void lift_calls(CompiledScript& program) {
 }  // namespace
 
 void lower_program(CompiledScript& program) {
+    place_fields(program);
     literal_variables(program);
     if (!program.env || !program.env->calls_in_place) lift_calls(program);
     lower_block(program.body, &program.global_layout, false);

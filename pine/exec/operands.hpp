@@ -124,6 +124,20 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
 
 Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index);
 
+// The place of field `name` in an object of `type`: from the field's places
+// (FieldPlaces) where its type has it, else looked up by name, which fails
+// as it always did for a field the type lacks.
+[[gnu::always_inline]] inline Flow field_place(PineRuntime& rt, const std::vector<std::uint16_t>* places,
+                                               std::uint16_t type, std::string_view name, std::size_t& index) {
+    if (places && type < places->size()) {
+        if (const std::uint16_t k = (*places)[type]; k != kNoField) [[likely]] {
+            index = k;
+            return Flow::Normal;
+        }
+    }
+    return field_index_of(rt, type, name, index);
+}
+
 [[gnu::noinline]] Flow check_time(PineRuntime& rt);
 
 // The bytes a value adds to a text it is joined to with +.

@@ -1,7 +1,7 @@
 // Pure built-ins of numbers in the register and float trees: the math
-// functions of numbers to a float (a NativeEntry's `pure_numeric`), nz and
-// math.max and math.min of two, each made here as its handler makes it, so
-// a tree that calls them still only reads.
+// functions of numbers to a float (a NativeEntry's `pure_numeric`), nz,
+// math.max and math.min of two, and the casts float() and int(), each made
+// here as its handler makes it, so a tree that calls them still only reads.
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
@@ -97,6 +97,26 @@ RegValue reg_math_extreme(PineRuntime& rt, const Expr& e, PineFrame& frame, Pine
     return reg_general(rt, e, frame, outer);
 }
 
+// float(x) (`Float`) and int(x) of a value in registers: the cast its
+// handler makes, on the same value; a value that shares is the handler's.
+template <bool Float>
+RegValue reg_cast(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return r;
+    return reg_of(Float ? cast_float(value_of(r)) : cast_int(value_of(r)));
+}
+// float(x) in a float tree: the cast of x's register value (x's own float
+// evaluator gives NaN for an int, which the cast makes a number); NaN for
+// na, which the register form makes.
+double num_cast_float(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return kNaN;
+    const Value v = cast_float(value_of(r));
+    return v.tag == ValueTag::Float ? v.f : kNaN;
+}
+
 bool args_read(const Expr& e, std::size_t n) {
     if (e.args.size() != n) return false;
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
@@ -118,6 +138,10 @@ RegFn pure_call_reg_form(const Expr& e) {
         if (p->arity == 2) return reg_pure<2>;
         return nullptr;
     }
+    static const NativeEntry* const to_float = native_lookup("float");
+    static const NativeEntry* const to_int = native_lookup("int");
+    if (to_float && e.native == to_float && args_read(e, 1)) return reg_cast<true>;
+    if (to_int && e.native == to_int && args_read(e, 1)) return reg_cast<false>;
     if (nz && e.native == nz && (args_read(e, 1) || args_read(e, 2))) return reg_nz;
     if (max && e.native == max && args_read(e, 2)) return reg_math_extreme<true>;
     if (min && e.native == min && args_read(e, 2)) return reg_math_extreme<false>;
@@ -125,6 +149,7 @@ RegFn pure_call_reg_form(const Expr& e) {
 }
 
 NumFn pure_call_num_form(const Expr& e) {
+    if (e.reg == reg_cast<true>) return num_cast_float;
     if (!e.reg || !args_numbered(e)) return nullptr;
     if (e.reg == reg_pure<1>) return num_pure<1>;
     if (e.reg == reg_pure<2>) return num_pure<2>;
@@ -132,6 +157,8 @@ NumFn pure_call_num_form(const Expr& e) {
     return nullptr;
 }
 
-bool pure_call_float(const Expr& e) { return e.reg == reg_pure<1> || e.reg == reg_pure<2>; }
+bool pure_call_float(const Expr& e) { return e.reg == reg_pure<1> || e.reg == reg_pure<2> || e.reg == reg_cast<true>; }
+
+bool pure_call_cast(const Expr& e) { return e.reg == reg_cast<true> || e.reg == reg_cast<false>; }
 
 }  // namespace orv::pine::detail

@@ -73,6 +73,10 @@ double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }
 
+RegValue reg_global(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer) {
+    return outer ? reg_of(outer->slots[e.slot]) : kRegNa;
+}
+
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     return reg_reach<Mode::Bar>(rt, e, frame, outer);
 }

@@ -481,23 +481,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             assign_slot(rt, frame, s.slot, std::move(v));
             return Flow::Normal;
         }
-        case StmtKind::FieldAssign: {
-            Value obj, v;
-            if (Flow f = ev(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
-            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-            if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
-            PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
-            if (!o) return rt.fail("This value has no fields.");
-            std::size_t index = 0;
-            if (field_index_of(rt, o->type, s.field ? std::string_view(*s.field) : std::string_view(), index) !=
-                Flow::Normal)
-                return Flow::Error;
-            if (o->fields.size() < index + 1) o->fields.resize(index + 1);
-            if (s.op != Operator::Assign) v = binary_op(s.op, o->fields[index], v);
-            o->fields[index] = v;
-            out = std::move(v);
-            return Flow::Normal;
-        }
+        case StmtKind::FieldAssign: return assign_field(rt, s, nullptr, frame, outer, out);
         case StmtKind::ForRange: return exec_for(rt, s, frame, outer, out);
         case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
         case StmtKind::WhileLoop: {
@@ -683,6 +667,14 @@ Flow exec_var_kept(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 }  // namespace
 
 // plot(v) of such a tree, with no colour.
+Flow exec_eval_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return ev(rt, *s.value, frame, outer, out);
+    out = value_of(r);
+    return Flow::Normal;
+}
+
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     const RegValue r = s.value->reg(rt, *s.value, frame, outer);
     if (r.head == kRegBail) [[unlikely]]

@@ -125,6 +125,11 @@ Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Val
     return Flow::Normal;
 }
 
+Flow ev_global_var(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer, Value& out) {
+    out = outer ? outer->slots[e.slot] : Value::na();
+    return Flow::Normal;
+}
+
 Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
     out = bar_field_now(rt, e.code);
     return Flow::Normal;

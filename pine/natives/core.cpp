@@ -23,28 +23,6 @@ Value fixnan(Value& held, const Value& source) {
     return source;
 }
 
-Value cast_int(const Value& x) {
-    switch (x.tag) {
-        case ValueTag::Bool: return Value::integer(x.flag ? 1 : 0);
-        case ValueTag::Int: return x;
-        case ValueTag::Float: {
-            auto v = truncate_saturating(x.f);
-            return v ? Value::integer(*v) : Value::na();
-        }
-        default: return Value::na();
-    }
-}
-
-Value cast_float(const Value& x) {
-    switch (x.tag) {
-        case ValueTag::Na: return Value::na();
-        case ValueTag::Bool: return Value::floating(x.flag ? 1.0 : 0.0);
-        case ValueTag::Int: return Value::floating(double(x.i));
-        case ValueTag::Float: return x;
-        default: return Value::floating(std::nan(""));
-    }
-}
-
 Value cast_bool(const Value& x) {
     switch (x.tag) {
         case ValueTag::Na: return Value::boolean(false);

@@ -17,8 +17,7 @@ Value nz(const Value& source, const Value* replacement);
 // `held` is the call site's last non-na value (na before the first).
 Value fixnan(Value& held, const Value& source);
 
-Value cast_int(const Value& x);
-Value cast_float(const Value& x);
+// cast_int and cast_float are pine/value.hpp's, which the interpreter's forms share.
 Value cast_bool(const Value& x);
 Value cast_string(const Value& x);
 

@@ -41,6 +41,9 @@ inline void drop_own_forms(Expr& e, GeneralWalk how) {
     // straight, through the general call of the built-in.
     if (detail::math_extreme_node(e) || detail::native_call_node(e)) e.eval = nullptr;
     if (how.numeric_handlers && detail::numeric_call_node(e)) e.eval = nullptr;
+    // A field by its name, a user function through the general call, a
+    // script variable through the general evaluator.
+    if (e.kind == ExprKind::FieldGet || e.kind == ExprKind::UserCall || e.kind == ExprKind::GlobalVar) e.eval = nullptr;
     e.num = nullptr;
     e.flat = false;
     // The scripts are of version 5, whose and and or evaluate both sides:

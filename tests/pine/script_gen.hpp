@@ -189,7 +189,7 @@ private:
 
     std::string call(Choices& c, int depth) {
         const int d = depth - 1;
-        switch (c.pick(14)) {
+        switch (c.pick(15)) {
             case 0: return "ta.sma(" + float_expr(c, d) + ", " + length(c, d) + ")";
             case 1: return "ta.ema(" + float_expr(c, d) + ", " + length(c, d) + ")";
             case 2: return "ta.highest(" + float_expr(c, d) + ", " + length(c, d) + ")";
@@ -205,6 +205,7 @@ private:
             case 10: return "math.log(" + float_expr(c, d) + ")";
             case 11: return "ta.stdev(" + float_expr(c, d) + ", " + length(c, d) + ")";
             case 12: return "ta.wma(" + float_expr(c, d) + ", " + length(c, d) + ")";
+            case 13: return "float(" + int_expr(c, d) + ")";
             default: return "math.pow(" + float_expr(c, d) + ", " + float_expr(c, d) + ")";
         }
     }

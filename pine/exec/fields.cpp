@@ -1,0 +1,154 @@
+// User-type fields read and written through each field's place in the
+// script's types, worked out once when the script is lowered. An object of
+// a type without the field (or of no user type) is looked up by name, which
+// gives the same value or message as before.
+#include <map>
+#include <string>
+
+#include "pine/exec/forms.hpp"
+#include "pine/exec/operands.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+class FieldPlacer {
+public:
+    explicit FieldPlacer(const std::vector<UserType>& types) : types_(types) {}
+
+    void block(Block& b) {
+        for (StmtEntry& entry : b) {
+            Stmt& s = entry.stmt;
+            if (s.kind == StmtKind::FieldAssign && s.field) s.places = places_of(*s.field);
+            for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+                if (*x) expr(**x);
+            block(s.body);
+        }
+    }
+
+    void expr(Expr& e) {
+        if (e.kind == ExprKind::FieldGet && e.name) e.places = places_of(*e.name);
+        for (ExprPtr& a : e.args)
+            if (a) expr(*a);
+        if (e.receiver) expr(*e.receiver);
+        for (Branch& br : e.branches) {
+            if (br.condition) expr(*br.condition);
+            block(br.body);
+        }
+        if (e.else_block) block(*e.else_block);
+        if (e.security) {
+            SecurityRequest& r = *e.security;
+            for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})
+                if (*x) expr(**x);
+        }
+    }
+
+private:
+    // Each name's table is made once and shared by all its reads and writes;
+    // its place in a type is the first field of that name, as the look-up
+    // by name finds it.
+    FieldPlaces places_of(const std::string& name) {
+        FieldPlaces& p = by_name_[name];
+        if (p) return p;
+        std::vector<std::uint16_t> at(types_.size(), kNoField);
+        bool any = false;
+        for (std::size_t t = 0; t < types_.size(); ++t) {
+            const auto& names = types_[t].field_names;
+            for (std::size_t k = 0; k < names.size() && k < kNoField; ++k) {
+                if (names[k] == name) {
+                    at[t] = std::uint16_t(k);
+                    any = true;
+                    break;
+                }
+            }
+        }
+        if (any) p = std::make_shared<const std::vector<std::uint16_t>>(std::move(at));
+        return p;
+    }
+
+    const std::vector<UserType>& types_;
+    std::map<std::string, FieldPlaces, std::less<>> by_name_;
+};
+
+}  // namespace
+
+void place_fields(CompiledScript& program) {
+    FieldPlacer placer(program.types);
+    placer.block(program.body);
+    for (UserFunction& fn : program.functions) {
+        placer.block(fn.body);
+        for (ExprPtr& d : fn.defaults)
+            if (d) placer.expr(*d);
+    }
+}
+
+namespace {
+
+[[gnu::noinline]] Flow no_fields(PineRuntime& rt, const Value& x) {
+    if (x.tag == ValueTag::Na) return rt.fail("Can't read a field of an object that is na.");
+    return rt.fail("This value has no fields.");
+}
+
+}  // namespace
+
+Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& object = *e.kid[0];
+    Value held;
+    const Value* x = &held;
+    if (object.kind == ExprKind::FrameVar) {
+        x = &frame.slots[object.slot];
+    } else if (Flow f = ev(rt, object, frame, outer, held); f != Flow::Normal) {
+        return f;
+    }
+    PineObject* obj = x->tag == ValueTag::Na ? nullptr : rt.ctx.heap.get_as<PineObject>(*x);
+    if (!obj) [[unlikely]]
+        return no_fields(rt, *x);
+    std::size_t index = 0;
+    if (Flow f =
+            field_place(rt, e.places.get(), obj->type, e.name ? std::string_view(*e.name) : std::string_view(), index);
+        f != Flow::Normal)
+        return f;
+    // Copied out before `held` (the object's only holder, perhaps) goes.
+    out = index < obj->fields.size() ? obj->fields[index] : Value::na();
+    return Flow::Normal;
+}
+
+RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail || tag_of(r) != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    const PineObject* obj = rt.ctx.heap.get_as<PineObject>(value_of(r));
+    const std::vector<std::uint16_t>* places = e.places.get();
+    if (!obj || !places || obj->type >= places->size()) [[unlikely]]
+        return kBailed;
+    const std::uint16_t k = (*places)[obj->type];
+    if (k == kNoField) [[unlikely]]
+        return kBailed;
+    return k < obj->fields.size() ? reg_of(obj->fields[k]) : kRegNa;
+}
+
+Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,
+                  PineFrame* outer, Value& out) {
+    Value obj, v;
+    if (Flow f = ev(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+    if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
+    PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
+    if (!o) return rt.fail("This value has no fields.");
+    std::size_t index = 0;
+    if (field_place(rt, places, o->type, s.field ? std::string_view(*s.field) : std::string_view(), index) !=
+        Flow::Normal)
+        return Flow::Error;
+    if (o->fields.size() < index + 1) o->fields.resize(index + 1);
+    if (s.op != Operator::Assign) v = binary_op(s.op, o->fields[index], v);
+    o->fields[index] = v;
+    out = std::move(v);
+    return Flow::Normal;
+}
+
+Flow exec_field_assign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return assign_field(rt, s, s.places.get(), frame, outer, out);
+}
+
+}  // namespace orv::pine::detail
