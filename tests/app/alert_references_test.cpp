@@ -16,6 +16,7 @@
 #include "core/markets.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "series/builtins/catalog.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -559,6 +560,45 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
     }
     // An old file is written back as it was read: no key is made up for it.
     EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
+}
+
+// The plot a plot alert watches, by the index and title it stored: the index
+// while its plot has the title, else the one plot of that title, else none.
+TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
+    auto plots = [](std::vector<const char*> titles) {
+        std::vector<series::PlotSpec> out;
+        for (const char* t : titles) out.push_back(series::PlotSpec{.title = t});
+        return out;
+    };
+    auto plot = [](const char* study, std::uint64_t at, const char* title) {
+        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k"};
+    };
+    struct Case {
+        const char* what;
+        engine::condition::Plot alert;
+        std::vector<series::PlotSpec> plots;
+        std::optional<std::size_t> watched;
+    };
+    const Case cases[] = {
+        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), 1},
+        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), 1},
+        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), 0},
+        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), std::nullopt},
+        {"all plots removed", plot("Two", 0, "Two M"), plots({}), std::nullopt},
+        {"two plots of its title, its index one of them", plot("Two", 1, "Two M"), plots({"M", "M"}), 1},
+        {"two plots of its title, its index neither", plot("Two", 2, "Two M"), plots({"M", "M", "C"}), std::nullopt},
+        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), 1},
+        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), 1},
+        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), 1},
+        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), 1},
+        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), 1},
+        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), 0},
+        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots), c.watched);
+    }
 }
 
 }  // namespace
