@@ -335,13 +335,36 @@ bool layout_replay_waits_for_pick(const App& app) { return layout_replay_waits_f
 
 void cancel_replay_date_load(App& app) { cancel_replay_date_load(app.layout_replay); }
 
+namespace {
+
+// Every study of the live layout, shown or not, under its new key.
+void move_live_study_keys(App& app, const std::unordered_map<std::string, std::string>& moved) {
+    auto move = [&](std::string& key) {
+        if (const auto it = moved.find(key); it != moved.end()) key = it->second;
+    };
+    auto move_chart = [&](Chart& chart) {
+        for (StudyEntry& s : chart.studies) move(s.key);
+        for (SavedStudy& s : chart.pending_scripts) move(s.key);
+    };
+    move_chart(app.active_slot.chart);
+    for (auto& slot : app.chart_slots)
+        if (slot && &slot->chart != &app.active_slot.chart) move_chart(slot->chart);
+    for (ChartState& state : app.layout.unshown)
+        for (SavedStudy& s : state.studies) move(s.key);
+}
+
+}  // namespace
+
 LayoutStoreContext layout_store_context(App& app) {
-    return {.layout = app.layout,
-            .workspace = app.workspace,
-            .notes = app.notes,
-            .layout_state = [&app] { return layout_state_of_app(app); },
-            .revision_sum = [&app] { return revision_sum(app); },
-            .apply_layout = [&app](LayoutState state) { apply_layout(app, std::move(state)); }};
+    return {
+        .layout = app.layout,
+        .workspace = app.workspace,
+        .notes = app.notes,
+        .layout_state = [&app] { return layout_state_of_app(app); },
+        .revision_sum = [&app] { return revision_sum(app); },
+        .apply_layout = [&app](LayoutState state) { apply_layout(app, std::move(state)); },
+        .move_study_keys =
+            [&app](const std::unordered_map<std::string, std::string>& moved) { move_live_study_keys(app, moved); }};
 }
 
 void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions) {

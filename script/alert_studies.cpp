@@ -1,5 +1,7 @@
 #include "script/alert_studies.hpp"
 
+#include "engine/alerts/alert_plot.hpp"
+
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
 #include "base/thread.hpp"
@@ -264,10 +266,18 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     const series::StudyInstance* study = alert_study(rt, alert, env);
     if (!study) return std::nullopt;
     const engine::AlertSeries& s = rt.series.at(engine::alert_series_key(alert));
+    const auto plot = study->entry ? engine::alert_plot_index(*p, study->entry->plots) : std::nullopt;
+    // Told in the Alerts list while it lasts; the study goes on (the script may get its plot back).
+    const auto told = rt.watch_problems.find(alert.id);
+    if (!plot) {
+        if (told == rt.watch_problems.end()) rt.watch_problems.emplace(alert.id, engine::kAlertPlotMissing);
+        return std::nullopt;
+    }
+    if (told != rt.watch_problems.end() && told->second == engine::kAlertPlotMissing) rt.watch_problems.erase(told);
     const auto& values = study->outputs.values;
-    if (s.bars.empty() || p->plot >= values.size() || values[p->plot].empty()) return std::nullopt;
+    if (s.bars.empty() || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
     const series::Bar& newest = s.bars.back();
-    return engine::WatchedPair{values[p->plot].back(), p->value ? *p->value : newest.close, newest.time, s.generation};
+    return engine::WatchedPair{values[*plot].back(), p->value ? *p->value : newest.close, newest.time, s.generation};
 }
 
 std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const engine::AlertEntry& entry,

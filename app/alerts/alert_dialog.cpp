@@ -118,6 +118,26 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
 }
 
 std::optional<std::size_t> matching_source(std::span<const AlertSource> sources, const engine::Condition& c) {
+    if (const auto* a = std::get_if<condition::Plot>(&c)) {
+        // The study's plot at the stored index while it has the stored title
+        // (any, for an alert stored without one); else the one plot of that
+        // title. An alert whose plot is neither keeps its own entry.
+        auto plot_of = [&](std::size_t i) {
+            const auto* b = std::get_if<condition::Plot>(&sources[i].condition);
+            return b && !a->study_key.empty() && b->study_key == a->study_key ? b : nullptr;
+        };
+        std::optional<std::size_t> titled;
+        bool twice = false;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const auto* b = plot_of(i);
+            if (!b) continue;
+            if (b->plot == a->plot && (a->title.empty() || b->title == a->title)) return i;
+            if (a->title.empty() || b->title != a->title) continue;
+            twice = titled.has_value();
+            titled = i;
+        }
+        return twice ? std::nullopt : titled;
+    }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const engine::Condition& s = sources[i].condition;
         // A study's entries by its saved key: an alert stored without one matches none.
@@ -129,10 +149,6 @@ std::optional<std::size_t> matching_source(std::span<const AlertSource> sources,
             if (const auto* b = std::get_if<condition::Line>(&s); b && a->drawing && b->drawing == a->drawing) return i;
         } else if (std::holds_alternative<condition::Price>(c)) {
             if (std::holds_alternative<condition::Price>(s)) return i;
-        } else if (const auto* a = std::get_if<condition::Plot>(&c)) {
-            if (const auto* b = std::get_if<condition::Plot>(&s);
-                b && !a->study_key.empty() && b->study_key == a->study_key && b->plot == a->plot)
-                return i;
         }
     }
     return std::nullopt;

@@ -21,6 +21,7 @@
 #include "base/clock.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_delivery.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "series/inputs_doc.hpp"
@@ -35,6 +36,13 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
+
+// The plot of the chart's study that a plot alert watches, by its stored
+// index and title.
+std::optional<std::size_t> bound_alert_plot(const engine::condition::Plot& p, const BoundStudy& b) {
+    if (!b.study->instance.entry) return std::nullopt;
+    return engine::alert_plot_index(p, b.study->instance.entry->plots);
+}
 
 using engine::Alert;
 using engine::WatchedPair;
@@ -83,11 +91,14 @@ std::vector<const Chart*> open_charts(const AlertsContext& cx) {
     return out;
 }
 
-// A study the chart could not run gives the alert no values: its words say why.
-std::string chart_study_failure(const BoundStudy& b) {
+// A study the chart could not run gives the alert no values: its words say
+// why; so does a study whose plots no longer hold the alert's.
+std::string chart_study_failure(const Alert& a, const BoundStudy& b) {
     const auto it = b.chart->script_errors.find(b.study->id);
-    if (it == b.chart->script_errors.end() || it->second.empty()) return {};
-    return it->second;
+    if (it != b.chart->script_errors.end() && !it->second.empty()) return it->second;
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition); p && !bound_alert_plot(*p, b))
+        return std::string(engine::kAlertPlotMissing);
+    return {};
 }
 
 }  // namespace
@@ -150,9 +161,10 @@ std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart
         const Chart* only[] = {&chart};
         const auto bound = alert_chart_study(a, only);
         if (!bound) return std::nullopt;
+        const auto plot = bound_alert_plot(*p, *bound);
         const auto& values = bound->study->instance.outputs.values;
-        if (p->plot >= values.size() || values[p->plot].empty()) return std::nullopt;
-        out.a = values[p->plot].back();
+        if (!plot || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
+        out.a = values[*plot].back();
         out.b = p->value ? *p->value : last.close;
         return out;
     }
@@ -334,7 +346,7 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         }
         on_chart.push_back(e.alert.id);
         if (const auto bound = alert_chart_study(e.alert, charts))
-            if (std::string why = chart_study_failure(*bound); !why.empty())
+            if (std::string why = chart_study_failure(e.alert, *bound); !why.empty())
                 rt.watch_problems[e.alert.id] = std::move(why);
     }
     for (const engine::AlertEntry& e : rt.alerts)

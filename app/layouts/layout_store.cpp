@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/layouts/current_layout_state.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/ui/icons.hpp"
 #include "app/layouts/layouts_doc.hpp"
@@ -94,10 +95,14 @@ std::int64_t next_layout_id(const LayoutStoreContext& cx) {
 bool copy_layout(const LayoutStoreContext& cx) {
     save_layout_now(cx);
     const std::string name = cx.layout.name + " copy";
-    auto json = layout_json(cx);
-    if (!json) return false;
+    LayoutState state = cx.layout_state();
+    std::unordered_map<std::string, std::string> moved;
+    for (ChartState& chart : state.charts)
+        for (SavedStudy& study : chart.studies)
+            if (!study.key.empty()) study.key = moved.try_emplace(study.key, new_study_key()).first->second;
     const std::int64_t id = next_layout_id(cx);
-    if (!write_row(cx, id, name, *json)) return false;
+    if (!write_row(cx, id, name, layout_state_to_json(state))) return false;
+    if (cx.move_study_keys) cx.move_study_keys(moved);
     note_id_given(cx, id);
     cx.layout.id = id;
     cx.layout.name = name;

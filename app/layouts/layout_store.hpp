@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace orv::core {
 struct Workspace;
@@ -32,6 +33,8 @@ struct LayoutStoreContext {
     std::function<LayoutState()> layout_state;
     std::function<std::int64_t()> revision_sum;
     std::function<void(LayoutState)> apply_layout;
+    // Gives the live charts' studies the keys a copied layout gave them (old key to new).
+    std::function<void(const std::unordered_map<std::string, std::string>&)> move_study_keys;
 };
 
 inline constexpr std::string_view kLayoutNotSaved = "Couldn't save the layout";
@@ -51,7 +54,9 @@ void autosave_layout(const LayoutStoreContext& cx, bool forced);
 // deleted layout's id is never handed out again.
 std::int64_t next_layout_id(const LayoutStoreContext& cx);
 
-// Saves the current layout, then continues in a copy named "<name> copy".
+// Saves the current layout, then continues in a copy named "<name> copy". The
+// copy's studies take keys of their own, so that no two stored layouts hold
+// one study key and an alert stays with the study of the layout it was made in.
 bool copy_layout(const LayoutStoreContext& cx);
 // Saves the current layout, then opens a new one with the default chart.
 bool new_layout(const LayoutStoreContext& cx);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
@@ -91,13 +93,205 @@ StorageResult<void> each_section_row(std::string_view text, F&& take) {
     return {};
 }
 
-StorageResult<void> merge_drawings(Db& tx, std::string_view text, bool replace) {
+// One step into a stored record: the member `key` of its object form, or the
+// element `index` of its array form.
+struct PathStep {
+    std::string_view key;
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+};
+constexpr PathStep drawing_id_path[] = {{"id", 0}};
+constexpr PathStep alert_symbol_path[] = {{"symbol", 2}};
+constexpr PathStep alert_drawing_path[] = {{"condition", 4}, {"Line"}, {"drawing", 6}};
+
+// Where the value at `path` sits in `text` (its first byte, one past its
+// last); of two members of one name the later, as the readers take it.
+std::optional<std::pair<std::size_t, std::size_t>> value_span(std::string_view text, std::span<const PathStep> path) {
+    std::size_t start = 0;
+    for (const PathStep& step : path) {
+        base::json::Reader r(text);
+        std::optional<std::pair<std::size_t, std::size_t>> found;
+        bool first = true, more = true;
+        const int c = r.peek();
+        if (c == '{') {
+            if (!r.enter_object()) return std::nullopt;
+            for (;;) {
+                std::string_view key;
+                if (!r.next_key(first, more, key)) return std::nullopt;
+                if (!more) break;
+                const bool match = key == step.key;
+                if (!r.colon()) return std::nullopt;
+                r.peek();
+                const std::size_t from = r.offset();
+                if (!r.skip_value()) return std::nullopt;
+                if (match) found = {from, r.offset()};
+            }
+        } else if (c == '[') {
+            if (!r.enter_array()) return std::nullopt;
+            for (std::size_t i = 0;; ++i) {
+                if (!r.next_element(first, more)) return std::nullopt;
+                if (!more) break;
+                r.peek();
+                const std::size_t from = r.offset();
+                if (!r.skip_value()) return std::nullopt;
+                if (i == step.index) found = {from, r.offset()};
+            }
+        } else {
+            return std::nullopt;
+        }
+        if (!found) return std::nullopt;
+        start += found->first;
+        text = text.substr(found->first, found->second - found->first);
+    }
+    return std::pair{start, start + text.size()};
+}
+
+std::optional<std::uint64_t> id_at(std::string_view text, std::span<const PathStep> path) {
+    const auto span = value_span(text, path);
+    if (!span) return std::nullopt;
+    auto v = base::json::parse_value(text.substr(span->first, span->second - span->first));
+    if (!v || !v->is_unsigned()) return std::nullopt;
+    return v->as_unsigned();
+}
+
+// The record with the number at `path` changed to `id`; every other byte as stored.
+std::string with_id_at(std::string_view text, std::span<const PathStep> path, std::uint64_t id) {
+    const auto span = value_span(text, path);
+    if (!span) return std::string(text);
+    return fmt::format("{}{}{}", text.substr(0, span->first), id, text.substr(span->second));
+}
+
+// A line alert's symbol and the id of the drawing it follows.
+std::optional<std::pair<std::string, std::uint64_t>> alert_drawing_of(std::string_view alert_json) {
+    const auto id = id_at(alert_json, alert_drawing_path);
+    if (!id) return std::nullopt;
+    std::string symbol;
+    if (const auto span = value_span(alert_json, alert_symbol_path)) {
+        auto v = base::json::parse_value(alert_json.substr(span->first, span->second - span->first));
+        if (!v || !v->is_string()) return std::nullopt;
+        symbol = v->as_string();
+    }
+    return std::pair{std::move(symbol), *id};
+}
+
+// The records of a stored drawing list, each as stored, with its id.
+struct DrawingRecord {
+    std::string_view text;
+    std::optional<std::uint64_t> id;
+};
+std::optional<std::vector<DrawingRecord>> drawing_records(std::string_view list) {
+    base::json::Reader r(list);
+    std::vector<DrawingRecord> out;
+    const bool read = base::json::read_array(r, [&](base::json::Reader& rr) {
+        std::string_view record;
+        if (!base::json::capture_value(rr, record)) return false;
+        out.push_back({record, id_at(record, drawing_id_path)});
+        return true;
+    });
+    if (!read || !r.finish()) return std::nullopt;
+    return out;
+}
+
+bool same_record(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    auto x = base::json::parse_value(a), y = base::json::parse_value(b);
+    return x && y && *x == *y;
+}
+
+using IdsBySymbol = std::map<std::string, std::unordered_set<std::uint64_t>, std::less<>>;
+
+// The drawing ids that the stored line alerts follow, by symbol.
+StorageResult<IdsBySymbol> alert_drawing_ids(Db& tx) {
+    IdsBySymbol out;
+    ORV_TAKE(stmt, Statement::prepare(tx, "SELECT json FROM alerts"));
+    for (;;) {
+        ORV_TAKE(more, stmt->step());
+        if (!*more) break;
+        ORV_TAKE(json, stmt->text_at(0));
+        if (auto line = alert_drawing_of(*json)) out[line->first].insert(line->second);
+    }
+    return out;
+}
+
+StorageResult<std::optional<std::string>> stored_drawing_list(Db& tx, std::string_view symbol) {
+    ORV_TAKE(stmt, Statement::prepare(tx, "SELECT json FROM drawings WHERE symbol = ?1"));
+    stmt->bind(1, symbol);
+    ORV_TAKE(row, stmt->step());
+    if (!*row) return std::optional<std::string>();
+    ORV_TAKE(json, stmt->text_at(0));
+    return std::optional<std::string>(std::move(*json));
+}
+
+// The file's drawings of a symbol take the symbol's place, as the file gave
+// them, but a stored line alert keeps the drawing it was made for: a file
+// drawing with the id such an alert names (and not the same drawing) moves to
+// a free id, and, when merging, the alert's own drawing stays beside the
+// file's. `named` are the ids the stored alerts name; `local` the stored list.
+StorageResult<std::string> drawings_keeping_alerts(std::string_view file_list, const std::optional<std::string>& local,
+                                                   const std::unordered_set<std::uint64_t>& named, bool replace,
+                                                   MergeState::SymbolDrawings& mine) {
+    const auto records = drawing_records(file_list);
+    if (!records) return std::string(file_list);
+    std::vector<DrawingRecord> own;
+    if (local)
+        if (auto r = drawing_records(*local)) own = std::move(*r);
+    BasicFreeIds<std::uint64_t> fresh({});
+    for (const DrawingRecord& d : *records)
+        if (d.id) {
+            fresh.mark_taken(*d.id);
+            mine.ids.insert(*d.id);
+        }
+    for (const DrawingRecord& d : own)
+        if (d.id) fresh.mark_taken(*d.id);
+    for (std::uint64_t id : named) fresh.mark_taken(id);
+
+    bool changed = false;
+    std::vector<std::string> out;
+    for (const DrawingRecord& d : *records) {
+        const bool theirs = d.id && named.contains(*d.id) && !std::ranges::any_of(own, [&](const DrawingRecord& o) {
+                                return o.id == d.id && same_record(o.text, d.text);
+                            });
+        if (!theirs) {
+            out.emplace_back(d.text);
+            continue;
+        }
+        ORV_TAKE(id, fresh.take_or_error());
+        mine.moved.try_emplace(*d.id, *id);
+        out.push_back(with_id_at(d.text, drawing_id_path, *id));
+        changed = true;
+    }
+    if (!replace)
+        for (const DrawingRecord& o : own) {
+            if (!o.id || !named.contains(*o.id)) continue;
+            if (mine.ids.contains(*o.id) && !mine.moved.contains(*o.id)) continue;  // the file holds it
+            out.emplace_back(o.text);
+            changed = true;
+        }
+    if (!changed) return std::string(file_list);
+    return fmt::format("[{}]", fmt::join(out, ","));
+}
+
+StorageResult<void> merge_drawings(Db& tx, std::string_view text, bool replace, MergeState& state) {
+    ORV_TAKE(named, alert_drawing_ids(tx));
+    // What the alerts' symbols hold now, read before a replace clears it.
+    std::map<std::string, std::optional<std::string>, std::less<>> local;
+    for (const auto& [symbol, ids] : *named) {
+        ORV_TAKE(list, stored_drawing_list(tx, symbol));
+        local.emplace(symbol, std::move(*list));
+    }
     if (replace) ORV_TRY(run(tx, "DELETE FROM drawings"));
-    return each_section_row<DrawingRow>(text, [&](const DrawingRow& r) {
+    const std::unordered_set<std::uint64_t> none;
+    return each_section_row<DrawingRow>(text, [&](const DrawingRow& r) -> StorageResult<void> {
+        MergeState::SymbolDrawings& mine = state.drawings[r.symbol];
+        mine = {};
+        const auto n = named->find(r.symbol);
+        const auto l = local.find(r.symbol);
+        ORV_TAKE(list, drawings_keeping_alerts(r.json, l == local.end() ? std::nullopt : l->second,
+                                               n == named->end() ? none : n->second, replace, mine));
+        if (l != local.end()) l->second = *list;  // a second row of the symbol replaces this one
         return run_bound(tx,
                          "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) "
                          "ON CONFLICT(symbol) DO UPDATE SET json = excluded.json",
-                         std::string_view(r.symbol), std::string_view(r.json));
+                         std::string_view(r.symbol), std::string_view(*list));
     });
 }
 
@@ -154,7 +348,67 @@ StorageResult<void> take_channel(Db& tx, const std::string_view (&keys)[N], cons
     return {};
 }
 
-StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptions& options) {
+// An imported line alert follows its own drawing: the new id the drawings
+// section gave it, or, when no drawing here is its drawing, an id no drawing
+// holds (so the list says its drawing is gone) in place of another's.
+class ImportedLineAlerts {
+public:
+    ImportedLineAlerts(Db& tx, MergeState& state, IdsBySymbol taken)
+        : tx_(tx), state_(state), taken_(std::move(taken)) {}
+
+    // The alert's text as it is to be stored; `stored_same` when the workspace
+    // holds this very alert.
+    StorageResult<std::string> own_drawing(const std::string& alert, bool stored_same) {
+        const auto line = alert_drawing_of(alert);
+        if (!line) return alert;
+        const auto& [symbol, id] = *line;
+        const auto file = state_.drawings.find(symbol);
+        if (file != state_.drawings.end()) {
+            if (const auto m = file->second.moved.find(id); m != file->second.moved.end())
+                return with_id_at(alert, alert_drawing_path, m->second);
+            if (file->second.ids.contains(id)) return alert;
+        } else if (stored_same) {
+            return alert;  // its drawing is the one here, as it was when it was stored
+        }
+        ORV_TAKE(stored, drawing_ids(symbol));
+        const std::unordered_set<std::uint64_t>& held = **stored;
+        if (!held.contains(id)) return alert;
+        const auto key = std::pair{symbol, id};
+        auto gone = state_.gone.find(key);
+        if (gone == state_.gone.end()) {
+            BasicFreeIds<std::uint64_t> free({});
+            for (std::uint64_t x : held) free.mark_taken(x);
+            for (std::uint64_t x : taken_[symbol]) free.mark_taken(x);
+            for (const auto& [k, v] : state_.gone)
+                if (k.first == symbol) free.mark_taken(v);
+            ORV_TAKE(fresh, free.take_or_error());
+            gone = state_.gone.emplace(key, *fresh).first;
+        }
+        return with_id_at(alert, alert_drawing_path, gone->second);
+    }
+
+private:
+    StorageResult<const std::unordered_set<std::uint64_t>*> drawing_ids(const std::string& symbol) {
+        auto it = held_.find(symbol);
+        if (it == held_.end()) {
+            ORV_TAKE(list, stored_drawing_list(tx_, symbol));
+            std::unordered_set<std::uint64_t> ids;
+            if (*list)
+                if (auto records = drawing_records(**list))
+                    for (const DrawingRecord& d : *records)
+                        if (d.id) ids.insert(*d.id);
+            it = held_.emplace(symbol, std::move(ids)).first;
+        }
+        return &it->second;
+    }
+
+    Db& tx_;
+    MergeState& state_;
+    IdsBySymbol taken_;  // ids that stored and imported alerts name
+    IdsBySymbol held_;   // ids of the drawings stored now
+};
+
+StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptions& options, MergeState& state) {
     ORV_TAKE(alerts, deserialize_alerts_section(text));
     if (options.replace) {
         ORV_TRY(run(tx, "DELETE FROM alerts"));
@@ -162,6 +416,7 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
     }
     std::unordered_map<std::string, std::int64_t> index;
     FreeIds ids({});
+    IdsBySymbol named;
     {
         ORV_TAKE(stmt, Statement::prepare(tx, "SELECT id, json FROM alerts"));
         for (;;) {
@@ -170,17 +425,23 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
             ORV_TAKE(id, stmt->int_at(0));
             ORV_TAKE(json, stmt->text_at(1));
             ids.mark_taken(*id);
+            if (auto line = alert_drawing_of(*json)) named[line->first].insert(line->second);
             if (auto identity = alert_identity(*json)) index.insert_or_assign(std::move(*identity), *id);
         }
     }
-    for (const std::string& a : alerts->rows) {
-        auto identity = alert_identity(a);
+    for (const std::string& a : alerts->rows)
+        if (auto line = alert_drawing_of(a)) named[line->first].insert(line->second);
+    ImportedLineAlerts lines(tx, state, std::move(named));
+    for (const std::string& file_alert : alerts->rows) {
+        const auto stored_as = alert_identity(file_alert);
+        ORV_TAKE(a, lines.own_drawing(file_alert, stored_as && index.contains(*stored_as)));
+        auto identity = *a == file_alert ? stored_as : alert_identity(*a);
         auto it = identity ? index.find(*identity) : index.end();
         if (it != index.end()) {
-            ORV_TRY(update_alert_json(tx, a, it->second));
+            ORV_TRY(update_alert_json(tx, *a, it->second));
         } else {
             ORV_TAKE(id, ids.take_or_error());
-            ORV_TRY(run_bound(tx, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", *id, std::string_view(a)));
+            ORV_TRY(run_bound(tx, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", *id, std::string_view(*a)));
         }
     }
     if (!options.take_delivery) return {};
@@ -343,6 +604,12 @@ StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_
 }
 
 StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options) {
+    MergeState alone;
+    return merge_sections(tx, section, text, options, alone);
+}
+
+StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options,
+                                   MergeState& state) {
     const bool replace = options.replace;
     switch (section) {
         case Section::Screener: return merge_setup(tx, "screener", text);
@@ -355,10 +622,10 @@ StorageResult<void> merge_sections(Db& tx, Section section, std::string_view tex
                                        w ? setting_key::active_watchlist : setting_key::active_layout,
                                        std::move(*lists), replace);
         }
-        case Section::Drawings: return merge_drawings(tx, text, replace);
+        case Section::Drawings: return merge_drawings(tx, text, replace, state);
         case Section::Templates: return merge_templates(tx, text, replace);
         case Section::Favorites: return merge_favorites(tx, text, replace);
-        case Section::Alerts: return merge_alerts(tx, text, options);
+        case Section::Alerts: return merge_alerts(tx, text, options, state);
         case Section::Indices: return merge_indices(tx, text, replace);
         case Section::Paper: return merge_paper(tx, text, replace);
         case Section::Scripts: return merge_scripts_meta(tx, text, replace);

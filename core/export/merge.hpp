@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/json_value.hpp"
@@ -21,6 +25,24 @@ struct MergeOptions {
     bool take_delivery = false;
 };
 
+// What one import did to drawing ids, kept from the drawings section to the
+// alerts section so that an imported line alert names its own drawing's new id.
+struct MergeState {
+    struct SymbolDrawings {
+        std::unordered_set<std::uint64_t> ids;         // the file's drawing ids, as the file gave them
+        std::map<std::uint64_t, std::uint64_t> moved;  // a file id that a local alert names: its new id
+    };
+    std::map<std::string, SymbolDrawings, std::less<>> drawings;  // by symbol, for every symbol the file gave
+    // An imported alert's drawing id that names no drawing of the import: an
+    // id no drawing holds here, one for each (symbol, id).
+    std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> gone;
+};
+
+// One section; an import applies its sections in the order of `all_sections`
+// with one `MergeState` across them. Without one, the section is applied as
+// if no other came with it.
+StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options,
+                                   MergeState& state);
 StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options);
 // "Couldn't read the <section> in that file: <error>"
 StorageError section_read_error(Section section, const StorageError& error);

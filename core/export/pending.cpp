@@ -231,13 +231,15 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         return std::find(staged.items.begin(), staged.items.end(), s) != staged.items.end();
     };
     const MergeOptions options{staged.mode == ImportMode::Replace, staged.delivery};
+    MergeState state;
     for (Section s : all_sections) {
         auto text = archive->sections.find(s);
         if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
             text == archive->sections.end())
             continue;
         if (auto problem = section_problem_error(s, text->second, loader)) return problem->text();
-        if (auto r = merge_sections(*db, s, text->second, options); !r) return section_read_error(s, r.error()).text();
+        if (auto r = merge_sections(*db, s, text->second, options, state); !r)
+            return section_read_error(s, r.error()).text();
     }
     const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");
     if (scripts) {

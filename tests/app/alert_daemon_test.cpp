@@ -125,7 +125,8 @@ protected:
         a.tf = "1m";
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
         if (plot_of)
-            a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, level};
+            // Titled as the dialog titles an untitled Pine plot of "Closes".
+            a.condition = engine::condition::Plot{5, "Closes", 0, "Closes Plot", engine::AlertOp::GreaterThan, level};
         a.study_spec = std::move(plot_of);
         a.freq = freq;
         a.notify = false;

@@ -132,6 +132,11 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
         {condition::Price{AlertOp::LessThan, 99.0}, 0},
         {condition::Plot{0, "T", 2, "T C", AlertOp::GreaterThan, 3.0, "k4"}, 2},
         {condition::Plot{0, "T", 1, "T B", AlertOp::GreaterThan, 3.0, "k4"}, std::nullopt},
+        // Its plot moved in the script: found by the title it was made with.
+        {condition::Plot{0, "T", 0, "T C", AlertOp::GreaterThan, 3.0, "k4"}, 2},
+        {condition::Plot{0, "T", 2, "T Gone", AlertOp::GreaterThan, 3.0, "k4"}, std::nullopt},
+        // Stored without a title: by its index.
+        {condition::Plot{0, "T", 2, "", AlertOp::GreaterThan, 3.0, "k4"}, 2},
         {condition::Plot{0, "T", 0, "T A", AlertOp::GreaterThan, 3.0, "k8"}, std::nullopt},
         // Stored before keys: the running id it holds is the study's this run only by chance.
         {condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 3.0}, std::nullopt},

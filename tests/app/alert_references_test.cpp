@@ -1,7 +1,7 @@
 // Alerts keep the study, plot and drawing they were made for through every
 // change a user makes to charts: generated sequences of adds, removes,
 // reorders, saves, restarts, layout loads, symbol changes and export/import
-// round trips, each step followed by the window's own matching and the sync
+// round trips, imports merged from another workspace, each step followed by the window's own matching and the sync
 // that rewrites stored alerts.
 #include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts.hpp"
@@ -11,16 +11,21 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/layout_ops.hpp"
+#include "core/db.hpp"
+#include "core/export/merge.hpp"
 #include "core/markets.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "series/builtins/catalog.hpp"
 #include "tests/app/chart_test_util.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +45,7 @@ enum class Kind : std::uint8_t {
     LoadLayout,
     ChangeSymbol,
     ExportImport,
+    MergeImport,
 };
 
 struct Step {
@@ -47,13 +53,22 @@ struct Step {
     int chart = 0;  // which of the two charts
     int a = 0;      // which study, drawing, catalogue pick or symbol
     int b = 0;      // a reorder's other study; a plot alert's plot
+    // A merge import's file, an item each: a copy of a stored drawing, a
+    // drawing of its own with a small id, or a line alert (for one of the
+    // file's drawings or for one the file does not hold).
+    std::vector<int> file;
 };
 
 inline void showValue(const Step& s, std::ostream& os) {
-    static constexpr const char* names[] = {"AddStudy",   "RemoveStudy",   "Reorder",       "MakePlotAlert",
-                                            "AddDrawing", "RemoveDrawing", "MakeLineAlert", "Save",
-                                            "Restart",    "LoadLayout",    "ChangeSymbol",  "ExportImport"};
-    os << names[std::size_t(s.kind)] << "(chart " << s.chart << ", " << s.a << ", " << s.b << ")";
+    static constexpr const char* names[] = {
+        "AddStudy", "RemoveStudy", "Reorder",    "MakePlotAlert", "AddDrawing",   "RemoveDrawing", "MakeLineAlert",
+        "Save",     "Restart",     "LoadLayout", "ChangeSymbol",  "ExportImport", "MergeImport"};
+    os << names[std::size_t(s.kind)] << "(chart " << s.chart << ", " << s.a << ", " << s.b;
+    if (s.kind == Kind::MergeImport) {
+        os << ", file";
+        for (int x : s.file) os << " " << x;
+    }
+    os << ")";
 }
 
 }  // namespace orv::app::alert_refs
@@ -68,9 +83,11 @@ struct Arbitrary<orv::app::alert_refs::Step> {
             gen::set(&Step::kind,
                      gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
                                   Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save, Kind::Restart,
-                                  Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport)),
+                                  Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport, Kind::MergeImport)),
             gen::set(&Step::chart, gen::inRange(0, 2)), gen::set(&Step::a, gen::inRange(0, 4)),
-            gen::set(&Step::b, gen::inRange(0, 3)));
+            gen::set(&Step::b, gen::inRange(0, 3)),
+            gen::set(&Step::file,
+                     gen::resize(8, gen::container<std::vector<int>>(gen::resize(100, gen::inRange(0, 32))))));
     }
 };
 }  // namespace rc
@@ -188,6 +205,127 @@ struct World {
         restart();
     }
 
+    // Another workspace's drawings and line alerts of one symbol, merged in
+    // by the import's own code into a workspace holding what this one stored;
+    // the import is applied at the next start.
+    void merge_import(int to, const std::vector<int>& items) {
+        save();  // the window saves at exit
+        const std::string symbol = kSymbols[0][to % 2];
+        std::vector<Drawing> stored;
+        if (const auto it = drawing_rows.find(symbol); it != drawing_rows.end()) {
+            auto read = drawings_from_json(it->second);
+            RC_ASSERT(read.has_value());
+            stored = std::move(*read);
+        }
+        std::vector<Drawing> file;
+        std::vector<int> file_names;
+        std::vector<engine::Alert> file_alerts;
+        std::vector<Made> file_made;
+        // As another workspace holds them: one drawing to an id, and an id
+        // that an alert of a deleted drawing names is not given again.
+        std::set<std::uint64_t> taken;
+        for (int item : items) {
+            const int kind = item % 4, x = item / 4;
+            Drawing d;
+            int name = 0;
+            if (kind == 0 || kind == 1 || kind == 2 || file.empty() || x % 3 == 0) {
+                if (kind == 0) {
+                    if (stored.empty()) continue;
+                    const std::size_t i = std::size_t(x) % stored.size();
+                    d = stored[i];
+                    name = saved_drawings[symbol][i];
+                } else {
+                    d.id = std::uint64_t(x % 3 + 1);
+                    d.tool = DrawTool::HorizontalLine;
+                    d.pts = {Anchor{test::kT0, 1000.0 + next_name}};
+                    name = next_name++;
+                }
+                if (!taken.insert(d.id).second) continue;
+                if (kind < 3) {
+                    file.push_back(d);
+                    file_names.push_back(name);
+                    continue;
+                }
+                // kind 3 here: an alert made for a drawing the file does not hold
+            } else {
+                const std::size_t i = std::size_t(x) % file.size();
+                d = file[i];
+                name = file_names[i];
+            }
+            engine::Alert a;
+            a.id = std::int64_t(file_alerts.size()) + 1;
+            a.name = "imported " + std::to_string(next_name++);  // no stored alert is the same one
+            a.symbol = symbol;
+            a.tf = core::format_timeframe(charts[0].tf);
+            a.condition = *drawing_line(d, engine::AlertOp::Crossing);
+            file_alerts.push_back(std::move(a));
+            file_made.push_back(Made{-1, name, {}, std::nullopt, 0});
+        }
+        // What the stored line alerts of the symbol were made for: the import keeps each.
+        std::vector<int> kept;
+        for (std::size_t k = 0; k < alerts.size(); ++k)
+            if (made[k].drawing >= 0 && alerts[k].symbol == symbol &&
+                std::ranges::find(saved_drawings[symbol], made[k].drawing) != saved_drawings[symbol].end())
+                kept.push_back(made[k].drawing);
+
+        test::TempDir dir;
+        auto db = core::open_workspace_db(dir.path());
+        RC_ASSERT(db.has_value());
+        for (const auto& [sym, json] : drawing_rows) {
+            auto put = core::Statement::prepare(*db, "INSERT INTO drawings (symbol, json) VALUES (?1, ?2)");
+            RC_ASSERT(put.has_value());
+            put->bind(1, std::string_view(sym));
+            put->bind(2, std::string_view(json));
+            RC_ASSERT(put->run().has_value());
+        }
+        for (std::size_t k = 0; k < alert_rows.size(); ++k) {
+            auto put = core::Statement::prepare(*db, "INSERT INTO alerts (id, json) VALUES (?1, ?2)");
+            RC_ASSERT(put.has_value());
+            put->bind(1, std::int64_t(k) + 1);
+            put->bind(2, std::string_view(alert_rows[k]));
+            RC_ASSERT(put->run().has_value());
+        }
+        core::Alerts section;
+        for (const engine::Alert& a : file_alerts) section.rows.push_back(engine::alert_json(a));
+        const std::vector<core::DrawingRow> rows{{symbol, drawings_to_json(file)}};
+        {
+            auto tx = core::Transaction::begin(*db);
+            RC_ASSERT(tx.has_value());
+            core::MergeState state;
+            const core::MergeOptions merge{false, false};
+            RC_ASSERT(core::merge_sections(*db, core::Section::Drawings, core::write_section_record(rows), merge, state)
+                          .has_value());
+            RC_ASSERT(
+                core::merge_sections(*db, core::Section::Alerts, core::write_section_record(section), merge, state)
+                    .has_value());
+            RC_ASSERT(tx->commit().has_value());
+        }
+        auto lists = core::Statement::prepare(*db, "SELECT symbol, json FROM drawings");
+        RC_ASSERT(lists.has_value());
+        drawing_rows.clear();
+        while (lists->step().value_or(false)) drawing_rows[lists->column_text(0)] = lists->column_text(1);
+        // The model's names of the symbol's stored drawings, from their levels.
+        auto merged = drawings_from_json(drawing_rows[symbol]);
+        RC_ASSERT(merged.has_value());
+        saved_drawings[symbol].clear();
+        for (const Drawing& d : *merged) saved_drawings[symbol].push_back(int(d.pts.front().p - 1000.0));
+        for (int name : file_names)
+            RC_ASSERT(std::ranges::find(saved_drawings[symbol], name) != saved_drawings[symbol].end());
+        for (int name : kept)
+            RC_ASSERT(std::ranges::find(saved_drawings[symbol], name) != saved_drawings[symbol].end());
+        auto rows_now = core::Statement::prepare(*db, "SELECT json FROM alerts ORDER BY id");
+        RC_ASSERT(rows_now.has_value());
+        std::vector<std::string> now;
+        while (rows_now->step().value_or(false)) now.push_back(rows_now->column_text(0));
+        RC_ASSERT(now.size() == alert_rows.size() + file_alerts.size());
+        for (std::size_t j = 0; j < file_made.size(); ++j) {
+            file_made[j].stored = now[alert_rows.size() + j];
+            made.push_back(std::move(file_made[j]));
+        }
+        alert_rows = std::move(now);
+        restart();
+    }
+
     void add_study(int c, int pick) {
         const Pick& p = kPicks[pick % std::size(kPicks)];
         const series::BuiltinEntry* entry = series::find_builtin(p.id);
@@ -282,6 +420,7 @@ struct World {
             case Kind::LoadLayout: load_layout(); break;
             case Kind::ChangeSymbol: change_symbol(s.chart, s.a); break;
             case Kind::ExportImport: export_import(); break;
+            case Kind::MergeImport: merge_import(s.a, s.file); break;
         }
     }
 
@@ -421,6 +560,45 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
     }
     // An old file is written back as it was read: no key is made up for it.
     EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
+}
+
+// The plot a plot alert watches, by the index and title it stored: the index
+// while its plot has the title, else the one plot of that title, else none.
+TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
+    auto plots = [](std::vector<const char*> titles) {
+        std::vector<series::PlotSpec> out;
+        for (const char* t : titles) out.push_back(series::PlotSpec{.title = t});
+        return out;
+    };
+    auto plot = [](const char* study, std::uint64_t at, const char* title) {
+        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k"};
+    };
+    struct Case {
+        const char* what;
+        engine::condition::Plot alert;
+        std::vector<series::PlotSpec> plots;
+        std::optional<std::size_t> watched;
+    };
+    const Case cases[] = {
+        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), 1},
+        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), 1},
+        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), 0},
+        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), std::nullopt},
+        {"all plots removed", plot("Two", 0, "Two M"), plots({}), std::nullopt},
+        {"two plots of its title, its index one of them", plot("Two", 1, "Two M"), plots({"M", "M"}), 1},
+        {"two plots of its title, its index neither", plot("Two", 2, "Two M"), plots({"M", "M", "C"}), std::nullopt},
+        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), 1},
+        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), 1},
+        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), 1},
+        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), 1},
+        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), 1},
+        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), 0},
+        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots), c.watched);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "base/clock.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "script/alert_studies.hpp"
 #include "tests/support/hang.hpp"
@@ -26,7 +27,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -154,6 +157,73 @@ TEST_F(AlertAfterReload, AnAlertWhoseChartStudyFailsSaysWhy) {
         return script::alert_study_error(app.alerts.runtime, id).find("boom") != std::string::npos;
     })) << "the list's line says: "
         << script::alert_study_error(app.alerts.runtime, id);
+}
+
+// A plot alert follows its plot by the title it was made with when the
+// script's plots are edited: a plot put before it, then its plot removed.
+// It never watches the plot that took its place; once none has its title the
+// list says so.
+TEST_F(AlertAfterReload, APlotAlertFollowsItsPlotThroughAnEditOfTheScript) {
+    App& app = *h.app;
+    const auto file = h.dir / "scripts" / "two.pine";
+    const auto write = [&](std::string_view plots) {
+        std::ofstream(file) << "//@version=5\nindicator(\"Two\")\n" << plots;
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    };
+    const auto plots_are = [&](std::vector<std::string> titles) {
+        const StudyEntry* s = script_study("pine:two.pine");
+        if (!s || s->instance.outputs.values.size() != titles.size()) return false;
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            if (s->instance.entry->plots[i].title != titles[i] || s->instance.outputs.values[i].empty()) return false;
+        return true;
+    };
+    write("plot(-1, \"M\")\n");
+    ASSERT_TRUE(frames_until([&] { return app.active_slot.chart.bars.size() > 50; }));
+    ASSERT_TRUE(add_chart_script(app, "two.pine"));
+    ASSERT_TRUE(frames_until([&] { return plots_are({"M"}); }));
+    // "M greater than 0": never true of -1, at once true of the close.
+    open_study_alert_dialog(app, script_study("pine:two.pine")->id);
+    ASSERT_TRUE(app.modal);
+    auto* frame = dialog_state<AlertDialogFrame>(*app.modal);
+    ASSERT_TRUE(frame && frame->form);
+    AlertDialog& d = *frame->form;
+    d.op = engine::AlertOp::GreaterThan;
+    d.compare_with_price = false;
+    d.value = 0.0;
+    d.value_typed = true;
+    d.alert.freq = engine::AlertFreq::EveryTime;
+    ASSERT_TRUE(save_alert_dialog(app, d));
+    app.modal.reset();
+    const engine::Alert made = app.alerts.runtime.alerts.back().alert;
+    ASSERT_EQ(std::get<engine::condition::Plot>(made.condition).plot, 0u);
+    const auto row = stored_row(made.id);
+    const auto alert = [&] { return app.alerts.runtime.alerts.back().alert; };
+    const auto fired = [&] {
+        return std::ranges::any_of(app.alerts.runtime.log,
+                                   [&](const engine::Fired& f) { return f.alert_id == made.id; });
+    };
+
+    write("plot(close, \"C\")\nplot(-1, \"M\")\n");
+    ASSERT_TRUE(frames_until([&] { return plots_are({"C", "M"}); }));
+    for (int i = 0; i < 30; ++i) h.frames.app_frame(app);
+    EXPECT_FALSE(fired()) << "the alert watched the plot put before its own";
+    EXPECT_EQ(script::alert_study_error(app.alerts.runtime, made.id), "");
+    const auto v = chart_alert_values(alert(), app.active_slot.chart, base::system_clock().now_ms());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->a, -1.0);
+
+    write("plot(close, \"C\")\n");
+    ASSERT_TRUE(frames_until([&] { return plots_are({"C"}); }));
+    ASSERT_TRUE(frames_until([&] {
+        return script::alert_study_error(app.alerts.runtime, made.id) == engine::kAlertPlotMissing;
+    })) << "the list's line says: "
+        << script::alert_study_error(app.alerts.runtime, made.id);
+    for (int i = 0; i < 30; ++i) h.frames.app_frame(app);
+    EXPECT_FALSE(fired()) << "the alert watched the plot left in its place";
+    EXPECT_FALSE(chart_alert_values(alert(), app.active_slot.chart, base::system_clock().now_ms()));
+    // Nothing was guessed into the stored alert.
+    sync_alert_specs(alerts_context(app));
+    EXPECT_EQ(stored_row(made.id), row);
 }
 
 }  // namespace

@@ -125,13 +125,14 @@ TEST_F(AlertsInTheWindow, APlotAlertWhoseStudyIsNotOnTheChartRunsItsOwn) {
     engine::Alert a;
     a.symbol = "NASDAQ:AAPL";
     a.tf = "1h";
-    a.condition = engine::condition::Plot{77, "SMA", 0, "SMA", engine::AlertOp::GreaterThan, 0.0};
+    // Titled as the dialog titles the SMA's one plot, "MA".
+    a.condition = engine::condition::Plot{77, "SMA", 0, "SMA MA", engine::AlertOp::GreaterThan, 0.0};
     a.study_spec = engine::StudySpec{"sma", base::json::Value()};
     ASSERT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
     const std::int64_t id = h.app->alerts.runtime.alerts.back().alert.id;
     ASSERT_TRUE(frames_until([&] { return !h.app->alerts.runtime.log.empty(); })) << "the plot alert never fired";
     EXPECT_EQ(h.app->alerts.runtime.log.front().alert_id, id);
-    EXPECT_EQ(h.app->alerts.runtime.log.front().message, "AAPL \u2014 SMA greater than 0");
+    EXPECT_EQ(h.app->alerts.runtime.log.front().message, "AAPL \u2014 SMA MA greater than 0");
 }
 
 TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {

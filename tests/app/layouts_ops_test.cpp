@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <string>
 
+#include "app/alerts/alerts.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "engine/alerts/alert.hpp"
+#include "series/builtins/catalog.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/layouts/layouts_doc.hpp"
 #include "app/layouts/grid.hpp"
@@ -274,6 +281,59 @@ TEST(LayoutStore, MenuActionsKeepIdsAndNames) {
     EXPECT_FALSE(open_layout(layout_store_context(app), 99));
     EXPECT_EQ(app.layout.id, current);
     EXPECT_EQ(read_setting(app.workspace, "layout_99.bad"), std::optional<std::string>("{not json"));
+}
+
+// A copied layout is a layout of its own: no study key is in both stored
+// layouts, and an alert made in the original binds to the original's study
+// only, in the copy as after going back.
+TEST(LayoutStore, ACopiedLayoutsStudiesTakeKeysOfTheirOwn) {
+    AppHarness h;
+    App& app = *h.app;
+    const series::BuiltinEntry& rsi = *series::find_builtin("rsi");
+    add_study(app.active_slot.chart, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt,
+              true);
+    save_layout_now(layout_store_context(app));
+    const std::int64_t original = app.layout.id;
+    auto keys_of = [](const LayoutState& state) {
+        std::set<std::string> keys;
+        for (const ChartState& c : state.charts)
+            for (const SavedStudy& s : c.studies) keys.insert(s.key);
+        return keys;
+    };
+    auto stored_keys = [&](std::int64_t id) {
+        auto json = core::load_layout(app.workspace, id);
+        EXPECT_TRUE(json && *json);
+        auto state = read_layout(**json);
+        EXPECT_TRUE(state.has_value());
+        return keys_of(*state);
+    };
+    const std::set<std::string> before = stored_keys(original);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(before.contains(""));
+
+    engine::Alert alert;
+    alert.symbol = app.active_slot.chart.symbol.id;
+    alert.tf = "1h";
+    const StudyEntry& study = app.active_slot.chart.studies.back();
+    alert.condition = engine::condition::Plot{0, "RSI", 0, "RSI", engine::AlertOp::GreaterThan, 50.0, study.key};
+    alert.study_spec = engine::StudySpec{"rsi", base::json::Value::object()};
+    const Chart* open[] = {&app.active_slot.chart};
+    ASSERT_TRUE(alert_chart_study(alert, open).has_value());
+
+    ASSERT_TRUE(copy_layout(layout_store_context(app)));
+    const std::set<std::string> copy = stored_keys(app.layout.id);
+    EXPECT_EQ(stored_keys(original), before);
+    EXPECT_EQ(copy.size(), before.size());
+    for (const std::string& key : copy) EXPECT_FALSE(before.contains(key)) << key;
+    // The live charts are the copy's.
+    EXPECT_EQ(keys_of(layout_state_of_app(app)), copy);
+    EXPECT_FALSE(alert_chart_study(alert, open).has_value());
+    save_layout_now(layout_store_context(app));
+    EXPECT_EQ(stored_keys(app.layout.id), copy);
+
+    ASSERT_TRUE(open_layout(layout_store_context(app), original));
+    const Chart* back[] = {&app.active_slot.chart};
+    EXPECT_TRUE(alert_chart_study(alert, back).has_value());
 }
 
 // Once the largest id there is was given, a new layout takes the first free

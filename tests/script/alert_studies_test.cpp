@@ -248,7 +248,8 @@ TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {
     a.id = 3;
     a.symbol = "DEMO:X";
     a.tf = "1h";
-    a.condition = condition::Plot{9, "SMA", 0, "SMA", engine::AlertOp::GreaterThan, 1000.0};
+    a.condition =
+        condition::Plot{9, "SMA", 0, "SMA MA", engine::AlertOp::GreaterThan, 1000.0};  // as the dialog titles it
     base::json::Value three = base::json::Value::object();
     three.set("Int", std::int64_t(3));
     base::json::Value values = base::json::Value::object();
