@@ -567,7 +567,11 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
 TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
     auto plots = [](std::vector<const char*> titles) {
         std::vector<series::PlotSpec> out;
-        for (const char* t : titles) out.push_back(series::PlotSpec{.title = t});
+        for (const char* t : titles) {
+            series::PlotSpec p;
+            p.title = t;
+            out.push_back(std::move(p));
+        }
         return out;
     };
     auto plot = [](const char* study, std::uint64_t at, const char* title) {

@@ -228,7 +228,8 @@ struct Store {
                 .notes = notes,
                 .layout_state = [this] { return live; },
                 .revision_sum = [] { return std::int64_t(1); },
-                .apply_layout = [this](LayoutState s) { applied = std::move(s); }};
+                .apply_layout = [this](LayoutState s) { applied = std::move(s); },
+                .move_study_keys = {}};
     }
     bool told(std::string_view title) const {
         return std::ranges::any_of(notes.list, [&](const Notice& n) { return n.title == title; });
