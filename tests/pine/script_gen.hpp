@@ -76,6 +76,12 @@ private:
     // A script of float stores of built-ins and arithmetic alone, plotted:
     // the steady body whose runs the built-ins work out ahead.
     bool quiet_ = false;
+    // Making the plain stores that open the script, which the steady
+    // program makes as one: their conditions compare floats and may be
+    // negated, and `not` of a comparison of na is true where the program
+    // has NaN, which its and and or must hand on (a loop's straight program
+    // takes no `not`, so its plain bodies have none).
+    bool head_ = false;
 
     std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
 
@@ -261,19 +267,30 @@ private:
     }
 
     std::string number_expr(Choices& c, int depth) {
+        // The head's comparisons read floats, as its program reads them in place.
+        if (head_) return float_expr(c, depth);
         return c.pick(3) == 1 ? int_expr(c, depth) : float_expr(c, depth);
     }
 
+    static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
+
     std::string bool_expr(Choices& c, int depth) {
+        if (depth <= 0 && head_) {
+            // A comparison of the bar's prices, na on a bar without them.
+            const std::string a = float_leaf(c, 0);
+            return "(" + a + kCmp[c.pick(6)] + float_leaf(c, 0) + ")";
+        }
         if (depth <= 0) {
             if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
             return c.pick(2) ? "false" : "true";
         }
-        switch (c.pick(plain_ ? 4 : 8)) {
+        // The head's conditions: as many ands and ors, and nots, as comparisons.
+        static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4};
+        const unsigned form = head_ ? kHead[c.pick(6)] : c.pick(plain_ ? 4 : 8);
+        switch (form) {
             case 0:
             case 1:
             case 2: {
-                static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
                 return "(" + number_expr(c, depth - 1) + kCmp[c.pick(6)] + number_expr(c, depth - 1) + ")";
             }
             case 3:
@@ -402,7 +419,7 @@ private:
 
     std::string declare(Choices& c, int depth, bool top) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
+        const Type t = plain_ ? (c.rarely(head_ ? 3 : 4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
         std::string kw;
         if (top) {
             const unsigned q = c.pick(5);
@@ -507,16 +524,27 @@ private:
     }
 
     std::string quiet_store(Choices& c) {
-        static constexpr const char* kCalls[] = {"ta.sma", "ta.ema", "ta.wma", "ta.highest", "ta.lowest", "ta.stdev"};
+        // ta.change last: it alone takes numbers only, leaving a NaN to its handler.
+        static constexpr const char* kCalls[] = {"ta.sma",    "ta.ema",   "ta.wma",   "ta.highest",
+                                                 "ta.lowest", "ta.stdev", "ta.change"};
         const std::string name = fresh("v");
         std::string value;
-        if (c.pick(3) == 2) {
+        const unsigned kind = c.pick(4);
+        if (kind == 3) {
+            // A condition, stored as a bool, as the head's plain stores make them.
+            plain_ = head_ = true;
+            value = bool_expr(c, 3);
+            plain_ = head_ = false;
+            vars_.push_back({name, Type::Bool, 0, true});
+            return "bool " + name + " = " + value + "\n";
+        }
+        if (kind == 2) {
             plain_ = true;
             value = float_expr(c, 2);
             plain_ = false;
         } else {
             const Var* v = c.pick(2) ? pick_var(c, Type::Float) : nullptr;
-            value = std::string(kCalls[c.pick(6)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
+            value = std::string(kCalls[c.pick(7)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
                     std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
         }
         vars_.push_back({name, Type::Float, 0, true});
@@ -556,9 +584,9 @@ private:
         const unsigned fns = head.pick(3);
         for (unsigned k = 0; k < fns; ++k) s += function(head);
         // Plain float stores first, as a steady body's straight program takes them.
-        plain_ = true;
+        plain_ = head_ = true;
         for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
-        plain_ = false;
+        plain_ = head_ = false;
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
             s += statement(c, 0, true);
