@@ -281,7 +281,12 @@ private:
             return "(" + a + kCmp[c.pick(6)] + float_leaf(c, 0) + ")";
         }
         if (depth <= 0) {
-            if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
+            const unsigned leaf = c.pick(plain_ ? 2 : 3);
+            // A past value compared, whose offset may fail: under an and, an
+            // or or a not, as a ternary's condition, the failure must still
+            // stop the script.
+            if (leaf == 2) return "(" + history(c, 0, Type::Float) + kCmp[c.pick(6)] + float_literal(c) + ")";
+            if (const Var* v = leaf == 1 ? pick_var(c, Type::Bool) : nullptr) return v->name;
             return c.pick(2) ? "false" : "true";
         }
         // The head's conditions: as many ands and ors, and nots, as comparisons.
