@@ -215,6 +215,24 @@ private:
         }
     }
 
+    // A pure built-in of numbers, of plain arithmetic: a second argument
+    // is mostly not a literal, which the programs read in place.
+    std::string pure_call(Choices& c, int depth) {
+        const int d = depth - 1;
+        switch (c.pick(4)) {
+            case 0: return "math.abs(" + float_expr(c, d) + ")";
+            case 1: return "math.sqrt(" + float_expr(c, d) + ")";
+            case 2: return "math.log(" + float_expr(c, d) + ")";
+            default: {
+                const std::string x = float_expr(c, d);
+                // An exponent of a price and a literal too: a node that
+                // keeps the literal, and is none.
+                if (c.pick(2)) return "math.pow(" + x + ", (" + kFields[c.pick(5)] + " * " + float_literal(c) + "))";
+                return "math.pow(" + x + ", " + float_expr(c, d) + ")";
+            }
+        }
+    }
+
     // An array's item at a computed index: in range, negative or na.
     std::string index(Choices& c, int depth, const std::string& a) {
         switch (c.pick(5)) {
@@ -228,7 +246,7 @@ private:
 
     std::string float_expr(Choices& c, int depth) {
         if (depth <= 0) return float_leaf(c, 0);
-        switch (c.pick(plain_ ? 7 : 12)) {
+        switch (c.pick(plain_ ? 8 : 12)) {
             case 0:
             case 1: return float_leaf(c, depth - 1);
             case 2:
@@ -246,6 +264,9 @@ private:
                 return "(" + bool_expr(c, depth - 1) + " ? " + float_expr(c, depth - 1) + " : " +
                        float_expr(c, depth - 1) + ")";
             case 7:
+                // A plain body's calls: pure ones of numbers, which its program makes itself.
+                if (plain_) return pure_call(c, depth);
+                return call(c, depth);
             case 8: return call(c, depth);
             case 9:
                 if (!arrays_.empty() && !in_fn_) {
@@ -290,8 +311,19 @@ private:
             return c.pick(2) ? "false" : "true";
         }
         // The head's conditions: as many ands and ors, and nots, as comparisons.
-        static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4};
-        const unsigned form = head_ ? kHead[c.pick(6)] : c.pick(plain_ ? 4 : 8);
+        static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4, 8};
+        const unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 4 : 9);
+        if (form == 8) {
+            // Two variables crossing, as scripts write it by hand: now one
+            // way, on the bar before the other, joined by an and (or an or).
+            const Var* a = pick_var(c, Type::Float);
+            const Var* b = pick_var(c, Type::Float);
+            if (a && b) {
+                const bool up = c.pick(2) == 0;
+                return "(" + a->name + (up ? " > " : " < ") + b->name + (c.pick(3) == 2 ? " or " : " and ") + a->name +
+                       "[1]" + (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b->name + "[1])";
+            }
+        }
         switch (form) {
             case 0:
             case 1:
