@@ -312,7 +312,24 @@ private:
         }
         // The head's conditions: as many ands and ors, and nots, as comparisons.
         static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4, 8};
-        const unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 4 : 9);
+        unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 6 : 9);
+        if (plain_ && !head_ && form >= 4) {
+            // A loop's test of two past prices at one offset against two
+            // variables, as a search for a range writes it.
+            form = 0;
+            const Var* counter = nullptr;
+            for (const Var& v : vars_)
+                if (v.type == Type::Int && !v.can_assign) counter = &v;
+            const Var* a = pick_var(c, Type::Float, true);
+            const Var* b = pick_var(c, Type::Float, true);
+            if (a && b) {
+                static constexpr const char* kPrices[] = {"high", "low", "close", "open"};
+                const std::string at = counter && c.pick(3) != 2 ? counter->name : "1";
+                const std::string l = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + a->name;
+                const std::string r = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + b->name;
+                return "(" + l + (c.pick(2) ? " or " : " and ") + r + ")";
+            }
+        }
         if (form == 8) {
             // Two variables crossing, as scripts write it by hand: now one
             // way, on the bar before the other, joined by an and (or an or).
