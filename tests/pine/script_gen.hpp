@@ -308,6 +308,8 @@ private:
             // stop the script.
             if (leaf == 2) return "(" + history(c, 0, Type::Float) + kCmp[c.pick(6)] + float_literal(c) + ")";
             if (const Var* v = leaf == 1 ? pick_var(c, Type::Bool) : nullptr) return v->name;
+            // The bar's own flag, which the host gives with the bars.
+            if (!plain_ && c.rarely(5)) return "session.isfirstbar";
             return c.pick(2) ? "false" : "true";
         }
         // The head's conditions: as many ands and ors, and nots, as comparisons.
