@@ -112,10 +112,16 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
     };
     const Row rows[] = {
         // A loop's test of two past prices against two variables it stored,
-        // the second in a register after the first's.
+        // the second in a register after the first's; the first test false,
+        // so that the second decides.
         {"a range searched in a loop",
          "//@version=5\nindicator(\"g\")\nfloat hi = 0.0\nfloat lo = 1000.0\nfor k = 0 to 3\n    hi := hi + 1.0\n"
-         "    lo := lo - 1.0\n    if high[k] > hi or low[k] < lo\n        hi := 2.0\nplot(hi)\nplot(lo)\n",
+         "    lo := lo - 1.0\n    if high[k] < hi or low[k] < lo\n        hi := 2.0\nplot(hi)\nplot(lo)\n",
+         test_gen::kFormStraightLoop},
+        // A variable in its register given an operator on it and a bar's
+        // price, in one step with its store.
+        {"a price added up in a loop",
+         "//@version=5\nindicator(\"g\")\nfloat v0 = 1.5\nfor k = 0 to 3\n    v0 += close\nplot(v0)\n",
          test_gen::kFormStraightLoop},
         {"the same with and",
          "//@version=5\nindicator(\"g\")\nfloat hi = 0.0\nfloat lo = 1000.0\nfor k = 0 to 3\n    hi := hi + 1.0\n"
