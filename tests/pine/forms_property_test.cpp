@@ -127,6 +127,11 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nfloat hi = 0.0\nfloat lo = 1000.0\nfor k = 0 to 3\n    hi := hi + 1.0\n"
          "    lo := lo - 1.0\n    if high[k] > hi and low[k] > lo\n        lo := 2.0\nplot(hi)\nplot(lo)\n",
          test_gen::kFormStraightLoop},
+        // The shape of a running sum with a product inside, which is none.
+        {"a running product, which is no sum",
+         "//@version=5\nindicator(\"g\")\nfloat v = 1.0\nv := (v * close) - (bar_index >= 3 ? close[3] : 0.0)\n"
+         "plot(v)\n",
+         0},
         // A pure call's second argument that is arithmetic on a literal, not
         // a literal itself, which a loop's program takes in place only as a
         // literal (so the loop runs in its block's form).
