@@ -64,6 +64,18 @@ inline const std::vector<series::Bar>& forms_bars() {
     return bars;
 }
 
+// The bars' session flags: a new session every seventh bar, known for the
+// first 37 bars only; the flags past those (set here) must never be read.
+inline constexpr std::size_t kFormsFlagged = 37;
+inline const std::vector<std::uint8_t>& forms_flags() {
+    static const std::vector<std::uint8_t> flags = [] {
+        std::vector<std::uint8_t> f(forms_bars().size(), 0);
+        for (std::size_t i = 0; i < f.size(); ++i) f[i] = i % 7 == 0 || i >= kFormsFlagged;
+        return f;
+    }();
+    return flags;
+}
+
 // `in_place`: built-in calls stay where the script writes them, as the
 // general walk runs them, rather than lifted into variables of their own.
 inline std::shared_ptr<const CompiledScript> forms_compile(const std::string& src, std::string* error,
@@ -83,11 +95,14 @@ inline std::shared_ptr<const CompiledScript> forms_compile(const std::string& sr
 
 // How the program as it runs is stepped: a bar at a time (run_bars 0, the
 // error's bar noted), or in runs of run_bars, as a copy of the runtime from
-// bar `copy_at` on.
+// bar `copy_at` on; from bar `split` on, the bars are given as a run of
+// their own that starts there (as a host hands over the bars that came
+// since the last run).
 struct FormsWay {
     std::size_t run_bars;
     std::size_t copy_at;
     const char* name;
+    std::size_t split = SIZE_MAX;
 };
 inline constexpr FormsWay kFormsWays[] = {
     {0, SIZE_MAX, "a bar at a time"},
@@ -95,12 +110,18 @@ inline constexpr FormsWay kFormsWays[] = {
     {5, SIZE_MAX, "in runs of 5"},
     {7, 21, "in runs of 7, a copy from bar 21"},
     {40, 12, "in one run, a copy from bar 12"},
+    {40, SIZE_MAX, "in one run, the bars from 20 on a run of their own", 20},
 };
 
 inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const FormsWay& way, bool general) {
     const std::vector<series::Bar>& bars = forms_bars();
-    const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+    const std::uint8_t* const flags = forms_flags().data();
+    const series::BarRun run{bars.data(), flags, kFormsFlagged, 0, bars.size(), 1, core::TimeUnit::Day, false};
     const std::size_t n = run.count;
+    const std::size_t split = std::min(way.split, n);
+    const series::BarRun later{
+        bars.data() + split, flags + split, kFormsFlagged > split ? kFormsFlagged - split : 0, split, n, 1,
+        core::TimeUnit::Day, false};
     std::unique_ptr<PineRuntime> made = pine_runtime_new(p, {});
     // Only the script's own bounds stop it: never the clock.
     made->time_limit_ms = std::numeric_limits<std::int32_t>::max();
@@ -121,8 +142,10 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
                 rt = rt->clone_box();
                 static_cast<PineRuntime&>(*rt).time_limit_ms = std::numeric_limits<std::int32_t>::max();
             }
-            const std::size_t end = std::min(n, done + way.run_bars);
-            rt->step_run(run, done, way.copy_at > done ? std::min(end, way.copy_at) : end, out, s.outputs);
+            std::size_t end = std::min(n, done + way.run_bars);
+            if (way.copy_at > done) end = std::min(end, way.copy_at);
+            if (split > done) end = std::min(end, split);
+            rt->step_run(done < split ? run : later, done, end, out, s.outputs);
         }
     }
     const PineRuntime& ran = static_cast<const PineRuntime&>(*rt);

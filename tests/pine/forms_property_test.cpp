@@ -102,5 +102,52 @@ TEST(PineForms, FoundDifferencesStayMended) {
     }
 }
 
+// Shapes the generator reaches too seldom to hold their forms, as scripts
+// write them by hand: each runs its form (`forms`) and agrees with the
+// general walk.
+TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
+    struct Row {
+        const char* what;
+        const char* src;
+        unsigned forms;
+    };
+    const Row rows[] = {
+        // A loop's test of two past prices against two variables it stored,
+        // the second in a register after the first's; the first test false,
+        // so that the second decides.
+        {"a range searched in a loop",
+         "//@version=5\nindicator(\"g\")\nfloat hi = 0.0\nfloat lo = 1000.0\nfor k = 0 to 3\n    hi := hi + 1.0\n"
+         "    lo := lo - 1.0\n    if high[k] < hi or low[k] < lo\n        hi := 2.0\nplot(hi)\nplot(lo)\n",
+         test_gen::kFormStraightLoop},
+        // A variable in its register given an operator on it and a bar's
+        // price, in one step with its store.
+        {"a price added up in a loop",
+         "//@version=5\nindicator(\"g\")\nfloat v0 = 1.5\nfor k = 0 to 3\n    v0 += close\nplot(v0)\n",
+         test_gen::kFormStraightLoop},
+        {"the same with and",
+         "//@version=5\nindicator(\"g\")\nfloat hi = 0.0\nfloat lo = 1000.0\nfor k = 0 to 3\n    hi := hi + 1.0\n"
+         "    lo := lo - 1.0\n    if high[k] > hi and low[k] > lo\n        lo := 2.0\nplot(hi)\nplot(lo)\n",
+         test_gen::kFormStraightLoop},
+        // The shape of a running sum with a product inside, which is none.
+        {"a running product, which is no sum",
+         "//@version=5\nindicator(\"g\")\nfloat v = 1.0\nv := (v * close) - (bar_index >= 3 ? close[3] : 0.0)\n"
+         "plot(v)\n",
+         0},
+        // A pure call's second argument that is arithmetic on a literal, not
+        // a literal itself, which a loop's program takes in place only as a
+        // literal (so the loop runs in its block's form).
+        {"an exponent of a price and a literal in a loop",
+         "//@version=5\nindicator(\"g\")\nfloat v0 = 1.5\nfor k = 0 to 2\n    v0 := math.pow(high, (close * 0.001))\n"
+         "plot(v0)\n",
+         0},
+    };
+    for (const Row& row : rows) {
+        const test_gen::FormsCheck c = test_gen::forms_check(row.src);
+        ASSERT_TRUE(c.compiled) << row.what << ": " << c.compile_error;
+        EXPECT_EQ(c.forms & row.forms, row.forms) << row.what;
+        EXPECT_FALSE(c.mismatch) << row.what << ": " << *c.mismatch;
+    }
+}
+
 }  // namespace
 }  // namespace orv::pine

@@ -76,6 +76,12 @@ private:
     // A script of float stores of built-ins and arithmetic alone, plotted:
     // the steady body whose runs the built-ins work out ahead.
     bool quiet_ = false;
+    // Making the plain stores that open the script, which the steady
+    // program makes as one: their conditions compare floats and may be
+    // negated, and `not` of a comparison of na is true where the program
+    // has NaN, which its and and or must hand on (a loop's straight program
+    // takes no `not`, so its plain bodies have none).
+    bool head_ = false;
 
     std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
 
@@ -210,6 +216,24 @@ private:
         }
     }
 
+    // A pure built-in of numbers, of plain arithmetic: a second argument
+    // is mostly not a literal, which the programs read in place.
+    std::string pure_call(Choices& c, int depth) {
+        const int d = depth - 1;
+        switch (c.pick(4)) {
+            case 0: return "math.abs(" + float_expr(c, d) + ")";
+            case 1: return "math.sqrt(" + float_expr(c, d) + ")";
+            case 2: return "math.log(" + float_expr(c, d) + ")";
+            default: {
+                const std::string x = float_expr(c, d);
+                // An exponent of a price and a literal too: a node that
+                // keeps the literal, and is none.
+                if (c.pick(2)) return "math.pow(" + x + ", (" + kFields[c.pick(5)] + " * " + float_literal(c) + "))";
+                return "math.pow(" + x + ", " + float_expr(c, d) + ")";
+            }
+        }
+    }
+
     // An array's item at a computed index: in range, negative or na.
     std::string index(Choices& c, int depth, const std::string& a) {
         switch (c.pick(5)) {
@@ -223,7 +247,7 @@ private:
 
     std::string float_expr(Choices& c, int depth) {
         if (depth <= 0) return float_leaf(c, 0);
-        switch (c.pick(plain_ ? 7 : 12)) {
+        switch (c.pick(plain_ ? 8 : 12)) {
             case 0:
             case 1: return float_leaf(c, depth - 1);
             case 2:
@@ -241,6 +265,9 @@ private:
                 return "(" + bool_expr(c, depth - 1) + " ? " + float_expr(c, depth - 1) + " : " +
                        float_expr(c, depth - 1) + ")";
             case 7:
+                // A plain body's calls: pure ones of numbers, which its program makes itself.
+                if (plain_) return pure_call(c, depth);
+                return call(c, depth);
             case 8: return call(c, depth);
             case 9:
                 if (!arrays_.empty() && !in_fn_) {
@@ -262,19 +289,65 @@ private:
     }
 
     std::string number_expr(Choices& c, int depth) {
+        // The head's comparisons read floats, as its program reads them in place.
+        if (head_) return float_expr(c, depth);
         return c.pick(3) == 1 ? int_expr(c, depth) : float_expr(c, depth);
     }
 
+    static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
+
     std::string bool_expr(Choices& c, int depth) {
+        if (depth <= 0 && head_) {
+            // A comparison of the bar's prices, na on a bar without them.
+            const std::string a = float_leaf(c, 0);
+            return "(" + a + kCmp[c.pick(6)] + float_leaf(c, 0) + ")";
+        }
         if (depth <= 0) {
-            if (const Var* v = c.pick(2) ? pick_var(c, Type::Bool) : nullptr) return v->name;
+            const unsigned leaf = c.pick(plain_ ? 2 : 3);
+            // A past value compared, whose offset may fail: under an and, an
+            // or or a not, as a ternary's condition, the failure must still
+            // stop the script.
+            if (leaf == 2) return "(" + history(c, 0, Type::Float) + kCmp[c.pick(6)] + float_literal(c) + ")";
+            if (const Var* v = leaf == 1 ? pick_var(c, Type::Bool) : nullptr) return v->name;
+            // The bar's own flag, which the host gives with the bars.
+            if (!plain_ && c.rarely(5)) return "session.isfirstbar";
             return c.pick(2) ? "false" : "true";
         }
-        switch (c.pick(plain_ ? 4 : 8)) {
+        // The head's conditions: as many ands and ors, and nots, as comparisons.
+        static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4, 8};
+        unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 6 : 9);
+        if (plain_ && !head_ && form >= 4) {
+            // A loop's test of two past prices at one offset against two
+            // variables, as a search for a range writes it.
+            form = 0;
+            const Var* counter = nullptr;
+            for (const Var& v : vars_)
+                if (v.type == Type::Int && !v.can_assign) counter = &v;
+            const Var* a = pick_var(c, Type::Float, true);
+            const Var* b = pick_var(c, Type::Float, true);
+            if (a && b) {
+                static constexpr const char* kPrices[] = {"high", "low", "close", "open"};
+                const std::string at = counter && c.pick(3) != 2 ? counter->name : "1";
+                const std::string l = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + a->name;
+                const std::string r = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + b->name;
+                return "(" + l + (c.pick(2) ? " or " : " and ") + r + ")";
+            }
+        }
+        if (form == 8) {
+            // Two variables crossing, as scripts write it by hand: now one
+            // way, on the bar before the other, joined by an and (or an or).
+            const Var* a = pick_var(c, Type::Float);
+            const Var* b = pick_var(c, Type::Float);
+            if (a && b) {
+                const bool up = c.pick(2) == 0;
+                return "(" + a->name + (up ? " > " : " < ") + b->name + (c.pick(3) == 2 ? " or " : " and ") + a->name +
+                       "[1]" + (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b->name + "[1])";
+            }
+        }
+        switch (form) {
             case 0:
             case 1:
             case 2: {
-                static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
                 return "(" + number_expr(c, depth - 1) + kCmp[c.pick(6)] + number_expr(c, depth - 1) + ")";
             }
             case 3:
@@ -403,7 +476,7 @@ private:
 
     std::string declare(Choices& c, int depth, bool top) {
         static constexpr Type kTypes[] = {Type::Float, Type::Int, Type::Bool, Type::Str};
-        const Type t = plain_ ? (c.rarely(4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
+        const Type t = plain_ ? (c.rarely(head_ ? 3 : 4) ? Type::Bool : Type::Float) : kTypes[c.pick(4)];
         std::string kw;
         if (top) {
             const unsigned q = c.pick(5);
@@ -508,16 +581,27 @@ private:
     }
 
     std::string quiet_store(Choices& c) {
-        static constexpr const char* kCalls[] = {"ta.sma", "ta.ema", "ta.wma", "ta.highest", "ta.lowest", "ta.stdev"};
+        // ta.change last: it alone takes numbers only, leaving a NaN to its handler.
+        static constexpr const char* kCalls[] = {"ta.sma",    "ta.ema",   "ta.wma",   "ta.highest",
+                                                 "ta.lowest", "ta.stdev", "ta.change"};
         const std::string name = fresh("v");
         std::string value;
-        if (c.pick(3) == 2) {
+        const unsigned kind = c.pick(4);
+        if (kind == 3) {
+            // A condition, stored as a bool, as the head's plain stores make them.
+            plain_ = head_ = true;
+            value = bool_expr(c, 3);
+            plain_ = head_ = false;
+            vars_.push_back({name, Type::Bool, 0, true});
+            return "bool " + name + " = " + value + "\n";
+        }
+        if (kind == 2) {
             plain_ = true;
             value = float_expr(c, 2);
             plain_ = false;
         } else {
             const Var* v = c.pick(2) ? pick_var(c, Type::Float) : nullptr;
-            value = std::string(kCalls[c.pick(6)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
+            value = std::string(kCalls[c.pick(7)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
                     std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
         }
         vars_.push_back({name, Type::Float, 0, true});
@@ -557,9 +641,9 @@ private:
         const unsigned fns = head.pick(3);
         for (unsigned k = 0; k < fns; ++k) s += function(head);
         // Plain float stores first, as a steady body's straight program takes them.
-        plain_ = true;
+        plain_ = head_ = true;
         for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
-        plain_ = false;
+        plain_ = head_ = false;
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
             s += statement(c, 0, true);
