@@ -806,7 +806,11 @@ void literal_variables(CompiledScript& program) {
 // runs on its first bar alone. A statement with a user function's call
 // keeps its calls too: it stays in the general walk's forms, where a call
 // stored costs what the call in place does, and its bars would pay the
-// steady body's statement loop besides.
+// steady body's statement loop besides. A call that runs after a part of
+// its statement that can fail (a past value at an offset that isn't a
+// whole number of zero or more, a + that may join texts, a call left in
+// place) stays where it is as well: a failure of the call run first would
+// be reported though the statement, walked in order, fails before it.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
@@ -820,6 +824,57 @@ bool reads_or_numeric(const Expr& e) {
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || reads_or_numeric(*a); });
 }
 
+bool may_join_texts(const Expr& e);
+
+// Whether `e`, a tree reads_or_numeric holds, gives a number or a flag
+// whenever it runs.
+bool surely_numeric(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+            return e.value.tag == ValueTag::Na || e.value.tag == ValueTag::Bool || e.value.tag == ValueTag::Int ||
+                   e.value.tag == ValueTag::Float;
+        case ExprKind::BarField:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::And:
+        case ExprKind::Or: return true;
+        case ExprKind::NativeCall: return numeric_builtin(e);
+        case ExprKind::BinaryOp: return !may_join_texts(e);
+        default: return false;
+    }
+}
+
+// Whether `e` is a + that may join two texts (and fail past their limit):
+// neither operand surely gives a number.
+bool may_join_texts(const Expr& e) {
+    return e.kind == ExprKind::BinaryOp && e.op == Operator::Add &&
+           !(e.args.size() == 2 && e.args[0] && e.args[1] &&
+             (surely_numeric(*e.args[0]) || surely_numeric(*e.args[1])));
+}
+
+// Whether running `e`, a tree reads_or_numeric holds, can fail: a past
+// value at an offset that isn't a literal whole number of zero or more, a +
+// that may join texts past their limit, a built-in's call.
+bool may_fail(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::FrameVarHistory:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::SourceInputHistory: {
+            const Expr* at = e.args.empty() ? nullptr : e.args[0].get();
+            if (!at || at->kind != ExprKind::Literal || at->value.tag != ValueTag::Int || at->value.i < 0) return true;
+            break;
+        }
+        case ExprKind::NativeCall: return true;
+        case ExprKind::BinaryOp:
+            if (may_join_texts(e)) return true;
+            break;
+        default: break;
+    }
+    return std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && may_fail(*a); });
+}
+
 class CallLifter {
 public:
     explicit CallLifter(FrameLayout& layout) : layout_(layout) {}
@@ -829,6 +884,7 @@ public:
         out.reserve(b.size());
         for (StmtEntry& entry : b) {
             lifted_.clear();
+            clean_ = true;
             statement(entry.stmt);
             for (auto& [slot, call] : lifted_) {
                 StmtEntry decl;
@@ -893,10 +949,16 @@ private:
     // The calls of `x` that run whenever it does, in the order they run;
     // `self`: x itself may be one (a statement's stored value is left to
     // the forms of a call stored).
+    // `clean_` says nothing that ran before x in its statement can fail.
     void lift(ExprPtr& x, bool self) {
         Expr& e = *x;
         if (numeric_builtin(e)) {
-            if (!self || layout_.slot_count >= kMostSlots) return;
+            // The calls lifted before this one run before it still, in
+            // their order; one left in place may fail where it is.
+            if (!self || !clean_ || layout_.slot_count >= kMostSlots) {
+                clean_ = false;
+                return;
+            }
             const auto slot = std::uint16_t(layout_.slot_count);
             ++layout_.slot_count;
             layout_.history.push_back(0);
@@ -908,13 +970,19 @@ private:
         switch (e.kind) {
             case ExprKind::Neg:
             case ExprKind::Not:
-            case ExprKind::BinaryOp:
+            case ExprKind::BinaryOp: {
+                // The operator itself runs after its operands (read before
+                // they are lifted: a lifted call's read is a variable's).
+                const bool joins = may_join_texts(e);
                 for (auto& a : e.args)
                     if (a) lift(a, true);
+                if (joins) clean_ = false;
                 return;
+            }
             // The condition runs first and always, a branch only when chosen.
             case ExprKind::Conditional:
                 if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
+                for (std::size_t k = 1; k < e.args.size(); ++k) ran(e.args[k]);
                 return;
             // Before version 6 both sides run; from it the right one only as
             // the left decides.
@@ -922,15 +990,22 @@ private:
             case ExprKind::Or:
                 if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
                 if (!e.lazy && e.args.size() == 2 && e.args[1]) lift(e.args[1], true);
+                else if (e.args.size() == 2) ran(e.args[1]);
                 return;
-            default: return;
+            default: ran(x); return;
         }
+    }
+
+    // A part of the statement that ran as it stands, none of its calls lifted.
+    void ran(const ExprPtr& x) {
+        if (x && may_fail(*x)) clean_ = false;
     }
 
     // The slots a frame may have (they are numbered in 16 bits).
     static constexpr std::uint64_t kMostSlots = 0xFF00;
     FrameLayout& layout_;
     std::vector<std::pair<std::uint16_t, ExprPtr>> lifted_;
+    bool clean_ = true;
 };
 
 void lift_calls(CompiledScript& program) {
