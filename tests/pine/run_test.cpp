@@ -2287,6 +2287,9 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
          0},
         {"a = array.from(1, 2)\ni = bar_index == 5 ? 7 : 0\nplot(array.get(a, i) + ta.sma(close, int(na)))\n", 0},
         {"g(x) => close[x]\nplot(g(bar_index - 1) + ta.sma(close, int(na)))\n", 0},
+        {"v = false\nv := (close > 1e9 ? 1 : bar_index[math.abs(int(na)) % 4]) > ta.change(bar_index[bar_index - 1])\n"
+         "plot(v ? 1 : 0)\n",
+         0},
         {"plot(ta.sma(close, 3) + close[bar_index - 1] + ta.sma(close, int(na)))\n", 1},
         {"plot(close[2] + ta.sma(close, math.max(1, int(na) % 5)))\n", 1},
         {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
