@@ -130,6 +130,13 @@ EvalFn array_set_form(bool method);
 EvalFn array_set_item_operator_form(bool method, Operator op, Mode r);
 EvalFn matrix_cell_form(bool method, bool set);
 
+// ---- built-in calls inside expressions (lift_calls.cpp)
+
+// Lifts the built-in calls of numbers that run whenever their statement
+// does into hidden variables declared before it, where nothing before the
+// call in the statement can fail.
+void lift_calls(CompiledScript& program);
+
 // ---- user-type fields (fields.cpp)
 
 // Gives every field read and write of the script its field's places.

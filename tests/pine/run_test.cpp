@@ -2254,10 +2254,11 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // made where the script writes them leave them, through the general walk:
 // the calls an operand, a plot's value, a condition, either side of and and
 // or (both run before version 6), a function's value; a setting that fails,
-// a past value that fails before the call, na arguments. A call in a branch
-// of a choice, on the right of a version 6 and or or, beside a user
-// function's call (one that fails before a call that fails included) and a
-// var's stay where they are.
+// na arguments. A call in a branch of a choice, on the right of a version 6
+// and or or, beside a user function's call (one that fails before a call
+// that fails included), after a part of its statement that can fail (a past
+// value at an offset worked out, an array's item, a user function's call)
+// and a var's stay where they are.
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
@@ -2274,7 +2275,23 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"plot(ta.highest(high, 3) - ta.lowest(low, 3) + close[1])\n", 2},
         {"f = bar_index % 3 == 0 ? na : close\nplot(ta.sma(f, 3) / ta.stdev(f, 3))\n", 2},
         {"x = 0.0\nx := ta.ema(close, 3) - ta.sma(close, 3)\nplot(x)\n", 2},
-        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 1},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 0},
+        // A call that fails after a part of its statement that fails first:
+        // the earlier failure is the one reported.
+        {"plot(close[bar_index - 1] + ta.sma(close, math.max(1, int(na) % 5)))\n", 0},
+        {"n = bar_index < 4 ? na : 3\nplot(close[bar_index - 2] * 2 + ta.sma(close, n))\n", 0},
+        {"m = bar_index < 3 ? na : 1\nx = close[m] - ta.ema(close, int(na))\nplot(x)\n", 0},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close > open and low[k] > 0 and ta.rsi(close, int(na)) > 50 ? 1 : 0)\n", 0},
+        {"t = bar_index == 4 ? -1 : 0\nif high[t] > 0 or ta.change(close, int(na)) > 0\n    label.new(bar_index, 1)\n"
+         "plot(1)\n",
+         0},
+        {"a = array.from(1, 2)\ni = bar_index == 5 ? 7 : 0\nplot(array.get(a, i) + ta.sma(close, int(na)))\n", 0},
+        {"g(x) => close[x]\nplot(g(bar_index - 1) + ta.sma(close, int(na)))\n", 0},
+        {"v = false\nv := (close > 1e9 ? 1 : bar_index[math.abs(int(na)) % 4]) > ta.change(bar_index[bar_index - 1])\n"
+         "plot(v ? 1 : 0)\n",
+         0},
+        {"plot(ta.sma(close, 3) + close[bar_index - 1] + ta.sma(close, int(na)))\n", 1},
+        {"plot(close[2] + ta.sma(close, math.max(1, int(na) % 5)))\n", 1},
         {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
         {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
         {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
