@@ -57,6 +57,25 @@ struct AlertAfterReload : ::testing::Test {
                 return &s;
         return nullptr;
     }
+    // "M greater than 0" on every bar, made and saved as the study's menu makes
+    // it; none when the dialog does not open or refuses the save.
+    std::optional<engine::Alert> save_above_zero_alert(std::uint64_t study_id) {
+        App& app = *h.app;
+        open_study_alert_dialog(app, study_id);
+        if (!app.modal) return std::nullopt;
+        auto* frame = dialog_state<AlertDialogFrame>(*app.modal);
+        if (!frame || !frame->form) return std::nullopt;
+        AlertDialog& d = *frame->form;
+        d.op = engine::AlertOp::GreaterThan;
+        d.compare_with_price = false;
+        d.value = 0.0;
+        d.value_typed = true;
+        d.alert.freq = engine::AlertFreq::EveryTime;
+        const bool ok = save_alert_dialog(app, d);
+        app.modal.reset();
+        if (!ok) return std::nullopt;
+        return app.alerts.runtime.alerts.back().alert;
+    }
     // The alert as the workspace holds it, as the background process reads it.
     std::optional<std::string> stored_row(std::int64_t id) {
         for (const engine::AlertEntry& e : engine::load_alert_runtime(h.app->workspace, {}).alerts)
@@ -83,19 +102,9 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
 
     // "M greater than 0", as the dialog makes it from the study's menu: never
     // true of a plot that is -1 on every bar.
-    open_study_alert_dialog(app, minus_then);
-    ASSERT_TRUE(app.modal);
-    auto* frame = dialog_state<AlertDialogFrame>(*app.modal);
-    ASSERT_TRUE(frame && frame->form);
-    AlertDialog& d = *frame->form;
-    d.op = engine::AlertOp::GreaterThan;
-    d.compare_with_price = false;
-    d.value = 0.0;
-    d.value_typed = true;
-    d.alert.freq = engine::AlertFreq::EveryTime;
-    ASSERT_TRUE(save_alert_dialog(app, d));
-    app.modal.reset();
-    const engine::Alert made = app.alerts.runtime.alerts.back().alert;
+    const std::optional<engine::Alert> saved = save_above_zero_alert(minus_then);
+    ASSERT_TRUE(saved);
+    const engine::Alert made = *saved;
     ASSERT_TRUE(made.study_spec);
     EXPECT_EQ(made.study_spec->id, "pine:minus.pine");
     const auto row = stored_row(made.id);
@@ -182,19 +191,9 @@ TEST_F(AlertAfterReload, APlotAlertFollowsItsPlotThroughAnEditOfTheScript) {
     ASSERT_TRUE(add_chart_script(app, "two.pine"));
     ASSERT_TRUE(frames_until([&] { return plots_are({"M"}); }));
     // "M greater than 0": never true of -1, at once true of the close.
-    open_study_alert_dialog(app, script_study("pine:two.pine")->id);
-    ASSERT_TRUE(app.modal);
-    auto* frame = dialog_state<AlertDialogFrame>(*app.modal);
-    ASSERT_TRUE(frame && frame->form);
-    AlertDialog& d = *frame->form;
-    d.op = engine::AlertOp::GreaterThan;
-    d.compare_with_price = false;
-    d.value = 0.0;
-    d.value_typed = true;
-    d.alert.freq = engine::AlertFreq::EveryTime;
-    ASSERT_TRUE(save_alert_dialog(app, d));
-    app.modal.reset();
-    const engine::Alert made = app.alerts.runtime.alerts.back().alert;
+    const std::optional<engine::Alert> saved = save_above_zero_alert(script_study("pine:two.pine")->id);
+    ASSERT_TRUE(saved);
+    const engine::Alert made = *saved;
     ASSERT_EQ(std::get<engine::condition::Plot>(made.condition).plot, 0u);
     const auto row = stored_row(made.id);
     const auto alert = [&] { return app.alerts.runtime.alerts.back().alert; };
