@@ -665,6 +665,17 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 break;
             }
     }
+    // The index steps that read the counter, which no pass sets, take it
+    // from the loop (kIndexCounter), in both programs.
+    const auto mark_counter = [&](std::vector<StraightOp>& program) {
+        if (counter_read == kNoSlot) return;
+        for (StraightOp& op : program) {
+            if (op.code != kItem && op.code != kItemPut && op.code != kBack) continue;
+            if (op.sc == counter_read) op.kb |= kIndexCounter;
+            if (op.code == kBack && op.sd == counter_read) op.kb |= kOffsetCounter;
+        }
+    };
+    mark_counter(plain);
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
@@ -674,6 +685,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
         for (StraightOp& op : fast)
             if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
+        mark_counter(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     ops[0].n = ops.size();
