@@ -55,16 +55,31 @@ template <Operator C0, Operator C1, bool And>
 // The loop's counter as an index step reads its slot: as whole_of reads
 // it, taken from the loop itself where the step's flag says the slot is
 // the counter and `whole` that every counter is one whole_of takes (an int,
-// or a float below 2^50 in size).
+// or a float below 2^50 in size). And a slot no pass sets (the step's
+// fixed flag), read by whole_of once: the last such slot read is kept.
 struct CounterRead {
     std::int64_t counter = 0;
     bool floats = false;  // the counter is a float
     bool whole = false;
-    [[gnu::always_inline]] bool read(const Value* slots, std::uint16_t slot, bool is_counter, std::int64_t& k,
-                                     bool& f) const {
+    std::uint16_t fixed = kNoSlot;  // the fixed slot last read, and what whole_of made of it
+    bool fixed_whole = false, fixed_floats = false;
+    std::int64_t fixed_k = 0;
+    [[gnu::always_inline]] bool read(const Value* slots, std::uint16_t slot, bool is_counter, bool is_fixed,
+                                     std::int64_t& k, bool& f) {
         if (is_counter && whole) [[likely]] {
             k = counter;
             f = f || floats;
+            return true;
+        }
+        if (is_fixed) {
+            if (slot != fixed) [[unlikely]] {
+                fixed = slot;
+                fixed_floats = false;
+                fixed_whole = whole_of(slots[slot], fixed_k, fixed_floats);
+            }
+            if (!fixed_whole) return false;
+            k = fixed_k;
+            f = f || fixed_floats;
             return true;
         }
         return whole_of(slots[slot], k, f);
@@ -275,12 +290,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // item inside the array and the float made a number; false for the rest,
 // with nothing changed.
 [[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v, BarSeen& seen, const CounterRead& c) {
+                                                 Value& v, BarSeen& seen, CounterRead& c) {
     std::uint64_t put = op.n;
     if (op.sc != kNoSlot) {
         std::int64_t k = 0;
         bool floats = false;
-        if (!c.read(slots, op.sc, op.kb & kIndexCounter, k, floats)) [[unlikely]]
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
             return false;
         put = std::uint64_t(k);
     }
@@ -561,7 +576,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (op->sc != kNoSlot) {
             std::int64_t b = 0;
             bool floats = false;
-            ints = counted.read(slots, op->sc, op->kb & kIndexCounter, b, floats) &&
+            ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, b, floats) &&
                    (!floats || beside_floats(std::int64_t(op->m)));
             k = std::uint64_t(int_op<Operator::Add>(b, op->m));
         }
@@ -581,10 +596,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         double x = kNaN;
         std::int64_t a = 0, b = 0;
         bool floats = false;
-        bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, a, floats);
+        bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, a, floats);
         std::int64_t n = int_op<Operator::Add>(a, op->m);
         if (op->sd != kNoSlot) {
-            ints = ints && counted.read(slots, op->sd, op->kb & kOffsetCounter, b, floats);
+            ints = ints && counted.read(slots, op->sd, op->kb & kOffsetCounter, op->kb & kOffsetFixed, b, floats);
             n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
         }
         if (floats && !beside_floats(std::int64_t(op->m))) ints = false;
