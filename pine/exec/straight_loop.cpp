@@ -71,6 +71,12 @@ struct CounterRead {
             f = f || floats;
             return true;
         }
+        // An int is read as it is: only a float's test is worth keeping.
+        const Value& v = slots[slot];
+        if (v.tag == ValueTag::Int) [[likely]] {
+            k = v.i;
+            return true;
+        }
         if (is_fixed) {
             if (slot != fixed) [[unlikely]] {
                 fixed = slot;
@@ -82,7 +88,7 @@ struct CounterRead {
             f = f || fixed_floats;
             return true;
         }
-        return whole_of(slots[slot], k, f);
+        return whole_of(v, k, f);
     }
 };
 
