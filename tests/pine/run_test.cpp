@@ -1206,8 +1206,8 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    a.set(m, t)\n    u = a.get(m) * 0.5\n    a.set(n, u)\nr = a.get(0) + a.get(1) * 3 + a.get(2) * 5 + "
         "a.get(3) * 7\n",
         // The same at the counter, a float where the loop's end is one.
-        "a = array.new_float(5, 1.0)\ny = close * 2\nm = bar_index % 3 + 0.5\nr = 0.0\nfor k = 0 to m\n"
-        "    u = a.get(k) * 2 + a.get(k + 1) + y[k] * 0.5\n    a.set(k, u)\n    r := r + u\n",
+        "a = array.new_float(5, 1.0)\ny = close * 2\nm = bar_index % 3 + 0.5\ns = 0.0\nfor k = 0 to m\n"
+        "    s += a.get(k) * 0.5 + a.get(k + 1)\n    a.set(k, s)\n    s += y[k] * 0.25\nr = s\n",
         // Stores made with their tree's top operator in one step: each
         // operator, a literal on either side, a variable holding an int
         // given a tree that tests kinds.
