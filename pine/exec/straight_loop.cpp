@@ -2,6 +2,7 @@
 // makes it): each pass's steps go straight on from one to the next, a
 // float statement's over a few registers of doubles, and a statement whose
 // tree gives NaN goes on the way the block's loop takes it.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -50,6 +51,46 @@ template <Operator C0, Operator C1, bool And>
     const Value& o = slots[op.sa];
     return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
 }
+
+// The loop's counter as an index step reads its slot: as whole_of reads
+// it, taken from the loop itself where the step's flag says the slot is
+// the counter and `whole` that every counter is one whole_of takes (an int,
+// or a float below 2^50 in size). And a slot no pass sets (the step's
+// fixed flag), read by whole_of once: the last such slot read is kept.
+struct CounterRead {
+    std::int64_t counter = 0;
+    bool floats = false;  // the counter is a float
+    bool whole = false;
+    std::uint16_t fixed = kNoSlot;  // the fixed slot last read, and what whole_of made of it
+    bool fixed_whole = false, fixed_floats = false;
+    std::int64_t fixed_k = 0;
+    [[gnu::always_inline]] bool read(const Value* slots, std::uint16_t slot, bool is_counter, bool is_fixed,
+                                     std::int64_t& k, bool& f) {
+        if (is_counter && whole) [[likely]] {
+            k = counter;
+            f = f || floats;
+            return true;
+        }
+        // An int is read as it is: only a float's test is worth keeping.
+        const Value& v = slots[slot];
+        if (v.tag == ValueTag::Int) [[likely]] {
+            k = v.i;
+            return true;
+        }
+        if (is_fixed) {
+            if (slot != fixed) [[unlikely]] {
+                fixed = slot;
+                fixed_floats = false;
+                fixed_whole = whole_of(slots[slot], fixed_k, fixed_floats);
+            }
+            if (!fixed_whole) return false;
+            k = fixed_k;
+            f = f || fixed_floats;
+            return true;
+        }
+        return whole_of(v, k, f);
+    }
+};
 
 // An array's items as an item step found them: where they start and how
 // many there are.
@@ -255,12 +296,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // item inside the array and the float made a number; false for the rest,
 // with nothing changed.
 [[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v, BarSeen& seen) {
+                                                 Value& v, BarSeen& seen, CounterRead& c) {
     std::uint64_t put = op.n;
     if (op.sc != kNoSlot) {
         std::int64_t k = 0;
         bool floats = false;
-        if (!whole_of(slots[op.sc], k, floats)) [[unlikely]]
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
             return false;
         put = std::uint64_t(k);
     }
@@ -400,6 +441,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     BarSeen seen;
     const PineBar* const fixed_bar = fixed_bar_of(rt, s, program, slots);
     bool range_yes = false;
+    // The counter as the index steps read it: whole_of takes every float
+    // counter from start to end where both are below 2^50 in size.
+    CounterRead counted;
+    counted.floats = floats;
+    counted.whole =
+        !floats || (std::max(start, -start) < (std::int64_t(1) << 50) && std::max(end, -end) < (std::int64_t(1) << 50));
     // In the order of the codes: the named steps, then the operators by
     // operator and operand kinds.
     // clang-format off
@@ -427,6 +474,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             counter_slot = floats ? Value::floating(double(counter)) : Value::integer(counter);
         else put_reg(counter_slot, floats ? reg_float(double(counter)) : reg_int(counter));
         r[kCounterReg] = double(counter);
+        counted.counter = counter;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
@@ -517,7 +565,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     item_put:
         rt.line = op->entry->line;
-        if (item_put_made(rt, *op, slots, r, v, seen)) [[likely]] {
+        if (item_put_made(rt, *op, slots, r, v, seen, counted)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
                 f = heap_guard_stop(rt);
                 if (!goes_on(f, p)) ORV_PASS_ENDS();
@@ -534,7 +582,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (op->sc != kNoSlot) {
             std::int64_t b = 0;
             bool floats = false;
-            ints = whole_of(slots[op->sc], b, floats) && (!floats || beside_floats(std::int64_t(op->m)));
+            ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, b, floats) &&
+                   (!floats || beside_floats(std::int64_t(op->m)));
             k = std::uint64_t(int_op<Operator::Add>(b, op->m));
         }
         // As array_item finds the item, and counts the array's items.
@@ -553,10 +602,10 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         double x = kNaN;
         std::int64_t a = 0, b = 0;
         bool floats = false;
-        bool ints = whole_of(slots[op->sc], a, floats);
+        bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, a, floats);
         std::int64_t n = int_op<Operator::Add>(a, op->m);
         if (op->sd != kNoSlot) {
-            ints = ints && whole_of(slots[op->sd], b, floats);
+            ints = ints && counted.read(slots, op->sd, op->kb & kOffsetCounter, op->kb & kOffsetFixed, b, floats);
             n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
         }
         if (floats && !beside_floats(std::int64_t(op->m))) ints = false;

@@ -631,15 +631,15 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     // A variable the passes never set that past prices are read at (an
     // outer loop's counter): its bar is found once, as the loop starts.
     std::uint16_t fixed = kNoSlot;
+    const auto stored = [&](std::uint16_t slot) {
+        return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
+            return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked ||
+                    (op.code >= kFused && op.code < kRange)) &&
+                   op.sa == slot;
+        });
+    };
+    const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
     if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
-        const auto stored = [&](std::uint16_t slot) {
-            return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
-                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked ||
-                        (op.code >= kFused && op.code < kRange)) &&
-                       op.sa == slot;
-            });
-        };
-        const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
         // Nor does anything but the loop set the counter, unless a store does.
         if (!stored(counter)) counter_read = counter;
         int n = 0;
@@ -665,6 +665,24 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 break;
             }
     }
+    // The index steps that read the counter, which no pass sets, take it
+    // from the loop (kIndexCounter), in both programs; those that read a
+    // slot no pass sets read it once (kIndexFixed).
+    const bool fixed_slots = std::all_of(plain.begin(), plain.end(), keeps_variables);
+    const auto mark_counter = [&](std::vector<StraightOp>& program) {
+        if (!fixed_slots) return;
+        const auto flag = [&](std::uint16_t slot, std::uint8_t counter_flag, std::uint8_t fixed_flag) -> std::uint8_t {
+            if (slot == kNoSlot) return 0;
+            if (slot == counter_read) return counter_flag;
+            return is_set(slot) ? 0 : fixed_flag;
+        };
+        for (StraightOp& op : program) {
+            if (op.code != kItem && op.code != kItemPut && op.code != kBack) continue;
+            op.kb |= flag(op.sc, kIndexCounter, kIndexFixed);
+            if (op.code == kBack) op.kb |= flag(op.sd, kOffsetCounter, kOffsetFixed);
+        }
+    };
+    mark_counter(plain);
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
@@ -674,6 +692,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
         for (StraightOp& op : fast)
             if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
+        mark_counter(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     ops[0].n = ops.size();

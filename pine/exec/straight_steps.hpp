@@ -136,6 +136,16 @@ constexpr int kPinned = 4;
 constexpr int kCounterReg = kHomesEnd + kPinned;
 constexpr int kRegisters = kCounterReg + 1;
 constexpr std::uint8_t kNoHome = 0xFF;
+// In the `kb` of kItem, kItemPut and kBack: the index slot (sc) holds the
+// loop's counter, which no pass sets (the program that reads it in
+// kCounterReg); and, in kBack's, so does its second slot (sd). The loop
+// then reads the counter it keeps, as whole_of would read the slot.
+constexpr std::uint8_t kIndexCounter = 1;
+constexpr std::uint8_t kOffsetCounter = 2;
+// The same of a slot no pass sets, other than the counter: its value is
+// the same all the loop long, read once.
+constexpr std::uint8_t kIndexFixed = 4;
+constexpr std::uint8_t kOffsetFixed = 8;
 constexpr std::uint16_t kNoSlot = 0xFFFF;
 
 template <std::uint8_t K>

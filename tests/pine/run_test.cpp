@@ -1195,6 +1195,19 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "            a.set(k, a.get(k) + volume[j])\n        if k > j\n            break\n",
         "var a = array.new_float(3, 0.0)\nfor j = 0 to 3000\n    for k = 0 to 3000\n        lo = f + z * k\n"
         "        hi = lo + z\n        if high[j] >= lo and low[j] <= hi\n            a.set(k % 3, a.get(k % 3) + 1)\n",
+        // Items and past values at indexes and offsets no pass sets, read
+        // once as the loop starts: two of them in one body, a whole float,
+        // an na and a negative one, beside the counter.
+        "var a = array.new_float(4, 1.0)\nn = bar_index % 3\nm = bar_index % 2 == 0 ? 2.0 : 3.0\n"
+        "p = bar_index % 5 == 0 ? na : bar_index % 5 - 2\nh = close * 2\nr = 0.0\nfor k = 0 to 3\n"
+        "    t = a.get(n) + a.get(m) - h[n] + h[m + 1] + a.get(k)\n    u = a.get(p) + h[p] + h[k + n]\n"
+        "    r := r + t * k + u\n    a.set(n, r * 0.5)\n    a.set(m, t)\n",
+        "var a = array.new_float(4, 1.0)\nn = bar_index % 2 * 1.0\nm = n + 2\nfor k = 0 to 3\n    t = a.get(n) + k\n"
+        "    a.set(m, t)\n    u = a.get(m) * 0.5\n    a.set(n, u)\nr = a.get(0) + a.get(1) * 3 + a.get(2) * 5 + "
+        "a.get(3) * 7\n",
+        // The same at the counter, a float where the loop's end is one.
+        "a = array.new_float(5, 1.0)\ny = close * 2\nm = bar_index % 3 + 0.5\ns = 0.0\nfor k = 0 to m\n"
+        "    s += a.get(k) * 0.5 + a.get(k + 1)\n    a.set(k, s)\n    s += y[k] * 0.25\nr = s\n",
         // Stores made with their tree's top operator in one step: each
         // operator, a literal on either side, a variable holding an int
         // given a tree that tests kinds.
