@@ -202,6 +202,14 @@ Flow ev_user_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return call_user_function(rt, e.number, e.call_site, args, frame, outer, out);
 }
 
+// The one expression of a function body that exec_eval_reg runs (a tree
+// that only reads), or none.
+[[gnu::always_inline]] inline const Expr* reading_body(const UserFunction& fn) {
+    if (fn.body.size() != 1) return nullptr;
+    const Stmt& s = fn.body.front().stmt;
+    return s.form == 0 && s.exec == exec_eval_reg ? s.value.get() : nullptr;
+}
+
 // The same call whose arguments hold no block (so their evaluation ends in
 // a value or an error, never a break): each made straight into its slot of
 // the call site's frame, which nothing reads until the body runs; where one
@@ -222,6 +230,17 @@ Flow ev_user_call_in_place(PineRuntime& rt, const Expr& e, PineFrame& frame, Pin
         }
     }
     if (rt.depth >= kCallDepthLimit) return nested_too_deeply(rt);
+    // A body of one expression that only reads is made by its register
+    // form, with its arguments in their slots, where that form can make it:
+    // it neither fails nor calls, so the body's statement loop, the line and
+    // the frame's round trip add nothing. Where it can't, the body runs as always.
+    if (const Expr* only = reading_body(fn)) {
+        const RegValue r = only->reg(rt, *only, child, outer ? outer : &frame);
+        if (r.head != kRegBail) [[likely]] {
+            out = value_of(r);
+            return Flow::Normal;
+        }
+    }
     return run_user_body(rt, fn, e.call_site, std::move(held), frame, outer, out);
 }
 
