@@ -220,10 +220,16 @@ Flow ev_user_call_in_place(PineRuntime& rt, const Expr& e, PineFrame& frame, Pin
     if (!held) held = std::make_unique<PineFrame>(new_frame(fn.layout));
     PineFrame& child = *held;
     const std::size_t n = e.args.size(), slots = child.slots.size();
+    // The call site's frame keeps its lists while its arguments are made
+    // (no argument reaches this site's frame), so their places are taken once.
+    Value* const places = child.slots.data();
+    std::uint32_t* const stamps = child.stamps.data();
+    const ExprPtr* const args = e.args.data();
+    const std::uint32_t serial = rt.serial;
     for (std::size_t k = 0; k < n; ++k) {
         if (k < slots) [[likely]] {
-            if (Flow f = ev(rt, *e.args[k], frame, outer, child.slots[k]); f != Flow::Normal) return f;
-            child.stamps[k] = rt.serial;
+            if (Flow f = ev(rt, *args[k], frame, outer, places[k]); f != Flow::Normal) return f;
+            stamps[k] = serial;
         } else {
             Value unused;
             if (Flow f = ev(rt, *e.args[k], frame, outer, unused); f != Flow::Normal) return f;
