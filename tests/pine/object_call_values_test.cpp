@@ -43,10 +43,16 @@ ObjectScript object_script() {
     for (int k = 0; k < s.fields; ++k)
         t += (k ? ", " : "") + std::string("close * ") + std::to_string(k + 1) + " + " + std::to_string(k);
     t += ")\n";
-    for (int f : s.plotted) t += "plot(p.f" + std::to_string(f) + ")\n";
+    // Each plotted field read from the object in a variable, or from the
+    // object as an array gives it back.
+    t += "a = array.from(p)\n";
+    for (std::size_t k = 0; k < s.plotted.size(); ++k)
+        t += std::string(k % 2 ? "plot(array.get(a, 0).f" : "plot(p.f") + std::to_string(s.plotted[k]) + ")\n";
     const std::string x = "bar_index % " + std::to_string(s.modulus);
     if (s.nested) t += "plot(outer(p, " + x + "))\n";
-    else t += "plot(lerp(p.f" + std::to_string(s.first) + ", p.f" + std::to_string(s.second) + ", " + x + "))\n";
+    else
+        t += "plot(lerp(p.f" + std::to_string(s.first) + ", (bar_index >= 0 ? p : na).f" + std::to_string(s.second) + ", " + x +
+             "))\n";
     s.text = t;
     return s;
 }
