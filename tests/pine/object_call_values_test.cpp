@@ -51,8 +51,8 @@ ObjectScript object_script() {
     const std::string x = "bar_index % " + std::to_string(s.modulus);
     if (s.nested) t += "plot(outer(p, " + x + "))\n";
     else
-        t += "plot(lerp(p.f" + std::to_string(s.first) + ", (bar_index >= 0 ? p : na).f" + std::to_string(s.second) + ", " + x +
-             "))\n";
+        t += "plot(lerp(p.f" + std::to_string(s.first) + ", (bar_index >= 0 ? p : na).f" + std::to_string(s.second) +
+             ", " + x + "))\n";
     s.text = t;
     return s;
 }
