@@ -202,6 +202,14 @@ Flow ev_user_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return call_user_function(rt, e.number, e.call_site, args, frame, outer, out);
 }
 
+// The one expression of a function body that exec_eval_reg runs (a tree
+// that only reads), or none.
+[[gnu::always_inline]] inline const Expr* reading_body(const UserFunction& fn) {
+    if (fn.body.size() != 1) return nullptr;
+    const Stmt& s = fn.body.front().stmt;
+    return s.form == 0 && s.exec == exec_eval_reg ? s.value.get() : nullptr;
+}
+
 // The same call whose arguments hold no block (so their evaluation ends in
 // a value or an error, never a break): each made straight into its slot of
 // the call site's frame, which nothing reads until the body runs; where one
@@ -212,16 +220,33 @@ Flow ev_user_call_in_place(PineRuntime& rt, const Expr& e, PineFrame& frame, Pin
     if (!held) held = std::make_unique<PineFrame>(new_frame(fn.layout));
     PineFrame& child = *held;
     const std::size_t n = e.args.size(), slots = child.slots.size();
+    // The call site's frame keeps its lists while its arguments are made
+    // (no argument reaches this site's frame), so their places are taken once.
+    Value* const places = child.slots.data();
+    std::uint32_t* const stamps = child.stamps.data();
+    const ExprPtr* const args = e.args.data();
+    const std::uint32_t serial = rt.serial;
     for (std::size_t k = 0; k < n; ++k) {
         if (k < slots) [[likely]] {
-            if (Flow f = ev(rt, *e.args[k], frame, outer, child.slots[k]); f != Flow::Normal) return f;
-            child.stamps[k] = rt.serial;
+            if (Flow f = ev(rt, *args[k], frame, outer, places[k]); f != Flow::Normal) return f;
+            stamps[k] = serial;
         } else {
             Value unused;
             if (Flow f = ev(rt, *e.args[k], frame, outer, unused); f != Flow::Normal) return f;
         }
     }
     if (rt.depth >= kCallDepthLimit) return nested_too_deeply(rt);
+    // A body of one expression that only reads is made by its register
+    // form, with its arguments in their slots, where that form can make it:
+    // it neither fails nor calls, so the body's statement loop, the line and
+    // the frame's round trip add nothing. Where it can't, the body runs as always.
+    if (const Expr* only = reading_body(fn)) {
+        const RegValue r = only->reg(rt, *only, child, outer ? outer : &frame);
+        if (r.head != kRegBail) [[likely]] {
+            out = value_of(r);
+            return Flow::Normal;
+        }
+    }
     return run_user_body(rt, fn, e.call_site, std::move(held), frame, outer, out);
 }
 

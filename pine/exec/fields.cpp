@@ -92,15 +92,10 @@ namespace {
 
 }  // namespace
 
-Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Expr& object = *e.kid[0];
-    Value held;
-    const Value* x = &held;
-    if (object.kind == ExprKind::FrameVar) {
-        x = &frame.slots[object.slot];
-    } else if (Flow f = ev(rt, object, frame, outer, held); f != Flow::Normal) {
-        return f;
-    }
+namespace {
+
+// The field of `e` read from object `x` into `out`.
+[[gnu::always_inline]] inline Flow field_of(PineRuntime& rt, const Expr& e, const Value* x, Value& out) {
     PineObject* obj = x->tag == ValueTag::Na ? nullptr : rt.ctx.heap.get_as<PineObject>(*x);
     if (!obj) [[unlikely]]
         return no_fields(rt, *x);
@@ -112,6 +107,23 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     // Copied out before `held` (the object's only holder, perhaps) goes.
     out = index < obj->fields.size() ? obj->fields[index] : Value::na();
     return Flow::Normal;
+}
+
+[[gnu::noinline]] Flow field_of_made(PineRuntime& rt, const Expr& e, const Expr& object, PineFrame& frame,
+                                     PineFrame* outer, Value& out) {
+    Value held;
+    if (Flow f = ev(rt, object, frame, outer, held); f != Flow::Normal) return f;
+    return field_of(rt, e, &held, out);
+}
+
+}  // namespace
+
+// An object in a variable is read where it lies; any other is made first.
+Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& object = *e.kid[0];
+    if (object.kind == ExprKind::FrameVar) [[likely]]
+        return field_of(rt, e, &frame.slots[object.slot], out);
+    return field_of_made(rt, e, object, frame, outer, out);
 }
 
 RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {

@@ -284,12 +284,10 @@ Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, V
         case ExprKind::NewObject: {
             PineObject obj;
             obj.type = e.number;
-            obj.fields.reserve(e.args.size());
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = ev(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                obj.fields.push_back(std::move(v));
-            }
+            // Each field made where it lies: nothing reads the object before it is made.
+            obj.fields.resize(e.args.size());
+            for (std::size_t k = 0; k < e.args.size(); ++k)
+                if (Flow f = ev(rt, *e.args[k], frame, outer, obj.fields[k]); f != Flow::Normal) return f;
             out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
             return heap_guard(rt);
         }
