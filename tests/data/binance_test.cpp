@@ -56,16 +56,10 @@ TEST(BinanceNames, IntervalNamesAndTimeframes) {
         std::optional<std::string> name;
     };
     const Case cases[] = {
-        {{1, TimeUnit::Second}, "1s"},
-        {{1, TimeUnit::Minute}, "1m"},
-        {{15, TimeUnit::Minute}, "15m"},
-        {{10, TimeUnit::Minute}, std::nullopt},
-        {{8, TimeUnit::Hour}, "8h"},
-        {{1, TimeUnit::Day}, "1d"},
-        {{3, TimeUnit::Day}, "3d"},
-        {{2, TimeUnit::Day}, std::nullopt},
-        {{1, TimeUnit::Week}, "1w"},
-        {{1, TimeUnit::Month}, "1M"},
+        {{1, TimeUnit::Second}, "1s"},          {{1, TimeUnit::Minute}, "1m"}, {{15, TimeUnit::Minute}, "15m"},
+        {{10, TimeUnit::Minute}, std::nullopt}, {{8, TimeUnit::Hour}, "8h"},   {{12, TimeUnit::Hour}, "12h"},
+        {{3, TimeUnit::Hour}, std::nullopt},    {{1, TimeUnit::Day}, "1d"},    {{3, TimeUnit::Day}, "3d"},
+        {{2, TimeUnit::Day}, std::nullopt},     {{1, TimeUnit::Week}, "1w"},   {{1, TimeUnit::Month}, "1M"},
         {{2, TimeUnit::Second}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(binance_interval_name(c.tf), c.name) << core::format_timeframe(c.tf);

@@ -11,6 +11,7 @@
 #include "tests/support/standing_clock.hpp"
 
 #include <future>
+#include <span>
 
 namespace orv::data {
 namespace {
@@ -296,6 +297,33 @@ TEST(YahooSplits, RepairsDeclaredAndObservedJumpsOnly) {
     }
     std::vector<Bar> far = {{split_day - 20 * day, 1, 1, 1, 100, 1}, {split_day + 8 * day, 50, 50, 50, 50, 1}};
     EXPECT_FALSE(repair_split_jumps(far, {{split_day, 2.0}}, nullptr)) << "bar day more than 7 days after the split";
+    // A split after the last bar has no bar to compare with. The bar just past the span
+    // would make a 2:1 jump, so reading beyond the end shows as a repair.
+    std::vector<Bar> wider = {{split_day - day + 14 * h, 10, 11, 9, 100, 100},
+                              {split_day + 14 * h, 50, 50, 50, 50, 100}};
+    EXPECT_FALSE(repair_split_jumps(std::span<const Bar>(wider).first(1), {{split_day, 2.0}},
+                                    core::find_zone("America/New_York")))
+        << "split after the last bar";
+}
+
+TEST(YahooRows, AColumnShorterThanTheTimesLeavesItsLastRowOut) {
+    using nlohmann::json;
+    struct Case {
+        const char* column;
+        std::size_t bars;
+        double last_volume;
+    } cases[] = {{"open", 1, 10}, {"high", 1, 10}, {"low", 1, 10}, {"close", 1, 10}, {"volume", 2, 0}};
+    for (const auto& c : cases) {
+        json reply =
+            json::parse(R"({"chart":{"result":[{"meta":{},"timestamp":[1718026200,1718026260],"indicators":{"quote":[)"
+                        R"({"open":[1,1],"high":[2,2],"low":[0.5,0.5],"close":[1.5,1.5],"volume":[10,10]}]}}]}})");
+        // The removed value's bytes stay in the array's storage, so a read past the end finds a number.
+        reply["chart"]["result"][0]["indicators"]["quote"][0][c.column].get_ref<json::array_t&>().pop_back();
+        auto r = read_yahoo_chart(reply, "NASDAQ:AAPL", core::Timeframe{1, core::TimeUnit::Minute}, "1m", false);
+        ASSERT_TRUE(r) << c.column;
+        ASSERT_EQ(r->bars.size(), c.bars) << c.column;
+        EXPECT_EQ(r->bars.back().volume, c.last_volume) << c.column;
+    }
 }
 
 // ---- live polling -------------------------------------------------------------------------
