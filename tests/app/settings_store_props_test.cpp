@@ -206,17 +206,21 @@ void save_all(const SettingsDoc& d, core::Workspace& ws, platform::CredentialSto
     }
 }
 
+// Every setting of `d` saved in the workspace at `dir`, which is then closed.
+void save_all_in(const SettingsDoc& d, const std::filesystem::path& dir, platform::CredentialStore& store,
+                 LoginEntry& entry) {
+    auto ws = core::load_workspace(dir);
+    RC_ASSERT(ws.has_value());
+    save_all(d, *ws, store, entry);
+}
+
 RC_GTEST_PROP(SettingsStoreProperties, GeneratedSettingsReadBackAsSavedAtTheNextStart, ()) {
     const DefaultNumberStyles restore;
     const SettingsDoc d = *gen_settings();
     ::orv::test::TempDir dir;
     platform::MemoryCredentialStore store;
     LoginEntry entry;
-    {
-        auto ws = core::load_workspace(dir.path());
-        RC_ASSERT(ws.has_value());
-        save_all(d, *ws, store, entry);
-    }
+    save_all_in(d, dir.path(), store, entry);
     load_number_styles("");
     RC_ASSERT(read_settings(dir.path(), store) == d);
     RC_ASSERT(entry.made == (d.mode == BackgroundMode::KeepCheckingAfterRestart));
@@ -230,11 +234,7 @@ RC_GTEST_PROP(SettingsStoreProperties, DeliverySettingsComeBackFromAnExportAndIm
     const auto a = dir.path() / "a", b = dir.path() / "b", file = dir.path() / "a.orvantis";
     platform::MemoryCredentialStore store;
     LoginEntry entry;
-    {
-        auto ws = core::load_workspace(a);
-        RC_ASSERT(ws.has_value());
-        save_all(d, *ws, store, entry);
-    }
+    save_all_in(d, a, store, entry);
     RC_ASSERT(core::export_workspace(a, core::all_sections, file).has_value());
     { RC_ASSERT(core::load_workspace(b).has_value()); }
     RC_ASSERT(core::stage_import(b, file, core::StageChoice{{core::Section::Alerts}, false, true}).has_value());
@@ -270,11 +270,7 @@ RC_GTEST_PROP(SettingsStoreProperties, ADamagedSettingChangesNoOtherAndIsNotWrit
     ::orv::test::TempDir dir;
     platform::MemoryCredentialStore store;
     LoginEntry entry;
-    {
-        auto ws = core::load_workspace(dir.path());
-        RC_ASSERT(ws.has_value());
-        save_all(d, *ws, store, entry);
-    }
+    save_all_in(d, dir.path(), store, entry);
     const std::map<std::string, std::string> rows = settings_rows(dir.path());
     std::vector<std::string> keys;
     for (const auto& [k, v] : rows)
