@@ -20,6 +20,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_email.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "pine/compile.hpp"
@@ -91,10 +92,7 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
         for (std::size_t i = 0; i < entry->plots.size(); ++i) {
             const series::PlotSpec& plot = entry->plots[i];
             if (plot.style == series::PlotStyle::Shape || plot.style == series::PlotStyle::Hidden) continue;
-            // A plot named as its study ("RSI" of RSI) is not named twice.
-            const std::string title = plot.title.empty() || plot.title == entry->short_name
-                                          ? entry->short_name
-                                          : entry->short_name + " " + plot.title;
+            const std::string title = engine::plot_alert_title(entry->short_name, plot);
             // Named by the study's saved key; the running id (uid) is written as 0.
             out.push_back({condition::Plot{0, entry->short_name, i, title, AlertOp::Crossing, std::nullopt, s.key},
                            entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});

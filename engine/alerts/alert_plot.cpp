@@ -6,17 +6,20 @@ namespace orv::engine {
 
 namespace {
 
-// The stored title names the plot by the study's short name at the time and
-// the plot's own title: "RSI" for a plot titled as its study (or untitled),
-// "MACD Signal" otherwise; the agent's alerts always join the two. A title
-// that is the plot's own names it too.
+// A stored title names a plot as the dialog titles it, as the agent does
+// (the study's name and the plot's title, always joined), or by the plot's
+// own title.
 bool answers_to(const condition::Plot& alert, const series::PlotSpec& plot) {
     if (!plot.title.empty() && alert.title == plot.title) return true;
-    if (alert.title == alert.study + " " + plot.title) return true;
-    return alert.title == alert.study && (plot.title.empty() || plot.title == alert.study);
+    return alert.title == alert.study + " " + plot.title || alert.title == plot_alert_title(alert.study, plot);
 }
 
 }  // namespace
+
+std::string plot_alert_title(std::string_view study, const series::PlotSpec& plot) {
+    if (plot.title.empty() || plot.title == study) return std::string(study);
+    return std::string(study) + " " + plot.title;
+}
 
 std::optional<std::size_t> alert_plot_index(const condition::Plot& alert, std::span<const series::PlotSpec> plots) {
     if (alert.title.empty()) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/alerts/alert.hpp"
@@ -17,6 +18,11 @@ namespace orv::engine {
 // What the Alerts list says when no plot of the alert's study is the one it
 // was made for.
 inline constexpr std::string_view kAlertPlotMissing = "This alert's plot is missing. Make the alert again.";
+
+// The title the alert dialog gives a plot alert: the study's short name, and
+// after it the plot's own title unless the plot is untitled or named as its
+// study ("RSI" of RSI, "MACD Signal").
+std::string plot_alert_title(std::string_view study, const series::PlotSpec& plot);
 
 // The plot at the stored index while that plot has the stored title;
 // otherwise the one plot of the study with that title. None when no plot has
