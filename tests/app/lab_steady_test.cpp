@@ -7,6 +7,7 @@
 #include "app/lab/lab_setup.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/number_text.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "tests/app/staged_window.hpp"
 
@@ -91,6 +92,54 @@ TEST(LabSteady, TickingAnInputMovesNoBoxUnderIt) {
         EXPECT_TRUE((*rows)[1].on) << "the click aimed at the second box missed it";
         ASSERT_TRUE(lab.w.text("Maximize"));
         EXPECT_TRUE(same_rect(maximize_at, lab.w.text("Maximize")->rect)) << "the Maximize row moved";
+    }
+}
+
+// Text a range field refuses is said where it takes no room: the boxes and
+// rows under it stay put while the line shows and once Escape gives the text
+// up, and the line covers neither the input's title nor its range.
+TEST(LabSteady, ARefusedRangeValueMovesNoRowUnderIt) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        auto* rows = lab.rows();
+        ASSERT_TRUE(rows && rows->size() >= 2u);
+        const std::string fast = (*rows)[0].id, slow = (*rows)[1].id;
+        const auto fast_box = lab.box(fast);
+        ASSERT_TRUE(fast_box);
+        lab.w.ui.click_at(fast_box->center(), 0, 4);
+        for (int i = 0; i < 30; ++i) lab.w.ui.step();  // no double click
+        ASSERT_TRUE(lab.rows() && (*lab.rows())[0].on);
+        const auto slow_box = lab.box(slow);
+        const LoggedText* from = lab.w.text("from");
+        const LoggedText* maximize = lab.w.text("Maximize");
+        ASSERT_TRUE(slow_box && from && maximize);
+        const Rect maximize_at = maximize->rect;
+        // The "from" field stands 4 points right of its label, 56 wide.
+        lab.w.ui.click_at({from->rect.max.x + 4.0f + 28.0f, from->rect.center().y}, 0, 4);
+        lab.w.ui.type("x", 2);
+        const auto refusing = [&] { return lab.w.painted(kEnterWholeNumber) || lab.w.painted(kEnterNumber); };
+        ASSERT_TRUE(refusing()) << "the field took the text";
+        const auto stays = [&](const char* when) {
+            const auto slow_now = lab.box(slow);
+            ASSERT_TRUE(slow_now);
+            EXPECT_TRUE(same_rect(*slow_box, *slow_now))
+                << when << ": the second box moved from " << rect_text(*slow_box) << " to " << rect_text(*slow_now);
+            ASSERT_TRUE(lab.w.text("Maximize"));
+            EXPECT_TRUE(same_rect(maximize_at, lab.w.text("Maximize")->rect)) << when << ": the Maximize row moved";
+        };
+        stays("refused");
+        const LoggedText* why =
+            lab.w.text(kEnterWholeNumber) ? lab.w.text(kEnterWholeNumber) : lab.w.text(kEnterNumber);
+        const LoggedText* title = lab.w.text((*lab.rows())[0].title);
+        ASSERT_TRUE(why && title);
+        EXPECT_LE(why->rect.max.y, slow_box->min.y) << "the line lies on the next input";
+        EXPECT_LE(why->rect.max.y, lab.w.text("from")->rect.min.y + 1.0f) << "the line lies on the range";
+        EXPECT_GE(why->rect.min.x, title->rect.max.x) << "the line lies on the input's title";
+        lab.w.ui.press(ImGuiKey_Escape, 0, 3);
+        EXPECT_FALSE(refusing());
+        stays("given up");
     }
 }
 
