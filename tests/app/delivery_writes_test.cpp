@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 
 namespace orv::app {
 namespace {
@@ -47,6 +48,11 @@ struct Stored {
     std::optional<std::string> secret;
     bool operator==(const Stored&) const = default;
 };
+
+void PrintTo(const Stored& s, std::ostream* os) {
+    for (const auto& [key, value] : s.settings) *os << key << "=" << value << " ";
+    *os << "secret=" << s.secret.value_or("<none>");
+}
 
 struct Channel {
     const char* name;
