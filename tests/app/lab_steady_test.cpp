@@ -137,6 +137,7 @@ TEST(LabSteady, ARefusedRangeValueMovesNoRowUnderIt) {
         EXPECT_LE(why->rect.max.y, slow_box->min.y) << "the line lies on the next input";
         EXPECT_LE(why->rect.max.y, lab.w.text("from")->rect.min.y + 1.0f) << "the line lies on the range";
         EXPECT_GE(why->rect.min.x, title->rect.max.x) << "the line lies on the input's title";
+        EXPECT_LE(why->rect.max.x, why->clip.max.x) << "the form's edge cuts the line";
         lab.w.ui.press(ImGuiKey_Escape, 0, 3);
         EXPECT_FALSE(refusing());
         stays("given up");
