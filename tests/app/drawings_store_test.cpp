@@ -314,11 +314,12 @@ TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing)
     // (`plant` = n); each write is one row, and the one after it goes through.
     auto plant = std::make_shared<std::atomic<int>>(0);
     auto writes = std::make_shared<std::atomic<int>>(0);
+    auto planted = std::make_shared<std::atomic<bool>>(true);
     app->workspace_writer = std::make_unique<WorkspaceWriter>(
-        [dir = app->workspace.dir, plant, writes] {
-            return workspace_row_store(dir, [plant, writes, refused = 0, since = 0](core::Db& db) mutable {
+        [dir = app->workspace.dir, plant, writes, planted] {
+            return workspace_row_store(dir, [plant, writes, planted, refused = 0, since = 0](core::Db& db) mutable {
                 if (const int n = plant->exchange(0)) {
-                    EXPECT_TRUE(::orv::test::fail_nth_write(db, n));
+                    if (!::orv::test::fail_nth_write(db, n)) planted->store(false);
                     refused = n;
                     since = 0;
                 }
@@ -364,6 +365,7 @@ TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing)
         ASSERT_TRUE(app->workspace.drawings.contains(symbols[n]));
         EXPECT_EQ(stored_drawings_from_json(app->workspace.drawings[symbols[n]])->drawings.size(), 3u);
     }
+    EXPECT_TRUE(planted->load()) << "the writer's connection took no planted failure";
     app->on_exit();
     app.reset();
     open();
