@@ -14,28 +14,28 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace orv::app {
 namespace {
 
-namespace key_of = core::setting_key;
-namespace entry = core::secret_entry;
-
-constexpr std::string_view kLocked = "the keyring is locked";
+constexpr std::string_view kKeychainLocked = "the keyring is locked";
 
 // A keychain that reads but refuses every write while `refuse` is set.
-class RefusingStore final : public platform::CredentialStore {
+class RefusingKeychain final : public platform::CredentialStore {
 public:
     std::expected<std::optional<std::string>, std::string> read(std::string_view s, std::string_view e) override {
         return inner.read(s, e);
     }
     std::expected<void, std::string> write(std::string_view s, std::string_view e, std::string_view t) override {
-        if (refuse) return std::unexpected(std::string(kLocked));
+        if (refuse) return std::unexpected(std::string(kKeychainLocked));
         return inner.write(s, e, t);
     }
     std::expected<void, std::string> remove(std::string_view s, std::string_view e) override {
-        if (refuse) return std::unexpected(std::string(kLocked));
+        if (refuse) return std::unexpected(std::string(kKeychainLocked));
         return inner.remove(s, e);
     }
     platform::MemoryCredentialStore inner;
@@ -43,18 +43,18 @@ public:
 };
 
 // What both stores hold for one channel: its settings and its secret.
-struct Stored {
+struct AccountInStores {
     std::map<std::string, std::string> settings;
     std::optional<std::string> secret;
-    bool operator==(const Stored&) const = default;
+    bool operator==(const AccountInStores&) const = default;
 };
 
-void PrintTo(const Stored& s, std::ostream* os) {
+void PrintTo(const AccountInStores& s, std::ostream* os) {
     for (const auto& [key, value] : s.settings) *os << key << "=" << value << " ";
     *os << "secret=" << s.secret.value_or("<none>");
 }
 
-struct Channel {
+struct DeliveryChannel {
     const char* name;
     std::string_view secret_entry;
     std::vector<std::string_view> keys;
@@ -64,8 +64,8 @@ struct Channel {
     std::string_view settings_failed, secret_failed;
 };
 
-std::optional<std::string> save_email(DeliveryForm& f, core::Workspace& ws, platform::CredentialStore& store, int n,
-                                      bool typed) {
+std::optional<std::string> save_email_account(DeliveryForm& f, core::Workspace& ws, platform::CredentialStore& store,
+                                              int n, bool typed) {
     const std::string k = std::to_string(n);
     f.host = "smtp" + k + ".example.com";
     f.port = std::to_string(580 + n);
@@ -75,30 +75,31 @@ std::optional<std::string> save_email(DeliveryForm& f, core::Workspace& ws, plat
     return save_alert_delivery_settings(f, ws, store);
 }
 
-std::optional<std::string> save_telegram(DeliveryForm& f, core::Workspace& ws, platform::CredentialStore& store, int n,
-                                         bool typed) {
+std::optional<std::string> save_telegram_account(DeliveryForm& f, core::Workspace& ws, platform::CredentialStore& store,
+                                                 int n, bool typed) {
     f.telegram_chat_id = std::to_string(4200 + n);
     f.telegram_token = typed ? std::to_string(n) + ":token" : "";
     return save_telegram_settings(f, ws, store);
 }
 
-const Channel kChannels[] = {
+const DeliveryChannel kDeliveryChannels[] = {
     {"email",
-     entry::email_smtp_password,
-     {key_of::email_smtp_host, key_of::email_smtp_port, key_of::email_smtp_user, key_of::email_to},
-     save_email,
+     core::secret_entry::email_smtp_password,
+     {core::setting_key::email_smtp_host, core::setting_key::email_smtp_port, core::setting_key::email_smtp_user,
+      core::setting_key::email_to},
+     save_email_account,
      kEmailSettingsFailed,
      kEmailPasswordFailed},
     {"telegram",
-     entry::telegram_bot_token,
-     {key_of::telegram_chat_id},
-     save_telegram,
+     core::secret_entry::telegram_bot_token,
+     {core::setting_key::telegram_chat_id},
+     save_telegram_account,
      kTelegramChatFailed,
      kTelegramTokenFailed},
 };
 
-Stored stored(const Channel& c, core::Workspace& ws, platform::CredentialStore& store) {
-    Stored s;
+AccountInStores held_in_stores(const DeliveryChannel& c, core::Workspace& ws, platform::CredentialStore& store) {
+    AccountInStores s;
     for (std::string_view key : c.keys) {
         auto v = core::get_setting(ws, key);
         s.settings[std::string(key)] = v && *v ? **v : "<none>";
@@ -108,7 +109,7 @@ Stored stored(const Channel& c, core::Workspace& ws, platform::CredentialStore& 
 }
 
 TEST(DeliveryWrites, ARefusedSaveIsToldAndLeavesTheSavedAccountInBothStores) {
-    for (const Channel& c : kChannels) {
+    for (const DeliveryChannel& c : kDeliveryChannels) {
         // Account 1 saved before; account 2 typed, its secret too or not.
         for (const bool typed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (typed ? ", secret typed" : ", secret kept"));
@@ -116,13 +117,13 @@ TEST(DeliveryWrites, ARefusedSaveIsToldAndLeavesTheSavedAccountInBothStores) {
             auto opened = core::load_workspace(dir.path());
             ASSERT_TRUE(opened);
             core::Workspace& ws = *opened;
-            RefusingStore store;
+            RefusingKeychain store;
             const auto save_account = [&](int n) {
                 DeliveryForm form = load_delivery_form(ws, store, true);
                 return c.save(form, ws, store, n, true);
             };
             ASSERT_EQ(save_account(1), std::nullopt);
-            const Stored before = stored(c, ws, store);
+            const AccountInStores before = held_in_stores(c, ws, store);
             ASSERT_TRUE(before.secret);
 
             DeliveryForm form = load_delivery_form(ws, store, true);
@@ -143,16 +144,16 @@ TEST(DeliveryWrites, ARefusedSaveIsToldAndLeavesTheSavedAccountInBothStores) {
                     EXPECT_TRUE(told->starts_with(c.settings_failed)) << *told;
                     EXPECT_NE(told->find(::orv::test::kPlantedWriteFailure), std::string::npos) << *told;
                 } else {
-                    EXPECT_EQ(*told, std::string(c.secret_failed) + std::string(kLocked));
+                    EXPECT_EQ(*told, std::string(c.secret_failed) + std::string(kKeychainLocked));
                 }
-                EXPECT_EQ(stored(c, ws, store), before);
+                EXPECT_EQ(held_in_stores(c, ws, store), before);
                 // The typed secret stays in its field, to save again.
                 EXPECT_EQ(form.password.empty() && form.telegram_token.empty(), !typed);
             }
             // Both stores work again: the same save goes through, as the next start reads it.
             form = load_delivery_form(ws, store, true);
             ASSERT_EQ(c.save(form, ws, store, 2, typed), std::nullopt);
-            const Stored after = stored(c, ws, store);
+            const AccountInStores after = held_in_stores(c, ws, store);
             EXPECT_NE(after.settings, before.settings);
             EXPECT_EQ(after.secret != before.secret, typed);
             const DeliveryForm next = load_delivery_form(ws, store, true);
