@@ -118,7 +118,6 @@ void log_alert_problem(std::int64_t id, std::string_view problem) {
 // A study that could not be made, or whose script stopped on an error, watches
 // nothing from then on: the alert fails with the script's words, written once
 // to the log.
-
 void fail_study(AlertStudy& entry, std::string error, std::int64_t id) {
     log_alert_problem(id, error);
     entry.study.reset();
