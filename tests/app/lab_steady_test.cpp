@@ -199,25 +199,34 @@ TEST(LabSteady, RunStaysPutWhenTheStrategyRunsTitleComesIn) {
         LabWithSample lab(size);
         ASSERT_TRUE(lab.ready());
         App& app = *lab.w.h.app;
+        auto& runs = app.active_slot.strategy_state.runs;
+        // The tester runs before the panels in a frame: a frame that ends with
+        // the run in drew the header with it.
+        std::string title;
         ASSERT_TRUE(test::wait_until([&] {
             lab.w.ui.step();
-            return !app.active_slot.strategy_state.runs.empty();
-        })) << "the sample never ran";
-        const std::string title = app.active_slot.strategy_state.runs.front().name;
-        lab.w.ui.step(2);
+            if (runs.empty()) return false;
+            title = runs.front().name;
+            return lab.w.painted(title);
+        })) << "the sample never ran, or the header never named its run";
         const auto with_title = lab.run();
         ASSERT_TRUE(with_title);
-        ASSERT_TRUE(lab.w.painted(title)) << "the header does not name the run " << title;
-        // The same tab a frame before the run was in.
-        const auto runs = app.active_slot.strategy_state.runs;
-        app.active_slot.strategy_state.runs.clear();
-        lab.w.ui.step(2);
-        ASSERT_FALSE(lab.w.painted(title));
+        // The same tab without the run. The chart's feed keeps sending its
+        // last bar on the hub's thread and the tester then builds the runs
+        // again, whenever that lands: the runs are taken out before every
+        // frame until one frame draws the tab without them.
+        const auto kept = runs;
+        ASSERT_TRUE(test::wait_until([&] {
+            runs.clear();
+            lab.w.ui.step();
+            return runs.empty() && !lab.w.painted(title) && lab.run();
+        })) << "no frame drew the tab without the run "
+            << title;
         const auto without_title = lab.run();
         ASSERT_TRUE(without_title);
         EXPECT_TRUE(same_rect(*with_title, *without_title))
             << "Run moved from " << rect_text(*without_title) << " to " << rect_text(*with_title);
-        app.active_slot.strategy_state.runs = runs;
+        runs = kept;
     }
 }
 
