@@ -397,6 +397,8 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
     row.trade_lines = lines(best->trades);
     row.drawing_lines = lines(best->drawings);
     if (!check) return row;
+    // The general walk runs the built-in calls where the script writes them.
+    env.calls_in_place = true;
     auto general = pine::compile_script(*source, "script", env);
     if (!general) {
         row.equal = "no";
