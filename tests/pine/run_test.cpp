@@ -2268,7 +2268,8 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // the calls an operand, a plot's value, a condition, either side of and and
 // or (both run before version 6), a function's value; a setting that fails,
 // na arguments; a call after a part of its statement that can fail, where
-// the part's failure, coming first, is the one reported. A call in a branch
+// the part's failure, coming first, is the one reported; and so does the
+// copy saved strategy properties make of the program. A call in a branch
 // of a choice, on the right of a version 6 and or or, beside a user
 // function's call (one that fails before a call that fails included), and
 // a var's stay where they are.
@@ -2410,17 +2411,22 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         }
         EXPECT_EQ(statements(*lifted->script), statements(*general) + row.lifted);
         const auto none = [](std::size_t) { return false; };
-        const BarsRan a = step_each_bar(
-            lifted->script, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
         const BarsRan g = step_each_bar(
             general, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
-        ASSERT_EQ(a.error.has_value(), g.error.has_value());
-        if (a.error) {
-            EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        // The program, and the copy saved strategy properties make of it.
+        DeclProps saved;
+        saved.set("initial_capital", std::int64_t(5000));
+        for (const auto& p : {lifted->script, program_with_strategy_overrides(lifted->script, saved)}) {
+            const BarsRan a = step_each_bar(
+                p, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+            ASSERT_EQ(a.error.has_value(), g.error.has_value());
+            if (a.error) {
+                EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+            }
+            ASSERT_EQ(a.values.size(), g.values.size());
+            for (std::size_t k = 0; k < a.values.size(); ++k)
+                EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
         }
-        ASSERT_EQ(a.values.size(), g.values.size());
-        for (std::size_t k = 0; k < a.values.size(); ++k)
-            EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
     }
 }
 
