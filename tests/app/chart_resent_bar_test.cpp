@@ -250,7 +250,11 @@ RC_GTEST_PROP(ChartResentBar, ABarIsNewDataExactlyWhenSomeFieldDiffers, ()) {
     const Bar held{kT0 + 2 * kResendHour, *bar_field(), *bar_field(), *bar_field(), *bar_field(), *bar_field()};
     Bar sent = held;
     for (double Bar::*f : {&Bar::open, &Bar::high, &Bar::low, &Bar::close, &Bar::volume})
-        if (*rc::gen::arbitrary<bool>()) sent.*f = *bar_field();
+        if (*rc::gen::arbitrary<bool>()) {
+            // Near the held value as often as away from it: its sign turned, another NaN.
+            const double x = held.*f;
+            sent.*f = *rc::gen::oneOf(rc::gen::just(-x), rc::gen::just(kOtherNaN), bar_field());
+        }
     if (*rc::gen::weightedElement<int>({{8, 0}, {1, 1}})) sent.time += kResendHour;
     Chart c = new_chart(kResendSession, test::symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
     add_study(c, test::study_of("sma"), {}, std::nullopt, true);
