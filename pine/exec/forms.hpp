@@ -164,6 +164,9 @@ TestFn logic_test_form(bool is_and, bool flat);
 // A flat comparison `op` whose operands are read as `l` and `r`.
 FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r);
 TestFn compare_test_form(Operator op, Mode l, Mode r);
+// A comparison whose operands are read as `l` and `r` (a literal, a slot,
+// the rest by their register forms, which both have), made in registers.
+TestFn compare_reg_test_form(Operator op, Mode l, Mode r);
 
 // ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)
 

@@ -92,6 +92,11 @@ TestFn pick_test(const Expr& e) {
         case ExprKind::BinaryOp: {
             if (!is_comparison(e.op) || e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
             const auto [l, r] = operand_modes(e);
+            // Operands that only read and aren't read in place: in registers.
+            if ((l == Mode::Any || r == Mode::Any) && e.args[0]->reg && e.args[1]->reg) {
+                const auto own = [](Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::SlotCopy; };
+                return compare_reg_test_form(e.op, own(l) ? l : Mode::Any, own(r) ? r : Mode::Any);
+            }
             return compare_test_form(e.op, l, r);
         }
         case ExprKind::And:
