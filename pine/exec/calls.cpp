@@ -326,6 +326,21 @@ double num_user_call_inlined(PineRuntime& rt, const Expr& e, PineFrame& frame, P
     return body.num(rt, body, frame, outer);
 }
 
+// The same where every argument is read where it lies: the body at once.
+RegValue reg_user_call_read(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (rt.depth >= kCallDepthLimit) [[unlikely]]
+        return kBailed;
+    const Expr& body = *e.inlined->body;
+    return body.reg(rt, body, frame, outer);
+}
+
+double num_user_call_read(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (rt.depth >= kCallDepthLimit) [[unlikely]]
+        return kNaN;
+    const Expr& body = *e.inlined->body;
+    return body.num(rt, body, frame, outer);
+}
+
 bool holds_no_block(const Expr& x) {
     if (!x.branches.empty() || x.else_block || x.security) return false;
     if (x.receiver && !holds_no_block(*x.receiver)) return false;
@@ -432,7 +447,8 @@ EvalFn user_call_form(const Expr& e) {
 }
 
 RegFn user_call_reg_form(const Expr& e) {
-    return e.kind == ExprKind::UserCall && e.inlined && e.inlined->body->reg ? reg_user_call_inlined : nullptr;
+    if (e.kind != ExprKind::UserCall || !e.inlined || !e.inlined->body->reg) return nullptr;
+    return e.inlined->held.empty() ? reg_user_call_read : reg_user_call_inlined;
 }
 
 // A body that is a condition gives 1 or 0 by its float form, which isn't
@@ -440,7 +456,8 @@ RegFn user_call_reg_form(const Expr& e) {
 NumFn user_call_num_form(const Expr& e) {
     if (!user_call_reg_form(e) || !e.reg) return nullptr;
     const Expr& body = *e.inlined->body;
-    return body.num && !body.test ? num_user_call_inlined : nullptr;
+    if (!body.num || body.test) return nullptr;
+    return e.inlined->held.empty() ? num_user_call_read : num_user_call_inlined;
 }
 
 EvalFn native_call_form(const Expr& e) {
