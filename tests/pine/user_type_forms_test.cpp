@@ -263,14 +263,6 @@ std::string call_script() {
     return src;
 }
 
-RC_GTEST_PROP(PineUserTypeForms, CallsPutInPlaceAgreeWithTheGeneralWalk, ()) {
-    const std::string src = call_script();
-    const test_gen::FormsCheck c = test_gen::forms_check(src);
-    if (!c.compiled) RC_FAIL(c.compile_error + "\n" + src);
-    RC_TAG(c.failed ? "stops on an error" : "runs to its end");
-    if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
-}
-
 bool holds_call_in_place(const Expr& e) {
     if (e.inlined && e.reg) return true;
     if (std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && holds_call_in_place(*a); }))
@@ -287,6 +279,19 @@ bool holds_call_in_place(const Block& b) {
                            s.value ? s.value->branches.end() : std::vector<Branch>::const_iterator{},
                            [](const Branch& br) { return holds_call_in_place(br.body); });
     });
+}
+
+RC_GTEST_PROP(PineUserTypeForms, CallsPutInPlaceAgreeWithTheGeneralWalk, ()) {
+    const std::string src = call_script();
+    const test_gen::FormsCheck c = test_gen::forms_check(src);
+    if (!c.compiled) RC_FAIL(c.compile_error + "\n" + src);
+    const auto program = test_gen::forms_compile(src, nullptr);
+    RC_ASSERT(program != nullptr);
+    bool in_place = holds_call_in_place(program->body);
+    for (const UserFunction& fn : program->functions) in_place = in_place || holds_call_in_place(fn.body);
+    RC_TAG(c.failed ? "stops on an error" : "runs to its end",
+           in_place ? "calls put in place" : "no call put in place");
+    if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
 }
 
 // Which calls are put in place, and that each of them and those left as
