@@ -36,6 +36,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->reg = e.reg;
     c->num = e.num;
     c->flat_test = e.flat_test;
+    c->inlined = e.inlined;
     for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});
     if (e.else_block) c->else_block = clone_block(*e.else_block);
     if (e.security) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,16 @@ struct MethodCandidate {
 
 struct SecurityRequest;
 
+// A user function's call whose body is one expression that only reads, put
+// in place by lowering: the body with each parameter read as its argument
+// (a literal or a variable, read where it lies) or as a slot of the
+// caller's frame that the argument is made into first, in order.
+struct InlinedCall {
+    ExprPtr body;
+    // (argument, slot) of the arguments made into slots, in argument order.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> held;
+};
+
 // The namespaces a method call on a value that isn't a user-type object goes
 // to, by the receiver's kind; the compiler looks the method up in each once.
 inline constexpr std::array<std::string_view, 12> kMethodSpaces = {
@@ -294,6 +305,7 @@ struct Expr {
     std::vector<Branch> branches;               // IfExpr, SwitchExpr
     std::optional<Block> else_block;            // IfExpr
     std::shared_ptr<SecurityRequest> security;  // SecurityCall (owned; shared only by clones of the tree)
+    std::shared_ptr<InlinedCall> inlined;       // UserCall put in place (shared by clones of the tree)
     // The *History kinds whose offset is a literal: the places back it reads,
     // checked once when the evaluator is chosen.
     std::uint64_t offset = 0;

@@ -250,6 +250,97 @@ Flow ev_user_call_in_place(PineRuntime& rt, const Expr& e, PineFrame& frame, Pin
     return run_user_body(rt, fn, e.call_site, std::move(held), frame, outer, out);
 }
 
+// ---- calls put in place
+// A call whose function's body is one expression that only reads is made
+// as that expression over its arguments (lower.cpp's put_in_place): the
+// arguments that aren't literals or variables are made first, in order,
+// into slots of the caller's frame, as the call makes them into its own;
+// then the body's register form. What that form can't make, the function's
+// body makes in the call site's frame, as the call would, with the same
+// arguments; the nesting limit is the call's.
+
+// The body's general run, its arguments those the call put in place has
+// made or reads where they lie.
+[[gnu::noinline]] Flow inlined_body_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                            Value& out) {
+    const UserFunction& fn = rt.program->functions[e.number];
+    std::unique_ptr<PineFrame> child = std::move(frame.children[e.call_site]);
+    if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
+    const InlinedCall& in = *e.inlined;
+    std::size_t h = 0;
+    for (std::size_t k = 0; k < e.args.size(); ++k) {
+        Value v;
+        if (h < in.held.size() && in.held[h].first == k) {
+            v = frame.slots[in.held[h++].second];
+        } else if (Flow f = ev(rt, *e.args[k], frame, outer, v); f != Flow::Normal) {
+            frame.children[e.call_site] = std::move(child);
+            return f;
+        }
+        if (k < child->slots.size()) assign_slot(rt, *child, std::uint16_t(k), std::move(v));
+    }
+    return run_user_body(rt, fn, e.call_site, std::move(child), frame, outer, out);
+}
+
+Flow ev_user_call_inlined(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const InlinedCall& in = *e.inlined;
+    for (const auto& [arg, slot] : in.held)
+        if (Flow f = ev(rt, *e.args[arg], frame, outer, frame.slots[slot]); f != Flow::Normal) return f;
+    if (rt.depth >= kCallDepthLimit) return nested_too_deeply(rt);
+    const RegValue r = in.body->reg(rt, *in.body, frame, outer);
+    if (r.head != kRegBail) [[likely]] {
+        out = value_of(r);
+        return Flow::Normal;
+    }
+    return inlined_body_general(rt, e, frame, outer, out);
+}
+
+// The held arguments by their register forms, for the register and float
+// evaluators; false where one can't be made so, or the call would be
+// nested too deeply (the general evaluator then says so).
+[[gnu::always_inline]] inline bool held_by_reg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (rt.depth >= kCallDepthLimit) [[unlikely]]
+        return false;
+    for (const auto& [arg, slot] : e.inlined->held) {
+        const RegValue r = reg_eval(rt, *e.args[arg], frame, outer);
+        if (r.head == kRegBail) [[unlikely]]
+            return false;
+        Value& v = frame.slots[slot];
+        if (shares(v.tag)) [[unlikely]]
+            v = Value::na();
+        put_reg(v, r);
+    }
+    return true;
+}
+
+RegValue reg_user_call_inlined(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (!held_by_reg(rt, e, frame, outer)) [[unlikely]]
+        return kBailed;
+    const Expr& body = *e.inlined->body;
+    return body.reg(rt, body, frame, outer);
+}
+
+double num_user_call_inlined(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (!held_by_reg(rt, e, frame, outer)) [[unlikely]]
+        return kNaN;
+    const Expr& body = *e.inlined->body;
+    return body.num(rt, body, frame, outer);
+}
+
+// The same where every argument is read where it lies: the body at once.
+RegValue reg_user_call_read(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (rt.depth >= kCallDepthLimit) [[unlikely]]
+        return kBailed;
+    const Expr& body = *e.inlined->body;
+    return body.reg(rt, body, frame, outer);
+}
+
+double num_user_call_read(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (rt.depth >= kCallDepthLimit) [[unlikely]]
+        return kNaN;
+    const Expr& body = *e.inlined->body;
+    return body.num(rt, body, frame, outer);
+}
+
 bool holds_no_block(const Expr& x) {
     if (!x.branches.empty() || x.else_block || x.security) return false;
     if (x.receiver && !holds_no_block(*x.receiver)) return false;
@@ -349,9 +440,24 @@ EvalFn user_call_form(const Expr& e) {
     if (e.kind != ExprKind::UserCall ||
         !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
         return nullptr;
+    if (e.inlined) return ev_user_call_inlined;
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return holds_no_block(*a); })
                ? ev_user_call_in_place
                : ev_user_call;
+}
+
+RegFn user_call_reg_form(const Expr& e) {
+    if (e.kind != ExprKind::UserCall || !e.inlined || !e.inlined->body->reg) return nullptr;
+    return e.inlined->held.empty() ? reg_user_call_read : reg_user_call_inlined;
+}
+
+// A body that is a condition gives 1 or 0 by its float form, which isn't
+// the call's value.
+NumFn user_call_num_form(const Expr& e) {
+    if (!user_call_reg_form(e) || !e.reg) return nullptr;
+    const Expr& body = *e.inlined->body;
+    if (!body.num || body.test) return nullptr;
+    return e.inlined->held.empty() ? num_user_call_read : num_user_call_inlined;
 }
 
 EvalFn native_call_form(const Expr& e) {

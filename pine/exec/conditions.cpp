@@ -2,6 +2,7 @@
 // value made.
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
+#include "pine/exec/registers.hpp"
 
 namespace orv::pine::detail {
 
@@ -23,6 +24,55 @@ template <Operator C, Mode L, Mode R>
 struct CompareTest {
     static constexpr TestFn fn = test_compare<C, L, R>;
 };
+
+// A comparison of trees that only read (a field, an operator on the
+// script's variables, a call put in place) made by their register forms,
+// which make no value; where those can't, or an operand isn't a number that
+// isn't na, the comparison as compare_in_place makes it (the reads change
+// nothing, so reading again is safe).
+// (A program whose register forms were taken away keeps its tests: an
+// operand without one goes the general way.)
+template <Mode M>
+[[gnu::always_inline]] inline RegValue reg_operand(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                   PineFrame* outer) {
+    if constexpr (M == Mode::Any) {
+        const Expr& x = *e.kid[k];
+        return x.reg ? x.reg(rt, x, frame, outer) : kBailed;
+    } else {
+        return reg_reach_at<M>(rt, e, k, frame, outer);
+    }
+}
+
+template <Operator Code, Mode L, Mode R>
+Flow test_compare_reg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    const RegValue l = reg_operand<L>(rt, e, 0, frame, outer);
+    if (l.head != kRegBail) [[likely]] {
+        const RegValue r = reg_operand<R>(rt, e, 1, frame, outer);
+        if (r.head != kRegBail && compare_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, yes)) [[likely]]
+            return Flow::Normal;
+    }
+    return compare_in_place<Code, L, R>(rt, e, frame, outer, yes);
+}
+
+template <Operator C, Mode L>
+TestFn compare_reg_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return test_compare_reg<C, L, Mode::Lit>;
+        case Mode::Slot:
+        case Mode::SlotCopy: return test_compare_reg<C, L, Mode::Slot>;
+        default: return test_compare_reg<C, L, Mode::Any>;
+    }
+}
+
+template <Operator C>
+TestFn compare_reg_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return compare_reg_right<C, Mode::Lit>(r);
+        case Mode::Slot:
+        case Mode::SlotCopy: return compare_reg_right<C, Mode::SlotCopy>(r);
+        default: return compare_reg_right<C, Mode::Any>(r);
+    }
+}
 
 template <Operator C, FlatRead L>
 FlatFn flat_right(FlatRead r) {
@@ -65,5 +115,17 @@ TestFn logic_test_form(bool is_and, bool flat) {
     return is_and ? test_logic<true> : test_logic<false>;
 }
 TestFn compare_test_form(Operator op, Mode l, Mode r) { return pick_code<CompareTest, Operator::Eq>(op, l, r); }
+
+TestFn compare_reg_test_form(Operator op, Mode l, Mode r) {
+    switch (op) {
+        case Operator::Eq: return compare_reg_left<Operator::Eq>(l, r);
+        case Operator::Ne: return compare_reg_left<Operator::Ne>(l, r);
+        case Operator::Lt: return compare_reg_left<Operator::Lt>(l, r);
+        case Operator::Le: return compare_reg_left<Operator::Le>(l, r);
+        case Operator::Gt: return compare_reg_left<Operator::Gt>(l, r);
+        case Operator::Ge: return compare_reg_left<Operator::Ge>(l, r);
+        default: return nullptr;
+    }
+}
 
 }  // namespace orv::pine::detail

@@ -102,6 +102,10 @@ EvalFn native_call_form(const Expr& e);
 // A call of a user function with every argument given: its arguments made
 // in place in a pooled list; none for any other node.
 EvalFn user_call_form(const Expr& e);
+// The register and float evaluators of such a call put in place (its
+// `inlined` body), where its body has them; none for any other node.
+RegFn user_call_reg_form(const Expr& e);
+NumFn user_call_num_form(const Expr& e);
 // Such a call of a pure built-in of numbers to a float (pure_call_float) or
 // a cast (pure_call_cast),
 // its register form chosen: made through that form wherever its value is
@@ -164,6 +168,9 @@ TestFn logic_test_form(bool is_and, bool flat);
 // A flat comparison `op` whose operands are read as `l` and `r`.
 FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r);
 TestFn compare_test_form(Operator op, Mode l, Mode r);
+// A comparison whose operands are read as `l` and `r` (a literal, a slot,
+// the rest by their register forms, which both have), made in registers.
+TestFn compare_reg_test_form(Operator op, Mode l, Mode r);
 
 // ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)
 

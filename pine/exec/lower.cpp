@@ -92,6 +92,11 @@ TestFn pick_test(const Expr& e) {
         case ExprKind::BinaryOp: {
             if (!is_comparison(e.op) || e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
             const auto [l, r] = operand_modes(e);
+            // Operands that only read and aren't read in place: in registers.
+            if ((l == Mode::Any || r == Mode::Any) && e.args[0]->reg && e.args[1]->reg) {
+                const auto own = [](Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::SlotCopy; };
+                return compare_reg_test_form(e.op, own(l) ? l : Mode::Any, own(r) ? r : Mode::Any);
+            }
             return compare_test_form(e.op, l, r);
         }
         case ExprKind::And:
@@ -317,6 +322,7 @@ RegFn pick_reg(const Expr& e) {
     if (!args_read) return nullptr;
     if (RegFn f = pure_call_reg_form(e)) return f;
     switch (e.kind) {
+        case ExprKind::UserCall: return user_call_reg_form(e);
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
         case ExprKind::GlobalVar: return reg_global;
@@ -364,6 +370,7 @@ bool num_float(const Expr& x) {
         // A call whose arguments keep it from a float form of its own is read
         // through its register form.
         case ExprKind::NativeCall: return x.num != nullptr && pure_call_float(x);
+        case ExprKind::UserCall: return x.num != nullptr && num_float(*x.inlined->body);
         default: return false;
     }
 }
@@ -460,6 +467,7 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::DynamicMethodCall:
             if (e.reg == reg_item) return num_item;
             return pure_call_num_form(e);
+        case ExprKind::UserCall: return user_call_num_form(e);
         default: return nullptr;
     }
 }
@@ -468,7 +476,7 @@ NumFn pick_num(const Expr& e) {
 // leaves are not.
 bool num_root(const Expr& x) {
     return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
-                     x.kind == ExprKind::NativeCall || num_flag(x));
+                     x.kind == ExprKind::NativeCall || x.kind == ExprKind::UserCall || num_flag(x));
 }
 
 // Whether a float tree holds an operator that tests its operands' kinds
@@ -477,6 +485,8 @@ bool num_checked(const Expr& x) {
     if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.kid[0] && x.kid[1] &&
         !num_float(*x.kid[0]) && !num_float(*x.kid[1]) && !num_only_floats(*x.kid[0]) && !num_only_floats(*x.kid[1]))
         return true;
+    // A call put in place runs its body's tree.
+    if (x.kind == ExprKind::UserCall && x.num) return num_checked(*x.inlined->body);
     return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
 }
 
@@ -545,6 +555,14 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
         SecurityRequest& r = *e.security;
         for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead}) lower_opt(*x, layout);
         lower_opt(r.expression, &r.layout);
+    }
+    if (e.inlined) {
+        // A call put in place whose body or held arguments turn out not to
+        // be trees that only read stays a call.
+        lower_expr(*e.inlined->body, layout);
+        const auto reads = [&](const std::pair<std::uint16_t, std::uint16_t>& h) { return e.args[h.first]->reg; };
+        if (!e.inlined->body->reg || !std::all_of(e.inlined->held.begin(), e.inlined->held.end(), reads))
+            e.inlined.reset();
     }
     if ((e.kind == ExprKind::FrameVarHistory || e.kind == ExprKind::BarFieldHistory) && e.args.size() == 1 &&
         e.args[0]) {
@@ -792,12 +810,132 @@ void literal_variables(CompiledScript& program) {
     }
 }
 
+// ---- calls put in place
+// A call of a function whose body is one expression that only reads runs
+// as that expression in the caller's tree (calls.cpp's ev_user_call_inlined),
+// so that the register and float forms around it see one tree.
+
+// Whether a function's one expression can stand in its call's place: a
+// tree of operators, choices, field reads and built-ins that keep no state,
+// over its parameters, literals, bar fields and inputs. No past value (a
+// parameter's history is the call site's), no script variable (read in the
+// frame a call is given), no call of the script's own and no block; whether
+// it only reads is known once it is lowered in its place.
+bool stands_in_place(const Expr& x, std::size_t params) {
+    if (x.receiver || !x.branches.empty() || x.else_block || x.security || x.inlined) return false;
+    switch (x.kind) {
+        case ExprKind::FrameVar: return x.slot < params;
+        case ExprKind::Literal:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        case ExprKind::NativeCall:
+            if (x.state_slot != kNoStateSlot || !x.native) return false;
+            break;
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::BinaryOp:
+        case ExprKind::Conditional:
+        case ExprKind::FieldGet: break;
+        default: return false;
+    }
+    return std::all_of(x.args.begin(), x.args.end(),
+                       [&](const ExprPtr& a) { return a && stands_in_place(*a, params); });
+}
+
+// Each read of a parameter in `x` made a read of its argument's tree.
+void put_arguments(ExprPtr& x, const std::vector<ExprPtr>& with) {
+    if (x->kind == ExprKind::FrameVar) {
+        x = clone_expr(*with[x->slot]);
+        return;
+    }
+    for (ExprPtr& a : x->args) put_arguments(a, with);
+}
+
+class PutInPlace {
+public:
+    PutInPlace(const CompiledScript& program, FrameLayout& layout) : program_(program), layout_(layout) {}
+
+    void block(Block& b) {
+        for (StmtEntry& entry : b) {
+            Stmt& s = entry.stmt;
+            for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+                if (*x) expr(**x);
+            block(s.body);
+        }
+    }
+
+private:
+    void expr(Expr& e) {
+        // A request's expression and arguments are left as they are.
+        if (e.security) return;
+        for (ExprPtr& a : e.args)
+            if (a) expr(*a);
+        if (e.receiver) expr(*e.receiver);
+        for (Branch& b : e.branches) {
+            if (b.condition) expr(*b.condition);
+            block(b.body);
+        }
+        if (e.else_block) block(*e.else_block);
+        if (e.kind == ExprKind::UserCall) put_in_place(e);
+    }
+
+    void put_in_place(Expr& e) {
+        if (e.number >= program_.functions.size()) return;
+        const UserFunction& fn = program_.functions[e.number];
+        if (fn.body.size() != 1 || e.args.size() != fn.params.size()) return;
+        const Stmt& only = fn.body.front().stmt;
+        if (only.kind != StmtKind::Eval || !only.value || !stands_in_place(*only.value, fn.params.size())) return;
+        std::size_t held = 0;
+        for (const ExprPtr& a : e.args) {
+            if (!a) return;
+            held += read_where_it_lies(*a) ? 0 : 1;
+        }
+        if (layout_.slot_count + held >= kMostSlots) return;
+        auto in = std::make_shared<InlinedCall>();
+        std::vector<ExprPtr> with;
+        for (std::size_t k = 0; k < e.args.size(); ++k) {
+            if (read_where_it_lies(*e.args[k])) {
+                with.push_back(clone_expr(*e.args[k]));
+                continue;
+            }
+            const auto slot = std::uint16_t(layout_.slot_count);
+            ++layout_.slot_count;
+            if (layout_.history.size() < layout_.slot_count) layout_.history.resize(layout_.slot_count, 0);
+            in->held.emplace_back(std::uint16_t(k), slot);
+            auto read = Expr::make(ExprKind::FrameVar);
+            read->slot = slot;
+            with.push_back(std::move(read));
+        }
+        in->body = clone_expr(*only.value);
+        put_arguments(in->body, with);
+        e.inlined = std::move(in);
+    }
+
+    // An argument the body reads where it lies: a literal or a variable, which
+    // nothing the body or the held arguments do (they only read) can change.
+    static bool read_where_it_lies(const Expr& a) {
+        return a.kind == ExprKind::Literal || a.kind == ExprKind::FrameVar || a.kind == ExprKind::GlobalVar;
+    }
+
+    static constexpr std::uint64_t kMostSlots = 0xFF00;
+    const CompiledScript& program_;
+    FrameLayout& layout_;
+};
+
+void put_calls_in_place(CompiledScript& program) {
+    PutInPlace(program, program.global_layout).block(program.body);
+    for (UserFunction& fn : program.functions) PutInPlace(program, fn.layout).block(fn.body);
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
     place_fields(program);
     literal_variables(program);
     if (!program.env || !program.env->calls_in_place) lift_calls(program);
+    put_calls_in_place(program);
     lower_block(program.body, &program.global_layout, false);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body, &fn.layout);

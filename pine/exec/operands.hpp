@@ -89,6 +89,11 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 // their tests, which make no value; any other node through its evaluator.
 [[gnu::always_inline]] inline Flow cond(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     if (e.test) return e.test(rt, e, frame, outer, yes);
+    // A variable's truth where it lies, as its value would give it.
+    if (e.kind == ExprKind::FrameVar) {
+        yes = truth_of(frame.slots[e.slot]);
+        return Flow::Normal;
+    }
     Value v;
     if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
     yes = truth_of(v);

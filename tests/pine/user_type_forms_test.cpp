@@ -161,5 +161,184 @@ TEST(PineUserTypeForms, ScriptsAgreeWithTheGeneralWalk) {
     }
 }
 
+// ---- calls of one-expression functions, put in place at their calls
+
+// A script of one-expression functions (a parameter read twice or not at
+// all, a condition, fields of an object parameter, a float parameter given
+// an int, one calling another) called with generated arguments (literals,
+// variables, fields, choices, casts, calls, arguments that fail on later
+// bars, with messages of their own) from plots, declarations, loops, ifs
+// and another function, where the calls read the script's variables.
+struct CallArgs {
+    std::string floats(int depth = 0) const {
+        switch (*rc::gen::inRange(0, 16)) {
+            case 0: return "2";
+            case 1: return "0.5";
+            case 2: return "n";
+            case 3: return "c";
+            case 4: return obj() + ".x";
+            case 5: return "(bar_index % 3 == 0 ? c : open)";
+            case 6: return "float(n)";
+            case 7:
+                return depth < 2 ? "lerp(" + floats(depth + 1) + ", " + floats(depth + 1) + ", " + ints() + ")" : "c";
+            case 8: return "close[bar_index > " + later() + " ? -1 : 1]";
+            case 9: return "array.get(arr, bar_index > " + later() + " ? 5 : 1)";
+            case 10: return "high - low";
+            case 11: return "n * 4000000000";
+            case 12: return local ? "k" : "bar_index";
+            case 13: return local ? "p.x" : "volume";
+            default: return depth < 2 ? "sq(" + floats(depth + 1) + ", c, " + floats(depth + 1) + ")" : "n";
+        }
+    }
+    std::string ints() const {
+        switch (*rc::gen::inRange(0, 7)) {
+            case 0: return "2";
+            case 1: return "n";
+            case 2: return obj() + ".k";
+            case 3: return "(n > 2 ? n : 1)";
+            case 4: return local ? "k" : "bar_index % 4";
+            case 5: return "n * 4000000000";
+            default: return "int(close[bar_index > " + later() + " ? -1 : 0])";
+        }
+    }
+    std::string obj() const {
+        switch (*rc::gen::inRange(0, 6)) {
+            case 0: return "(bar_index > " + later() + " ? none : o)";
+            case 1: return local ? "p" : "o";
+            default: return "o";
+        }
+    }
+    // Failures from two bars on, so that two arguments sometimes fail on the same one.
+    static std::string later() { return *rc::gen::element<std::string>("30", "30", "30", "33"); }
+    std::string call() const {
+        switch (*rc::gen::inRange(0, 6)) {
+            case 0: return "lerp(" + floats() + ", " + floats() + ", " + ints() + ")";
+            case 1: return "sq(" + floats() + ", " + floats() + ", " + floats() + ")";
+            case 2: return "at(" + obj() + ", " + floats() + ")";
+            case 3: return "twice(" + floats() + ", " + floats() + ")";
+            case 4: return "ratio(" + ints() + ", " + ints() + ")";
+            default: return "(above(" + floats() + ", " + floats() + ") ? 1.0 : -1.0)";
+        }
+    }
+    bool local = false;  // in the function g, whose parameters are p and k
+};
+
+std::string call_script() {
+    std::string src = *rc::gen::element<std::string>("//@version=5\n", "//@version=6\n");
+    src +=
+        "indicator(\"t\")\ntype P\n    float x = 1.5\n    int k = 2\n"
+        "lerp(float a, float b, int x) => x == 0 ? a : a + (b - a) * float(x)\n"
+        "sq(float a, float b, float c) => a * a - b\n"
+        "above(float a, float b) => a > b\n"
+        "at(P p, float m) => p.x * m + float(p.k)\n"
+        "twice(float a, float b) => lerp(a, b, 2) + 1.0\n"
+        "ratio(float a, float b) => a / b\n"
+        "n = bar_index % 5\nc = close\nvar o = P.new(close, 3)\nP none = na\narr = array.from(1.0, 2.0, 3.0)\n"
+        "o.x := o.x + 1\n";
+    CallArgs script, local;
+    local.local = true;
+    src += "g(P p, int k) =>\n";
+    const int inner = *rc::gen::inRange(1, 4);
+    for (int k = 0; k < inner; ++k) src += "    y" + std::to_string(k) + " = " + local.call() + "\n";
+    src += "    y0";
+    for (int k = 1; k < inner; ++k) src += " + y" + std::to_string(k);
+    src += "\ns = 0.0\n";
+    const int steps = *rc::gen::inRange(1, 6);
+    for (int k = 0; k < steps; ++k) {
+        const std::string v = "v" + std::to_string(k);
+        switch (*rc::gen::inRange(0, 6)) {
+            case 0: src += "plot(" + script.call() + ")\n"; break;
+            case 1: src += v + " = " + script.call() + "\nplot(" + v + ")\n"; break;
+            case 2: src += "plot(" + script.call() + " * 2 - " + script.call() + ")\n"; break;
+            case 3:
+                src += "for i = 0 to 2\n    s += lerp(c, " + script.floats() + ", i) + " + script.call() + "\n";
+                break;
+            case 4:
+                src += "if above(" + script.floats() + ", " + script.floats() + ")\n    s += " + script.call() + "\n";
+                break;
+            default: src += "plot(g(o, " + script.ints() + "))\n"; break;
+        }
+    }
+    src += "plot(s)\n";
+    return src;
+}
+
+bool holds_call_in_place(const Expr& e) {
+    if (e.inlined && e.reg) return true;
+    if (std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && holds_call_in_place(*a); }))
+        return true;
+    return e.receiver && holds_call_in_place(*e.receiver);
+}
+bool holds_call_in_place(const Block& b) {
+    return std::any_of(b.begin(), b.end(), [](const StmtEntry& entry) {
+        const Stmt& s = entry.stmt;
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x && holds_call_in_place(**x)) return true;
+        return holds_call_in_place(s.body) ||
+               std::any_of(s.value ? s.value->branches.begin() : std::vector<Branch>::const_iterator{},
+                           s.value ? s.value->branches.end() : std::vector<Branch>::const_iterator{},
+                           [](const Branch& br) { return holds_call_in_place(br.body); });
+    });
+}
+
+RC_GTEST_PROP(PineUserTypeForms, CallsPutInPlaceAgreeWithTheGeneralWalk, ()) {
+    const std::string src = call_script();
+    const test_gen::FormsCheck c = test_gen::forms_check(src);
+    if (!c.compiled) RC_FAIL(c.compile_error + "\n" + src);
+    const auto program = test_gen::forms_compile(src, nullptr);
+    RC_ASSERT(program != nullptr);
+    bool in_place = holds_call_in_place(program->body);
+    for (const UserFunction& fn : program->functions) in_place = in_place || holds_call_in_place(fn.body);
+    RC_TAG(c.failed ? "stops on an error" : "runs to its end",
+           in_place ? "calls put in place" : "no call put in place");
+    if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
+}
+
+// Which calls are put in place, and that each of them and those left as
+// calls give what the general walk gives.
+TEST(PineUserTypeForms, OneExpressionCallsArePutInPlace) {
+    struct Case {
+        const char* what;
+        const char* src;
+        bool in_place;
+        bool fails;
+    };
+    const std::string head =
+        "//@version=6\nindicator(\"t\")\ntype P\n    float x = 1.5\n"
+        "f(float a, float b, int x) => x == 0 ? a : a + (b - a) * float(x)\n"
+        "n = bar_index % 4\nvar o = P.new(close)\nP none = na\n";
+    const Case cases[] = {
+        {"variables and literals", "plot(f(close, open, n))\nplot(f(1, 2.5, 3))\n", true, false},
+        {"a field, made first", "plot(f(o.x, close, n))\n", true, false},
+        {"a field of na in a parameter the body doesn't reach", "plot(f(close, (bar_index > 20 ? none : o).x, 0))\n",
+         true, true},
+        {"a past value that fails in a parameter read only in a branch",
+         "plot(f(close, close[bar_index > 25 ? -1 : 1], 0))\n", true, true},
+        {"two arguments that fail on the same bar, the first first",
+         "plot(f((bar_index > 20 ? none : o).x, close[bar_index > 20 ? -1 : 1], 0))\n", true, true},
+        {"in a function, with the script's variables",
+         "g(int k) =>\n    y = f(close, float(n), k)\n    y * 2\n"
+         "plot(g(n))\n",
+         true, false},
+        {"a parameter's past value stays a call", "h(float a) => a - a[1]\nplot(h(close))\n", false, false},
+        {"a built-in with a state stays a call", "h(float a) => ta.sma(a, 3)\nplot(h(close))\n", false, false},
+        {"a script variable in the body stays a call", "h(float a) => a + n\nplot(h(close))\n", false, false},
+        {"a body of two statements stays a call", "h(float a) =>\n    b = a * 2\n    b + 1\nplot(h(close))\n", false,
+         false},
+    };
+    for (const Case& k : cases) {
+        const std::string src = head + k.src;
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
+        ASSERT_TRUE(c.compiled) << k.what << ": " << c.compile_error;
+        EXPECT_EQ(c.failed, k.fails) << k.what;
+        EXPECT_FALSE(c.mismatch) << k.what << ": " << c.mismatch.value_or("");
+        const auto program = test_gen::forms_compile(src, nullptr);
+        ASSERT_TRUE(program) << k.what;
+        bool in_place = holds_call_in_place(program->body);
+        for (const UserFunction& fn : program->functions) in_place = in_place || holds_call_in_place(fn.body);
+        EXPECT_EQ(in_place, k.in_place) << k.what;
+    }
+}
+
 }  // namespace
 }  // namespace orv::pine
