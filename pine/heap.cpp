@@ -227,14 +227,6 @@ std::vector<Value>* item_list(HeapObject& o) {
 
 }  // namespace
 
-bool ItemPool::keep(std::vector<Value>& items) {
-    const std::size_t n = items.capacity();
-    if (n == 0 || n > kMaxRoom || held_ + n > room) return false;
-    lists_[n].push_back(std::move(items));
-    held_ += n;
-    return true;
-}
-
 bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
     if (n == 0 || n > kMaxRoom || lists_[n].empty()) return false;
     out = std::move(lists_[n].back());

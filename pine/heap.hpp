@@ -96,7 +96,13 @@ public:
     // Takes `items` where there is room for it; false where it stays as it
     // is. Its items must hold nothing to let go (kinds below texts): they
     // stay in it until a list made in its room writes over them.
-    bool keep(std::vector<Value>& items);
+    bool keep(std::vector<Value>& items) {
+        const std::size_t n = items.capacity();
+        if (n == 0 || n > kMaxRoom || held_ + n > room) return false;
+        lists_[n].push_back(std::move(items));
+        held_ += n;
+        return true;
+    }
     // `out` (an empty list) made `n` copies of `fill` in a kept room of
     // exactly `n` items; false, `out` as it was, when none is kept.
     bool take(std::size_t n, const Value& fill, std::vector<Value>& out);

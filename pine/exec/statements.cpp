@@ -267,13 +267,19 @@ namespace {
 
 // The end of such a loop: `Step`, a variable plus or minus an int literal
 // (n - 1), made here as its register evaluator makes it for an int
-// variable; else as bound_reg reads it.
+// variable, or for a float one by the operators' rule; else as bound_reg
+// reads it.
 template <bool Step>
 [[gnu::always_inline]] inline RegValue end_reg(PineRuntime& rt, const Expr& b, PineFrame& frame, PineFrame* outer) {
     if constexpr (Step) {
         const Value& v = frame.slots[b.operand_at[0]];
         if (v.tag == ValueTag::Int) [[likely]]
             return reg_int(int_step(b.op, v.i, b.value.i));
+        RegValue r;
+        if (v.tag == ValueTag::Float &&
+            (b.op == Operator::Add ? number_op_of<Operator::Add>(ValueTag::Float, v.i, ValueTag::Int, b.value.i, r)
+                                   : number_op_of<Operator::Sub>(ValueTag::Float, v.i, ValueTag::Int, b.value.i, r)))
+            return r;
     }
     return bound_reg(rt, b, frame, outer);
 }
