@@ -72,9 +72,9 @@ using HeapObject = std::variant<PineArray, PineMap, PineMatrix, PineObject, seri
                                 series::DrawnBox, PineTable, PineLinefill, series::DrawnPolyline>;
 
 // The rooms of item lists the collection freed, kept by their size for
-// array.new of that size to take back: a script that makes
-// arrays by the hundred a bar (one a pass of a loop) then makes them without
-// the allocator, which keeps only a few lists of a size at hand once a
+// array.new of that size to take back: a script that makes arrays by the
+// hundred a bar (one a pass of a loop) then makes them without the
+// allocator, which keeps only a few lists of a size at hand once a
 // collection has freed thousands. The accounts stay as they are: a list
 // taken back has exactly the room a new one would have. A copy of a heap
 // starts with none.
@@ -89,7 +89,10 @@ public:
 
     ItemPool() = default;
     ItemPool(const ItemPool& o) : room(o.room) {}
-    ItemPool& operator=(const ItemPool&) { return *this; }
+    ItemPool& operator=(const ItemPool& o) {
+        room = o.room;
+        return *this;
+    }
     ItemPool(ItemPool&&) noexcept = default;
     ItemPool& operator=(ItemPool&&) noexcept = default;
 
