@@ -225,12 +225,43 @@ std::vector<Value>* item_list(HeapObject& o) {
     return nullptr;
 }
 
-// Frees an object. A list of plain items gives its room back at once: each
-// item's destructor would only test its kind, so the list is ended without
-// its destructor (an empty one takes its place) and its room handed back.
-void free_object(std::optional<HeapObject>& slot) {
+}  // namespace
+
+bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
+    if (n == 0 || n > kMaxRoom || lists_[n].empty()) return false;
+    out = std::move(lists_[n].back());
+    lists_[n].pop_back();
+    held_ -= n;
+    if (fill.tag >= ValueTag::String) {
+        out.assign(n, fill);
+        return true;
+    }
+    // Neither the kept items nor the fill hold anything to let go: the fill
+    // is written over the items as they lie, and the room past them filled.
+    std::uint64_t words[sizeof(Value) / 8];
+    static_assert(sizeof words == sizeof(Value));
+    __builtin_memcpy(words, static_cast<const void*>(&fill), sizeof words);
+    auto* const items = static_cast<unsigned char*>(static_cast<void*>(out.data()));
+    const std::size_t kept = out.size();
+    // A plain na (the commonest fill) is all zero bytes.
+    if ((words[0] | words[1] | words[2]) == 0) {
+        __builtin_memset(items, 0, kept * sizeof(Value));
+    } else {
+        for (std::size_t k = 0; k < kept; ++k) __builtin_memcpy(items + k * sizeof(Value), words, sizeof words);
+    }
+    out.resize(n, fill);
+    return true;
+}
+
+namespace {
+
+// Frees an object. A list of plain items goes to the pool where there is
+// room, or gives its room back at once: each item's destructor would only
+// test its kind, so the list is ended without its destructor (an empty one
+// takes its place) and its room handed back.
+void free_object(ItemPool& pool, std::optional<HeapObject>& slot) {
     std::vector<Value>* items = item_list(*slot);
-    if (items && holds_only_plain_values(*items)) {
+    if (items && holds_only_plain_values(*items) && !pool.keep(*items)) {
         Value* const room = items->data();
         const std::size_t capacity = items->capacity();
         std::construct_at(items);
@@ -240,7 +271,7 @@ void free_object(std::optional<HeapObject>& slot) {
 }
 
 void vacate(PineHeap& heap, std::uint32_t id) {
-    free_object(heap.objects[id]);
+    free_object(heap.pool, heap.objects[id]);
     heap.free_ids.push_back(id);
 }
 void release_drawing(PineHeap& heap, std::uint32_t id) {
@@ -286,6 +317,7 @@ void collect_value_heap_ids(std::vector<std::uint32_t>& out, const Value& v) {
 }
 
 void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
+    heap.pool.clear();
     std::vector<std::uint8_t> marks(heap.objects.size(), 0);
     std::vector<std::uint32_t> work = roots;
     for (const auto& q : heap.queues) work.insert(work.end(), q.begin(), q.end());

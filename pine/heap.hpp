@@ -71,6 +71,57 @@ struct PineLinefill {
 using HeapObject = std::variant<PineArray, PineMap, PineMatrix, PineObject, series::DrawnLabel, series::DrawnLine,
                                 series::DrawnBox, PineTable, PineLinefill, series::DrawnPolyline>;
 
+// The rooms of item lists the collection freed, kept by their size for
+// array.new of that size to take back: a script that makes arrays by the
+// hundred a bar (one a pass of a loop) then makes them without the
+// allocator, which keeps only a few lists of a size at hand once a
+// collection has freed thousands. The accounts stay as they are: a list
+// taken back has exactly the room a new one would have. A copy of a heap
+// starts with none.
+class ItemPool {
+public:
+    // Lists of up to this many items' room, and this many items' room in all.
+    static constexpr std::size_t kMaxRoom = 256;
+    static constexpr std::size_t kMaxHeld = std::size_t(1) << 17;
+
+    // The room it may hold in all (0 keeps nothing).
+    std::size_t room = kMaxHeld;
+
+    ItemPool() = default;
+    ItemPool(const ItemPool& o) : room(o.room) {}
+    ItemPool& operator=(const ItemPool& o) {
+        room = o.room;
+        return *this;
+    }
+    ItemPool(ItemPool&&) noexcept = default;
+    ItemPool& operator=(ItemPool&&) noexcept = default;
+
+    // Takes `items` where there is room for it; false where it stays as it
+    // is. Its items must hold nothing to let go (kinds below texts): they
+    // stay in it until a list made in its room writes over them.
+    bool keep(std::vector<Value>& items) {
+        const std::size_t n = items.capacity();
+        if (n == 0 || n > kMaxRoom || held_ + n > room) return false;
+        lists_[n].push_back(std::move(items));
+        held_ += n;
+        return true;
+    }
+    // `out` (an empty list) made `n` copies of `fill` in a kept room of
+    // exactly `n` items; false, `out` as it was, when none is kept.
+    bool take(std::size_t n, const Value& fill, std::vector<Value>& out);
+    // Frees the lists kept: what one collection frees is kept until the next,
+    // so lists of a room nothing makes again never fill the pool.
+    void clear() {
+        for (auto& lists : lists_) lists.clear();
+        held_ = 0;
+    }
+    std::size_t held() const { return held_; }
+
+private:
+    std::array<std::vector<std::vector<Value>>, kMaxRoom + 1> lists_;
+    std::size_t held_ = 0;
+};
+
 struct PineHeap {
     std::vector<std::optional<HeapObject>> objects;
     std::vector<std::uint32_t> free_ids;
@@ -90,6 +141,7 @@ struct PineHeap {
     // Items the collection built-ins have had in hand since the interpreter
     // last read the clock: a long built-in makes it read the clock sooner.
     std::uint64_t work = 0;
+    ItemPool pool;
 
     HeapObject* get(std::uint32_t id) { return id < objects.size() && objects[id] ? &*objects[id] : nullptr; }
     const HeapObject* get(std::uint32_t id) const {

@@ -267,13 +267,19 @@ namespace {
 
 // The end of such a loop: `Step`, a variable plus or minus an int literal
 // (n - 1), made here as its register evaluator makes it for an int
-// variable; else as bound_reg reads it.
+// variable, or for a float one by the operators' rule; else as bound_reg
+// reads it.
 template <bool Step>
 [[gnu::always_inline]] inline RegValue end_reg(PineRuntime& rt, const Expr& b, PineFrame& frame, PineFrame* outer) {
     if constexpr (Step) {
         const Value& v = frame.slots[b.operand_at[0]];
         if (v.tag == ValueTag::Int) [[likely]]
             return reg_int(int_step(b.op, v.i, b.value.i));
+        RegValue r;
+        if (v.tag == ValueTag::Float &&
+            (b.op == Operator::Add ? number_op_of<Operator::Add>(ValueTag::Float, v.i, ValueTag::Int, b.value.i, r)
+                                   : number_op_of<Operator::Sub>(ValueTag::Float, v.i, ValueTag::Int, b.value.i, r)))
+            return r;
     }
     return bound_reg(rt, b, frame, outer);
 }
@@ -312,12 +318,25 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
-    if (exact_counter(from) && exact_counter(to) &&
-        (b.kind == ExprKind::Literal || rt.program->version < 6 || s.end_fixed)) [[likely]] {
+    const bool read_once = b.kind == ExprKind::Literal || rt.program->version < 6 || s.end_fixed;
+    if (exact_counter(from) && exact_counter(to) && read_once) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
         if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
         return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
+    }
+    // An int start of 0 or more and a float end (n - 1 of a float counter n),
+    // read once, for a straight program: the float counter of whole values
+    // for_bounds would choose, chosen here (a NaN end goes on to it).
+    if (tag_of(to) == ValueTag::Float && exact_counter(from) && from.bits >= 0 && read_once && !s.gives &&
+        !s.straight.empty()) {
+        const double end = std::bit_cast<double>(to.bits);
+        if (std::fabs(end) < 0x1p52) {
+            out = Value::na();
+            const bool ascending = end >= double(from.bits);
+            const double last = ascending ? std::floor(end) : std::ceil(end);
+            return for_straight(rt, s, frame, outer, from.bits, std::int64_t(last), ascending ? 1 : -1, true);
+        }
     }
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
 }

@@ -60,6 +60,10 @@ NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
     const Value& fill = array_param(a, 1);
     const Value na;
     const bool plain_na = std::memcmp(static_cast<const void*>(&fill), static_cast<const void*>(&na), sizeof na) == 0;
+    // A list the collection freed with this room takes the items, as a new
+    // list of them would.
+    if (std::vector<Value> kept; c.heap.pool.take(std::size_t(*n), plain_na ? na : fill, kept))
+        return new_array_value(c.heap, std::move(kept));
     return new_array_value(c.heap, plain_na ? std::vector<Value>(*n) : std::vector<Value>(*n, fill));
 }
 

@@ -326,6 +326,8 @@ TEST(PineCollections, FailuresStopTheScriptWithTheirTexts) {
     const Case cases[] = {
         {"a = array.new<float>(100001)", "An array can have 0 to 100,000 items (asked for 100001)."},
         {"a = array.new<float>(-1)", "An array can have 0 to 100,000 items (asked for -1)."},
+        // A float count, truncated toward zero as an int's.
+        {"a = array.new<float>(100001.5)", "An array can have 0 to 100,000 items (asked for 100001)."},
         {"a = array.from(10, 20, 30)\nx = array.get(a, 3)", "Index 3 is out of bounds. The array has 3 items."},
         {"a = array.from(10, 20, 30)\nx = array.get(a, -4)", "Index -4 is out of bounds. The array has 3 items."},
         {"a = array.from(10, 20, 30)\nx = array.get(a, na)", "The index is na."},
