@@ -99,6 +99,33 @@ struct FoundItems {
     std::uint64_t size = 0;
 };
 
+// The item at index k of an array's items as array_item finds it, counting
+// the array's items: NaN unless it is inside the array and a float, and the
+// clock not due.
+[[gnu::always_inline]] inline double item_at(PineHeap& heap, const FoundItems& from, std::uint64_t k) {
+    if (k < from.size) [[likely]] {
+        heap.work += from.size;
+        const Value& at = from.data[std::size_t(k)];
+        if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
+            return at.f;
+    }
+    return kNaN;
+}
+
+// The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
+// (their slots in the head's m), as the loop starts: none (no data) for a
+// variable that holds no array. Nothing a pass of such a loop runs changes
+// what any of them finds (straight_body).
+void held_arrays_of(PineHeap& heap, const Stmt& s, const Value* slots, FoundItems* held) {
+    const auto list = std::uint64_t(s.straight[0].m);
+    for (int k = 0; k < kHeldArrays; ++k) {
+        const std::uint16_t slot = held_slot(list, k);
+        if (slot == kNoSlot) return;
+        const PineArray* a = heap.get_as<PineArray>(slots[slot]);
+        held[k] = a ? FoundItems{const_cast<Value*>(a->items.data()), a->items.size()} : FoundItems{};
+    }
+}
+
 // The bar n places back whose prices are read in place (past_price_at), or
 // none; and the items of the last two arrays the item steps found, by their
 // ids. What was found is kept: nothing the steps make changes the bars,
@@ -292,22 +319,13 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     return true;
 }
 
-// A kItemPut step as array.set's evaluator makes it: its index an int, the
-// item inside the array and the float made a number; false for the rest,
-// with nothing changed.
-[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v, BarSeen& seen, CounterRead& c) {
-    std::uint64_t put = op.n;
-    if (op.sc != kNoSlot) {
-        std::int64_t k = 0;
-        bool floats = false;
-        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
-            return false;
-        put = std::uint64_t(k);
-    }
+// A kItemPut step's store as array.set's evaluator makes it, at index put
+// of the array's items `to`: the item inside the array and the float made a
+// number; false for the rest, with nothing changed.
+[[gnu::always_inline]] inline bool item_put_in(PineRuntime& rt, const StraightOp& op, const double* r, Value& v,
+                                               const FoundItems& to, std::uint64_t put) {
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
-    const FoundItems to = seen.array(heap, slots[op.sa]);
     // A negative index is large here, outside the array (and an array not
     // found has no items).
     if (std::isnan(x) || put >= to.size) [[unlikely]]
@@ -321,6 +339,22 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     if (v.tag != ValueTag::Na) [[unlikely]]
         make_na(v);
     return true;
+}
+
+// A kItemPut step as array.set's evaluator makes it: its index an int, the
+// item inside the array and the float made a number; false for the rest,
+// with nothing changed.
+[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
+                                                 Value& v, BarSeen& seen, CounterRead& c) {
+    std::uint64_t put = op.n;
+    if (op.sc != kNoSlot) {
+        std::int64_t k = 0;
+        bool floats = false;
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
+            return false;
+        put = std::uint64_t(k);
+    }
+    return item_put_in(rt, op, r, v, seen.array(rt.ctx.heap, slots[op.sa]), put);
 }
 
 // A kStatement step's statement, as the block's loop runs it.
@@ -453,10 +487,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
+        &&item_at, &&item_put_at,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes);
+    FoundItems held[kHeldArrays];
+    held_arrays_of(rt.ctx.heap, s, slots, held);
     // No step of a bar changes the serial.
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
@@ -565,13 +602,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     item_put:
         rt.line = op->entry->line;
-        if (item_put_made(rt, *op, slots, r, v, seen, counted)) [[likely]] {
-            if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
-                f = heap_guard_stop(rt);
-                if (!goes_on(f, p)) ORV_PASS_ENDS();
-            }
-            ORV_NEXT();
+        if (!item_put_made(rt, *op, slots, r, v, seen, counted)) [[unlikely]]
+            goto item_put_failed;
+    item_put_done:
+        if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+            f = heap_guard_stop(rt);
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
         }
+        ORV_NEXT();
+    item_put_failed:
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
@@ -588,16 +627,24 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
-        const FoundItems from = ints ? seen.array(heap, slots[op->sa]) : FoundItems{};
-        if (k < from.size) [[likely]] {
-            heap.work += from.size;
-            const Value& at = from.data[std::size_t(k)];
-            if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
-                x = at.f;
-        }
+        if (ints) x = item_at(heap, seen.array(heap, slots[op->sa]), k);
         r[op->dst] = x;
         ORV_NEXT();
     }
+    item_at:
+        // The counter read as kItem reads it, its addend one a float counter
+        // can stand beside.
+        if (!counted.whole) [[unlikely]]
+            goto item;
+        r[op->dst] = item_at(rt.ctx.heap, held[op->b], std::uint64_t(int_op<Operator::Add>(counter, op->m)));
+        ORV_NEXT();
+    item_put_at:
+        if (!counted.whole) [[unlikely]]
+            goto item_put;
+        rt.line = op->entry->line;
+        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            goto item_put_done;
+        goto item_put_failed;
     back : {
         double x = kNaN;
         std::int64_t a = 0, b = 0;

@@ -653,7 +653,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 const int kinds = (op.code - kArith) % 16;
                 if (kinds / 4 == kSlot) pin(op.sa);
                 if (kinds % 4 == kSlot) pin(op.sb);
-            } else if (op.code >= kChecked && op.code < kRange) {
+            } else if (op.code >= kChecked && op.code < kFused) {
                 const int kinds = (op.code - kChecked) % 16;
                 if (kinds / 4 == kCheckedSlot) pin(op.sa);
                 if (kinds % 4 == kCheckedSlot) pin(op.sb);
@@ -683,6 +683,31 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         }
     };
     mark_counter(plain);
+    // The arrays read and set at the counter are found once, as the loop
+    // starts, where nothing a pass runs can replace the array a variable
+    // holds or change its size: no pass sets the variable (fixed_slots), and
+    // nothing but float trees, flat conditions and items read and set in
+    // place runs, none of which grows or frees an array (a call's evaluator
+    // could, so a body with one holds none).
+    const bool holds = fixed_slots && std::none_of(plain.begin(), plain.end(),
+                                                   [](const StraightOp& op) { return op.code == kCall; });
+    std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    const auto hold = [&](std::vector<StraightOp>& program) {
+        if (!holds) return;
+        for (StraightOp& op : program) {
+            // At the counter as the loop keeps it, plus what no float sum of
+            // whole values can round away.
+            const bool at_counter = (op.code == kItem && beside_floats(op.m)) || op.code == kItemPut;
+            if (!at_counter || op.sc != counter_read || !(op.kb & kIndexCounter) || is_set(op.sa)) continue;
+            int k = 0;
+            while (k < kHeldArrays && held[k] != kNoSlot && held[k] != op.sa) ++k;
+            if (k == kHeldArrays) continue;
+            held[k] = op.sa;
+            op.b = std::uint8_t(k);
+            op.code = op.code == kItem ? kItemAt : kItemPutAt;
+        }
+    };
+    hold(plain);
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
@@ -693,8 +718,10 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         for (StraightOp& op : fast)
             if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
         mark_counter(fast);
+        hold(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
+    for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));
     ops[0].n = ops.size();
     ops.insert(ops.end(), plain.begin(), plain.end());
     return ops;
@@ -725,7 +752,9 @@ int straight_past_reads(const Stmt& loop) {
 
 int straight_own_reads(const Stmt& loop) {
     return count_steps(
-        loop, [](const StraightOp& op) { return (op.code >= kItem && op.code <= kPure) || op.code == kSquare; });
+        loop, [](const StraightOp& op) {
+            return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt;
+        });
 }
 
 }  // namespace orv::pine::detail
