@@ -689,8 +689,8 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     // nothing but float trees, flat conditions and items read and set in
     // place runs, none of which grows or frees an array (a call's evaluator
     // could, so a body with one holds none).
-    const bool holds = fixed_slots && std::none_of(plain.begin(), plain.end(),
-                                                   [](const StraightOp& op) { return op.code == kCall; });
+    const bool holds =
+        fixed_slots && std::none_of(plain.begin(), plain.end(), [](const StraightOp& op) { return op.code == kCall; });
     std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     const auto hold = [&](std::vector<StraightOp>& program) {
         if (!holds) return;
@@ -751,10 +751,9 @@ int straight_past_reads(const Stmt& loop) {
 }
 
 int straight_own_reads(const Stmt& loop) {
-    return count_steps(
-        loop, [](const StraightOp& op) {
-            return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt;
-        });
+    return count_steps(loop, [](const StraightOp& op) {
+        return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt;
+    });
 }
 
 }  // namespace orv::pine::detail
