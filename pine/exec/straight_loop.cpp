@@ -632,15 +632,16 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     }
     item_at:
-        // The counter read as kItem reads it, its addend one a float counter
-        // can stand beside.
-        if (!counted.whole) [[unlikely]]
-            goto item;
+        // The counter as kItem reads it, its addend one a float counter can
+        // stand beside. A float counter too large for whole_of (2^50 and
+        // over) is read here as it is: an index from it lies outside every
+        // array but where the addend takes it back inside, and there the
+        // float sum the general read makes is the same whole number.
         r[op->dst] = item_at(rt.ctx.heap, held[op->b], std::uint64_t(int_op<Operator::Add>(counter, op->m)));
         ORV_NEXT();
     item_put_at:
-        if (!counted.whole) [[unlikely]]
-            goto item_put;
+        // A counter of 2^50 or over is outside every array, as kItemPut
+        // finds it.
         rt.line = op->entry->line;
         if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             goto item_put_done;

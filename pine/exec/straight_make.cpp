@@ -685,12 +685,12 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     mark_counter(plain);
     // The arrays read and set at the counter are found once, as the loop
     // starts, where nothing a pass runs can replace the array a variable
-    // holds or change its size: no pass sets the variable (fixed_slots), and
-    // nothing but float trees, flat conditions and items read and set in
-    // place runs, none of which grows or frees an array (a call's evaluator
-    // could, so a body with one holds none).
-    const bool holds =
-        fixed_slots && std::none_of(plain.begin(), plain.end(), [](const StraightOp& op) { return op.code == kCall; });
+    // holds or change its size: no pass sets a variable but by a float store
+    // (fixed_slots, which the counter's flag needs), none of which stores an
+    // array, and nothing but float trees, flat conditions and items read and
+    // set in place runs, none of which grows or frees an array. A call's
+    // float evaluator may run more than those, so a body with one holds none.
+    const bool holds = std::none_of(plain.begin(), plain.end(), [](const StraightOp& op) { return op.code == kCall; });
     std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     const auto hold = [&](std::vector<StraightOp>& program) {
         if (!holds) return;
@@ -698,7 +698,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
             // At the counter as the loop keeps it, plus what no float sum of
             // whole values can round away.
             const bool at_counter = (op.code == kItem && beside_floats(op.m)) || op.code == kItemPut;
-            if (!at_counter || op.sc != counter_read || !(op.kb & kIndexCounter) || is_set(op.sa)) continue;
+            if (!at_counter || op.sc != counter_read || !(op.kb & kIndexCounter)) continue;
             int k = 0;
             while (k < kHeldArrays && held[k] != kNoSlot && held[k] != op.sa) ++k;
             if (k == kHeldArrays) continue;

@@ -64,12 +64,10 @@ enum StepCode : std::uint8_t {
     // it: NaN where an argument is NaN.
     kPure,
     // kItem at the loop's counter plus m (kIndexCounter), of an array found
-    // once as the loop starts (held[b]: see held_arrays_of), where the
-    // counter is whole; kItem itself otherwise.
+    // once as the loop starts (held[b]: see held_arrays_of).
     kItemAt,
     // kItemPut at the loop's counter (kIndexCounter), of an array found once
-    // as the loop starts (held[b]), where the counter is whole; kItemPut
-    // itself otherwise.
+    // as the loop starts (held[b]).
     kItemPutAt,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each

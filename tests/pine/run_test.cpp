@@ -1265,6 +1265,19 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // x op= v of two variables, v stored just before: floats, ints and na.
         "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    u = i + k\n    c += u\n    w = z - c\n"
         "    d += w\n",
+        // Arrays read and set at the counter, found as the loop starts: five
+        // of them in one body, na items, an index past the end, a float
+        // counter, one too large to be whole, a variable holding no array.
+        "var a = array.new_float(4, 1.0)\nvar b = array.new_float(5)\nvar c = array.new_float(3, 2.0)\n"
+        "var d = array.new_float(4, 0.5)\nvar e = array.new_float(4, 3.0)\nr = 0.0\nfor k = 0 to 4\n"
+        "    t = a.get(k) + b.get(k + 1) * 2 - c.get(k) + d.get(k - 1) + e.get(k) * 0.25\n    a.set(k, t * 0.5)\n"
+        "    e.set(k, t)\n    c.set(k, e.get(k) + 1)\n    r += t\nr := r + a.get(0) + c.get(1) + e.get(2)\n",
+        "m = bar_index % 4 * 1.0\na = array.new_float(3, 1.0)\nr = 0.0\n"
+        "for k = 0 to m\n    t = a.get(k) * 2 + close\n    r += a.get(k + 1)\n    a.set(k, t)\nr := r + a.get(1)\n",
+        "var a = array.new_float(3, 1.0)\nn = bar_index % 2 == 0 ? 1125899906842624.0 : 0.0\nr = 0.0\n"
+        "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
+        "var a = array.new_float(3, 1.0)\nb = bar_index % 2 == 0 ? a : na\nr = 0.0\nfor k = 0 to 2\n"
+        "    t = b.get(k) * 2 + close\n    b.set(k, t)\n    r += t\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
@@ -1311,10 +1324,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-eight (an int array's among them, which its evaluator makes at
+    // twenty-nine (an int array's among them, which its evaluator makes at
     // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
     // none), as the end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 28);
+    EXPECT_EQ(item_sets, 2 * 29);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
     EXPECT_GT(own, 0);
