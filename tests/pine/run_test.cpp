@@ -1278,6 +1278,11 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
         "var a = array.new_float(3, 1.0)\nb = bar_index % 2 == 0 ? a : na\nr = 0.0\nfor k = 0 to 2\n"
         "    t = b.get(k) * 2 + close\n    b.set(k, t)\n    r += t\n",
+        // Past values at offsets of a float with a fraction beside the
+        // counter, which the steps leave to the general read (it truncates
+        // the sum), added and taken away.
+        "y = close * 2\nh = bar_index % 2 == 0 ? 0.5 : 1.0\nr = 0.0\nfor k = 0 to 3\n    t = y[h + k] * 2\n"
+        "    u = y[k + h] + y[k - h]\n    r := r + t + u\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
