@@ -376,11 +376,14 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
         ++op;                   \
         goto* kSteps[op->code]; \
     } while (false)
-#define ORV_PASS_ENDS()                            \
-    do {                                           \
-        if (p == Pass::Stop) return f;             \
-        if (p == Pass::Leave) return Flow::Normal; \
-        goto next_pass;                            \
+// A loop that ends before its last pass takes back the passes it counted
+// ahead and didn't make.
+#define ORV_PASS_ENDS()                                                 \
+    do {                                                                \
+        if (p != Pass::Next && ahead) rt.loop_iterations -= passes - 1; \
+        if (p == Pass::Stop) return f;                                  \
+        if (p == Pass::Leave) return Flow::Normal;                      \
+        goto next_pass;                                                 \
     } while (false)
 // After a statement made another way, with flow `f`: the bar seen is
 // forgotten, and the pass goes on or ends.
@@ -505,8 +508,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // Every statement stamps a slot with the bar's serial, which no step
     // changes: the counter's stamp is written once, as the first pass starts.
     if (passes != 0) stamp = serial;
+    // Passes that run no loop of their own (the head's ka), none of which
+    // reaches the next checkpoint, are counted as the loop starts: nothing
+    // they run reads the count, and each would pass count_iteration's test.
+    const bool ahead = s.straight[0].ka != 0 && rt.loop_iterations < rt.loop_check_at &&
+                       passes < rt.loop_check_at - rt.loop_iterations;
+    if (ahead) rt.loop_iterations += passes;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
-        if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
+        if (!ahead)
+            if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = floats ? Value::floating(double(counter)) : Value::integer(counter);
         else put_reg(counter_slot, floats ? reg_float(double(counter)) : reg_int(counter));

@@ -683,14 +683,17 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         }
     };
     mark_counter(plain);
+    // Whether the passes run nothing but float trees made of steps, flat
+    // conditions and items read and set in place, and the statements of
+    // those (where a step can't make its own): none of them sets a variable
+    // but by a float store, grows or frees an array, or runs a loop. A
+    // call's float evaluator may run more than those.
+    const bool only_steps = std::all_of(plain.begin(), plain.end(),
+                                        [](const StraightOp& op) { return keeps_variables(op) && op.code != kCall; });
     // The arrays read and set at the counter are found once, as the loop
     // starts, where nothing a pass runs can replace the array a variable
-    // holds or change its size: no pass sets a variable but by a float store
-    // (fixed_slots, which the counter's flag needs), none of which stores an
-    // array, and nothing but float trees, flat conditions and items read and
-    // set in place runs, none of which grows or frees an array. A call's
-    // float evaluator may run more than those, so a body with one holds none.
-    const bool holds = std::none_of(plain.begin(), plain.end(), [](const StraightOp& op) { return op.code == kCall; });
+    // holds or change its size.
+    const bool holds = only_steps;
     std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     const auto hold = [&](std::vector<StraightOp>& program) {
         if (!holds) return;
@@ -712,6 +715,9 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
     head.form = fixed;
+    // The passes are counted as the loop starts where none of them runs a
+    // loop of its own (see for_straight).
+    head.ka = only_steps;
     std::vector<StraightOp> ops{head};
     if (pinned[0] != kNoSlot || fixed != kNoSlot) {
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);

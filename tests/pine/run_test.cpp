@@ -1320,6 +1320,9 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                 EXPECT_EQ(a->loop_iterations, g->loop_iterations) << what;
                 EXPECT_EQ(a->line, g->line) << what;
             });
+            // And so after a bar that failed, where the loop stopped at the
+            // pass that failed.
+            EXPECT_EQ(a->loop_iterations, g->loop_iterations) << body;
         }
     }
     // Each of the twenty rows of such ifs, as the end and followed by a plot
