@@ -112,6 +112,15 @@ struct FoundItems {
     return kNaN;
 }
 
+// A variable's float n places back as num_back_tree reads it: its slot at
+// 0, its ring past that; NaN for none (a negative n among them) and for any
+// other value.
+[[gnu::always_inline]] inline double past_float(const PineFrame& frame, const Value* slots, std::uint16_t slot,
+                                                std::int64_t n) {
+    const Value* at = n == 0 ? &slots[slot] : frame.rings[slot].find_back(std::size_t(n));
+    return at && at->tag == ValueTag::Float ? at->f : kNaN;
+}
+
 // The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
 // (their slots in the head's m), as the loop starts: none (no data) for a
 // variable that holds no array. Nothing a pass of such a loop runs changes
@@ -490,7 +499,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
-        &&item_at, &&item_put_at,
+        &&item_at, &&item_put_at, &&back_at,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
@@ -667,9 +676,23 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
         }
         if (floats && !beside_floats(std::int64_t(op->m))) ints = false;
-        if (ints && n >= 0) [[likely]] {
-            const Value* at = n == 0 ? &slots[op->sa] : frame.rings[op->sa].find_back(std::size_t(n));
-            if (at && at->tag == ValueTag::Float) x = at->f;
+        if (ints && n >= 0) [[likely]]
+            x = past_float(frame, slots, op->sa, n);
+        r[op->dst] = x;
+        ORV_NEXT();
+    }
+    back_at : {
+        // The counter as kBack reads it, as kItemAt does: one too large for
+        // whole_of gives an offset past every value held but where the fixed
+        // slot takes it back, and there the float sum is the same.
+        double x = kNaN;
+        std::int64_t a = 0;
+        bool floats = false;
+        if (counted.read(slots, op->sc, false, true, a, floats)) [[likely]] {
+            // A negative offset is large here, past every value held.
+            const std::int64_t n =
+                int_step(op->ka ? Operator::Sub : Operator::Add, int_op<Operator::Add>(a, op->m), counter);
+            x = past_float(frame, slots, op->sa, n);
         }
         r[op->dst] = x;
         ORV_NEXT();

@@ -682,7 +682,16 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
             if (op.code == kBack) op.kb |= flag(op.sd, kOffsetCounter, kOffsetFixed);
         }
     };
+    // Past values at a slot no pass sets plus or minus the counter: a step
+    // of their own, in both programs.
+    const auto mark_back = [](std::vector<StraightOp>& program) {
+        for (StraightOp& op : program)
+            if (op.code == kBack && op.sd != kNoSlot && (op.kb & kIndexFixed) && (op.kb & kOffsetCounter) &&
+                beside_floats(op.m))
+                op.code = kBackAt;
+    };
     mark_counter(plain);
+    mark_back(plain);
     // Whether the passes run nothing but float trees made of steps, flat
     // conditions and items read and set in place, and the statements of
     // those (where a step can't make its own): none of them sets a variable
@@ -724,6 +733,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         for (StraightOp& op : fast)
             if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
         mark_counter(fast);
+        mark_back(fast);
         hold(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
@@ -758,7 +768,7 @@ int straight_past_reads(const Stmt& loop) {
 
 int straight_own_reads(const Stmt& loop) {
     return count_steps(loop, [](const StraightOp& op) {
-        return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt;
+        return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt || op.code == kBackAt;
     });
 }
 

@@ -69,10 +69,14 @@ enum StepCode : std::uint8_t {
     // kItemPut at the loop's counter (kIndexCounter), of an array found once
     // as the loop starts (held[b]).
     kItemPutAt,
+    // kBack at the offset of a slot no pass sets (sc, kIndexFixed) plus m
+    // plus (ka 0) or minus (ka 1) the loop's counter (sd, kOffsetCounter), m
+    // one a float sum of whole values can stand beside.
+    kBackAt,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
-    kArith = 18,
+    kArith = 19,
     // The same of two operands read in place neither of which is known to be
     // a float, as num_binary_checked makes it: NaN unless one is a float.
     // One code for each operator (+ to *) and pair of kinds.
@@ -125,7 +129,7 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false)
 static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kSquare == 4 && kReset == 5 && kEval == 6 &&
               kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 &&
               kItemPut == 12 && kItem == 13 && kBack == 14 && kPure == 15 && kItemAt == 16 && kItemPutAt == 17 &&
-              kArith == 18);
+              kBackAt == 18 && kArith == 19);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
               kFusedSlot == fused_code(Operator::Div, kLit, kLit, true) + 1u &&
               kRange == fused_slot_code(Operator::Div, kLit, true) + 1u);

@@ -1283,6 +1283,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // the sum), added and taken away.
         "y = close * 2\nh = bar_index % 2 == 0 ? 0.5 : 1.0\nr = 0.0\nfor k = 0 to 3\n    t = y[h + k] * 2\n"
         "    u = y[k + h] + y[k - h]\n    r := r + t + u\n",
+        // And at a variable no pass sets minus the counter, an int and a
+        // whole float, beside the same plus it.
+        "y = close * 2\ns = bar_index % 2 + 1\nh = s * 1.0\nr = 0.0\nfor k = 0 to 1\n"
+        "    t = y[s - k] * 2 + y[s + k]\n    u = y[h - k] - y[h + k]\n    r := r + t + u\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
