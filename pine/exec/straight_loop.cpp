@@ -431,10 +431,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
-// store_home_checked makes it.
+// store_home_checked makes it (its line named first where kStore's n says,
+// as the block's loop runs the statement).
 #define ORV_HOME_STORE(v, ch) \
     { \
         const double x = (v); \
+        if ((ch) && op->n) rt.line = op->entry->line; \
         Value& slot = slots[op->sa]; \
         if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
             if (!std::isnan(x)) [[likely]] { \

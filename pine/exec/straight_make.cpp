@@ -483,6 +483,9 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 continue;
             }
             op.form = store_form;
+            // A statement whose own form is the general one (x op= v whose tree
+            // tests kinds) names its line as it runs, as the block's loop runs it.
+            op.n = store_form != s.form;
             // A whole tree's na is the statement's to make (no register form between).
             op.m = store_form & kStmtWhole ? 0 : maker.leaves();
             op.code = kStore;
@@ -516,6 +519,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 last.m = op.m;
                 last.form = op.form;
                 last.entry = op.entry;
+                last.n = op.n;
                 continue;
             }
             ops.push_back(op);

@@ -16,9 +16,14 @@ namespace orv::pine::detail {
 
 // What a step does.
 enum StepCode : std::uint8_t {
-    kEnd,    // the pass is over
-    kCall,   // r[dst] = the float evaluator of node x
-    kStore,  // the statement's variable (slot sa) given r[a], as the block's loop stores a float tree
+    kEnd,   // the pass is over
+    kCall,  // r[dst] = the float evaluator of node x
+    // The statement's variable (slot sa) given r[a], as the block's loop
+    // stores a float tree. n 1: the statement has no form of its own (x op=
+    // v whose whole tree tests kinds), and the block's loop names its line
+    // as it runs it: the stores with a home (kStoreHomeChecked and the
+    // fused ones) name it too.
+    kStore,
     // An if of one branch whose condition has a test, its branch the steps
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or
     // an or of two flat comparisons.

@@ -1276,6 +1276,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "for k = 0 to m\n    t = a.get(k) * 2 + close\n    r += a.get(k + 1)\n    a.set(k, t)\nr := r + a.get(1)\n",
         "var a = array.new_float(3, 1.0)\nn = bar_index % 2 == 0 ? 1125899906842624.0 : 0.0\nr = 0.0\n"
         "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
+        // x op= v whose tree tests kinds, v not stored in the body, as its
+        // last statement: it names its line, as the block's loop runs it.
+        "n = bar_index % 4\na = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to n\n    t = a.get(k) * 2 + close\n"
+        "    a.set(k, t)\n    r += a.get(k + 1)\nr := r + a.get(1)\n",
         "var a = array.new_float(3, 1.0)\nb = bar_index % 2 == 0 ? a : na\nr = 0.0\nfor k = 0 to 2\n"
         "    t = b.get(k) * 2 + close\n    b.set(k, t)\n    r += t\n",
         // Past values at offsets of a float with a fraction beside the
