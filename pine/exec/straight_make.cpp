@@ -705,11 +705,10 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                                         [](const StraightOp& op) { return keeps_variables(op) && op.code != kCall; });
     // The arrays read and set at the counter are found once, as the loop
     // starts, where nothing a pass runs can replace the array a variable
-    // holds or change its size.
-    const bool holds = only_steps;
+    // holds or change its size (only_steps).
     std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     const auto hold = [&](std::vector<StraightOp>& program) {
-        if (!holds) return;
+        if (!only_steps) return;
         for (StraightOp& op : program) {
             // At the counter as the loop keeps it, plus what no float sum of
             // whole values can round away.
