@@ -261,11 +261,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // A kStore step as the block's loop stores a float tree: false for a
 // variable holding a text, an int where the tree tests its operands' kinds,
 // and a NaN, which go on through the statement's register form.
-[[gnu::always_inline]] inline bool store_made(const PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
+[[gnu::always_inline]] inline bool store_made(PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
                                               const StraightOp& op) {
     Value& slot = slots[op.sa];
     const std::uint16_t form = op.form;
     const double x = r[op.a];
+    if (op.n) rt.line = op.entry->line;
     if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x)) [[likely]] {
         put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
         if (form & kStmtStamp) frame.stamps[op.sa] = rt.serial;
@@ -431,8 +432,7 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
-// store_home_checked makes it (its line named first where kStore's n says,
-// as the block's loop runs the statement).
+// store_home_checked makes it (its line named first where kStore's n says).
 #define ORV_HOME_STORE(v, ch) \
     { \
         const double x = (v); \

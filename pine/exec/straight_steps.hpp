@@ -21,8 +21,8 @@ enum StepCode : std::uint8_t {
     // The statement's variable (slot sa) given r[a], as the block's loop
     // stores a float tree. n 1: the statement has no form of its own (x op=
     // v whose whole tree tests kinds), and the block's loop names its line
-    // as it runs it; the stores with a home made of it (kStoreHomeChecked,
-    // the checked fused ones) name it first too, this step does not.
+    // as it runs it: the step names it first, and so do the stores with a
+    // home made of it (kStoreHomeChecked, the checked fused ones).
     kStore,
     // An if of one branch whose condition has a test, its branch the steps
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or

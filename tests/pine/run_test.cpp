@@ -1277,9 +1277,13 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(3, 1.0)\nn = bar_index % 2 == 0 ? 1125899906842624.0 : 0.0\nr = 0.0\n"
         "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
         // x op= v whose tree tests kinds, v not stored in the body, as its
-        // last statement: it names its line, as the block's loop runs it.
+        // last statement: it names its line, as the block's loop runs it;
+        // the same with every home taken.
         "n = bar_index % 4\na = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to n\n    t = a.get(k) * 2 + close\n"
         "    a.set(k, t)\n    r += a.get(k + 1)\nr := r + a.get(1)\n",
+        "n = bar_index % 4\na = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to n\n    t = a.get(k) * 2 + close\n"
+        "    a.set(k, t)\n    t1 = t * 2\n    t2 = t1 + 1\n    t3 = t2 + 1\n    t4 = t3 + 1\n    t5 = t4 + 1\n"
+        "    t6 = t5 + 1\n    t7 = t6 + 1\n    t8 = t7 + 1\n    r += a.get(k + 1)\nr := r + a.get(1)\n",
         "var a = array.new_float(3, 1.0)\nb = bar_index % 2 == 0 ? a : na\nr = 0.0\nfor k = 0 to 2\n"
         "    t = b.get(k) * 2 + close\n    b.set(k, t)\n    r += t\n",
         // Past values at offsets of a float with a fraction beside the
