@@ -99,6 +99,42 @@ struct FoundItems {
     std::uint64_t size = 0;
 };
 
+// The item at index k of an array's items as array_item finds it, counting
+// the array's items: NaN unless it is inside the array and a float, and the
+// clock not due.
+[[gnu::always_inline]] inline double item_at(PineHeap& heap, const FoundItems& from, std::uint64_t k) {
+    if (k < from.size) [[likely]] {
+        heap.work += from.size;
+        const Value& at = from.data[std::size_t(k)];
+        if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
+            return at.f;
+    }
+    return kNaN;
+}
+
+// A variable's float n places back as num_back_tree reads it: its slot at
+// 0, its ring past that; NaN for none (a negative n among them) and for any
+// other value.
+[[gnu::always_inline]] inline double past_float(const PineFrame& frame, const Value* slots, std::uint16_t slot,
+                                                std::int64_t n) {
+    const Value* at = n == 0 ? &slots[slot] : frame.rings[slot].find_back(std::size_t(n));
+    return at && at->tag == ValueTag::Float ? at->f : kNaN;
+}
+
+// The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
+// (their slots in the head's m), as the loop starts: none (no data) for a
+// variable that holds no array. Nothing a pass of such a loop runs changes
+// what any of them finds (straight_body).
+void held_arrays_of(PineHeap& heap, const Stmt& s, const Value* slots, FoundItems* held) {
+    const auto list = std::uint64_t(s.straight[0].m);
+    for (int k = 0; k < kHeldArrays; ++k) {
+        const std::uint16_t slot = held_slot(list, k);
+        if (slot == kNoSlot) return;
+        const PineArray* a = heap.get_as<PineArray>(slots[slot]);
+        held[k] = a ? FoundItems{const_cast<Value*>(a->items.data()), a->items.size()} : FoundItems{};
+    }
+}
+
 // The bar n places back whose prices are read in place (past_price_at), or
 // none; and the items of the last two arrays the item steps found, by their
 // ids. What was found is kept: nothing the steps make changes the bars,
@@ -225,11 +261,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 // A kStore step as the block's loop stores a float tree: false for a
 // variable holding a text, an int where the tree tests its operands' kinds,
 // and a NaN, which go on through the statement's register form.
-[[gnu::always_inline]] inline bool store_made(const PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
+[[gnu::always_inline]] inline bool store_made(PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
                                               const StraightOp& op) {
     Value& slot = slots[op.sa];
     const std::uint16_t form = op.form;
     const double x = r[op.a];
+    if (op.n) rt.line = op.entry->line;
     if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x)) [[likely]] {
         put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
         if (form & kStmtStamp) frame.stamps[op.sa] = rt.serial;
@@ -292,22 +329,13 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     return true;
 }
 
-// A kItemPut step as array.set's evaluator makes it: its index an int, the
-// item inside the array and the float made a number; false for the rest,
-// with nothing changed.
-[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
-                                                 Value& v, BarSeen& seen, CounterRead& c) {
-    std::uint64_t put = op.n;
-    if (op.sc != kNoSlot) {
-        std::int64_t k = 0;
-        bool floats = false;
-        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
-            return false;
-        put = std::uint64_t(k);
-    }
+// A kItemPut step's store as array.set's evaluator makes it, at index put
+// of the array's items `to`: the item inside the array and the float made a
+// number; false for the rest, with nothing changed.
+[[gnu::always_inline]] inline bool item_put_in(PineRuntime& rt, const StraightOp& op, const double* r, Value& v,
+                                               const FoundItems& to, std::uint64_t put) {
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
-    const FoundItems to = seen.array(heap, slots[op.sa]);
     // A negative index is large here, outside the array (and an array not
     // found has no items).
     if (std::isnan(x) || put >= to.size) [[unlikely]]
@@ -321,6 +349,22 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     if (v.tag != ValueTag::Na) [[unlikely]]
         make_na(v);
     return true;
+}
+
+// A kItemPut step as array.set's evaluator makes it: its index an int, the
+// item inside the array and the float made a number; false for the rest,
+// with nothing changed.
+[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
+                                                 Value& v, BarSeen& seen, CounterRead& c) {
+    std::uint64_t put = op.n;
+    if (op.sc != kNoSlot) {
+        std::int64_t k = 0;
+        bool floats = false;
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
+            return false;
+        put = std::uint64_t(k);
+    }
+    return item_put_in(rt, op, r, v, seen.array(rt.ctx.heap, slots[op.sa]), put);
 }
 
 // A kStatement step's statement, as the block's loop runs it.
@@ -342,11 +386,14 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
         ++op;                   \
         goto* kSteps[op->code]; \
     } while (false)
-#define ORV_PASS_ENDS()                            \
-    do {                                           \
-        if (p == Pass::Stop) return f;             \
-        if (p == Pass::Leave) return Flow::Normal; \
-        goto next_pass;                            \
+// A loop that ends before its last pass takes back the passes it counted
+// ahead and didn't make.
+#define ORV_PASS_ENDS()                                                 \
+    do {                                                                \
+        if (p != Pass::Next && ahead) rt.loop_iterations -= passes - 1; \
+        if (p == Pass::Stop) return f;                                  \
+        if (p == Pass::Leave) return Flow::Normal;                      \
+        goto next_pass;                                                 \
     } while (false)
 // After a statement made another way, with flow `f`: the bar seen is
 // forgotten, and the pass goes on or ends.
@@ -385,10 +432,11 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
-// store_home_checked makes it.
+// store_home_checked makes it (its line named first where kStore's n says).
 #define ORV_HOME_STORE(v, ch) \
     { \
         const double x = (v); \
+        if ((ch) && op->n) rt.line = op->entry->line; \
         Value& slot = slots[op->sa]; \
         if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
             if (!std::isnan(x)) [[likely]] { \
@@ -453,10 +501,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
+        &&item_at, &&item_put_at, &&back_at,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes);
+    FoundItems held[kHeldArrays];
+    held_arrays_of(rt.ctx.heap, s, slots, held);
     // No step of a bar changes the serial.
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
@@ -468,8 +519,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // Every statement stamps a slot with the bar's serial, which no step
     // changes: the counter's stamp is written once, as the first pass starts.
     if (passes != 0) stamp = serial;
+    // Passes that run no loop of their own (the head's ka), none of which
+    // reaches the next checkpoint, are counted as the loop starts: nothing
+    // they run reads the count, and each would pass count_iteration's test.
+    const bool ahead = s.straight[0].ka != 0 && rt.loop_iterations < rt.loop_check_at &&
+                       passes < rt.loop_check_at - rt.loop_iterations;
+    if (ahead) rt.loop_iterations += passes;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
-        if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
+        if (!ahead)
+            if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = floats ? Value::floating(double(counter)) : Value::integer(counter);
         else put_reg(counter_slot, floats ? reg_float(double(counter)) : reg_int(counter));
@@ -565,13 +623,15 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     item_put:
         rt.line = op->entry->line;
-        if (item_put_made(rt, *op, slots, r, v, seen, counted)) [[likely]] {
-            if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
-                f = heap_guard_stop(rt);
-                if (!goes_on(f, p)) ORV_PASS_ENDS();
-            }
-            ORV_NEXT();
+        if (!item_put_made(rt, *op, slots, r, v, seen, counted)) [[unlikely]]
+            goto item_put_failed;
+    item_put_done:
+        if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+            f = heap_guard_stop(rt);
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
         }
+        ORV_NEXT();
+    item_put_failed:
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
@@ -588,16 +648,25 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         }
         // As array_item finds the item, and counts the array's items.
         PineHeap& heap = rt.ctx.heap;
-        const FoundItems from = ints ? seen.array(heap, slots[op->sa]) : FoundItems{};
-        if (k < from.size) [[likely]] {
-            heap.work += from.size;
-            const Value& at = from.data[std::size_t(k)];
-            if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
-                x = at.f;
-        }
+        if (ints) x = item_at(heap, seen.array(heap, slots[op->sa]), k);
         r[op->dst] = x;
         ORV_NEXT();
     }
+    item_at:
+        // The counter as kItem reads it, its addend one a float counter can
+        // stand beside. A float counter too large for whole_of (2^50 and
+        // over) is read here as it is: an index from it lies outside every
+        // array but where the addend takes it back inside, and there the
+        // float sum the general read makes is the same whole number.
+        r[op->dst] = item_at(rt.ctx.heap, held[op->b], std::uint64_t(int_op<Operator::Add>(counter, op->m)));
+        ORV_NEXT();
+    item_put_at:
+        // A counter of 2^50 or over is outside every array, as kItemPut
+        // finds it.
+        rt.line = op->entry->line;
+        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            goto item_put_done;
+        goto item_put_failed;
     back : {
         double x = kNaN;
         std::int64_t a = 0, b = 0;
@@ -609,9 +678,23 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
         }
         if (floats && !beside_floats(std::int64_t(op->m))) ints = false;
-        if (ints && n >= 0) [[likely]] {
-            const Value* at = n == 0 ? &slots[op->sa] : frame.rings[op->sa].find_back(std::size_t(n));
-            if (at && at->tag == ValueTag::Float) x = at->f;
+        if (ints && n >= 0) [[likely]]
+            x = past_float(frame, slots, op->sa, n);
+        r[op->dst] = x;
+        ORV_NEXT();
+    }
+    back_at : {
+        // The counter as kBack reads it, as kItemAt does: one too large for
+        // whole_of gives an offset past every value held but where the fixed
+        // slot takes it back, and there the float sum is the same.
+        double x = kNaN;
+        std::int64_t a = 0;
+        bool floats = false;
+        if (counted.read(slots, op->sc, false, true, a, floats)) [[likely]] {
+            // A negative offset is large here, past every value held.
+            const std::int64_t n =
+                int_step(op->ka ? Operator::Sub : Operator::Add, int_op<Operator::Add>(a, op->m), counter);
+            x = past_float(frame, slots, op->sa, n);
         }
         r[op->dst] = x;
         ORV_NEXT();

@@ -483,6 +483,9 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 continue;
             }
             op.form = store_form;
+            // A statement whose own form is the general one (x op= v whose tree
+            // tests kinds) names its line as it runs, as the block's loop runs it.
+            op.n = store_form != s.form;
             // A whole tree's na is the statement's to make (no register form between).
             op.m = store_form & kStmtWhole ? 0 : maker.leaves();
             op.code = kStore;
@@ -516,6 +519,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 last.m = op.m;
                 last.form = op.form;
                 last.entry = op.entry;
+                last.n = op.n;
                 continue;
             }
             ops.push_back(op);
@@ -653,7 +657,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 const int kinds = (op.code - kArith) % 16;
                 if (kinds / 4 == kSlot) pin(op.sa);
                 if (kinds % 4 == kSlot) pin(op.sb);
-            } else if (op.code >= kChecked && op.code < kRange) {
+            } else if (op.code >= kChecked && op.code < kFused) {
                 const int kinds = (op.code - kChecked) % 16;
                 if (kinds / 4 == kCheckedSlot) pin(op.sa);
                 if (kinds % 4 == kCheckedSlot) pin(op.sb);
@@ -682,19 +686,61 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
             if (op.code == kBack) op.kb |= flag(op.sd, kOffsetCounter, kOffsetFixed);
         }
     };
+    // Past values at a slot no pass sets plus or minus the counter: a step
+    // of their own, in both programs.
+    const auto mark_back = [](std::vector<StraightOp>& program) {
+        for (StraightOp& op : program)
+            if (op.code == kBack && op.sd != kNoSlot && (op.kb & kIndexFixed) && (op.kb & kOffsetCounter) &&
+                beside_floats(op.m))
+                op.code = kBackAt;
+    };
     mark_counter(plain);
+    mark_back(plain);
+    // Whether the passes run nothing but float trees made of steps, flat
+    // conditions and items read and set in place, and the statements of
+    // those (where a step can't make its own): none of them sets a variable
+    // but by a float store, grows or frees an array, or runs a loop. A
+    // call's float evaluator may run more than those.
+    const bool only_steps = std::all_of(plain.begin(), plain.end(),
+                                        [](const StraightOp& op) { return keeps_variables(op) && op.code != kCall; });
+    // The arrays read and set at the counter are found once, as the loop
+    // starts, where nothing a pass runs can replace the array a variable
+    // holds or change its size (only_steps).
+    std::uint16_t held[kHeldArrays] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    const auto hold = [&](std::vector<StraightOp>& program) {
+        if (!only_steps) return;
+        for (StraightOp& op : program) {
+            // At the counter as the loop keeps it, plus what no float sum of
+            // whole values can round away.
+            const bool at_counter = (op.code == kItem && beside_floats(op.m)) || op.code == kItemPut;
+            if (!at_counter || op.sc != counter_read || !(op.kb & kIndexCounter)) continue;
+            int k = 0;
+            while (k < kHeldArrays && held[k] != kNoSlot && held[k] != op.sa) ++k;
+            if (k == kHeldArrays) continue;
+            held[k] = op.sa;
+            op.b = std::uint8_t(k);
+            op.code = op.code == kItem ? kItemAt : kItemPutAt;
+        }
+    };
+    hold(plain);
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
     head.form = fixed;
+    // The passes are counted as the loop starts where none of them runs a
+    // loop of its own (see for_straight).
+    head.ka = only_steps;
     std::vector<StraightOp> ops{head};
     if (pinned[0] != kNoSlot || fixed != kNoSlot) {
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
         for (StraightOp& op : fast)
             if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
         mark_counter(fast);
+        mark_back(fast);
+        hold(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
+    for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));
     ops[0].n = ops.size();
     ops.insert(ops.end(), plain.begin(), plain.end());
     return ops;
@@ -724,8 +770,9 @@ int straight_past_reads(const Stmt& loop) {
 }
 
 int straight_own_reads(const Stmt& loop) {
-    return count_steps(
-        loop, [](const StraightOp& op) { return (op.code >= kItem && op.code <= kPure) || op.code == kSquare; });
+    return count_steps(loop, [](const StraightOp& op) {
+        return (op.code >= kItem && op.code <= kPure) || op.code == kSquare || op.code == kItemAt || op.code == kBackAt;
+    });
 }
 
 }  // namespace orv::pine::detail

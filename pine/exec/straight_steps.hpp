@@ -16,9 +16,14 @@ namespace orv::pine::detail {
 
 // What a step does.
 enum StepCode : std::uint8_t {
-    kEnd,    // the pass is over
-    kCall,   // r[dst] = the float evaluator of node x
-    kStore,  // the statement's variable (slot sa) given r[a], as the block's loop stores a float tree
+    kEnd,   // the pass is over
+    kCall,  // r[dst] = the float evaluator of node x
+    // The statement's variable (slot sa) given r[a], as the block's loop
+    // stores a float tree. n 1: the statement has no form of its own (x op=
+    // v whose whole tree tests kinds), and the block's loop names its line
+    // as it runs it: the step names it first, and so do the stores with a
+    // home made of it (kStoreHomeChecked, the checked fused ones).
+    kStore,
     // An if of one branch whose condition has a test, its branch the steps
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or
     // an or of two flat comparisons.
@@ -63,10 +68,20 @@ enum StepCode : std::uint8_t {
     // float where sa holds one), and the literal k, as its float form makes
     // it: NaN where an argument is NaN.
     kPure,
+    // kItem at the loop's counter plus m (kIndexCounter), of an array found
+    // once as the loop starts (held[b]: see held_arrays_of).
+    kItemAt,
+    // kItemPut at the loop's counter (kIndexCounter), of an array found once
+    // as the loop starts (held[b]).
+    kItemPutAt,
+    // kBack at the offset of a slot no pass sets (sc, kIndexFixed) plus m
+    // plus (ka 0) or minus (ka 1) the loop's counter (sd, kOffsetCounter), m
+    // one a float sum of whole values can stand beside.
+    kBackAt,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
-    kArith = 16,
+    kArith = 19,
     // The same of two operands read in place neither of which is known to be
     // a float, as num_binary_checked makes it: NaN unless one is a float.
     // One code for each operator (+ to *) and pair of kinds.
@@ -118,11 +133,13 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false)
 // named steps, then the operators by operator and operand kinds.
 static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kSquare == 4 && kReset == 5 && kEval == 6 &&
               kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 &&
-              kItemPut == 12 && kItem == 13 && kBack == 14 && kPure == 15 && kArith == 16);
+              kItemPut == 12 && kItem == 13 && kBack == 14 && kPure == 15 && kItemAt == 16 && kItemPutAt == 17 &&
+              kBackAt == 18 && kArith == 19);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
               kFusedSlot == fused_code(Operator::Div, kLit, kLit, true) + 1u &&
               kRange == fused_slot_code(Operator::Div, kLit, true) + 1u);
 constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;
+static_assert(kStepCodes <= 256);
 
 // Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of
 // variables the pass's float statements stored, while nothing else may have
@@ -147,6 +164,13 @@ constexpr std::uint8_t kOffsetCounter = 2;
 constexpr std::uint8_t kIndexFixed = 4;
 constexpr std::uint8_t kOffsetFixed = 8;
 constexpr std::uint16_t kNoSlot = 0xFFFF;
+// The arrays a loop's kItemAt and kItemPutAt steps read and set, found once
+// as the loop starts: their slots, 16 bits each from the lowest, in the head
+// step's `m` (kNoSlot past the last), and the place of each in `b`.
+constexpr int kHeldArrays = 4;
+[[gnu::always_inline]] inline std::uint16_t held_slot(std::uint64_t slots, int k) {
+    return std::uint16_t(slots >> (16 * k));
+}
 
 template <std::uint8_t K>
 [[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,

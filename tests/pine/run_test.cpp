@@ -1265,6 +1265,36 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // x op= v of two variables, v stored just before: floats, ints and na.
         "r = 0.0\nc = 0\nd = f\nfor k = 0 to 3\n    t = f * k\n    r += t\n    u = i + k\n    c += u\n    w = z - c\n"
         "    d += w\n",
+        // Arrays read and set at the counter, found as the loop starts: five
+        // of them in one body, na items, an index past the end, a float
+        // counter, one too large to be whole, a variable holding no array.
+        "var a = array.new_float(4, 1.0)\nvar b = array.new_float(5)\nvar c = array.new_float(3, 2.0)\n"
+        "var d = array.new_float(4, 0.5)\nvar e = array.new_float(4, 3.0)\nr = 0.0\nfor k = 0 to 4\n"
+        "    t = a.get(k) + b.get(k + 1) * 2 - c.get(k) + d.get(k - 1) + e.get(k) * 0.25\n    a.set(k, t * 0.5)\n"
+        "    e.set(k, t)\n    c.set(k, e.get(k) + 1)\n    r += t\nr := r + a.get(0) + c.get(1) + e.get(2)\n",
+        "m = bar_index % 4 * 1.0\na = array.new_float(3, 1.0)\nr = 0.0\n"
+        "for k = 0 to m\n    t = a.get(k) * 2 + close\n    r += a.get(k + 1)\n    a.set(k, t)\nr := r + a.get(1)\n",
+        "var a = array.new_float(3, 1.0)\nn = bar_index % 2 == 0 ? 1125899906842624.0 : 0.0\nr = 0.0\n"
+        "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
+        // x op= v whose tree tests kinds, v not stored in the body, as its
+        // last statement: it names its line, as the block's loop runs it;
+        // the same with every home taken.
+        "n = bar_index % 4\na = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to n\n    t = a.get(k) * 2 + close\n"
+        "    a.set(k, t)\n    r += a.get(k + 1)\nr := r + a.get(1)\n",
+        "n = bar_index % 4\na = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to n\n    t = a.get(k) * 2 + close\n"
+        "    a.set(k, t)\n    t1 = t * 2\n    t2 = t1 + 1\n    t3 = t2 + 1\n    t4 = t3 + 1\n    t5 = t4 + 1\n"
+        "    t6 = t5 + 1\n    t7 = t6 + 1\n    t8 = t7 + 1\n    r += a.get(k + 1)\nr := r + a.get(1)\n",
+        "var a = array.new_float(3, 1.0)\nb = bar_index % 2 == 0 ? a : na\nr = 0.0\nfor k = 0 to 2\n"
+        "    t = b.get(k) * 2 + close\n    b.set(k, t)\n    r += t\n",
+        // Past values at offsets of a float with a fraction beside the
+        // counter, which the steps leave to the general read (it truncates
+        // the sum), added and taken away.
+        "y = close * 2\nh = bar_index % 2 == 0 ? 0.5 : 1.0\nr = 0.0\nfor k = 0 to 3\n    t = y[h + k] * 2\n"
+        "    u = y[k + h] + y[k - h]\n    r := r + t + u\n",
+        // And at a variable no pass sets minus the counter, an int and a
+        // whole float, beside the same plus it.
+        "y = close * 2\ns = bar_index % 2 + 1\nh = s * 1.0\nr = 0.0\nfor k = 0 to 1\n"
+        "    t = y[s - k] * 2 + y[s + k]\n    u = y[h - k] - y[h + k]\n    r := r + t + u\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
@@ -1302,6 +1332,9 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                 EXPECT_EQ(a->loop_iterations, g->loop_iterations) << what;
                 EXPECT_EQ(a->line, g->line) << what;
             });
+            // And so after a bar that failed, where the loop stopped at the
+            // pass that failed.
+            EXPECT_EQ(a->loop_iterations, g->loop_iterations) << body;
         }
     }
     // Each of the twenty rows of such ifs, as the end and followed by a plot
@@ -1311,10 +1344,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-eight (an int array's among them, which its evaluator makes at
+    // twenty-nine (an int array's among them, which its evaluator makes at
     // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
     // none), as the end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 28);
+    EXPECT_EQ(item_sets, 2 * 29);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
     EXPECT_GT(own, 0);
