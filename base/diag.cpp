@@ -23,6 +23,10 @@ std::chrono::steady_clock::time_point g_start;
 
 std::once_flag g_path_once;
 std::atomic<const std::filesystem::path*> g_path{nullptr};
+// Every path exchange_log_path stored, never freed: a writer may still hold
+// the one before. A deque keeps its elements where they are as it grows.
+std::mutex g_exchanged_mutex;
+std::deque<std::filesystem::path>* g_exchanged = nullptr;
 
 constexpr std::size_t kTrailLines = 30;
 std::mutex g_trail_mutex;
@@ -68,6 +72,18 @@ void set_log_path(std::filesystem::path path) {
 }
 
 const std::filesystem::path* log_path() { return g_path.load(); }
+
+std::optional<std::filesystem::path> exchange_log_path(std::optional<std::filesystem::path> path) {
+    const std::filesystem::path* next = nullptr;
+    if (path) {
+        std::lock_guard lock(g_exchanged_mutex);
+        if (g_exchanged == nullptr) g_exchanged = new std::deque<std::filesystem::path>;
+        next = &g_exchanged->emplace_back(std::move(*path));
+    }
+    const std::filesystem::path* before = g_path.exchange(next);
+    if (before == nullptr) return std::nullopt;
+    return *before;
+}
 
 void note_action(std::string_view text) {
     // Whole milliseconds since the start plus one, so the very first millisecond is not 0.

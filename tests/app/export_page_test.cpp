@@ -27,6 +27,7 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 
 namespace orv::app {
 namespace {
@@ -246,19 +247,12 @@ TEST(ExportImportPage, TheCountsHoldWhatIsOnScreen) {
 // prints the path it is given; ORVANTIS_HEADLESS is cleared meanwhile.
 struct FakeChooser {
     test::TempDir bin;
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    std::optional<std::string> headless =
-        std::getenv("ORVANTIS_HEADLESS") ? std::optional<std::string>(std::getenv("ORVANTIS_HEADLESS")) : std::nullopt;
+    test::EnvScope search_path{"PATH", bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
+    test::EnvScope shown{"ORVANTIS_HEADLESS", std::nullopt};
     explicit FakeChooser(const std::filesystem::path& prints) {
         agent::test_support::write_fake_program(
             bin.path(), "zenity",
             "echo \"$*\" >> '" + (bin / "runs").string() + "'\nprintf '%s\\n' '" + prints.string() + "'");
-        ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
-        ::unsetenv("ORVANTIS_HEADLESS");
-    }
-    ~FakeChooser() {
-        ::setenv("PATH", path.c_str(), 1);
-        if (headless) ::setenv("ORVANTIS_HEADLESS", headless->c_str(), 1);
     }
     std::string runs() { return test::read_all(bin / "runs"); }
 };
@@ -299,10 +293,11 @@ TEST(ExportImportPage, TheSourceCardsChooseAFileOrReceiveOne) {
     EXPECT_TRUE(d.shows("From a file"));
 
     // Unattended, the chooser is never started.
-    ::setenv("ORVANTIS_HEADLESS", "1", 1);
-    d.click("Choose file");
-    EXPECT_FALSE(app.export_page->choosing_import);
-    ::unsetenv("ORVANTIS_HEADLESS");
+    {
+        const test::EnvScope unattended("ORVANTIS_HEADLESS", "1");
+        d.click("Choose file");
+        EXPECT_FALSE(app.export_page->choosing_import);
+    }
 
     d.click("Receive");
     ASSERT_TRUE(app.export_page->receiving);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::base {
@@ -47,7 +48,7 @@ TEST(DiagLog, AnEntryTheFileCannotTakeWholeIsLeftOut) {
             rlimit limit{earlier.size() + c.room, earlier.size() + c.room};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::close(2);  // keep the test's output clean
-            set_log_path(log);
+            const test::LogPathScope log_here(log);
             const bool wrote = write_log_line("TEST", std::string(200, 'y'));
             ::_exit(wrote ? 10 : 11);
         }

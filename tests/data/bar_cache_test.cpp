@@ -15,6 +15,7 @@
 #include "data/cache_schema.hpp"
 #include "tests/data/cache_bars.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -334,20 +335,17 @@ TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     auto held = lock_bar_cache(dir.path());  // another process sits on the lock file
     ASSERT_TRUE(held.has_value());
     TempDir logs;
-    orv::base::set_log_path(logs / "diagnostics.log");
-    const bool logging_here = orv::base::log_path() && *orv::base::log_path() == logs / "diagnostics.log";
+    const orv::test::LogPathScope log_here(logs / "diagnostics.log");
     auto start = std::chrono::steady_clock::now();
     registry.shutdown(std::chrono::milliseconds(200));
     EXPECT_LT(std::chrono::steady_clock::now() - start, orv::test::kHangDeadline);
     // Its marker stays locked until this process lets go of the cache.
     EXPECT_TRUE(there(dir / "bars.db.open"));
-    if (logging_here) {
-        std::ifstream in(logs / "diagnostics.log");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
-        EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
-        EXPECT_NE(text.find("still held by another process after 200 ms"), std::string::npos) << text;
-    }
+    std::ifstream in(logs / "diagnostics.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
+    EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
+    EXPECT_NE(text.find("still held by another process after 200 ms"), std::string::npos) << text;
 }
 
 // Several threads, each with its own connection, store and read their own
