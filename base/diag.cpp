@@ -18,8 +18,8 @@ namespace orv::base {
 
 namespace {
 
-std::once_flag g_start_once;
-std::chrono::steady_clock::time_point g_start;
+// The start's time since the steady clock's epoch; 0 until it is marked.
+std::atomic<std::chrono::steady_clock::rep> g_start{0};
 
 std::once_flag g_path_once;
 std::atomic<const std::filesystem::path*> g_path{nullptr};
@@ -59,12 +59,13 @@ void write_all(int fd, const std::string& s) {
 }  // namespace
 
 void mark_process_start() {
-    std::call_once(g_start_once, [] { g_start = std::chrono::steady_clock::now(); });
+    std::chrono::steady_clock::rep unset = 0;
+    g_start.compare_exchange_strong(unset, std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 std::chrono::steady_clock::time_point process_start() {
     mark_process_start();
-    return g_start;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_start.load()));
 }
 
 void set_log_path(std::filesystem::path path) {
@@ -99,6 +100,13 @@ void note_action(std::string_view text) {
     } catch (...) {
         g_trail_broken = true;
     }
+}
+
+void restart_diagnostics() {
+    g_start.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::lock_guard lock(g_trail_mutex);
+    g_trail.clear();
+    g_trail_broken = false;
 }
 
 std::vector<std::string> recent_actions() {

@@ -32,6 +32,10 @@ std::optional<std::filesystem::path> exchange_log_path(std::optional<std::filesy
 void note_action(std::string_view text);
 // The trail's lines as they stand, oldest first (empty once broken).
 std::vector<std::string> recent_actions();
+// Starts the trail anew, empty and counting its seconds from now, as at the
+// program's start: for the tests of the log's entries, which run among many
+// in one process.
+void restart_diagnostics();
 
 // Writes one log entry (time stamp, tag, text, the recent-actions trail) to
 // standard error and, once the path is set, appends it to the log file with a

@@ -28,7 +28,8 @@ struct LogFixture : ::testing::Test {
     std::filesystem::path log = dir / kLogName;
     ::orv::test::LogPathScope log_here{log};
     void SetUp() override {
-        base::mark_process_start();
+        // The entries carry this test's actions only, timed from its start.
+        base::restart_diagnostics();
         install_panic_log_hook();
     }
 };
