@@ -7,24 +7,14 @@
 # --gtest_shuffle --gtest_random_seed=<seed> to see it again.
 set(orv_whole_seed 20261230)
 
-# Programs that run whole in well under a minute on a busy machine, twice over
-# (a case that leans on its own earlier run shows on the second).
-foreach(name base platform core series engine agent script)
-  if(TARGET test_${name})
-    add_test(NAME whole_run.${name}
-             COMMAND test_${name} --gtest_shuffle --gtest_random_seed=${orv_whole_seed} --gtest_repeat=2
-                     --gtest_brief=1)
-    set_tests_properties(whole_run.${name} PROPERTIES LABELS "${name};whole_run" TIMEOUT 600 COST 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
-endforeach()
-
-# The data layer's program takes a minute and a half: it runs whole in two
-# shards, each shuffled. The window's takes five minutes: its cases that hold
+# A program that runs whole in well under a minute on a busy machine runs
+# twice over (a case that leans on its own earlier run shows on the second);
+# one of a minute or two runs whole in shards of under a minute, each
+# shuffled. The window's program takes five minutes: its cases that hold
 # process-wide state run together instead, in shards. Those are the suites of
 # the files that set it through the guards (tests/support/process_state.hpp,
 # app_end.hpp), and the suites that were found reading it: the bar caches, the
-# programs started beside the tests, the network.
+# program started beside the tests.
 function(orv_state_suites out)
   set(suites ${ARGN})
   file(GLOB files ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp)
@@ -50,20 +40,32 @@ foreach(s ${orv_app_state_suites})
   string(APPEND orv_app_state_filter "*${s}.*:")
 endforeach()
 
-foreach(spec "data;2;*" "app;4;${orv_app_state_filter}")
+# name|shards|runs|filter
+set(orv_whole_runs "base|1|2|*" "platform|1|2|*" "series|1|2|*" "agent|1|2|*" "pine|1|2|*" "engine|1|1|*"
+                   "core|2|1|*" "script|2|1|*" "data|3|1|*" "app|4|1|${orv_app_state_filter}")
+foreach(spec ${orv_whole_runs})
+  string(REPLACE "|" ";" spec "${spec}")
   list(GET spec 0 name)
   list(GET spec 1 shards)
-  list(GET spec 2 filter)
+  list(GET spec 2 runs)
+  list(GET spec 3 filter)
   if(NOT TARGET test_${name})
     continue()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
-    add_test(NAME whole_run.${name}.${i}
-             COMMAND test_${name} --gtest_shuffle --gtest_random_seed=${orv_whole_seed} "--gtest_filter=${filter}"
-                     --gtest_brief=1)
-    set_tests_properties(whole_run.${name}.${i} PROPERTIES LABELS "${name};whole_run" TIMEOUT 600 COST 60
-                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+    set(test_name whole_run.${name})
+    if(shards GREATER 1)
+      set(test_name whole_run.${name}.${i})
+    endif()
+    add_test(NAME ${test_name}
+             COMMAND test_${name} --gtest_shuffle --gtest_random_seed=${orv_whole_seed} --gtest_repeat=${runs}
+                     "--gtest_filter=${filter}" --gtest_brief=1)
+    set_tests_properties(${test_name} PROPERTIES LABELS "${name};whole_run" TIMEOUT 600 COST 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(shards GREATER 1)
+      # A test that runs this program again for one case drops these (tests/app/secret_service_test.cpp).
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endif()
   endforeach()
 endforeach()

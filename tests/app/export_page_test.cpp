@@ -470,8 +470,14 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
 
     const std::uint16_t port = test::free_tcp_udp_port();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
+    // The receiver looks for the sender once: it is asked only once the sender listens.
+    using SendKind = data::transfer::SendEvent::Kind;
+    auto listening = std::make_shared<std::atomic<int>>(0);  // 1 listening, -1 failed
     data::transfer::SendSessionArgs args;
-    args.post = [](data::transfer::SendEvent) {};
+    args.post = [listening](data::transfer::SendEvent e) {
+        if (e.kind == SendKind::Ready) listening->store(1);
+        if (e.kind == SendKind::Failed && listening->load() == 0) listening->store(-1);
+    };
     args.outgoing = file;
     args.code = "907113";
     args.device_name = "Desk";
@@ -479,6 +485,12 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
     args.cancel = cancel;
     args.announce_to = std::vector<data::transfer::Ipv4Endpoint>{};
     std::thread sender([args = std::move(args)]() mutable { data::transfer::send_session_loop(std::move(args)); });
+    const bool ready = test::wait_until([&] { return listening->load() != 0; }) && listening->load() == 1;
+    if (!ready) {
+        cancel->store(true);
+        sender.join();
+    }
+    ASSERT_TRUE(ready) << "the sender never listened on " << port;
 
     PageDriver d{h};
     d.draw();

@@ -149,14 +149,21 @@ TEST(BarCacheFiles, RebuildTakesTheFirstFreeBrokenName) {
 }
 
 TEST(BarCacheFiles, CorruptionHookRunsBeforeTheMarkerIsWritten) {
+    // The hook is set once a process and stays: it counts only while this
+    // test watches, so other tests' damage and a run again count nothing here.
     static int calls = 0;
     static fs::path watched;
     set_corruption_hook([] {
+        if (watched.empty()) return;
         ++calls;
         EXPECT_FALSE(fs::exists(watched / "bars.db.corrupt"));
     });
     TempDir dir;
+    calls = 0;
     watched = dir.path();
+    struct Unwatch {
+        ~Unwatch() { watched.clear(); }
+    } unwatch;
     ASSERT_TRUE(mark_bar_cache_damaged(dir.path()).has_value());
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(there(dir / "bars.db.corrupt"));
