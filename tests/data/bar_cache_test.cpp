@@ -334,6 +334,28 @@ TEST(BarCacheShutdown, LaterOperationsRefuseAndTouchNoFile) {
     EXPECT_EQ(names_in(dir.path()), before);
 }
 
+// A registry opened again after its shutdown (the tests' next workspace in
+// the same process) makes its caches anew; a handle from before stays shut.
+TEST(BarCacheShutdown, AReopenedRegistryOpensAgainAndAnOldHandleStaysShut) {
+    TempDir dir;
+    BarCacheRegistry registry;
+    auto old = registry.open(dir.path());
+    ASSERT_TRUE(old && write_bars(*old, "A:B", k1m, minute_bars(3)).has_value());
+    registry.shutdown();
+    EXPECT_TRUE(registry.closed());
+    ASSERT_FALSE(registry.open(dir.path()).has_value());
+    registry.reopen();
+    EXPECT_FALSE(registry.closed());
+    auto again = registry.open(dir.path());
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    auto got = read_latest_bars(*again, "A:B", k1m, 10);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(got->size(), 3u);
+    auto stale = read_latest_bars(*old, "A:B", k1m, 10);
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(stale.error().message, kShuttingDownText);
+}
+
 TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     TempDir dir;
     BarCacheRegistry registry;
