@@ -103,12 +103,9 @@ std::string change_text(const std::string& before, const std::string& after) {
     if (before.find('\0') == std::string::npos && after.find('\0') == std::string::npos)
         return "from " + before + " to " + after;
     std::string text;
-    const auto b = split(before), a = split(after);
-    auto sb = b, sa = a;
-    std::ranges::sort(sb);
-    std::ranges::sort(sa);
-    for (const auto& gone : missing_from(sb, sa)) text += " -" + gone;
-    for (const auto& added : missing_from(sa, sb)) text += " +" + added;
+    const auto b = split(before), a = split(after);  // sorted as they were read
+    for (const auto& gone : missing_from(b, a)) text += " -" + gone;
+    for (const auto& added : missing_from(a, b)) text += " +" + added;
     return text;
 }
 
