@@ -23,7 +23,8 @@ constexpr std::string_view kWriterClosed = "the workspace was already closed";
 
 class WorkspaceRowStore final : public RowStore {
 public:
-    explicit WorkspaceRowStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    WorkspaceRowStore(std::filesystem::path dir, BeforeRowWrite before_write)
+        : dir_(std::move(dir)), before_write_(std::move(before_write)) {}
 
     core::StorageResult<void> write(const RowWrite& row) override {
         // A removed database would take the writes into a file nobody opens
@@ -34,6 +35,7 @@ public:
             if (!opened) return std::unexpected(std::move(opened.error()));
             db_ = std::move(*opened);
         }
+        if (before_write_) before_write_(db_);
         if (row.table == StoredRow::Setting) return core::put_setting_on(db_, row.key, *row.text);
         const bool removes = row.text->empty();
         auto stmt = core::Statement::prepare(db_, removes ? kDeleteDrawingsRow : kUpsertDrawingsRow);
@@ -45,13 +47,14 @@ public:
 
 private:
     std::filesystem::path dir_;
+    BeforeRowWrite before_write_;
     core::Db db_;
 };
 
 }  // namespace
 
-std::unique_ptr<RowStore> workspace_row_store(std::filesystem::path dir) {
-    return std::make_unique<WorkspaceRowStore>(std::move(dir));
+std::unique_ptr<RowStore> workspace_row_store(std::filesystem::path dir, BeforeRowWrite before_write) {
+    return std::make_unique<WorkspaceRowStore>(std::move(dir), std::move(before_write));
 }
 
 struct WrittenMark::Progress {

@@ -52,9 +52,13 @@ public:
     virtual core::StorageResult<void> write(const RowWrite& row) = 0;
 };
 
+// Runs on the writer's thread before each write, with the connection the
+// write goes through: how a test makes the disk refuse the writer's rows.
+using BeforeRowWrite = std::function<void(core::Db&)>;
+
 // The workspace database of `dir`, opened on the first write and again after
 // the file was removed or replaced, so that writes never go to a lost file.
-std::unique_ptr<RowStore> workspace_row_store(std::filesystem::path dir);
+std::unique_ptr<RowStore> workspace_row_store(std::filesystem::path dir, BeforeRowWrite before_write = {});
 
 // What a thread other than the interface's waits for: every write handed
 // over before the mark was taken is written (or refused).

@@ -1,6 +1,7 @@
 // The chart model's bar paths: building the working bars with dividends, one
-// live bar through a chart with 20 studies, ticks on a Renko chart, the first
-// live bar after a long history, and a full history with 10.
+// live bar through a chart with 20 studies (and the same bar sent again),
+// ticks on a Renko chart, the first live bar after a long history, and a full
+// history with 10.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/working_bars.hpp"
@@ -79,6 +80,20 @@ void BM_LiveBarWith20Studies(benchmark::State& state) {
     state.counters["studies"] = double(chart.studies.size());
 }
 BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
+
+// The newest bar sent again unchanged, as a feed does while nothing trades:
+// no new data, so the studies are not stepped and the data version stays.
+void BM_SameBarAgainWith20Studies(benchmark::State& state) {
+    app::Chart chart = chart_with(20);
+    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    if (!studies_computed(state, chart, 20)) return;
+    const series::Bar bar = chart.raw_bars.back();
+    const std::uint64_t version = chart.data_version;
+    for (auto _ : state) app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
+    if (!bench::work_happened(state, chart.data_version == version, "the same bar counted as new data")) return;
+    if (!studies_computed(state, chart, 20)) return;
+}
+BENCHMARK(BM_SameBarAgainWith20Studies)->Unit(benchmark::kMicrosecond);
 
 // Ticks on a Renko chart of 100,000 bars with a fixed box (about 170,000
 // bricks), each a new close of the forming bar.

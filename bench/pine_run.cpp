@@ -496,6 +496,16 @@ void BM_PinePlotConditionOfTwoCalls(benchmark::State& state) {
                                     100'000, "every bar plots the condition as the general walk does");
 }
 
+// A built-in call after a past close at an offset the user sets (which
+// can fail, so the call's own failure must not be reported first). Before
+// timing, every bar's plot is the general walk's.
+void BM_PinePlotPastCloseAndCall(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state,
+                                    "//@version=5\nindicator(\"x\")\nk = input.int(2, \"Offset\")\n"
+                                    "plot(close[k] + ta.sma(close, 3))\n",
+                                    100'000, "every bar plots the sum as the general walk does");
+}
+
 // A built-in call beside a user function's call in a plot. Before timing,
 // every bar's plot is the general walk's.
 void BM_PinePlotCallBesideUserFunction(benchmark::State& state) {
@@ -541,6 +551,7 @@ BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossInPlotOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotConditionOfTwoCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotCallBesideUserFunction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePlotPastCloseAndCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStrategyReadOuts)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);

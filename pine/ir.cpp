@@ -80,6 +80,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.end_fixed = s.end_fixed;
     c.whole = clone_opt(s.whole);
     c.whole_form = s.whole_form;
+    for (const auto& x : s.before) c.before.push_back(clone_opt(x));
     return c;
 }
 

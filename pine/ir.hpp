@@ -148,6 +148,11 @@ struct Stmt {
     bool end_fixed = false;
     // ForRange: its body as a straight program, when one is worth it.
     std::vector<StraightOp> straight;
+    // Declare of a built-in call lowering lifted out of its statement: the
+    // parts of that statement that run before the call and can fail, in
+    // their order. The call runs first, so where it fails these run then,
+    // and the failure reported is the one the statement meets first.
+    std::vector<ExprPtr> before;
     // Reassign with an operator (x += v and the like) whose float forms run
     // `x op v` as one tree: the tree, made when lowered (kStmtWhole).
     ExprPtr whole;

@@ -110,11 +110,16 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
     return out;
 }
 
+// Why an alert watches nothing, in the log: the background process has no other place to tell it.
+void log_alert_problem(std::int64_t id, std::string_view problem) {
+    base::write_log_line("ALERTS", "alert " + std::to_string(id) + ": " + std::string(problem));
+}
+
 // A study that could not be made, or whose script stopped on an error, watches
 // nothing from then on: the alert fails with the script's words, written once
-// to the log (the background process has no other place to tell them).
+// to the log.
 void fail_study(AlertStudy& entry, std::string error, std::int64_t id) {
-    base::write_log_line("ALERTS", "alert " + std::to_string(id) + ": " + error);
+    log_alert_problem(id, error);
     entry.study.reset();
     entry.keep.reset();
     entry.error = std::move(error);
@@ -267,12 +272,17 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     if (!study) return std::nullopt;
     const engine::AlertSeries& s = rt.series.at(engine::alert_series_key(alert));
     const auto plot = study->entry ? engine::alert_plot_index(*p, study->entry->plots) : std::nullopt;
-    // Told in the Alerts list while it lasts; the study goes on (the script may get its plot back).
+    // Told in the Alerts list while it lasts, and in the log once (the background
+    // process has no other place); the study goes on (the script may get its plot back).
     const auto told = rt.watch_problems.find(alert.id);
+    AlertStudy& entry = rt.script_sessions[alert.id];
     if (!plot) {
         if (told == rt.watch_problems.end()) rt.watch_problems.emplace(alert.id, engine::kAlertPlotMissing);
+        if (!entry.plot_missing) log_alert_problem(alert.id, engine::kAlertPlotMissing);
+        entry.plot_missing = true;
         return std::nullopt;
     }
+    entry.plot_missing = false;
     if (told != rt.watch_problems.end() && told->second == engine::kAlertPlotMissing) rt.watch_problems.erase(told);
     const auto& values = study->outputs.values;
     if (s.bars.empty() || *plot >= values.size() || values[*plot].empty()) return std::nullopt;

@@ -38,6 +38,7 @@ constexpr FontSpec kFormLabelFont{FontFamily::Proportional, 13.0f};
 constexpr FontSpec kFormCaptionFont{FontFamily::Semibold, 11.0f};
 constexpr FontSpec kLabSummaryFont{FontFamily::Proportional, 11.5f};
 constexpr FontSpec kLabFieldFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kLabRefusedFont{FontFamily::Proportional, 11.5f};
 constexpr float kLabRowH = 24.0f;
 
 constexpr std::string_view kLabObjectives[] = {"Net profit",
@@ -64,10 +65,12 @@ DragRule lab_rule(double per_px, engine::LabLimit limit) {
 }
 
 // A number of the form: dragged sideways, or typed after one click, and
-// held within the rule's bounds.
+// held within the rule's bounds. Refused text is said under the field, in
+// room taken under its row, unless `line_below` is false (the caller says it).
+// True while the field refuses its text.
 template <class T>
-void lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value, DragRule rule, float width = 96.0f,
-                    std::string_view suffix = {}) {
+bool lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value, DragRule rule, float width = 96.0f,
+                    std::string_view suffix = {}, bool line_below = true) {
     rule.whole = std::is_integral_v<T>;
     std::string text =
         std::is_integral_v<T> ? fmt::format("{}", value) : engine::lab_value_text(engine::InputValue(double(value)));
@@ -75,10 +78,13 @@ void lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value,
     double v = double(value);
     const Rect box = ui.allocate({width, kLabRowH});
     const std::string field = fmt::format("lab-{}", key);
-    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, field, v, rule, {text, kLabFieldFont, {}}))
+    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, field, v, rule,
+                          {text, kLabFieldFont, {}, line_below}))
         value = T(v);
+    const bool refusing = drag_field_refusing(env.ui, field);
     // The line saying why the text is refused takes room under the row.
-    if (drag_field_refusing(env.ui, field)) ui.room_below_row(kDragRefusedRoom);
+    if (refusing && line_below) ui.room_below_row(kDragRefusedRoom);
+    return refusing;
 }
 
 void lab_small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {
@@ -101,9 +107,10 @@ void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& v
 constexpr double kLabNoBound = 1e15;
 
 // `bounds`: what the input itself takes (its minval and maxval), which the
-// range's ends are held to.
-void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::size_t i,
-                      std::optional<engine::ParamBounds> bounds) {
+// range's ends are held to. Why a field refuses its text is the caller's to
+// say (none refusing: empty), so that the line moves no row under the range.
+std::string_view lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::size_t i,
+                                  std::optional<engine::ParamBounds> bounds) {
     const double lo = bounds ? std::max(bounds->lo, -kLabNoBound) : -kLabNoBound;
     const double hi = bounds ? std::min(bounds->hi, kLabNoBound) : kLabNoBound;
     ui.begin_row(kLabRowH);
@@ -111,23 +118,29 @@ void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::s
     const float gap = ui.spacing;
     ui.spacing = 4.0f;
     const Rgba faint = env.palette[kFaintText];
+    std::string_view refused;
+    const auto field = [&](std::string key, auto& value, DragRule rule, float width) {
+        constexpr bool whole = std::is_integral_v<std::decay_t<decltype(value)>>;
+        if (lab_drag_field(env, ui, key, value, rule, width, {}, false))
+            refused = refused_number_text(whole ? NumberKind::Whole : NumberKind::Decimal);
+    };
     std::visit(
         [&](auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, engine::IntRange>) {
                 lab_small_label(ui, faint, kLabFieldFont, "from");
-                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.2, lo, hi}, 56.0f);
+                field(fmt::format("from{}", i), r.from, {0.2, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "to");
-                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.2, lo, hi}, 56.0f);
+                field(fmt::format("to{}", i), r.to, {0.2, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "by");
-                lab_drag_field(env, ui, fmt::format("by{}", i), r.step, {0.1, 1, 1e6}, 48.0f);
+                field(fmt::format("by{}", i), r.step, {0.1, 1, 1e6}, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::FloatRange>) {
                 lab_small_label(ui, faint, kLabFieldFont, "from");
-                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.01, lo, hi}, 56.0f);
+                field(fmt::format("from{}", i), r.from, {0.01, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "to");
-                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.01, lo, hi}, 56.0f);
+                field(fmt::format("to{}", i), r.to, {0.01, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "by");
-                lab_drag_field(env, ui, fmt::format("by{}", i), r.step, {0.001, 1e-9, 1e9}, 48.0f);
+                field(fmt::format("by{}", i), r.step, {0.001, 1e-9, 1e9}, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::BoolRange>) {
                 lab_small_label(ui, faint, kLabFieldFont, "Tries on and off");
             } else {
@@ -137,6 +150,7 @@ void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::s
         row.range);
     ui.spacing = gap;
     ui.end_row();
+    return refused;
 }
 
 // The presets, then the workspace's watchlists; the closed box names the
@@ -215,13 +229,21 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui,
     auto& rows = engine::lab_param_rows(s, *strategy->entry);
     if (rows.empty()) lab_small_label(ui, p[kFaintText], kFormLabelFont, kLabNoInputs);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        check_box(ui, p, rows[i].on, rows[i].title, rows[i].id);
+        const float row_left = ui.cursor().x, row_right = row_left + ui.available_width();
+        const Rect title = check_box(ui, p, rows[i].on, rows[i].title, rows[i].id).rect;
         if (rows[i].on) {
             const auto& inputs = strategy->entry->inputs;
             const auto input =
                 std::ranges::find_if(inputs, [&](const series::InputSpec& in) { return in.key == rows[i].id; });
-            lab_range_editor(env, ui, rows[i], i,
-                             input != inputs.end() ? engine::param_input_bounds(*input) : std::nullopt);
+            const std::string_view why = lab_range_editor(
+                env, ui, rows[i], i, input != inputs.end() ? engine::param_input_bounds(*input) : std::nullopt);
+            // Refused text is said at the end of the input's title row, over
+            // the range: a line under it would push every row below.
+            if (!why.empty()) {
+                const Vec2 size = env.painter.text_size(kLabRefusedFont, why);
+                const float x = std::max(title.max.x + 8.0f, row_right - size.x);
+                env.painter.text({x, title.center().y - size.y * 0.5f}, kLabRefusedFont, p[kDown], why);
+            }
         } else {
             // An input left off keeps its range row's room, so ticking one
             // moves none of the boxes under it.

@@ -1,8 +1,9 @@
 #include "app/settings/delivery_form.hpp"
 
-#include "core/settings.hpp"
+#include "app/settings/secret_batch.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
+#include "core/db.hpp"
 #include "core/secrets.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
@@ -36,16 +37,11 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
     if (host.empty() || user.empty() || to.empty()) return std::string(kEmailFillIn);
     if (!engine::smtp_port_of(port)) return std::string(kEmailPort);
     const std::string password(base::trim(form.password));
-    if (!password.empty()) {
-        if (auto w = core::set_secret(store, entry::email_smtp_password, password); !w)
-            return std::string(kEmailPasswordFailed) + w.error();
-        form.password_saved = true;
-        form.password.clear();
-    } else if (!form.password_saved) {
-        return std::string(kEmailPasswordMissing);
-    }
+    if (password.empty() && !form.password_saved) return std::string(kEmailPasswordMissing);
     namespace key_of = core::setting_key;
-    // The four settings are one account: all of them are written or none.
+    // The four settings and the password are one account: all of them are
+    // saved or none. The password is stored while the settings' transaction
+    // is open and put back when it does not commit.
     auto tx = core::Transaction::begin(ws.db);
     if (!tx) return std::string(kEmailSettingsFailed) + tx.error().text();
     for (auto [key, value] : {std::pair<std::string_view, const std::string*>{key_of::email_smtp_host, &host},
@@ -54,25 +50,48 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
                               {key_of::email_to, &to}})
         if (auto w = core::put_setting(ws, key, *value); !w)
             return std::string(kEmailSettingsFailed) + w.error().text();
+    SecretBatch secrets(store);
+    if (!password.empty())
+        if (auto w = secrets.write(entry::email_smtp_password, password); !w)
+            return std::string(kEmailPasswordFailed) + w.error();
     if (auto c = tx->commit(); !c) return std::string(kEmailSettingsFailed) + c.error().text();
+    secrets.keep();
+    if (!password.empty()) {
+        form.password_saved = true;
+        form.password.clear();
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Workspace& ws,
                                                   platform::CredentialStore& store) {
-    const std::string token(base::trim(form.telegram_token));
-    if (!token.empty()) {
-        if (auto w = core::set_secret(store, entry::telegram_bot_token, token); !w)
-            return std::string(kTelegramTokenFailed) + w.error();
+    const std::string token(base::trim(form.telegram_token)), chat(base::trim(form.telegram_chat_id));
+    if (token.empty() && !form.telegram_token_saved) return std::string(kTelegramTokenMissing);
+    const auto token_stored = [&] {
         form.telegram_token_saved = true;
         form.telegram_token.clear();
-    } else if (!form.telegram_token_saved) {
-        return std::string(kTelegramTokenMissing);
+    };
+    if (chat.empty()) {
+        // The token is kept on its own: the chat id is found with the bot.
+        if (!token.empty()) {
+            if (auto w = core::set_secret(store, entry::telegram_bot_token, token); !w)
+                return std::string(kTelegramTokenFailed) + w.error();
+            token_stored();
+        }
+        return std::string(kTelegramChatMissing);
     }
-    const std::string chat(base::trim(form.telegram_chat_id));
-    if (chat.empty()) return std::string(kTelegramChatMissing);
+    // The chat id and the token are saved together or not at all, as the e-mail account is.
+    auto tx = core::Transaction::begin(ws.db);
+    if (!tx) return std::string(kTelegramChatFailed) + tx.error().text();
     if (auto w = core::put_setting(ws, core::setting_key::telegram_chat_id, chat); !w)
         return std::string(kTelegramChatFailed) + w.error().text();
+    SecretBatch secrets(store);
+    if (!token.empty())
+        if (auto w = secrets.write(entry::telegram_bot_token, token); !w)
+            return std::string(kTelegramTokenFailed) + w.error();
+    if (auto c = tx->commit(); !c) return std::string(kTelegramChatFailed) + c.error().text();
+    secrets.keep();
+    if (!token.empty()) token_stored();
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "app/settings/provider_form.hpp"
 
+#include "app/settings/secret_batch.hpp"
+
 #include "core/settings.hpp"
 #include "base/text.hpp"
 #include "core/db.hpp"
@@ -28,40 +30,6 @@ TastytradeEnvironment environment_of(std::string_view profile) {
 std::string_view oauth_entry(TastytradeEnvironment env) {
     return env == TastytradeEnvironment::Sandbox ? entry::tastytrade_sandbox_oauth : entry::tastytrade_production_oauth;
 }
-
-// Secrets written so far with what each entry held before, so that a later
-// failure can put every one of them back.
-class SecretBatch {
-public:
-    explicit SecretBatch(platform::CredentialStore& store) : store_(store) {}
-    SecretBatch(const SecretBatch&) = delete;
-    SecretBatch& operator=(const SecretBatch&) = delete;
-    ~SecretBatch() {
-        if (!done_) undo();
-    }
-
-    std::expected<void, std::string> write(std::string_view name, std::string_view text) {
-        // Without the old value there is nothing to go back to: write nothing.
-        auto old = store_.read(core::secret_service_name, name);
-        if (!old) return std::unexpected(old.error());
-        if (auto w = core::set_secret(store_, name, text); !w) return w;
-        written_.push_back({std::string(name), std::move(*old)});
-        return {};
-    }
-    void keep() { done_ = true; }
-
-private:
-    void undo() {
-        for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
-            if (it->second && !it->second->empty()) (void)core::set_secret(store_, it->first, *it->second);
-            else (void)store_.remove(core::secret_service_name, it->first);
-        }
-    }
-
-    platform::CredentialStore& store_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> written_;
-    bool done_ = false;
-};
 
 }  // namespace
 

@@ -82,7 +82,7 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
             // Text that is no number stays in the field, which says so until it is one.
             painter.rect_stroke(box, palette[kDown], 3.0f, 1.0f);
             const std::string_view why = refused_number_text(rule.whole ? NumberKind::Whole : NumberKind::Decimal);
-            painter.text({box.min.x, box.max.y + 2.0f}, kDragRefusedFont, palette[kDown], why);
+            if (look.refusal_line) painter.text({box.min.x, box.max.y + 2.0f}, kDragRefusedFont, palette[kDown], why);
             note_refused_number(ui);
         } else if (end == FieldEnd::Committed) {
             ui.memory().forget<DragTyping>(typing);

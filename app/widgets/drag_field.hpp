@@ -35,6 +35,8 @@ struct DragFieldLook {
     std::string_view text;  // what the box shows
     FontSpec font;
     std::string_view tooltip;
+    // False: the caller says why the text is refused, where the line moves nothing.
+    bool refusal_line = true;
 };
 
 // The room under a field that the line saying why it refuses its text takes.

@@ -133,9 +133,13 @@ EvalFn matrix_cell_form(bool method, bool set);
 // ---- built-in calls inside expressions (lift_calls.cpp)
 
 // Lifts the built-in calls of numbers that run whenever their statement
-// does into hidden variables declared before it, where nothing before the
-// call in the statement can fail.
+// does into hidden variables declared before it.
 void lift_calls(CompiledScript& program);
+// What a lifted call's declaration `s` gives when the call stops with `f`:
+// a failure of a part of its statement that runs before the call
+// (Stmt::before), where one fails, else the call's own. Out of line: only a
+// failing bar runs it.
+[[gnu::noinline]] Flow lifted_call_failed(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Flow f);
 
 // ---- user-type fields (fields.cpp)
 

@@ -21,6 +21,7 @@ void general_walk_only(Block& b, bool evaluates_both) {
         s.end_fixed = false;  // a v6 loop reads its end on every pass
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) general_walk_only(**x, evaluates_both);
+        for (ExprPtr& x : s.before) general_walk_only(*x, evaluates_both);
         general_walk_only(s.body, evaluates_both);
     }
 }

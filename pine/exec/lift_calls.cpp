@@ -2,7 +2,9 @@
 // expression made by a declaration of a hidden variable of its own just
 // before its statement, which then reads that variable.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,11 +29,18 @@ namespace {
 // runs on its first bar alone. A statement with a user function's call
 // keeps its calls too: it stays in the general walk's forms, where a call
 // stored costs what the call in place does, and its bars would pay the
-// steady body's statement loop besides. A call that runs after a part of
-// its statement that can fail (a past value at an offset that isn't a
-// whole number of zero or more, a + that may join texts, a call left in
-// place) stays where it is as well: a failure of the call run first would
-// be reported though the statement, walked in order, fails before it.
+// steady body's statement loop besides.
+//
+// What runs before a lifted call in its statement and can fail (a past
+// value at an offset that isn't a whole number of zero or more, a + that
+// may join texts, a call left in place, a choice or a version 6 and or or
+// whose branch can) runs after it now. Once a statement fails the script
+// stops, so a call that ran ahead of a failing part changes nothing anyone
+// sees; only the failure reported could differ. So the declaration keeps
+// copies of those parts (Stmt::before), and where the call fails they run
+// then, in their order, and the first of them that fails is reported in
+// the call's place (lifted_call_failed). Each part runs once either way:
+// the statement itself never runs after its call failed.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
@@ -96,6 +105,14 @@ bool may_fail(const Expr& e) {
     return std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && may_fail(*a); });
 }
 
+// The nodes of a tree, up to `most`.
+std::size_t nodes_in(const Expr& e, std::size_t most) {
+    std::size_t n = 1;
+    for (const ExprPtr& a : e.args)
+        if (a && n < most) n += nodes_in(*a, most - n);
+    return n;
+}
+
 class CallLifter {
 public:
     explicit CallLifter(FrameLayout& layout) : layout_(layout) {}
@@ -105,14 +122,17 @@ public:
         out.reserve(b.size());
         for (StmtEntry& entry : b) {
             lifted_.clear();
+            pending_.clear();
+            copied_ = 0;
             clean_ = true;
             statement(entry.stmt);
-            for (auto& [slot, call] : lifted_) {
+            for (Lifted& l : lifted_) {
                 StmtEntry decl;
                 decl.line = entry.line;
                 decl.stmt.kind = StmtKind::Declare;
-                decl.stmt.slot = slot;
-                decl.stmt.value = std::move(call);
+                decl.stmt.slot = l.slot;
+                decl.stmt.value = std::move(l.call);
+                decl.stmt.before = std::move(l.before);
                 out.push_back(std::move(decl));
             }
             out.push_back(std::move(entry));
@@ -122,6 +142,12 @@ public:
     }
 
 private:
+    struct Lifted {
+        std::uint16_t slot;
+        ExprPtr call;
+        std::vector<ExprPtr> before;
+    };
+
     // The blocks a statement holds, each rewritten in its turn.
     void inner(Stmt& s) {
         block(s.body);
@@ -167,65 +193,95 @@ private:
         }
     }
 
+    // Makes call `x` a read of a hidden variable declared with it, which
+    // keeps copies of the parts that run before it and can fail; false,
+    // with nothing changed, where the frame or the copies have no room.
+    bool hide(ExprPtr& x) {
+        if (layout_.slot_count + 1 >= kMostSlots) return false;
+        std::size_t copied = copied_;
+        for (const ExprPtr* p : pending_) copied += nodes_in(**p, kMostCopied + 1);
+        if (copied > kMostCopied) return false;
+        copied_ = copied;
+        Lifted l;
+        for (const ExprPtr* p : pending_) l.before.push_back(clone_expr(**p));
+        l.slot = std::uint16_t(layout_.slot_count);
+        ++layout_.slot_count;
+        layout_.history.push_back(0);
+        auto read = Expr::make(ExprKind::FrameVar);
+        read->slot = l.slot;
+        l.call = std::exchange(x, std::move(read));
+        lifted_.push_back(std::move(l));
+        return true;
+    }
+
+    // Operand `x` lifted; what can fail in it is kept among the parts that
+    // run before what follows: x whole where any of it can.
+    void operand(ExprPtr& x) {
+        const std::size_t from = pending_.size();
+        const bool fails = lift(x, true);
+        if (fails || pending_.size() > from) {
+            pending_.resize(from);
+            pending_.push_back(&x);
+        }
+    }
+
     // The calls of `x` that run whenever it does, in the order they run;
     // `self`: x itself may be one (a statement's stored value is left to
-    // the forms of a call stored).
-    // `clean_` says nothing that ran before x in its statement can fail.
-    void lift(ExprPtr& x, bool self) {
+    // the forms of a call stored). Gives whether x can fail itself, besides
+    // the parts of it kept.
+    bool lift(ExprPtr& x, bool self) {
         Expr& e = *x;
         if (numeric_builtin(e)) {
-            // The calls lifted before this one run before it still, in
-            // their order; one left in place may fail where it is.
-            if (!self || !clean_ || layout_.slot_count >= kMostSlots) {
-                clean_ = false;
-                return;
-            }
-            const auto slot = std::uint16_t(layout_.slot_count);
-            ++layout_.slot_count;
-            layout_.history.push_back(0);
-            auto read = Expr::make(ExprKind::FrameVar);
-            read->slot = slot;
-            lifted_.emplace_back(slot, std::exchange(x, std::move(read)));
-            return;
+            if (self && clean_ && hide(x)) return false;
+            // One left in place may fail where it is; with no room left,
+            // the calls after it stay too.
+            if (self) clean_ = false;
+            return true;
         }
         switch (e.kind) {
+            // The operator itself runs after its operands: a + may join
+            // texts past their limit (asked before the operands are lifted:
+            // a lifted call's read is a variable's).
             case ExprKind::Neg:
             case ExprKind::Not:
             case ExprKind::BinaryOp: {
-                // The operator itself runs after its operands (read before
-                // they are lifted: a lifted call's read is a variable's).
                 const bool joins = may_join_texts(e);
                 for (auto& a : e.args)
-                    if (a) lift(a, true);
-                if (joins) clean_ = false;
-                return;
+                    if (a) operand(a);
+                return joins;
             }
             // The condition runs first and always, a branch only when chosen.
-            case ExprKind::Conditional:
-                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
-                for (std::size_t k = 1; k < e.args.size(); ++k) ran(e.args[k]);
-                return;
+            case ExprKind::Conditional: {
+                if (!e.args.empty() && e.args[0]) operand(e.args[0]);
+                bool fails = false;
+                for (std::size_t k = 1; k < e.args.size(); ++k) fails = fails || (e.args[k] && may_fail(*e.args[k]));
+                return fails;
+            }
             // Before version 6 both sides run; from it the right one only as
             // the left decides.
             case ExprKind::And:
             case ExprKind::Or:
-                if (!e.args.empty() && e.args[0]) lift(e.args[0], true);
-                if (!e.lazy && e.args.size() == 2 && e.args[1]) lift(e.args[1], true);
-                else if (e.args.size() == 2) ran(e.args[1]);
-                return;
-            default: ran(x); return;
+                if (!e.args.empty() && e.args[0]) operand(e.args[0]);
+                if (e.args.size() != 2 || !e.args[1]) return false;
+                if (!e.lazy) {
+                    operand(e.args[1]);
+                    return false;
+                }
+                return may_fail(*e.args[1]);
+            default: return may_fail(e);
         }
     }
 
-    // A part of the statement that ran as it stands, none of its calls lifted.
-    void ran(const ExprPtr& x) {
-        if (x && may_fail(*x)) clean_ = false;
-    }
-
-    // The slots a frame may have (they are numbered in 16 bits).
+    // The slots a frame may have (they are numbered in 16 bits), and the
+    // nodes a statement's lifted calls may keep copies of.
     static constexpr std::uint64_t kMostSlots = 0xFF00;
+    static constexpr std::size_t kMostCopied = 4096;
     FrameLayout& layout_;
-    std::vector<std::pair<std::uint16_t, ExprPtr>> lifted_;
+    // The calls lifted out of the statement, in the order they run.
+    std::vector<Lifted> lifted_;
+    // The parts of the statement that ran so far and can fail, in their order.
+    std::vector<ExprPtr*> pending_;
+    std::size_t copied_ = 0;
     bool clean_ = true;
 };
 
@@ -234,6 +290,17 @@ private:
 void lift_calls(CompiledScript& program) {
     CallLifter(program.global_layout).block(program.body);
     for (UserFunction& fn : program.functions) CallLifter(fn.layout).block(fn.body);
+}
+
+Flow lifted_call_failed(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Flow f) {
+    if (f != Flow::Error) return f;
+    std::string fault = std::move(rt.fault);
+    for (const ExprPtr& part : s.before) {
+        Value v;
+        if (Flow g = eval_expr(rt, *part, frame, outer, v); g != Flow::Normal) return g;
+    }
+    rt.fault = std::move(fault);
+    return Flow::Error;
 }
 
 }  // namespace orv::pine::detail

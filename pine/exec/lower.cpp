@@ -611,6 +611,7 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
         const Place place{gives && k + 1 == b.size(), !no_history};
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        for (ExprPtr& x : s.before) lower_opt(x, layout);
         // A loop's body gives a value only when the loop does.
         s.gives = place.last;
         lower_block(s.body, layout, place.last);

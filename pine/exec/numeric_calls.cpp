@@ -245,12 +245,14 @@ Flow exec_store_numeric(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFr
     RegValue r[kNumericArgs];
     Value full;
     Made made;
-    if (Flow f = numeric_make<Mask, Params>(rt, *s.value, frame, outer, r, full, made); f != Flow::Normal) return f;
+    if (Flow f = numeric_make<Mask, Params>(rt, *s.value, frame, outer, r, full, made); f != Flow::Normal) [[unlikely]]
+        return s.before.empty() ? f : lifted_call_failed(rt, s, frame, outer, f);
     Value& slot = frame.slots[s.slot];
     if (made == Made::ByHandler) [[unlikely]] {
         slot = full;
     } else {
-        if (Flow f = heap_guard(rt); f != Flow::Normal) return f;
+        if (Flow f = heap_guard(rt); f != Flow::Normal) [[unlikely]]
+            return s.before.empty() ? f : lifted_call_failed(rt, s, frame, outer, f);
         if (!put_steady(slot, r[0])) slot = value_of(r[0]);
     }
     frame.stamps[s.slot] = rt.serial;

@@ -552,7 +552,8 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
 }
 
 Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) [[unlikely]]
+        return s.before.empty() ? f : lifted_call_failed(rt, s, frame, outer, f);
     frame.slots[s.slot] = out;
     frame.stamps[s.slot] = rt.serial;
     return Flow::Normal;

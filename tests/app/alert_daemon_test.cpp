@@ -8,6 +8,7 @@
 #include "core/workspace_locks.hpp"
 #include "core/settings.hpp"
 #include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -356,6 +357,31 @@ TEST_F(AlertDaemon, AnAlertWhoseScriptFailsIsLoggedOnceWithItsWords) {
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
     for (const Case& c : cases) EXPECT_EQ(logged(c), 1u) << c.file << "\n" << log_text();
+    EXPECT_EQ(engine::fired_away_count(setting("alerts_fired_away")), 0u);
+}
+
+// A plot alert whose script no longer draws its plot watches nothing and says
+// so in the log once, as an alert whose study fails does, not at every pass.
+TEST_F(AlertDaemon, APlotAlertWhosePlotIsMissingIsLoggedOnce) {
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts" / "closes.pine") << "//@version=6\nindicator(\"Closes\")\nplot(close, \"Other\")\n";
+    add_alert(0.0, engine::AlertFreq::EveryTime, {}, engine::StudySpec{"pine:closes.pine", base::json::Value()});
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    const auto logged = [&] {
+        const std::string log = log_text();
+        const std::string_view words = engine::kAlertPlotMissing;
+        std::size_t n = 0;
+        for (std::size_t at = log.find(words); at != std::string::npos; at = log.find(words, at + 1))
+            if (log.rfind("alert ", at) != std::string::npos) ++n;
+        return n;
+    };
+    ASSERT_TRUE(within(90s, [&] { return logged() > 0; })) << log_text();
+    std::this_thread::sleep_for(1s);  // more passes of the watch, which must not log it again
+    auto app_lock = core::acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+    EXPECT_EQ(logged(), 1u) << log_text();
     EXPECT_EQ(engine::fired_away_count(setting("alerts_fired_away")), 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
 #include "tests/support/app_end.hpp"
+#include "tests/support/failing_writes.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <limits>
 
@@ -293,6 +295,77 @@ TEST_F(DrawingsStore, DrawingsSurviveARestart) {
     EXPECT_EQ(chart().drawings[1].id, 7u);
     EXPECT_DOUBLE_EQ(chart().drawings[1].pts[0].p, 100.5);
     EXPECT_TRUE(chart().undo.empty());
+}
+
+// The writer's own connection refuses each of its writes in turn, as a full
+// disk would: every refusal is told, the list is tried again, and nothing
+// drawn is lost, neither once the write goes through nor after a restart.
+TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing) {
+    // Counting from the next write, the writer's connection refuses its n-th
+    // (`plant` = n); each write is one row, and the one after it goes through.
+    auto plant = std::make_shared<std::atomic<int>>(0);
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    auto planted = std::make_shared<std::atomic<bool>>(true);
+    app->workspace_writer = std::make_unique<WorkspaceWriter>(
+        [dir = app->workspace.dir, plant, writes, planted] {
+            return workspace_row_store(dir, [plant, writes, planted, refused = 0, since = 0](core::Db& db) mutable {
+                if (const int n = plant->exchange(0)) {
+                    if (!::orv::test::fail_nth_write(db, n)) planted->store(false);
+                    refused = n;
+                    since = 0;
+                }
+                if (refused && ++since > refused) {
+                    ::orv::test::stop_failing_writes(db);
+                    refused = 0;
+                }
+                ++*writes;
+            });
+        },
+        nullptr);
+    Clock::time_point now = t0;
+    // Three drawings, each written as it is made and retried when its retry time has come.
+    const auto draw_three = [&](std::uint64_t first_id) {
+        for (std::uint64_t id = first_id; id < first_id + 3; ++id) {
+            draw(id);
+            drawings_store_write(*app, true, now);
+            written(now);
+            now += std::chrono::seconds(6);
+            drawings_store_retry(*app, false, now);
+            written(now);
+        }
+    };
+    const auto told = [&] {
+        return std::ranges::count_if(app->notes.list,
+                                     [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
+    };
+    const std::string symbols[] = {"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:TSLA", "NASDAQ:AMZN"};
+    set_chart_symbol(*app, core::Symbol{.id = symbols[0], .kind = core::AssetClass::Stock});
+    draw_three(1);
+    const int made = writes->load();
+    ASSERT_EQ(made, 3);
+    ASSERT_EQ(told(), 0);
+    for (int n = 1; n <= made; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        set_chart_symbol(*app, core::Symbol{.id = symbols[n], .kind = core::AssetClass::Stock});
+        app->notes.list.clear();
+        plant->store(n);
+        draw_three(1);
+        EXPECT_EQ(told(), 1);
+        EXPECT_NE(app->notes.list.front().body.find(::orv::test::kPlantedWriteFailure), std::string::npos);
+        EXPECT_EQ(drawings_left_unsaved(*app), "");
+        ASSERT_TRUE(app->workspace.drawings.contains(symbols[n]));
+        EXPECT_EQ(stored_drawings_from_json(app->workspace.drawings[symbols[n]])->drawings.size(), 3u);
+    }
+    EXPECT_TRUE(planted->load()) << "the writer's connection took no planted failure";
+    app->on_exit();
+    app.reset();
+    open();
+    for (const std::string& symbol : symbols) {
+        SCOPED_TRACE(symbol);
+        set_chart_symbol(*app, core::Symbol{.id = symbol, .kind = core::AssetClass::Stock});
+        ASSERT_EQ(chart().drawings.size(), 3u);
+        for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(chart().drawings[i].id, i + 1);
+    }
 }
 
 }  // namespace

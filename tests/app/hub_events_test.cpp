@@ -15,6 +15,7 @@
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
+#include "tests/support/demo_clock.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -440,7 +441,9 @@ TEST(HubEvents, AnswersAreKeptOnlyForTheirNewestRequest) {
 }
 
 // The start chart's path end to end: the demo hub's chart session delivers
-// history and then live bars that move the last bar and the studies.
+// history and then live bars that move the last bar and the studies. The
+// demo's clock stands still in the tests, and a bar it only sends again is no
+// new data: the clock moves on a minute once the history is in.
 TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
     orv::test::TempDir dir;
     data::HubHandles hub = data::start_data_hub(dir.path(), true, {});
@@ -454,10 +457,14 @@ TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
     while (std::chrono::steady_clock::now() < deadline) {
         HubTargets t{{&chart}, &state, true, 0, std::chrono::steady_clock::now()};
         for (auto& e : data::drain_hub_events(hub.events)) route_hub_event(t, std::move(e));
-        if (!chart.bars.empty() && versions_after_history == 0) versions_after_history = chart.data_version;
+        if (!chart.bars.empty() && versions_after_history == 0) {
+            versions_after_history = chart.data_version;
+            orv::test::demo_clock().advance(std::chrono::minutes(1));
+        }
         if (versions_after_history && chart.data_version > versions_after_history) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    orv::test::demo_clock().set_ms(orv::test::kDemoInstantMs);
     EXPECT_EQ(chart.symbol.id, "BINANCE:BTCUSDT");
     ASSERT_GT(chart.bars.size(), 100u);
     EXPECT_GT(chart.data_version, versions_after_history);

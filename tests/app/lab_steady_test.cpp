@@ -7,6 +7,7 @@
 #include "app/lab/lab_setup.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/number_text.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "tests/app/staged_window.hpp"
 
@@ -94,6 +95,55 @@ TEST(LabSteady, TickingAnInputMovesNoBoxUnderIt) {
     }
 }
 
+// Text a range field refuses is said where it takes no room: the boxes and
+// rows under it stay put while the line shows and once Escape gives the text
+// up, and the line covers neither the input's title nor its range.
+TEST(LabSteady, ARefusedRangeValueMovesNoRowUnderIt) {
+    for (const Vec2 size : kLabSteadySizes) {
+        SCOPED_TRACE(fmt::format("{:.0f}x{:.0f}", size.x, size.y));
+        LabWithSample lab(size);
+        ASSERT_TRUE(lab.ready());
+        auto* rows = lab.rows();
+        ASSERT_TRUE(rows && rows->size() >= 2u);
+        const std::string fast = (*rows)[0].id, slow = (*rows)[1].id;
+        const auto fast_box = lab.box(fast);
+        ASSERT_TRUE(fast_box);
+        lab.w.ui.click_at(fast_box->center(), 0, 4);
+        for (int i = 0; i < 30; ++i) lab.w.ui.step();  // no double click
+        ASSERT_TRUE(lab.rows() && (*lab.rows())[0].on);
+        const auto slow_box = lab.box(slow);
+        const LoggedText* from = lab.w.text("from");
+        const LoggedText* maximize = lab.w.text("Maximize");
+        ASSERT_TRUE(slow_box && from && maximize);
+        const Rect maximize_at = maximize->rect;
+        // The "from" field stands 4 points right of its label, 56 wide.
+        lab.w.ui.click_at({from->rect.max.x + 4.0f + 28.0f, from->rect.center().y}, 0, 4);
+        lab.w.ui.type("x", 2);
+        const auto refusing = [&] { return lab.w.painted(kEnterWholeNumber) || lab.w.painted(kEnterNumber); };
+        ASSERT_TRUE(refusing()) << "the field took the text";
+        const auto stays = [&](const char* when) {
+            const auto slow_now = lab.box(slow);
+            ASSERT_TRUE(slow_now);
+            EXPECT_TRUE(same_rect(*slow_box, *slow_now))
+                << when << ": the second box moved from " << rect_text(*slow_box) << " to " << rect_text(*slow_now);
+            ASSERT_TRUE(lab.w.text("Maximize"));
+            EXPECT_TRUE(same_rect(maximize_at, lab.w.text("Maximize")->rect)) << when << ": the Maximize row moved";
+        };
+        stays("refused");
+        const LoggedText* why =
+            lab.w.text(kEnterWholeNumber) ? lab.w.text(kEnterWholeNumber) : lab.w.text(kEnterNumber);
+        const LoggedText* title = lab.w.text((*lab.rows())[0].title);
+        ASSERT_TRUE(why && title);
+        EXPECT_LE(why->rect.max.y, slow_box->min.y) << "the line lies on the next input";
+        EXPECT_LE(why->rect.max.y, lab.w.text("from")->rect.min.y + 1.0f) << "the line lies on the range";
+        EXPECT_GE(why->rect.min.x, title->rect.max.x) << "the line lies on the input's title";
+        EXPECT_LE(why->rect.max.x, why->clip.max.x) << "the form's edge cuts the line";
+        lab.w.ui.press(ImGuiKey_Escape, 0, 3);
+        EXPECT_FALSE(refusing());
+        stays("given up");
+    }
+}
+
 // "Runs" is asked only of a random or a Bayesian search; the rows under it
 // keep their places whichever search is picked from the drop-down.
 TEST(LabSteady, PickingASearchMovesNoRowUnderIt) {
@@ -149,25 +199,34 @@ TEST(LabSteady, RunStaysPutWhenTheStrategyRunsTitleComesIn) {
         LabWithSample lab(size);
         ASSERT_TRUE(lab.ready());
         App& app = *lab.w.h.app;
+        auto& runs = app.active_slot.strategy_state.runs;
+        // The tester runs before the panels in a frame: a frame that ends with
+        // the run in drew the header with it.
+        std::string title;
         ASSERT_TRUE(test::wait_until([&] {
             lab.w.ui.step();
-            return !app.active_slot.strategy_state.runs.empty();
-        })) << "the sample never ran";
-        const std::string title = app.active_slot.strategy_state.runs.front().name;
-        lab.w.ui.step(2);
+            if (runs.empty()) return false;
+            title = runs.front().name;
+            return lab.w.painted(title);
+        })) << "the sample never ran, or the header never named its run";
         const auto with_title = lab.run();
         ASSERT_TRUE(with_title);
-        ASSERT_TRUE(lab.w.painted(title)) << "the header does not name the run " << title;
-        // The same tab a frame before the run was in.
-        const auto runs = app.active_slot.strategy_state.runs;
-        app.active_slot.strategy_state.runs.clear();
-        lab.w.ui.step(2);
-        ASSERT_FALSE(lab.w.painted(title));
+        // The same tab without the run. The chart's feed keeps sending its
+        // last bar on the hub's thread and the tester then builds the runs
+        // again, whenever that lands: the runs are taken out before every
+        // frame until one frame draws the tab without them.
+        const auto kept = runs;
+        ASSERT_TRUE(test::wait_until([&] {
+            runs.clear();
+            lab.w.ui.step();
+            return runs.empty() && !lab.w.painted(title) && lab.run();
+        })) << "no frame drew the tab without the run "
+            << title;
         const auto without_title = lab.run();
         ASSERT_TRUE(without_title);
         EXPECT_TRUE(same_rect(*with_title, *without_title))
             << "Run moved from " << rect_text(*without_title) << " to " << rect_text(*with_title);
-        app.active_slot.strategy_state.runs = runs;
+        runs = kept;
     }
 }
 

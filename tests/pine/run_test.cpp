@@ -2267,11 +2267,12 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // made where the script writes them leave them, through the general walk:
 // the calls an operand, a plot's value, a condition, either side of and and
 // or (both run before version 6), a function's value; a setting that fails,
-// na arguments. A call in a branch of a choice, on the right of a version 6
-// and or or, beside a user function's call (one that fails before a call
-// that fails included), after a part of its statement that can fail (a past
-// value at an offset worked out, an array's item, a user function's call)
-// and a var's stay where they are.
+// na arguments; a call after a part of its statement that can fail, where
+// the part's failure, coming first, is the one reported; and so does the
+// copy saved strategy properties make of the program. A call in a branch
+// of a choice, on the right of a version 6 and or or, beside a user
+// function's call (one that fails before a call that fails included), and
+// a var's stay where they are.
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
@@ -2288,23 +2289,66 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"plot(ta.highest(high, 3) - ta.lowest(low, 3) + close[1])\n", 2},
         {"f = bar_index % 3 == 0 ? na : close\nplot(ta.sma(f, 3) / ta.stdev(f, 3))\n", 2},
         {"x = 0.0\nx := ta.ema(close, 3) - ta.sma(close, 3)\nplot(x)\n", 2},
-        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 0},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close[k] + ta.sma(close, 3))\n", 1},
         // A call that fails after a part of its statement that fails first:
         // the earlier failure is the one reported.
-        {"plot(close[bar_index - 1] + ta.sma(close, math.max(1, int(na) % 5)))\n", 0},
-        {"n = bar_index < 4 ? na : 3\nplot(close[bar_index - 2] * 2 + ta.sma(close, n))\n", 0},
-        {"m = bar_index < 3 ? na : 1\nx = close[m] - ta.ema(close, int(na))\nplot(x)\n", 0},
-        {"k = bar_index == 5 ? -1 : 1\nplot(close > open and low[k] > 0 and ta.rsi(close, int(na)) > 50 ? 1 : 0)\n", 0},
+        {"plot(close[bar_index - 1] + ta.sma(close, math.max(1, int(na) % 5)))\n", 1},
+        {"n = bar_index < 4 ? na : 3\nplot(close[bar_index - 2] * 2 + ta.sma(close, n))\n", 1},
+        {"m = bar_index < 3 ? na : 1\nx = close[m] - ta.ema(close, int(na))\nplot(x)\n", 1},
+        {"k = bar_index == 5 ? -1 : 1\nplot(close > open and low[k] > 0 and ta.rsi(close, int(na)) > 50 ? 1 : 0)\n", 1},
         {"t = bar_index == 4 ? -1 : 0\nif high[t] > 0 or ta.change(close, int(na)) > 0\n    label.new(bar_index, 1)\n"
          "plot(1)\n",
-         0},
+         1},
         {"a = array.from(1, 2)\ni = bar_index == 5 ? 7 : 0\nplot(array.get(a, i) + ta.sma(close, int(na)))\n", 0},
         {"g(x) => close[x]\nplot(g(bar_index - 1) + ta.sma(close, int(na)))\n", 0},
         {"v = false\nv := (close > 1e9 ? 1 : bar_index[math.abs(int(na)) % 4]) > ta.change(bar_index[bar_index - 1])\n"
          "plot(v ? 1 : 0)\n",
-         0},
-        {"plot(ta.sma(close, 3) + close[bar_index - 1] + ta.sma(close, int(na)))\n", 1},
+         1},
+        {"plot(ta.sma(close, 3) + close[bar_index - 1] + ta.sma(close, int(na)))\n", 2},
         {"plot(close[2] + ta.sma(close, math.max(1, int(na) % 5)))\n", 1},
+        // A part that can fail before a call (a past value at an offset
+        // the user sets or worked out from an array's item or an int
+        // operator, a branch of a choice, a version 6 and, a pass of a loop,
+        // a function's value) with the call failing, the part failing, and
+        // both on the same bar.
+        {"k = input.int(2)\nplot(close[k] + ta.sma(close, 3))\n", 1},
+        {"k = input.int(2)\nn = bar_index == 7 ? int(na) : 3\nplot(close[k] + ta.sma(close, n))\n", 1},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\nplot(close[k] + ta.sma(close, n))\n", 1},
+        {"a = array.from(1, -1)\nj = array.get(a, bar_index == 3 ? 1 : 0)\nn = bar_index == 3 ? int(na) : 2\n"
+         "plot(close[j] * 2 + ta.sma(close, n))\n",
+         1},
+        {"a = array.from(1, 2)\nj = array.get(a, bar_index % 2)\nn = bar_index == 5 ? int(na) : 2\n"
+         "plot(close[j] * 2 + ta.sma(close, n))\n",
+         1},
+        {"a = array.from(1, -1)\nj = array.get(a, bar_index == 3 ? 1 : 0)\nplot(close[j] * 2 + ta.sma(close, 2))\n", 1},
+        {"a = array.from(1, 2)\ni = bar_index == 5 ? 7 : 0\nplot(close[array.get(a, i)] + ta.sma(close, int(na)))\n",
+         0},
+        {"d = bar_index - 6\nplot(close[8 % d] + ta.sma(close, 3 + 5 % d))\n", 1},
+        {"d = bar_index - 6\nplot(close[2] * close[bar_index % 3] + ta.sma(close, 3 + 5 % d))\n", 1},
+        {"d = bar_index - 6\nplot(close[8 % d] - ta.ema(close, 3))\n", 1},
+        {"g(src, len, n) => src[len] + ta.sma(src, n)\nk = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot(g(close, k, n))\n",
+         1},
+        {"g(src, len, n) => src[len] + ta.sma(src, n)\nn = bar_index == 7 ? int(na) : 3\nplot(g(close, 1, n))\n", 1},
+        {"g(src, len) => src[len] - ta.ema(src, 3)\nk = bar_index == 5 ? -1 : 1\nplot(g(close, k) + g(open, 2))\n", 1},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot((bar_index % 2 == 1 ? close[k] : open) + ta.sma(close, n))\n",
+         1},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot((bar_index % 2 == 0 ? close[k] : open) + ta.sma(close, n))\n",
+         1},
+        {"//@version=6\nindicator(\"x\")\nk = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot((close > 0 and low[k] > 0 ? 1 : 0) + ta.sma(close, n))\n",
+         1},
+        {"k = bar_index == 5 ? -3 : 0\nn = bar_index == 5 ? int(na) : 3\ns = 0.0\nfor i = 0 to 2\n"
+         "    s += close[i + k] + ta.sma(close, n)\nplot(s)\n",
+         1},
+        {"s = bar_index % 2 == 0 ? \"a\" : \"b\"\nk = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot((s[k] == \"a\" ? 1 : 0) + ta.sma(close, n))\n",
+         1},
+        {"s = bar_index % 2 == 0 ? \"a\" : \"b\"\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot((s + s == \"aa\" ? 1 : 0) + ta.sma(close, n))\n",
+         1},
         {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
         {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
         {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
@@ -2330,9 +2374,15 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     };
     std::vector<series::Bar> bars;
     for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11));
-    const auto statements = [](const CompiledScript& p) {
-        std::size_t n = p.body.size();
-        for (const UserFunction& fn : p.functions) n += fn.body.size();
+    // The statements of the body, the functions and the loops in them.
+    const auto in_block = [](const Block& b, const auto& self) -> std::size_t {
+        std::size_t n = b.size();
+        for (const StmtEntry& entry : b) n += self(entry.stmt.body, self);
+        return n;
+    };
+    const auto statements = [&](const CompiledScript& p) {
+        std::size_t n = in_block(p.body, in_block);
+        for (const UserFunction& fn : p.functions) n += in_block(fn.body, in_block);
         return n;
     };
     for (const Row& row : rows) {
@@ -2361,17 +2411,22 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         }
         EXPECT_EQ(statements(*lifted->script), statements(*general) + row.lifted);
         const auto none = [](std::size_t) { return false; };
-        const BarsRan a = step_each_bar(
-            lifted->script, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
         const BarsRan g = step_each_bar(
             general, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
-        ASSERT_EQ(a.error.has_value(), g.error.has_value());
-        if (a.error) {
-            EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+        // The program, and the copy saved strategy properties make of it.
+        DeclProps saved;
+        saved.set("initial_capital", std::int64_t(5000));
+        for (const auto& p : {lifted->script, program_with_strategy_overrides(lifted->script, saved)}) {
+            const BarsRan a = step_each_bar(
+                p, bars, none, [](PineRuntime&) {}, [](const PineRuntime&) {});
+            ASSERT_EQ(a.error.has_value(), g.error.has_value());
+            if (a.error) {
+                EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error));
+            }
+            ASSERT_EQ(a.values.size(), g.values.size());
+            for (std::size_t k = 0; k < a.values.size(); ++k)
+                EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
         }
-        ASSERT_EQ(a.values.size(), g.values.size());
-        for (std::size_t k = 0; k < a.values.size(); ++k)
-            EXPECT_TRUE(same_series(a.values[k], g.values[k])) << "plot " << k;
     }
 }
 

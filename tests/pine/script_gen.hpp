@@ -268,7 +268,16 @@ private:
                 // A plain body's calls: pure ones of numbers, which its program makes itself.
                 if (plain_) return pure_call(c, depth);
                 return call(c, depth);
-            case 8: return call(c, depth);
+            case 8:
+                // A past value whose offset may fail before a call whose
+                // length may, on the same bar: lifted, the call runs first.
+                if (c.rarely(3)) {
+                    static constexpr const char* kLengthCalls[] = {"ta.sma(", "ta.ema(", "ta.rsi(", "ta.highest("};
+                    const std::string past = history(c, depth - 1, Type::Float);
+                    return "(" + past + " + " + kLengthCalls[c.pick(4)] + float_expr(c, depth - 1) + ", math.max(1, " +
+                           int_expr(c, depth - 1) + " % 5)))";
+                }
+                return call(c, depth);
             case 9:
                 if (!arrays_.empty() && !in_fn_) {
                     const std::string& a = arrays_[c.pick(unsigned(arrays_.size()))];

@@ -15,8 +15,8 @@
 //
 // The same script then runs through the general walk alone: every form
 // lowering chose for a shape dropped (the tests' test_walk::drop_own_forms,
-// the numeric built-ins through their handlers), no steady body, one bar at a
-// time. Every plot must be the same on every bar, to the bit (a gap is a gap
+// the numeric built-ins through their handlers, each where the script
+// writes it), no steady body, one bar at a time. Every plot must be the same on every bar, to the bit (a gap is a gap
 // whichever NaN it is), each bar's plot and fill flags and colours, the
 // background and bar colours the same, the run errors the same, and a strategy's closed
 // trades and the drawings left the same to the character (a script that
@@ -397,6 +397,8 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
     row.trade_lines = lines(best->trades);
     row.drawing_lines = lines(best->drawings);
     if (!check) return row;
+    // The general walk runs the built-in calls where the script writes them.
+    env.calls_in_place = true;
     auto general = pine::compile_script(*source, "script", env);
     if (!general) {
         row.equal = "no";

@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/working_bars.hpp"
 #include "base/tasks.hpp"
+#include "series/bar_compare.hpp"
 #include "series/civil_date.hpp"
 #include "series/profile.hpp"
 
@@ -19,16 +20,10 @@ namespace {
 
 using series::Bar;
 
-// A NaN never equals anything, so a NaN field always counts as changed.
-bool same_bar(const Bar& a, const Bar& b) {
-    return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
-           a.volume == b.volume;
-}
-
 void note_last_price(Chart& chart, const Bar& candidate) {
     if (chart.last_price) {
         if (candidate.time < chart.last_price->time) return;
-        if (candidate.time == chart.last_price->time && same_bar(candidate, *chart.last_price)) return;
+        if (series::same_bar(candidate, *chart.last_price)) return;
     }
     chart.last_price = candidate;
     chart.last_price_changed_at = std::chrono::steady_clock::now();
@@ -158,6 +153,7 @@ ChartStatus status_of(data::ev::ChartStatus& e) {
 MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
     if (!bars.empty()) {
         if (bars.back().time == bar.time) {
+            if (series::same_bar(bars.back(), bar)) return MergeResult::Unchanged;
             bars.back() = bar;
             return MergeResult::Replaced;
         }
@@ -230,11 +226,11 @@ void rebuild_chart_series(Chart& chart) {
     follow_right_edge(chart, old_right, old_len);
 }
 
-void apply_live_bar(Chart& chart, const Bar& bar) {
+MergeResult apply_live_bar(Chart& chart, const Bar& bar) {
     const double old_right = chart.right_bar;
     const std::size_t old_len = chart.bars.size();
     const MergeResult raw_merge = merge_bar(chart.raw_bars, bar);
-    if (raw_merge == MergeResult::Ignored) return;
+    if (raw_merge == MergeResult::Ignored || raw_merge == MergeResult::Unchanged) return raw_merge;
     Bar working = bar;
     switch (bar_transform_params(chart.style, {}).kind) {
         case BarTransform::Kind::None: break;
@@ -256,11 +252,13 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
                 ++chart.data_version;
             }
             follow_right_edge(chart, old_right, old_len);
-            return;
+            return raw_merge;
         }
     }
+    // A working bar that comes out the same from a changed raw bar still
+    // steps the studies, as any replaced bar does.
     const MergeResult merged = merge_bar(chart.bars, working);
-    if (merged == MergeResult::Ignored) return;
+    if (merged == MergeResult::Ignored) return raw_merge;
     if (merged == MergeResult::Appended) {
         std::uint8_t flag = 1;
         if (chart.bars.size() >= 2 && core::is_intraday(chart.tf.unit)) {
@@ -275,6 +273,7 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
     for (StudyEntry& s : chart.studies)
         series::compute_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                               chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+    return raw_merge;
 }
 
 void apply_chart_data_event(Chart& chart, data::HubEvent event) {
@@ -313,11 +312,20 @@ void apply_chart_data_event(Chart& chart, data::HubEvent event) {
     }
     if (divert_to_replay(chart, event)) return;
     if (auto* history = std::get_if<ev::ChartBars>(&event)) {
+        if (!chart.raw_bars.empty() && series::same_bars(chart.raw_bars, history->bars)) {
+            // A reconnect's backfill that brought nothing new: the bars, the
+            // studies and the view stay; only what the answer says of older
+            // bars is taken.
+            chart.no_older_history = history->exhausted;
+            chart.older_history_requested = false;
+            return;
+        }
         ++chart.data_version;
         set_chart_bars(chart, std::move(history->bars), history->exhausted);
     } else if (auto* live = std::get_if<ev::LiveBar>(&event)) {
-        ++chart.data_version;
-        apply_live_bar(chart, live->bar);
+        // The last bar sent again unchanged is no new data: the studies, the
+        // tester's runs and the scripts follow the data version.
+        if (apply_live_bar(chart, live->bar) != MergeResult::Unchanged) ++chart.data_version;
     } else if (auto* status = std::get_if<ev::ChartStatus>(&event)) {
         chart.status = status_of(*status);
     } else if (auto* lot = std::get_if<ev::LotSize>(&event)) {

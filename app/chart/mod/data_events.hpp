@@ -19,10 +19,12 @@ namespace orv::app {
 struct Chart;
 struct ChartCompare;
 
-enum class MergeResult : std::uint8_t { Replaced, Appended, Ignored };
+enum class MergeResult : std::uint8_t { Replaced, Appended, Ignored, Unchanged };
 
 // One bar into a list: the same open time as the last bar replaces it, a
-// later time appends, an earlier one is ignored.
+// later time appends, an earlier one is ignored. The last bar sent again with
+// every field the same (series::same_bar) is unchanged: a feed resends its
+// last bar while nothing trades, and that is no new data.
 MergeResult merge_bar(std::vector<series::Bar>& bars, const series::Bar& bar);
 
 void apply_chart_data_event(Chart& chart, data::HubEvent event);
@@ -35,8 +37,9 @@ void apply_compare_data_event(std::vector<ChartCompare>& compares, data::HubEven
 void set_chart_bars(Chart& chart, std::vector<series::Bar> bars, bool no_older_history);
 // One live bar: the last working bar and one incremental step of each study;
 // brick chart types extend their elements from where they stood before the
-// newest raw bar (and rebuild only what changed under the studies).
-void apply_live_bar(Chart& chart, const series::Bar& bar);
+// newest raw bar (and rebuild only what changed under the studies). Returns
+// how the bar merged into the raw bars: an unchanged bar touches nothing.
+MergeResult apply_live_bar(Chart& chart, const series::Bar& bar);
 // Everything derived from the raw bars, recomputed.
 void rebuild_chart_series(Chart& chart);
 
