@@ -18,11 +18,15 @@ namespace orv::base {
 
 namespace {
 
-std::once_flag g_start_once;
-std::chrono::steady_clock::time_point g_start;
+// The start's time since the steady clock's epoch; 0 until it is marked.
+std::atomic<std::chrono::steady_clock::rep> g_start{0};
 
 std::once_flag g_path_once;
 std::atomic<const std::filesystem::path*> g_path{nullptr};
+// Every path exchange_log_path stored, never freed: a writer may still hold
+// the one before. A deque keeps its elements where they are as it grows.
+std::mutex g_exchanged_mutex;
+std::deque<std::filesystem::path>* g_exchanged = nullptr;
 
 constexpr std::size_t kTrailLines = 30;
 std::mutex g_trail_mutex;
@@ -55,12 +59,13 @@ void write_all(int fd, const std::string& s) {
 }  // namespace
 
 void mark_process_start() {
-    std::call_once(g_start_once, [] { g_start = std::chrono::steady_clock::now(); });
+    std::chrono::steady_clock::rep unset = 0;
+    g_start.compare_exchange_strong(unset, std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 std::chrono::steady_clock::time_point process_start() {
     mark_process_start();
-    return g_start;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_start.load()));
 }
 
 void set_log_path(std::filesystem::path path) {
@@ -68,6 +73,18 @@ void set_log_path(std::filesystem::path path) {
 }
 
 const std::filesystem::path* log_path() { return g_path.load(); }
+
+std::optional<std::filesystem::path> exchange_log_path(std::optional<std::filesystem::path> path) {
+    const std::filesystem::path* next = nullptr;
+    if (path) {
+        std::lock_guard lock(g_exchanged_mutex);
+        if (g_exchanged == nullptr) g_exchanged = new std::deque<std::filesystem::path>;
+        next = &g_exchanged->emplace_back(std::move(*path));
+    }
+    const std::filesystem::path* before = g_path.exchange(next);
+    if (before == nullptr) return std::nullopt;
+    return *before;
+}
 
 void note_action(std::string_view text) {
     // Whole milliseconds since the start plus one, so the very first millisecond is not 0.
@@ -83,6 +100,13 @@ void note_action(std::string_view text) {
     } catch (...) {
         g_trail_broken = true;
     }
+}
+
+void restart_diagnostics() {
+    g_start.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::lock_guard lock(g_trail_mutex);
+    g_trail.clear();
+    g_trail_broken = false;
 }
 
 std::vector<std::string> recent_actions() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,21 @@ void mark_process_start();
 // Set once; later calls are ignored. Unset, entries go to standard error only.
 void set_log_path(std::filesystem::path path);
 const std::filesystem::path* log_path();
+// Points the log at `path` (none: standard error only) whatever was set, and
+// gives back what was set. For the tests, which run many in one process: each
+// keeps its log in a folder of its own and puts back the one it found
+// (tests/support/process_state.hpp). An earlier path stays valid for a writer
+// still holding it.
+std::optional<std::filesystem::path> exchange_log_path(std::optional<std::filesystem::path> path);
 
 // Adds one line to the in-memory trail of the 30 newest actions.
 void note_action(std::string_view text);
 // The trail's lines as they stand, oldest first (empty once broken).
 std::vector<std::string> recent_actions();
+// Starts the trail anew, empty and counting its seconds from now, as at the
+// program's start: for the tests of the log's entries, which run among many
+// in one process.
+void restart_diagnostics();
 
 // Writes one log entry (time stamp, tag, text, the recent-actions trail) to
 // standard error and, once the path is set, appends it to the log file with a

@@ -87,6 +87,18 @@ void BarCacheRegistry::shutdown(std::chrono::milliseconds lock_wait) {
     }
 }
 
+void BarCacheRegistry::reopen() {
+    std::lock_guard lock(m_);
+    closed_ = false;
+    // A cache still held is shut down for good; an open makes a new one.
+    caches_.clear();
+}
+
+bool BarCacheRegistry::closed() {
+    std::lock_guard lock(m_);
+    return closed_;
+}
+
 BarCacheRegistry& bar_cache_registry() {
     static BarCacheRegistry registry;
     return registry;

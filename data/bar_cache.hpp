@@ -61,6 +61,10 @@ public:
     CacheResult<BarCacheHandle> open(const std::filesystem::path& folder);
     // Closes every live cache; later opens fail with "cache is shutting down".
     void shutdown(std::chrono::milliseconds lock_wait = kExitLockWait);
+    // After a shutdown, opens make caches anew. For the tests, which end one
+    // workspace after another in one process; the program shuts down once.
+    void reopen();
+    bool closed();
 
 private:
     std::mutex m_;

@@ -1,6 +1,7 @@
 #include "agent/programs.hpp"
 
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -95,11 +96,8 @@ TEST(AgentCliCommand, OnlyClaudeCodesOwnSessionVariablesAreDropped) {
 }
 
 TEST(AgentCliCommand, SetsOrRemovesTheConfigFolderAndDropsClaudeSessionVariables) {
-    ::setenv("CLAUDECODE", "1", 1);
-    ::setenv("CLAUDE_CODE_ENTRYPOINT", "x", 1);
-    ::setenv("CLAUDE_CODE_", "x", 1);
-    ::setenv("CLAUDE_CODEX", "kept", 1);
-    ::setenv("CODEX_HOME", "/inherited", 1);
+    const ::orv::test::EnvScope session("CLAUDECODE", "1"), entry("CLAUDE_CODE_ENTRYPOINT", "x"),
+        bare("CLAUDE_CODE_", "x"), other("CLAUDE_CODEX", "kept"), home("CODEX_HOME", "/inherited");
     auto has = [](const std::vector<std::string>& env, std::string_view entry) {
         return std::ranges::find(env, entry) != env.end();
     };
@@ -110,8 +108,6 @@ TEST(AgentCliCommand, SetsOrRemovesTheConfigFolderAndDropsClaudeSessionVariables
     EXPECT_TRUE(has(codex, "CLAUDE_CODEX=kept"));
     const auto claude = platform::child_environment(agent_cli_command(AgentKind::Claude, "/bin/claude", "/cfg"));
     EXPECT_TRUE(has(claude, "CLAUDE_CONFIG_DIR=/cfg"));
-    for (const char* v : {"CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "CLAUDE_CODE_", "CLAUDE_CODEX", "CODEX_HOME"})
-        ::unsetenv(v);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/theme.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct ModelProbeApp : ::testing::Test {
     std::unique_ptr<App>& app = harness.app;
     RecordingPainter painter;
 
-    void TearDown() override { ::unsetenv("ORVANTIS_CLAUDE"); }
+    ::orv::test::EnvScope claude{"ORVANTIS_CLAUDE"};
     void draw() {
         painter.clear();
         harness.frames.frame([&] {
@@ -54,7 +55,7 @@ TEST_F(ModelProbeApp, OpeningTheModelMenuAsksTheProgramOnceAndShowsItsModels) {
             "\"response\":{\"models\":[{\"value\":\"quill\",\"resolvedModel\":\"claude-quill-9\",\"displayName\":"
             "\"Quill Nine\"}]}}}'\n"
             "exec sleep 600");
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    claude.set(program.string());
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
     ASSERT_TRUE(test::wait_until([&] {
         draw();

@@ -22,12 +22,14 @@
 #include "app/theme.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace orv::app {
 namespace {
@@ -44,15 +46,13 @@ struct AgentPanelApp : ::testing::Test {
     std::unique_ptr<App>& app = harness.app;
     RecordingPainter painter;
 
-    void TearDown() override {
-        ::unsetenv("ORVANTIS_CLAUDE");
-        ::unsetenv("ANTHROPIC_MODEL");
-    }
+    // Each test sets them as it needs; the model one as a user may have.
+    ::orv::test::EnvScope claude{"ORVANTIS_CLAUDE"};
+    ::orv::test::EnvScope model{"ANTHROPIC_MODEL"};
     // A signed-in fake Claude Code and the panel on its empty chat.
     void open_chat_view() {
-        ::setenv("ORVANTIS_CLAUDE",
-                 agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(),
-                 1);
+        claude.set(
+            agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").string());
         ASSERT_TRUE(
             test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
         ASSERT_TRUE(draw_until("What shall we look at?"));
@@ -85,7 +85,7 @@ struct AgentPanelApp : ::testing::Test {
 };
 
 TEST_F(AgentPanelApp, WithoutAnAgentProgramThePanelSaysNotInstalled) {
-    ::setenv("ORVANTIS_CLAUDE", (dir / "nowhere" / "claude").c_str(), 1);
+    claude.set((dir / "nowhere" / "claude").string());
     ASSERT_TRUE(draw_until("Choose your agent"));
     EXPECT_TRUE(shows("Not installed"));
     click("Claude");
@@ -117,7 +117,7 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
             "/answer'\n"
             "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0.5}'\n"
             "read -r rest\n");
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    claude.set(program.string());
     const auto attached = dir / "notes.txt";
     std::ofstream(attached) << "levels";
 
@@ -276,7 +276,7 @@ TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
             "if [ \"$1 $2\" = 'auth login' ]; then echo 'Visit https://example.test/oauth?c=1 to sign in'; "
             "read -r code; printf '%s' \"$code\" > '" +
             d + "/signed'; exit 0; fi\n");
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    claude.set(program.string());
     ASSERT_TRUE(draw_until("Choose your agent"));
     click("Claude");
     ASSERT_TRUE(draw_until("Sign in to Claude Code"));
@@ -290,8 +290,7 @@ TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
 }
 
 TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
-    ::setenv("ORVANTIS_CLAUDE",
-             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    claude.set(agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").string());
     ASSERT_TRUE(test::wait_until([&] { return chat_store_ready(agent_context(*app)); }));
     ASSERT_TRUE(stage_agent_sample_chat(agent_context(*app)));
     ASSERT_TRUE(draw_until("Allow"));
@@ -306,8 +305,7 @@ TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
 }
 
 TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
-    ::setenv("ORVANTIS_CLAUDE",
-             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    claude.set(agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").string());
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(agent_context(*app)); }));
     book().limits = {{"5-hour", 0.42, 0}};
     agent::Chat& chat = book().chats.back();
@@ -329,9 +327,8 @@ TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
 TEST_F(AgentPanelApp, ASignInCheckWithoutAnAnswerIsSaidInAnEmptyChatAndInOneWithMessages) {
     const std::string message = "Claude Code did not say in time whether it is signed in.";
     for (bool with_messages : {false, true}) {
-        ::setenv("ORVANTIS_CLAUDE",
-                 agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(),
-                 1);
+        claude.set(
+            agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").string());
         ASSERT_TRUE(
             test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
         if (with_messages) {
@@ -371,7 +368,7 @@ TEST_F(AgentPanelApp, FilesDroppedOverThePanelAreAttachedOnceAndFoldersLeftOut) 
 }
 
 TEST_F(AgentPanelApp, TheModelPillNamesTheProgramsOwnDefault) {
-    ::setenv("ANTHROPIC_MODEL", "haiku", 1);
+    model.set("haiku");
     open_chat_view();
     EXPECT_EQ(agent_panel(*app).agent_models.at(agent::AgentKind::Claude), "claude-haiku-5-5");
     EXPECT_TRUE(shows("Haiku 5.5"));
@@ -498,8 +495,7 @@ TEST_F(AgentPanelApp, AfterAnAgentSwitchTheChatViewSlidesUpAndFadesIn) {
 }
 
 TEST_F(AgentPanelApp, ThePickersCardsSlideInAndThePickedOneMovesIntoTheHeader) {
-    ::setenv("ORVANTIS_CLAUDE",
-             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    claude.set(agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").string());
     harness.frames.set_frame_seconds(0.05);
     ASSERT_TRUE(draw_until("Choose your agent"));
     auto& ps = agent_panel(*app);
@@ -544,11 +540,8 @@ TEST_F(AgentPanelApp, APastedPictureIsAttachedAsAFileAndItsAbsenceIsSaid) {
     open_chat_view();
     // The desktop's clipboard helper, as the composer finds it on the search path.
     agent::test_support::write_fake_program(dir / "paste-bin", "xclip", R"(printf '\211PNG\r\n\032\nDATA')");
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const char* old_tmp = std::getenv("TMPDIR");
-    const std::string kept_tmp = old_tmp ? old_tmp : "";
-    ::setenv("PATH", (dir / "paste-bin").c_str(), 1);
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    std::optional<::orv::test::EnvScope> search_path(std::in_place, "PATH", (dir / "paste-bin").string());
+    std::optional<::orv::test::EnvScope> tmp(std::in_place, "TMPDIR", dir.path().string());
     click("Ask Claude…");
     ImGui::SetClipboardText("");
     harness.frames.key_press(ImGuiKey_V, ImGuiMod_Ctrl);
@@ -563,9 +556,8 @@ TEST_F(AgentPanelApp, APastedPictureIsAttachedAsAFileAndItsAbsenceIsSaid) {
         draw();
         return shows(std::string(kNoImageHelper));
     });
-    ::setenv("PATH", old_path.c_str(), 1);
-    if (old_tmp) ::setenv("TMPDIR", kept_tmp.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    search_path.reset();
+    tmp.reset();
     ASSERT_TRUE(attached);
     const std::string path = book().composer.attachments[0];
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "orvantis-pasted");
@@ -590,7 +582,8 @@ TEST_F(AgentPanelApp, AddFilesOpensTheDesktopsDialogOnceAndAttachesWhatWasChosen
                                                 "printf '%s\\n%s\\n' '" +
                                                 a.string() + "' '" + b.string() + "'");
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", ((dir / "dialog-bin").string() + ":" + old_path).c_str(), 1);
+    std::optional<::orv::test::EnvScope> search_path(std::in_place, "PATH",
+                                                     (dir / "dialog-bin").string() + ":" + old_path);
     const std::string clip = icon::text(icon::kPaperclip);
     click(clip);
     click(clip);  // a second click while the dialog is open
@@ -599,7 +592,7 @@ TEST_F(AgentPanelApp, AddFilesOpensTheDesktopsDialogOnceAndAttachesWhatWasChosen
         draw();
         return book().composer.attachments.size() == 2;
     });
-    ::setenv("PATH", old_path.c_str(), 1);
+    search_path.reset();
     ASSERT_TRUE(attached);
     EXPECT_EQ(book().composer.attachments, (std::vector<std::string>{a.string(), b.string()}));
     EXPECT_EQ(test::read_all(dir / "runs"), "run\n");
@@ -608,20 +601,16 @@ TEST_F(AgentPanelApp, AddFilesOpensTheDesktopsDialogOnceAndAttachesWhatWasChosen
 
 TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInThere) {
     const auto d = dir.path().string();
-    const char* old_home = std::getenv("HOME");
-    const std::string kept_home = old_home ? old_home : "";
-    ::setenv("HOME", d.c_str(), 1);
+    std::optional<::orv::test::EnvScope> home(std::in_place, "HOME", d);
     const auto work = dir / ".claude-work";
     std::filesystem::create_directories(work);
     std::ofstream(work / "settings.json") << R"({"model":"opus"})";
     std::filesystem::create_directories(dir / ".claude-old");  // nothing signed in there: not offered
-    ::setenv("ORVANTIS_CLAUDE",
-             agent::test_support::write_fake_program(
-                 dir / "bin", "claude",
-                 "if [ \"$1\" = auth ]; then printf '%s\\n' \"${CLAUDE_CONFIG_DIR:-default}\" >> '" + d +
-                     "/auth_dirs'; echo '{\"loggedIn\":true}'; exit 0; fi\n")
-                 .c_str(),
-             1);
+    claude.set(agent::test_support::write_fake_program(
+                   dir / "bin", "claude",
+                   "if [ \"$1\" = auth ]; then printf '%s\\n' \"${CLAUDE_CONFIG_DIR:-default}\" >> '" + d +
+                       "/auth_dirs'; echo '{\"loggedIn\":true}'; exit 0; fi\n")
+                   .string());
     const auto auth_dirs = dir / "auth_dirs";
     const std::string work_chip = icon::text(kUserCircleGlyph) + "  work";
     const std::string default_chip = icon::text(kUserCircleGlyph) + "  Default";
@@ -664,8 +653,7 @@ TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInT
     const std::size_t chats_again = book().chats.size();
     // Back to the default while the new chat is still empty: only its folder changes.
     if (first) pick(default_chip);
-    if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
-    else ::unsetenv("HOME");
+    home.reset();
 
     ASSERT_TRUE(first);
     EXPECT_TRUE(signed_there) << test::read_all(auth_dirs);

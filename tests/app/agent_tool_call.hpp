@@ -11,6 +11,7 @@
 #include "tests/agent/fake_program.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 #include "data/json.hpp"
@@ -56,7 +57,7 @@ inline std::vector<nlohmann::json> run_fake_agent_turn(App& app, const std::file
     const std::string body =
         "read -r turn\n" + calls + "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
     const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    const ::orv::test::EnvScope claude("ORVANTIS_CLAUDE", program.string());
     auto& agents = app_agents(app);
     agent::Chat chat;
     chat.id = chat_id;
@@ -71,7 +72,7 @@ inline std::vector<nlohmann::json> run_fake_agent_turn(App& app, const std::file
         agent::agent_session_pump(agents.state, *host);
         return !agents.state.book.chats.back().busy;
     });
-    ::unsetenv("ORVANTIS_CLAUDE");
+    claude.set(std::nullopt);
     EXPECT_TRUE(ended) << "the fake agent's turn never ended";
     std::vector<nlohmann::json> answers;
     if (!ended) return answers;

@@ -36,6 +36,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -967,14 +968,11 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
     for (const auto& c : tabs) EXPECT_EQ(call("open_panel", c.args), c.result) << c.args.dump();
     EXPECT_EQ(app->arrangement.tab, BottomTab::Editor);
 
-    const char* headless = std::getenv("ORVANTIS_HEADLESS");
-    const std::string kept = headless ? headless : "";
-    ::setenv("ORVANTIS_HEADLESS", "1", 1);
+    const test::EnvScope headless("ORVANTIS_HEADLESS", "1");
     EXPECT_EQ(call("snapshot", json::object()), agent::tool_error_result("There's no window to take a picture of."));
-    ::unsetenv("ORVANTIS_HEADLESS");
+    headless.set(std::nullopt);
     EXPECT_EQ(dispatch("snapshot", json::object()), std::nullopt);
     EXPECT_EQ(dispatch("snapshot", json::object()), std::nullopt);
-    if (headless) ::setenv("ORVANTIS_HEADLESS", kept.c_str(), 1);
     ASSERT_EQ(pending().size(), 2u);
     EXPECT_EQ(app->snapshot.request, SnapshotTarget::Agent);
     for (auto& p : pending()) EXPECT_EQ(std::get<agent::DataWait>(p.kind).poll(false), std::nullopt);
@@ -991,7 +989,6 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
     EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(true),
               agent::tool_error_result("Couldn't take a picture of the chart (is the window minimised?)."));
     EXPECT_FALSE(app->snapshot.request.has_value());
-    if (headless) ::setenv("ORVANTIS_HEADLESS", kept.c_str(), 1);
 }
 
 TEST_F(AgentToolHandlers, AFakeAgentsTurnMakesAWatchlistAndDrawsOnTheRealChart) {

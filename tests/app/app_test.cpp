@@ -20,7 +20,9 @@
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 #include "app/frame.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/headless_frame.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -36,11 +38,12 @@ namespace {
 // An application object as the window builds it, without a window.
 struct AppFixture : ::testing::Test {
     test::TempDir dir;
+    ::orv::test::LogPathScope log_here{dir / "log"};
+    ::orv::test::AppEndScope app_end;
     test::HeadlessFrame frames{{800, 600}};
     std::optional<core::Workspace> slot;
 
     void SetUp() override {
-        base::set_log_path(dir / "log");
         install_panic_log_hook();
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
@@ -335,7 +338,8 @@ namespace {
 TEST(AppNotices, AnEmptyWorkspaceFileSetAsideIsAnnounced) {
     test::TempDir dir;
     test::HeadlessFrame frames{{800, 600}};
-    base::set_log_path(dir / "log");
+    const ::orv::test::LogPathScope log_here(dir / "log");
+    const ::orv::test::AppEndScope app_end;
     const auto db = dir / "orvantis.db";
     std::ofstream(db).close();
     // Only a file that has stood empty for a while counts as left behind.
@@ -351,7 +355,6 @@ TEST(AppNotices, AnEmptyWorkspaceFileSetAsideIsAnnounced) {
     ASSERT_FALSE(app->notes.list.empty());
     EXPECT_EQ(app->notes.list.front().title, "A new workspace was started");
     EXPECT_NE(app->notes.list.front().body.find("orvantis.db.empty"), std::string::npos);
-    data::shutdown_bar_caches();
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "app/widgets/panel_env.hpp"
 #include "base/diag.hpp"
 #include "data/bar_cache.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/headless_frame.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/ui_driver.hpp"
 
@@ -29,13 +31,17 @@ namespace orv::app::testing_util {
 
 struct AppHarness {
     test::TempDir dir;
+    test::LogPathScope log_here{dir / "log"};
+    test::AppEndScope app_end;
     test::HeadlessFrame frames{{1440, 900}, test::HeadlessFrame::Fonts::Handed};
     std::unique_ptr<App> app;
 
     // `onboarding_done`: the normal window, whatever the start-up decided
-    // (a still scene that names the welcome keeps it).
-    explicit AppHarness(bool demo = true, bool onboarding_done = true) {
-        base::set_log_path(dir / "log");
+    // (a still scene that names the welcome keeps it). `still`: the scene
+    // staged as the program stages ORVANTIS_STILL, which it reads as it starts.
+    explicit AppHarness(bool demo = true, bool onboarding_done = true, const char* still = nullptr) {
+        std::optional<test::EnvScope> staged;
+        if (still) staged.emplace("ORVANTIS_STILL", still);
         std::optional<core::Workspace> slot;
         CreationContext context{frames.ui(), frames.fonts(), nullptr};
         auto made = create_app(context, slot, dir.path(), demo);
@@ -43,12 +49,9 @@ struct AppHarness {
         app.reset(static_cast<App*>(made->release()));
         if (onboarding_done) app->onboarding.phase = OnboardingPhase::Done;
     }
-    // The application goes first, then the bar caches close, while the
-    // workspace folder still exists.
-    ~AppHarness() {
-        app.reset();
-        data::shutdown_bar_caches();
-    }
+    // The application goes first, then the bar caches close (app_end),
+    // while the workspace folder still exists.
+    ~AppHarness() { app.reset(); }
 };
 
 // Driver frames of the active chart's scripts until every one has compiled or

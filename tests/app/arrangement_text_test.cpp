@@ -7,6 +7,7 @@
 #include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <fstream>
@@ -130,7 +131,7 @@ TEST(ArrangementText, SizesOutOfRangeFallBackToTheFieldDefault) {
 // writes the defaults over it, and every fallback leaves a log line.
 TEST(ArrangementText, UnreadableStoredTextIsKeptAsideAndLogged) {
     test::TempDir dir;
-    base::set_log_path(dir / "log");
+    const ::orv::test::LogPathScope log_here(dir / "log");
     { std::ofstream(dir / kWindowStoreName) << R"json({"layout": "(magnet:true", "imgui": "x"})json"; }
     {
         WindowStore store(dir / kWindowStoreName);

@@ -5,6 +5,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "base/base64.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -143,9 +144,7 @@ TEST(ChartImagePick, TheDialogIsTheDesktopsOwnStartedWithAnArgumentVector) {
 // keeps its arguments, one a line.
 struct FakeChooserPath {
     test::TempDir dir;
-    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    FakeChooserPath() { ::setenv("PATH", dir.path().c_str(), 1); }
-    ~FakeChooserPath() { ::setenv("PATH", saved.c_str(), 1); }
+    ::orv::test::EnvScope search_path{"PATH", dir.path().string()};
     void install(const char* name, const std::string& prints, int exit_code) {
         const auto path = dir / name;
         std::ofstream script(path);

@@ -19,7 +19,9 @@
 #include "engine/strategy_study.hpp"
 #include "script/engine.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ namespace {
 
 struct ScriptsAppFixture : ::testing::Test {
     test::TempDir dir;
+    ::orv::test::LogPathScope log_here{dir / "log"};
+    ::orv::test::AppEndScope app_end;
     ImGuiContext* imgui = ImGui::CreateContext();
     UiContext ui;
     FontAtlas fonts;
@@ -41,7 +45,6 @@ struct ScriptsAppFixture : ::testing::Test {
 
     void SetUp() override {
         ImGui::GetIO().IniFilename = nullptr;
-        base::set_log_path(dir / "log");
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         slot = std::move(*ws);

@@ -1,5 +1,6 @@
 #include "app/window/desktop.hpp"
 #include "base/diag.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(Desktop, OnlyWebLinksAreOpened) {
 
 TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
     test::TempDir dir;
-    ::setenv("ORVANTIS_HEADLESS", "", 1);
-    base::set_log_path(dir / "log");
+    const ::orv::test::EnvScope headless_run("ORVANTIS_HEADLESS", "");
+    const ::orv::test::LogPathScope log_here(dir / "log");
     ASSERT_TRUE(headless());
     open_link("https://example.com");
     open_link("file:///etc/passwd");
@@ -58,7 +59,7 @@ TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
 
 TEST(Desktop, FailureTextNamesTheLogOnlyWhenTheEntryIsThere) {
     EXPECT_EQ(startup_failure_text("Broken.", true), "Broken.");
-    base::set_log_path("/w/orvantis-diagnostics.log");
+    const ::orv::test::LogPathScope log_here("/w/orvantis-diagnostics.log");
     EXPECT_EQ(startup_failure_text("Broken.", true), "Broken.\n\nDetails are in /w/orvantis-diagnostics.log");
     EXPECT_EQ(startup_failure_text("Broken.", false), "Broken.");
 }
@@ -66,7 +67,7 @@ TEST(Desktop, FailureTextNamesTheLogOnlyWhenTheEntryIsThere) {
 // A log file that cannot be written (its folder is missing) is not named.
 TEST(Desktop, StartupFailureNamesTheLogOnlyWhenWritten) {
     test::TempDir dir;
-    base::set_log_path(dir / "missing" / "log");
+    const ::orv::test::LogPathScope log_here(dir / "missing" / "log");
     EXPECT_EQ(log_startup_failure("Broken."), "Broken.");
     std::filesystem::create_directories(dir / "missing");
     EXPECT_EQ(log_startup_failure("Broken."), "Broken.\n\nDetails are in " + (dir / "missing" / "log").string());

@@ -5,6 +5,7 @@
 #include "base/thread.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,13 @@ using test::read_all;
 
 using namespace std::chrono_literals;
 
-// Each test runs in a process of its own, so each may set the log path once.
 struct LogFixture : ::testing::Test {
     test::TempDir dir;
     std::filesystem::path log = dir / kLogName;
+    ::orv::test::LogPathScope log_here{log};
     void SetUp() override {
-        base::mark_process_start();
-        base::set_log_path(log);
+        // The entries carry this test's actions only, timed from its start.
+        base::restart_diagnostics();
         install_panic_log_hook();
     }
 };

@@ -27,9 +27,7 @@ TEST(DialogMargins, TheTallestDialogsStandClearOfTheWindowsEdges) {
     for (const Scene& scene : scenes)
         for (const Vec2 size : {Vec2{1280.0f, 720.0f}, Vec2{1440.0f, 900.0f}, Vec2{2560.0f, 1440.0f}}) {
             SCOPED_TRACE(fmt::format("{} at {:.0f}x{:.0f}", scene.still, size.x, size.y));
-            ::setenv("ORVANTIS_STILL", scene.still, 1);
-            AppHarness h(true, true);
-            ::unsetenv("ORVANTIS_STILL");
+            AppHarness h(true, true, scene.still);
             App& app = *h.app;
             h.frames.resize(size);
             h.frames.set_frame_seconds(0.25);

@@ -13,8 +13,10 @@
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/headless_frame.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -31,19 +33,15 @@ using Clock = std::chrono::steady_clock;
 
 struct DrawingsStore : ::testing::Test {
     test::TempDir dir;
+    ::orv::test::LogPathScope log_here{dir / "log"};
+    ::orv::test::AppEndScope app_end;
     test::HeadlessFrame frames{{800, 600}};
     std::optional<core::Workspace> slot;
     std::unique_ptr<App> app;
     Clock::time_point t0 = Clock::now();
 
-    void SetUp() override {
-        base::set_log_path(dir / "log");
-        open();
-    }
-    void TearDown() override {
-        app.reset();
-        data::shutdown_bar_caches();
-    }
+    void SetUp() override { open(); }
+    void TearDown() override { app.reset(); }
     void open() {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
@@ -142,15 +140,8 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     drawings_store_write(*app, true, t0);
     written(t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
-    // The log's place is set once a process: where an earlier test of this
-    // process set it, the entry is read from the recent actions instead.
-    std::string log;
-    if (base::log_path() && *base::log_path() == dir / "log") {
-        std::ifstream in(*base::log_path());
-        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        for (const std::string& line : base::recent_actions()) log += line + "\n";
-    }
+    std::ifstream in(dir / "log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("couldn't save drawings: "), std::string::npos) << log;
     EXPECT_NE(log.find("no such table"), std::string::npos) << log;
     // The user is told once, not at every retry of a run of failures.

@@ -27,6 +27,7 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 
 namespace orv::app {
 namespace {
@@ -246,19 +247,12 @@ TEST(ExportImportPage, TheCountsHoldWhatIsOnScreen) {
 // prints the path it is given; ORVANTIS_HEADLESS is cleared meanwhile.
 struct FakeChooser {
     test::TempDir bin;
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    std::optional<std::string> headless =
-        std::getenv("ORVANTIS_HEADLESS") ? std::optional<std::string>(std::getenv("ORVANTIS_HEADLESS")) : std::nullopt;
+    test::EnvScope search_path{"PATH", bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
+    test::EnvScope shown{"ORVANTIS_HEADLESS", std::nullopt};
     explicit FakeChooser(const std::filesystem::path& prints) {
         agent::test_support::write_fake_program(
             bin.path(), "zenity",
             "echo \"$*\" >> '" + (bin / "runs").string() + "'\nprintf '%s\\n' '" + prints.string() + "'");
-        ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
-        ::unsetenv("ORVANTIS_HEADLESS");
-    }
-    ~FakeChooser() {
-        ::setenv("PATH", path.c_str(), 1);
-        if (headless) ::setenv("ORVANTIS_HEADLESS", headless->c_str(), 1);
     }
     std::string runs() { return test::read_all(bin / "runs"); }
 };
@@ -299,10 +293,11 @@ TEST(ExportImportPage, TheSourceCardsChooseAFileOrReceiveOne) {
     EXPECT_TRUE(d.shows("From a file"));
 
     // Unattended, the chooser is never started.
-    ::setenv("ORVANTIS_HEADLESS", "1", 1);
-    d.click("Choose file");
-    EXPECT_FALSE(app.export_page->choosing_import);
-    ::unsetenv("ORVANTIS_HEADLESS");
+    {
+        const test::EnvScope unattended("ORVANTIS_HEADLESS", "1");
+        d.click("Choose file");
+        EXPECT_FALSE(app.export_page->choosing_import);
+    }
 
     d.click("Receive");
     ASSERT_TRUE(app.export_page->receiving);
@@ -475,8 +470,14 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
 
     const std::uint16_t port = test::free_tcp_udp_port();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
+    // The receiver looks for the sender once: it is asked only once the sender listens.
+    using SendKind = data::transfer::SendEvent::Kind;
+    auto listening = std::make_shared<std::atomic<int>>(0);  // 1 listening, -1 failed
     data::transfer::SendSessionArgs args;
-    args.post = [](data::transfer::SendEvent) {};
+    args.post = [listening](data::transfer::SendEvent e) {
+        if (e.kind == SendKind::Ready) listening->store(1);
+        if (e.kind == SendKind::Failed && listening->load() == 0) listening->store(-1);
+    };
     args.outgoing = file;
     args.code = "907113";
     args.device_name = "Desk";
@@ -484,6 +485,12 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
     args.cancel = cancel;
     args.announce_to = std::vector<data::transfer::Ipv4Endpoint>{};
     std::thread sender([args = std::move(args)]() mutable { data::transfer::send_session_loop(std::move(args)); });
+    const bool ready = test::wait_until([&] { return listening->load() != 0; }) && listening->load() == 1;
+    if (!ready) {
+        cancel->store(true);
+        sender.join();
+    }
+    ASSERT_TRUE(ready) << "the sender never listened on " << port;
 
     PageDriver d{h};
     d.draw();

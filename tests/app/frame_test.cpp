@@ -7,7 +7,9 @@
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/headless_frame.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,12 @@ using Trace = std::vector<std::string_view>;
 
 struct FrameOrder : ::testing::Test {
     test::TempDir dir;
+    ::orv::test::LogPathScope log_here{dir / "log"};
+    ::orv::test::AppEndScope app_end;
     test::HeadlessFrame frames{{1440, 900}};
     std::unique_ptr<App> app;
 
     void SetUp() override {
-        base::set_log_path(dir / "log");
         std::optional<core::Workspace> slot;
         CreationContext context{frames.ui(), frames.fonts(), nullptr};
         auto made = create_app(context, slot, dir.path(), true);

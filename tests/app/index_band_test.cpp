@@ -28,9 +28,7 @@ TEST(IndexBand, EveryBandInViewShowsItsGroupsName) {
             for (const bool sidebar : {false, true}) {
                 SCOPED_TRACE(fmt::format("{} at {:.0f}x{:.0f}{}", still, size.x, size.y,
                                          sidebar ? " beside the watchlist" : ""));
-                ::setenv("ORVANTIS_STILL", still, 1);
-                AppHarness h(true, true);
-                ::unsetenv("ORVANTIS_STILL");
+                AppHarness h(true, true, still);
                 App& app = *h.app;
                 h.frames.resize(size);
                 if (sidebar) app.arrangement.widget = Widget::Watchlist;

@@ -34,6 +34,7 @@
 #include "core/markets.hpp"
 #include "core/timeframe.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -267,11 +268,11 @@ bool shows(const test::UiDriver& ui, std::string_view proof) {
 
 // The stand-in agent program, signed in, for both agents: the agent scenes
 // show the panel a user with an agent installed meets.
-void use_fake_agents() {
+struct FakeAgents {
     const std::string fake = std::string(ORV_SOURCE_DIR) + "/tests/support/fake_claude.sh";
-    ::setenv("ORVANTIS_CLAUDE", fake.c_str(), 1);
-    ::setenv("ORVANTIS_CODEX", fake.c_str(), 1);
-}
+    const test::EnvScope claude{"ORVANTIS_CLAUDE", fake};
+    const test::EnvScope codex{"ORVANTIS_CODEX", fake};
+};
 
 // One fault of a scene, where it was found.
 struct SweepFault {
@@ -292,10 +293,8 @@ std::vector<std::string> frame_faults(const test::UiDriver& ui) {
 // ORVANTIS_STILL, at the first size; the window is then resized, as a user
 // resizes it, which lays everything out anew in the next frame.
 std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
-    use_fake_agents();
-    ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
-    AppHarness h(true, false);
-    ::unsetenv("ORVANTIS_STILL");
+    const FakeAgents agents;
+    AppHarness h(true, false, std::string(scene.still).c_str());
     App& app = *h.app;
     put_scene_scripts(app, std::string(scene.still));
     for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
@@ -411,10 +410,8 @@ struct SeenScene {
 };
 
 SeenScene scene_picture(const std::string& still, std::span<const std::string_view> proofs) {
-    use_fake_agents();
-    ::setenv("ORVANTIS_STILL", still.c_str(), 1);
-    AppHarness h(true, false);
-    ::unsetenv("ORVANTIS_STILL");
+    const FakeAgents agents;
+    AppHarness h(true, false, still.c_str());
     App& app = *h.app;
     put_scene_scripts(app, still);
     for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
@@ -705,10 +702,8 @@ void moved_controls(const std::map<std::string, Rect>& was, const std::map<std::
 }
 
 std::vector<std::string> steady_faults(const SteadyScene& scene) {
-    use_fake_agents();
-    ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
-    AppHarness h(true, false);
-    ::unsetenv("ORVANTIS_STILL");
+    const FakeAgents agents;
+    AppHarness h(true, false, std::string(scene.still).c_str());
     App& app = *h.app;
     for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
     h.frames.resize(kSweepSizes[0]);
@@ -775,9 +770,7 @@ constexpr MenuScene kMenuScenes[] = {
 TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
     for (const MenuScene& scene : kMenuScenes) {
         SCOPED_TRACE(scene.still);
-        ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
-        AppHarness h(true, false);
-        ::unsetenv("ORVANTIS_STILL");
+        AppHarness h(true, false, std::string(scene.still).c_str());
         App& app = *h.app;
         for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
         h.frames.resize(kSweepSizes[1]);

@@ -20,6 +20,7 @@
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/chart_test_util.hpp"
+#include "tests/support/app_end.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -510,6 +511,7 @@ TEST(LayoutStoreInTheWindow, ADamagedLayoutThatReadsOpensAndDraws) {
 // so, goes on in a new layout and never writes over the row.
 TEST(LayoutStoreAtAStart, ALayoutThatCannotBeLoadedIsToldAndNeverWrittenOver) {
     ::orv::test::TempDir dir;
+    const ::orv::test::AppEndScope app_end;
     {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
@@ -536,8 +538,6 @@ TEST(LayoutStoreAtAStart, ALayoutThatCannotBeLoadedIsToldAndNeverWrittenOver) {
         EXPECT_EQ(stmt->column_text(0), "blob");
         EXPECT_EQ(stmt->column_text(1), "7B7D");
     }
-    app.reset();
-    data::shutdown_bar_caches();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/app_end.hpp"
 #include "app/chart_slot.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/notes/notes_state.hpp"
@@ -355,6 +356,7 @@ TEST(LayoutStore, PastTheLargestIdANewLayoutTakesTheFirstFreeOne) {
 
 TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     test::TempDir dir;
+    const ::orv::test::AppEndScope app_end;
     {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
@@ -373,8 +375,6 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     auto kept = core::load_layout(app->workspace, 5);
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
-    app.reset();
-    data::shutdown_bar_caches();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/workspace_locks.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
 
 TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     ::orv::test::TempDir dir;
-    base::set_log_path(dir / "log");
+    const ::orv::test::LogPathScope log_here(dir / "log");
     LockHolder window(dir.path(), core::kAppLockName);
     ASSERT_TRUE(window.held());
     base::ManualClock clock;
@@ -324,17 +325,13 @@ TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
     auto listener = answer_second_starts(dir.path(), asked, *lock);
     ASSERT_TRUE(listener);
     // What a test or still-picture run would set keeps a start to itself.
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const char* name :
-         {"ORVANTIS_HEADLESS", "ORVANTIS_STILL", "ORVANTIS_EXIT_AFTER_FRAMES", "ORVANTIS_SCREENSHOT"})
-        if (const char* v = std::getenv(name)) {
-            kept.emplace_back(name, v);
-            ::unsetenv(name);
-        }
-    std::string program = "orvantis", option = "--data-dir", folder = dir.path().string();
-    char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
-    EXPECT_EQ(main(3, argv), 0);
-    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+    {
+        const ::orv::test::EnvScope headless("ORVANTIS_HEADLESS", std::nullopt), still("ORVANTIS_STILL", std::nullopt),
+            frames("ORVANTIS_EXIT_AFTER_FRAMES", std::nullopt), shot("ORVANTIS_SCREENSHOT", std::nullopt);
+        std::string program = "orvantis", option = "--data-dir", folder = dir.path().string();
+        char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
+        EXPECT_EQ(main(3, argv), 0);
+    }
     EXPECT_TRUE(asked->load());
     // It left the workspace as it was: the open window's log was not turned over.
     EXPECT_FALSE(std::filesystem::exists(dir / kLogName));

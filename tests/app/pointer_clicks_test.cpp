@@ -30,6 +30,7 @@
 #include "app/steps/steps.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/ui_driver.hpp"
 
@@ -132,15 +133,15 @@ TEST(PointerClicks, RangePresetsAndScaleTogglesWorkWithABottomTabOpen) {
 struct StandInChooser {
     test::TempDir dir;
     std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::orv::test::EnvScope search_path{"PATH"};
     explicit StandInChooser(const std::string& answer) {
         const auto path = dir / "zenity";
         std::ofstream script(path);
         script << "#!/bin/sh\nprintf '%s\\n' '" << answer << "'\n";
         script.close();
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        ::setenv("PATH", (dir.path().string() + ":" + saved).c_str(), 1);
+        search_path.set(dir.path().string() + ":" + saved);
     }
-    ~StandInChooser() { ::setenv("PATH", saved.c_str(), 1); }
 };
 
 TEST(PointerClicks, ExportWritesTheFileTheChooserNames) {

@@ -3,6 +3,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "base/diag.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,7 @@ namespace {
 
 // Runs the body with ORVANTIS_HEADLESS unset (headless runs show nothing), then restores it.
 struct ShownRun {
-    std::optional<std::string> saved;
-    ShownRun() {
-        if (const char* v = std::getenv("ORVANTIS_HEADLESS")) saved = v;
-        ::unsetenv("ORVANTIS_HEADLESS");
-    }
-    ~ShownRun() {
-        if (saved) ::setenv("ORVANTIS_HEADLESS", saved->c_str(), 1);
-    }
+    ::orv::test::EnvScope headless{"ORVANTIS_HEADLESS", std::nullopt};
 };
 
 TEST(RevealNotice, TheBodyNamesTheFolderAndTheReason) {
@@ -44,12 +38,10 @@ TEST(RevealNotice, TheBodyNamesTheFolderAndTheReason) {
 // A plain file whose path a folder cannot be made under, with shown runs.
 struct RevealFailing : ::testing::Test {
     test::TempDir dir;
+    ::orv::test::LogPathScope log_here{dir / "log"};
     ShownRun shown;
     NotesState notes;
-    void SetUp() override {
-        base::set_log_path(dir / "log");
-        std::ofstream(dir / "plain") << "a file, not a folder";
-    }
+    void SetUp() override { std::ofstream(dir / "plain") << "a file, not a folder"; }
 };
 
 TEST_F(RevealFailing, AFailureIsToldOnceWhileItsPopupShows) {

@@ -50,6 +50,7 @@
 #include "tests/app/script_chart.hpp"
 #include "tests/script/script_support.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
@@ -177,17 +178,8 @@ script::test::ShortBudgets fail_budgets(bool timed) {
 // A chart of the failing bars.
 test::ScriptChart fail_chart() { return test::ScriptChart(kFailSymbol, fail_bars(kFailBars)); }
 
-// The process's log, set here when nothing set it before.
-const fs::path& fail_log() {
-    static test::TempDir dir;
-    if (!base::log_path()) base::set_log_path(dir / "log");
-    // A test before this one in the process may have set it in a folder it has since removed.
-    fs::create_directories(base::log_path()->parent_path());
-    return *base::log_path();
-}
-
-std::size_t fail_log_count(const std::string& line) {
-    std::ifstream in(fail_log());
+std::size_t fail_log_count(const fs::path& log, const std::string& line) {
+    std::ifstream in(log);
     std::stringstream all;
     all << in.rdbuf();
     const std::string text = all.str();
@@ -306,6 +298,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
                         bool timed) {
     const std::string file = std::string("fails.") + lang.ext;
     test::TempDir dir;
+    const test::LogPathScope log_here(dir / "log");
     core::Workspace ws = *core::load_workspace(dir.path());
     engine::AlertRuntime rt;
     rt.scripts_dir = dir / "scripts";
@@ -329,7 +322,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
     s.generation = 1;
     const AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
     const std::string logged = "alert " + std::to_string(stored.id) + ": " + words;
-    const std::size_t logged_before = fail_log_count(logged);
+    const std::size_t logged_before = fail_log_count(dir / "log", logged);
     auto pass = [&](std::int64_t now) {
         auto values = [&](const engine::AlertEntry& e) { return alert_plot_values(rt, e.alert, env); };
         auto calls = [&](const engine::Alert& x) { return alert_script_calls(rt, x, env); };
@@ -348,7 +341,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
     EXPECT_TRUE(pass(3'000).empty());
     EXPECT_FALSE(alert_script_calls(rt, stored, env)) << "nor hands out its calls";
     EXPECT_EQ(alert_study_error(rt, stored.id), words) << "the alert's status line";
-    EXPECT_EQ(fail_log_count(logged) - logged_before, 1u) << "logged once";
+    EXPECT_EQ(fail_log_count(dir / "log", logged) - logged_before, 1u) << "logged once";
     EXPECT_EQ(stored.fired, 0u);
 }
 

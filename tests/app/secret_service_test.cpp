@@ -36,7 +36,8 @@ platform::FinishedRun run_inner(const std::string& test, const std::vector<std::
     c.args.assign(argv.begin() + 1, argv.end());
     env.emplace_back(kInner, "1");
     c.set_env = std::move(env);
-    c.unset_env = {"ORVANTIS_HEADLESS"};
+    // The run of one case is whole: a shard of the outer run's is not its own.
+    c.unset_env = {"ORVANTIS_HEADLESS", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
     c.err = platform::StreamSetting::Pipe;
     auto run = platform::run_with_limit(c, "", test::kHangDeadline * 2, 1 << 20);
     EXPECT_TRUE(run) << (run ? "" : run.error());

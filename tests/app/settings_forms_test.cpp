@@ -17,6 +17,7 @@
 #include "platform/credentials.hpp"
 #include "tests/support/fake_smtp.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_tls.hpp"
 
@@ -371,9 +372,7 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
 TEST(BackgroundAlerts, AfterARestartWritesTheDesktopsAutostartEntryAndRemovesIt) {
     FormsFixture f;
     test::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const ::orv::test::EnvScope config_home("XDG_CONFIG_HOME", config.path().string());
     const auto entry = config / "autostart" / "orvantis-alerts.desktop";
     AlertSwitches s = read_alert_switches(f.ws);
     const SetAtLogin desktop = desktop_login_entry(f.dir.path());
@@ -387,8 +386,6 @@ TEST(BackgroundAlerts, AfterARestartWritesTheDesktopsAutostartEntryAndRemovesIt)
     EXPECT_EQ(apply_background_mode(f.ws, s, BackgroundMode::Pause, desktop), "");
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(f.setting("alerts_at_login"), "off");
-    if (saved) ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(BackgroundAlerts, LoginCommandNamesOnlyAnotherWorkspace) {

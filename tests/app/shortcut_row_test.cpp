@@ -1,5 +1,6 @@
 #include "app/home_path.hpp"
 #include "app/widgets/shortcut_row.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,8 @@ TEST(ShortcutRow, KeysBecomeCapsAndHintsStayText) {
 
 // HOME for the length of one test.
 struct HomeIs {
-    std::optional<std::string> saved;
-    explicit HomeIs(const char* value) {
-        if (const char* h = std::getenv("HOME")) saved = h;
-        ::setenv("HOME", value, 1);
-    }
-    ~HomeIs() {
-        if (saved) ::setenv("HOME", saved->c_str(), 1);
-        else ::unsetenv("HOME");
-    }
+    ::orv::test::EnvScope home;
+    explicit HomeIs(const char* value) : home("HOME", value) {}
 };
 
 TEST(HomePath, UnderHomeReadsFromTilde) {

@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/fake_smtp.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
@@ -50,8 +51,8 @@ TEST(Shutdown, BackgroundProcessArguments) {
 
 TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
     test::TempDir dir;
-    ::setenv("ORVANTIS_STILL", "menu:layout", 1);
-    ::setenv("ORVANTIS_KEEP_ME", "yes", 1);
+    const test::EnvScope still("ORVANTIS_STILL", "menu:layout");
+    const test::EnvScope kept("ORVANTIS_KEEP_ME", "yes");
     auto out = dir / "env.txt";
     auto pid = platform::spawn_inheriting(
         // Written aside and renamed, so the file appears whole.

@@ -9,7 +9,6 @@
 #include "tests/support/ui_driver.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace orv::app::testing_util {
@@ -19,8 +18,7 @@ struct StagedWindow {
     test::UiDriver ui;
     // `size`: the window's size in points, as a user sizes it.
     explicit StagedWindow(const char* still, Vec2 size = {1440.0f, 900.0f})
-        : h((::setenv("ORVANTIS_STILL", still, 1), true), false), ui(h.frames, [this] { h.frames.app_frame(*h.app); }) {
-        ::unsetenv("ORVANTIS_STILL");
+        : h(true, false, still), ui(h.frames, [this] { h.frames.app_frame(*h.app); }) {
         h.frames.resize(size);
         h.frames.set_frame_seconds(0.25);
     }

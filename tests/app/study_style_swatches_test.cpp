@@ -17,9 +17,7 @@ namespace {
 using testing_util::AppHarness;
 
 TEST(StudyStyleSwatches, AFillsSwatchStandsInThePlotsColumn) {
-    ::setenv("ORVANTIS_STILL", "study-style", 1);
-    AppHarness h(true, true);
-    ::unsetenv("ORVANTIS_STILL");
+    AppHarness h(true, true, "study-style");
     App& app = *h.app;
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });

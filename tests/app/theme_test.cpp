@@ -3,6 +3,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "base/diag.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,7 @@ TEST(Theme, FailedSaveKeepsTheStoredTheme) {
 
 TEST(Theme, FailedSaveGoesToTheRecentActions) {
     test::TempDir dir;
-    base::set_log_path(dir / "log");
+    const ::orv::test::LogPathScope log_here(dir / "log");
     auto state = ThemeState::starting_with("Orvantis Dark");
     Recorder r;
     r.fail_with = "disk full";

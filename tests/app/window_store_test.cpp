@@ -1,6 +1,7 @@
 #include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(WindowStore, KeepsTextsByKeyAcrossRestarts) {
 // before the exit save replaces it, and the log says so.
 TEST(WindowStore, UnreadableFileIsKeptAsideAndLogged) {
     test::TempDir logs;
-    base::set_log_path(logs / "log");
+    const ::orv::test::LogPathScope log_here(logs / "log");
     const char* contents[] = {"", "not json", "[1,2]", "{\"layout\": \"x\"", "{\"layout\": \"(magnet:true)\", \"im"};
     const auto aside = std::string(kWindowStoreName) + ".bad";
     for (const char* text : contents) {
@@ -63,7 +64,7 @@ TEST(WindowStore, UnreadableFileIsKeptAsideAndLogged) {
 // blocks it: it is moved aside whole and the saves write the file again.
 TEST(WindowStore, AFolderOrAPipeInItsPlaceIsMovedAsideAndLogged) {
     test::TempDir logs;
-    base::set_log_path(logs / "log");
+    const ::orv::test::LogPathScope log_here(logs / "log");
     const auto aside = std::string(kWindowStoreName) + ".bad";
     const struct {
         const char* name;

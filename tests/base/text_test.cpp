@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::base {
@@ -177,7 +178,7 @@ TEST(Diag, EntryLayout) {
 
 TEST(Diag, TrailKeepsNewestThirtyAndLogAppends) {
     test::TempDir dir;
-    set_log_path(dir / "orvantis-diagnostics.log");
+    const test::LogPathScope log_here(dir / "orvantis-diagnostics.log");
     for (int i = 0; i < 35; ++i) note_action("action " + std::to_string(i));
     write_log_line("ALERTS", "couldn't open the workspace: x");
     std::ifstream in(dir / "orvantis-diagnostics.log");

@@ -1,4 +1,5 @@
 #include "core/secrets.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,10 @@ TEST(Secrets, LengthLimitInUtf16Units) {
 }
 
 TEST(Secrets, HeadlessMachineHasNoStoreAndNeverSaves) {
-    ::setenv("ORVANTIS_HEADLESS", "1", 1);
-    auto store = platform::open_system_credential_store();
-    ::unsetenv("ORVANTIS_HEADLESS");
+    auto store = [] {
+        const ::orv::test::EnvScope headless("ORVANTIS_HEADLESS", "1");
+        return platform::open_system_credential_store();
+    }();
     auto r = set_secret(*store, "email-smtp-password", "hunter2");
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "Couldn't access platform secure storage: no credential store in headless mode");
@@ -95,15 +97,11 @@ TEST(Secrets, HeadlessMachineHasNoStoreAndNeverSaves) {
 }
 
 TEST(Secrets, MachineWithoutSessionBusHasNoStore) {
-    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::optional<std::string> saved_bus = old ? std::optional<std::string>(old) : std::nullopt;
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> saved_run = run ? std::optional<std::string>(run) : std::nullopt;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    auto store = platform::open_system_credential_store();
-    if (saved_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus->c_str(), 1);
-    if (saved_run) ::setenv("XDG_RUNTIME_DIR", saved_run->c_str(), 1);
+    auto store = [] {
+        const ::orv::test::EnvScope bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        const ::orv::test::EnvScope runtime("XDG_RUNTIME_DIR", std::nullopt);
+        return platform::open_system_credential_store();
+    }();
     auto r = set_secret(*store, "alpaca-secret", "s");
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "Couldn't access platform secure storage: no session bus is running");

@@ -21,6 +21,7 @@
 #include "core/workspace.hpp"
 #include "platform/file_times.hpp"
 #include "platform/folders.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::core {
@@ -477,19 +478,12 @@ TEST(WorkspaceDb, StorageErrorTexts) {
 // Restores an environment variable when the test ends.
 class EnvGuard {
 public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~EnvGuard() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    void set(const char* v) { ::setenv(name_, v, 1); }
-    void unset() { ::unsetenv(name_); }
+    explicit EnvGuard(const char* name) : scope_(name) {}
+    void set(const char* v) { scope_.set(std::string(v)); }
+    void unset() { scope_.set(std::nullopt); }
 
 private:
-    const char* name_;
-    std::optional<std::string> old_;
+    ::orv::test::EnvScope scope_;
 };
 
 TEST(WorkspaceFolder, ChoiceOrder) {

@@ -15,6 +15,7 @@
 #include "data/cache_schema.hpp"
 #include "tests/data/cache_bars.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -148,14 +149,21 @@ TEST(BarCacheFiles, RebuildTakesTheFirstFreeBrokenName) {
 }
 
 TEST(BarCacheFiles, CorruptionHookRunsBeforeTheMarkerIsWritten) {
+    // The hook is set once a process and stays: it counts only while this
+    // test watches, so other tests' damage and a run again count nothing here.
     static int calls = 0;
     static fs::path watched;
     set_corruption_hook([] {
+        if (watched.empty()) return;
         ++calls;
         EXPECT_FALSE(fs::exists(watched / "bars.db.corrupt"));
     });
     TempDir dir;
+    calls = 0;
     watched = dir.path();
+    struct Unwatch {
+        ~Unwatch() { watched.clear(); }
+    } unwatch;
     ASSERT_TRUE(mark_bar_cache_damaged(dir.path()).has_value());
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(there(dir / "bars.db.corrupt"));
@@ -326,6 +334,28 @@ TEST(BarCacheShutdown, LaterOperationsRefuseAndTouchNoFile) {
     EXPECT_EQ(names_in(dir.path()), before);
 }
 
+// A registry opened again after its shutdown (the tests' next workspace in
+// the same process) makes its caches anew; a handle from before stays shut.
+TEST(BarCacheShutdown, AReopenedRegistryOpensAgainAndAnOldHandleStaysShut) {
+    TempDir dir;
+    BarCacheRegistry registry;
+    auto old = registry.open(dir.path());
+    ASSERT_TRUE(old && write_bars(*old, "A:B", k1m, minute_bars(3)).has_value());
+    registry.shutdown();
+    EXPECT_TRUE(registry.closed());
+    ASSERT_FALSE(registry.open(dir.path()).has_value());
+    registry.reopen();
+    EXPECT_FALSE(registry.closed());
+    auto again = registry.open(dir.path());
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    auto got = read_latest_bars(*again, "A:B", k1m, 10);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(got->size(), 3u);
+    auto stale = read_latest_bars(*old, "A:B", k1m, 10);
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(stale.error().message, kShuttingDownText);
+}
+
 TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     TempDir dir;
     BarCacheRegistry registry;
@@ -334,20 +364,17 @@ TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     auto held = lock_bar_cache(dir.path());  // another process sits on the lock file
     ASSERT_TRUE(held.has_value());
     TempDir logs;
-    orv::base::set_log_path(logs / "diagnostics.log");
-    const bool logging_here = orv::base::log_path() && *orv::base::log_path() == logs / "diagnostics.log";
+    const orv::test::LogPathScope log_here(logs / "diagnostics.log");
     auto start = std::chrono::steady_clock::now();
     registry.shutdown(std::chrono::milliseconds(200));
     EXPECT_LT(std::chrono::steady_clock::now() - start, orv::test::kHangDeadline);
     // Its marker stays locked until this process lets go of the cache.
     EXPECT_TRUE(there(dir / "bars.db.open"));
-    if (logging_here) {
-        std::ifstream in(logs / "diagnostics.log");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
-        EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
-        EXPECT_NE(text.find("still held by another process after 200 ms"), std::string::npos) << text;
-    }
+    std::ifstream in(logs / "diagnostics.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
+    EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
+    EXPECT_NE(text.find("still held by another process after 200 ms"), std::string::npos) << text;
 }
 
 // Several threads, each with its own connection, store and read their own

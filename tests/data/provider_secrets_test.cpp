@@ -1,6 +1,7 @@
 #include "data/provider_secrets.hpp"
 
 #include "core/secrets.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ void put(platform::MemoryCredentialStore& s, std::string_view entry, std::string
 }
 
 TEST(ProviderSecrets, GroupsArePresentOnlyWhenComplete) {
-    ::unsetenv("ORVANTIS_HEADLESS");
+    const ::orv::test::EnvScope headless("ORVANTIS_HEADLESS", std::nullopt);
     platform::MemoryCredentialStore store;
     put(store, "alpaca-key-id", "KEY");
     put(store, "oanda-token", "TOK");
@@ -41,9 +42,8 @@ TEST(ProviderSecrets, GroupsArePresentOnlyWhenComplete) {
     ASSERT_TRUE(d.oanda);
     EXPECT_FALSE(d.oanda->live);
 
-    ::setenv("ORVANTIS_HEADLESS", "", 1);
+    headless.set("");
     EXPECT_EQ(load_provider_secrets(settings, store), ProviderCredentials{});
-    ::unsetenv("ORVANTIS_HEADLESS");
 }
 
 TEST(ProviderSecrets, TastytradePairForm) {

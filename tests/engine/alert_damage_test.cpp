@@ -8,6 +8,7 @@
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,6 @@
 
 namespace orv::engine {
 namespace {
-
-// The process's log, set here when nothing set it before (it is set once).
-const std::filesystem::path& damage_log() {
-    static ::orv::test::TempDir dir;
-    if (!base::log_path()) base::set_log_path(dir / "log");
-    std::filesystem::create_directories(base::log_path()->parent_path());
-    return *base::log_path();
-}
 
 // A stored alert with every kind of field: text, numbers, flags and a condition.
 std::string stored_alert_text() {
@@ -46,7 +39,8 @@ RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
     damaged[bit / 8] = char(static_cast<unsigned char>(damaged[bit / 8]) ^ (1u << (bit % 8)));
 
     ::orv::test::TempDir dir;
-    const std::string logged_before = ::orv::test::read_all(damage_log());
+    const ::orv::test::LogPathScope log_here(dir / "log");
+    const std::string logged_before = ::orv::test::read_all(dir / "log");
     auto opened = core::load_workspace(dir.path() / "ws");
     RC_ASSERT(opened.has_value());
     core::Workspace ws = std::move(*opened);
@@ -73,7 +67,7 @@ RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
     RC_ASSERT(row.has_value());
     RC_ASSERT(row->json == damaged);
     const std::string line = base::unreadable_log_text(key, {damaged, read.error().message});
-    const std::string log = ::orv::test::read_all(damage_log());
+    const std::string log = ::orv::test::read_all(dir / "log");
     RC_ASSERT(::orv::test::count_of(log, line) == ::orv::test::count_of(logged_before, line) + 1);
     // What the user reads names the alert and why.
     const std::string told = unreadable_alert_text(rt.unreadable[0]);
@@ -86,7 +80,7 @@ RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
 // beside a damaged one is still watched.
 TEST(DamagedAlert, ADamagedRowBesideAGoodOneLeavesTheGoodOneWatched) {
     ::orv::test::TempDir dir;
-    (void)damage_log();
+    const ::orv::test::LogPathScope log_here(dir / "log");
     core::Workspace ws = *core::load_workspace(dir.path() / "ws");
     const std::string text = stored_alert_text();
     const auto bad = core::save_alert(ws, 0, text.substr(0, text.size() - 1));  // a torn write

@@ -1,6 +1,7 @@
 #include "platform/child_process.hpp"
 
 #include "tests/support/hang.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -55,9 +56,7 @@ TEST(RunWithLimit, GivesTheInputAndAMissingProgramIsAnError) {
 }
 
 TEST(ChildEnvironment, SetsRemovesAndDropsVariablesForTheChildOnly) {
-    ::setenv("ORV_CHILD_KEEP", "1", 1);
-    ::setenv("ORV_CHILD_GONE", "1", 1);
-    ::setenv("ORV_CHILD_DROPPED_A", "1", 1);
+    const test::EnvScope keep("ORV_CHILD_KEEP", "1"), gone("ORV_CHILD_GONE", "1"), dropped("ORV_CHILD_DROPPED_A", "1");
     ChildCommand c = shell_script("echo \"$ORV_CHILD_KEEP $ORV_CHILD_GONE $ORV_CHILD_DROPPED_A $ORV_CHILD_NEW\"");
     c.unset_env = {"ORV_CHILD_GONE"};
     c.set_env = {{"ORV_CHILD_NEW", "v w"}};

@@ -5,6 +5,7 @@
 #include "base/regular_file.hpp"
 #include "platform/lock_file.hpp"
 #include "platform/window_call.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -171,17 +172,10 @@ TEST(OwnFile, LocksAndTheWindowRecordAreNeverWrittenThroughAPlantedThing) {
 
 TEST(OwnFile, TheLogAndAFileWrittenBesideAnotherAreNotWrittenThroughAPlantedThing) {
     for_each_plant([](Planted& p, const Plant& plant) {
-        // The log's place is set once in a process: the planted thing is moved there and back.
-        static const fs::path log = [] {
-            const fs::path folder = fs::temp_directory_path() / ("orv-own-file-" + std::to_string(::getpid()));
-            fs::create_directories(folder);
-            base::set_log_path(folder / "orvantis.log");
-            return folder / "orvantis.log";
-        }();
-        ASSERT_TRUE(base::log_path() && *base::log_path() == log);
-        fs::rename(p.name, log);
-        EXPECT_FALSE(base::write_log_line("TEST", "a line for the log")) << plant.what;
-        fs::rename(log, p.name);
+        {
+            const test::LogPathScope log(p.name);
+            EXPECT_FALSE(base::write_log_line("TEST", "a line for the log")) << plant.what;
+        }
         expect_left_alone(p, plant, "log");
 
         // The name a replaced file is written under first can be guessed.
@@ -194,8 +188,6 @@ TEST(OwnFile, TheLogAndAFileWrittenBesideAnotherAreNotWrittenThroughAPlantedThin
         fs::rename(beside, p.name);
         expect_left_alone(p, plant, "replace_file");
     });
-    std::error_code ec;
-    fs::remove_all(base::log_path()->parent_path(), ec);
 }
 
 TEST(OwnFile, ARecordIsWrittenOnlyIntoTheUsersOwnRegularFile) {

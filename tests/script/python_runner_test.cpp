@@ -29,6 +29,7 @@
 #include "tests/script/script_support.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/marked_files.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::script::python {
@@ -645,7 +646,7 @@ std::optional<std::string> python_with_numpy() {
 TEST(PythonRunner, NumpyStartsUnderTheMemoryBound) {
     const auto python = python_with_numpy();
     if (!python) GTEST_SKIP() << "no Python with numpy is installed";
-    ::setenv("ORVANTIS_PYTHON", python->c_str(), 1);
+    const ::orv::test::EnvScope python_is("ORVANTIS_PYTHON", *python);
     {
         RunnerHarness h(R"PY(from orvantis import *
 import numpy as np
@@ -663,7 +664,6 @@ def compute(bars):
             EXPECT_EQ(c->out.plots[0].values[299], 1.0);
         }
     }
-    ::unsetenv("ORVANTIS_PYTHON");
 }
 
 // How many live processes carry `mark` in their environment: the interpreter
@@ -780,6 +780,8 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
          End::Memory, "", false, true},
     };
     const auto numpy_python = python_with_numpy();
+    const ::orv::test::EnvScope mark_env("ORV_CONTAIN_MARK");
+    const ::orv::test::EnvScope python_env("ORVANTIS_PYTHON");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.numpy && !numpy_python) {
@@ -798,8 +800,8 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
                                                "def compute(bars):\n" +
                                                    indented;
         const std::string mark = fmt::format("{}-{}", ::getpid(), &c - cases);
-        ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
-        if (c.numpy) ::setenv("ORVANTIS_PYTHON", numpy_python->c_str(), 1);
+        mark_env.set(mark);
+        if (c.numpy) python_env.set(*numpy_python);
         {
             RunnerTimes t = RunnerHarness::fast_times();
             t.memory_limit = kBound;
@@ -830,11 +832,10 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
                 EXPECT_LE(processes_marked(mark), 1u);
             }
         }
-        ::unsetenv("ORVANTIS_PYTHON");
+        python_env.set(std::nullopt);
         // Once the runner is gone, nothing it or the script started is left.
         EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
     }
-    ::unsetenv("ORV_CONTAIN_MARK");
 }
 
 // Whether `folder` is kept in memory (a tmpfs or ramfs).
@@ -861,7 +862,7 @@ TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
                                      ? fs::current_path() / fmt::format("orv-disk-home-{}", ::getpid())
                                      : temporary.path() / "home";
     fs::create_directories(disk_folder);
-    ::setenv("ORV_DISK_FOLDER", disk_folder.c_str(), 1);
+    const ::orv::test::EnvScope disk_env("ORV_DISK_FOLDER", disk_folder.string());
     struct Case {
         std::string what;
         std::string body;   // the body of compute(bars); `name(i)` gives a marked file name
@@ -969,10 +970,11 @@ TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
                              "open('" + folder.string() + "/' + name(0), 'wb').write(b'x' * 65536)\n", nullptr,
                              folder});
     }
+    const ::orv::test::EnvScope mark_env("ORV_CONTAIN_MARK");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string mark = fmt::format("orv-disk-{}-{}", ::getpid(), &c - cases.data());
-        ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+        mark_env.set(mark);
         std::string indented;
         for (std::string_view rest = c.body; !rest.empty();) {
             const auto nl = rest.find('\n');
@@ -1019,8 +1021,6 @@ TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
             for (fs::directory_iterator it(c.kept_in, ec), end; !ec && it != end; it.increment(ec))
                 if (it->path().filename().string().starts_with(mark)) fs::remove(it->path(), ec);
     }
-    ::unsetenv("ORV_CONTAIN_MARK");
-    ::unsetenv("ORV_DISK_FOLDER");
     fs::remove_all(disk_folder);
 }
 
@@ -1031,7 +1031,7 @@ TEST(PythonRunner, TheInterpreterDiesWithAKilledProgram) {
     orv::test::TempDir dir;
     const std::string python = python_executable("python3");
     const std::string mark = fmt::format("{}-killed", ::getpid());
-    ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+    const ::orv::test::EnvScope mark_env("ORV_CONTAIN_MARK", mark);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t program = ::fork();
@@ -1052,12 +1052,11 @@ TEST(PythonRunner, TheInterpreterDiesWithAKilledProgram) {
     int status = 0;
     ::waitpid(program, &status, 0);
     EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
-    ::unsetenv("ORV_CONTAIN_MARK");
 }
 
 TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
     // ORVANTIS_PYTHON naming nothing that starts: every pass reports it.
-    ::setenv("ORVANTIS_PYTHON", "/nonexistent/python-for-test", 1);
+    const ::orv::test::EnvScope python_is("ORVANTIS_PYTHON", "/nonexistent/python-for-test");
     {
         RunnerHarness h("def compute(bars): pass\n");
         auto f = h.expect<python_event::Failed>();
@@ -1065,7 +1064,6 @@ TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
             EXPECT_NE(f->text.find("Couldn't start Python: "), std::string::npos) << f->text;
         }
     }
-    ::unsetenv("ORVANTIS_PYTHON");
 }
 
 }  // namespace

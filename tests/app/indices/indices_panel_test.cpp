@@ -211,6 +211,14 @@ TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
     const auto all = texts(painter);
     // Once in the header, once after the member's name.
     EXPECT_EQ(std::count(all.begin(), all.end(), warning), 2);
+    // The note is the process's, and a test after this one (or this one run
+    // again) would find the member gone from the start: a fetch that
+    // succeeds takes it back, as it does for a user.
+    fake->fail.reset();
+    fake->bars = {{19000 * 86'400'000LL, 1, 1, 1, 1, 0}};
+    (void)data::load_history(dir.path(), true, gone, {1, core::TimeUnit::Day}, 10,
+                             [&](const core::Symbol&, bool) { return fake; });
+    EXPECT_FALSE(data::is_missing_at_yahoo(gone.id));
 }
 
 // A member row lies under its own check box and History cell: a click on the
