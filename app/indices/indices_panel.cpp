@@ -19,6 +19,7 @@
 #include "app/indices/member_heat_map.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/held_order.hpp"
@@ -283,10 +284,13 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
         const FontSpec lf{FontFamily::Medium, 15.0f};
         const std::string v = level_text(q->first);
         const Vec2 vs = env.painter.text_size(lf, v);
-        const Rect lr = left.take(vs.x, vs.y);
+        // The level and the change keep the widest they have been, so the
+        // note's glyph after them stays under the pointer as quotes move.
+        const Rect lr = left.take(steady_width(env.ui, derived_id(widget_id("index-level-w"), def.ticker), vs.x), vs.y);
         env.painter.text(lr.min, lf, p[kStrongText], v);
         const std::string change = signed_percent_text(q->second);
-        const Rect cr = left.take(env.painter.text_size({FontFamily::Semibold, 11.5f}, change).x + 14.0f, 22.0f);
+        const float cw = env.painter.text_size({FontFamily::Semibold, 11.5f}, change).x + 14.0f;
+        const Rect cr = left.take(steady_width(env.ui, derived_id(widget_id("index-change-w"), def.ticker), cw), 22.0f);
         signed_value_text(env.painter, p, cr.min.x, cr.center().y, q->second);
     } else if (result.summary.loading > 0 || def.pending) {
         const Rect sr = left.take(13.0f, 13.0f);
