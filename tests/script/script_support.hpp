@@ -37,18 +37,19 @@ inline std::vector<series::Bar> make_bars(std::size_t n) {
 struct ShortBudgets {
     EngineBudgets saved = engine_budgets();
     explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000,
-                          std::size_t memory = kEngineMemoryLimit) {
-        set_engine_budgets({bar_ns, load_ns, memory});
+                          std::size_t memory = kEngineMemoryLimit, std::uint64_t run_ns = kRunBudgetNs) {
+        set_engine_budgets({bar_ns, load_ns, memory, run_ns});
     }
     ~ShortBudgets() { relax(); }
     // The usual budgets again, for the honest work after an overrun.
     void relax() { set_engine_budgets(saved); }
 };
 
-// A minute per bar and per load: for heavy honest work (walking a huge value)
-// whose end a loaded machine must not turn into a time-limit error.
+// A minute per bar, per load and for the whole calculation: for heavy honest
+// work (walking a huge value) whose end a loaded machine must not turn into a
+// time-limit error.
 struct MinuteBudgets : ShortBudgets {
-    MinuteBudgets() : ShortBudgets(60'000'000'000, 60'000'000'000) {}
+    MinuteBudgets() : ShortBudgets(60'000'000'000, 60'000'000'000, kEngineMemoryLimit, 60'000'000'000) {}
 };
 
 }  // namespace orv::script::test
