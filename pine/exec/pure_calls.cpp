@@ -113,6 +113,10 @@ double num_cast_float(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFram
     const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
     if (r.head == kRegBail) [[unlikely]]
         return kNaN;
+    // An int, the commonest (float(i - j)), as cast_float makes it: the
+    // nearest double.
+    if (tag_of(r) == ValueTag::Int) [[likely]]
+        return double(r.bits);
     const Value v = cast_float(value_of(r));
     return v.tag == ValueTag::Float ? v.f : kNaN;
 }
