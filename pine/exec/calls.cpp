@@ -352,8 +352,8 @@ EvalFn native_call_of(bool state) {
     return state ? ev_native_call<N, true> : ev_native_call<N, false>;
 }
 
-// A pure built-in of numbers to a float of N arguments (pure_call_float)
-// whose value is asked for as a value (an argument of another call): made
+// A pure built-in of numbers to a float of N arguments (pure_call_float),
+// a cast or math.abs, whose value is asked for as a value (an argument of another call): made
 // by its register form, which gives the handler's value with no list or
 // handler call, and guarded as a call is; what the register form can't
 // make goes to the handler.
@@ -429,7 +429,7 @@ EvalFn method_call_form(const Expr& e) {
 }
 
 EvalFn pure_value_form(const Expr& e) {
-    if (e.kind != ExprKind::NativeCall || !e.reg || !(pure_call_float(e) || pure_call_cast(e)) ||
+    if (e.kind != ExprKind::NativeCall || !e.reg || !(pure_call_float(e) || pure_call_cast(e) || pure_call_abs(e)) ||
         e.state_slot != kNoStateSlot || !native_call_node(e))
         return nullptr;
     if (e.args.size() == 1) return ev_pure_call<1>;

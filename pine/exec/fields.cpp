@@ -3,7 +3,10 @@
 // a type without the field (or of no user type) is looked up by name, which
 // gives the same value or message as before.
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
@@ -126,18 +129,43 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return field_of_made(rt, e, object, frame, outer, out);
 }
 
-RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
-    if (r.head == kRegBail || tag_of(r) != ValueTag::Object) [[unlikely]]
+namespace {
+
+// The field of `e` of the object in register `r`; bailed for a value that
+// isn't an object of a type with that field, which the general read takes.
+[[gnu::always_inline]] inline RegValue field_reg(PineRuntime& rt, const Expr& e, RegValue r) {
+    if (tag_of(r) != ValueTag::Object) [[unlikely]]
         return kBailed;
-    const PineObject* obj = rt.ctx.heap.get_as<PineObject>(value_of(r));
+    // The heap's look-up (get_as) with the ends compared as places, which
+    // spares two divisions by the items' sizes on every read.
+    const auto& objects = rt.ctx.heap.objects;
+    const std::optional<HeapObject>* held = objects.data() + value_of(r).small;
+    if (held >= std::to_address(objects.end()) || !*held) [[unlikely]]
+        return kBailed;
+    const PineObject* obj = std::get_if<PineObject>(&**held);
     const std::vector<std::uint16_t>* places = e.places.get();
     if (!obj || !places || obj->type >= places->size()) [[unlikely]]
         return kBailed;
     const std::uint16_t k = (*places)[obj->type];
     if (k == kNoField) [[unlikely]]
         return kBailed;
-    return k < obj->fields.size() ? reg_of(obj->fields[k]) : kRegNa;
+    const Value* field = obj->fields.data() + k;
+    return field < std::to_address(obj->fields.end()) ? reg_of(*field) : kRegNa;
+}
+
+}  // namespace
+
+RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return kBailed;
+    return field_reg(rt, e, r);
+}
+
+// An object held in a variable (a parameter of a function put in place, a
+// loop's item) read where it lies, with no call of the variable's form.
+RegValue reg_field_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
+    return field_reg(rt, e, reg_of(frame.slots[e.kid[0]->slot]));
 }
 
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,

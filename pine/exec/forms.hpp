@@ -154,6 +154,8 @@ void place_fields(CompiledScript& program);
 // bails, and the general evaluator then gives its value or message).
 Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// The same of an object in a variable of the frame, read where it lies.
+RegValue reg_field_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*);
 // obj.field := v (and its operators) with the field found through `places`,
 // or by name where none are given: the general walk's statement and its form.
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,
@@ -230,6 +232,9 @@ NumFn pure_call_num_form(const Expr& e);
 bool pure_call_float(const Expr& e);
 // Whether such a call is a cast, float() or int().
 bool pure_call_cast(const Expr& e);
+// Whether it is math.abs, whose float form lowering keeps to an argument
+// that is a float or na.
+bool pure_call_abs(const Expr& e);
 
 // ---- built-ins of numbers made here (numeric_calls.cpp)
 

@@ -336,7 +336,9 @@ RegFn pick_reg(const Expr& e) {
             if (direct_history(e)) return reg_back;
             return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
-        case ExprKind::FieldGet: return e.args.size() == 1 && e.places ? reg_field : nullptr;
+        case ExprKind::FieldGet:
+            if (e.args.size() != 1 || !e.places) return nullptr;
+            return e.kid[0]->kind == ExprKind::FrameVar && e.kid[0]->reg == reg_slot ? reg_field_slot : reg_field;
         case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
         case ExprKind::And:
         case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
@@ -466,6 +468,13 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::NativeCall:
         case ExprKind::DynamicMethodCall:
             if (e.reg == reg_item) return num_item;
+            // An int's magnitude is an int, which no float form gives.
+            if (pure_call_abs(e)) {
+                const Expr& x = *e.kid[0];
+                if (!(x.kind == ExprKind::Literal ? x.value.tag == ValueTag::Float
+                                                  : x.num && (num_float(x) || num_only_floats(x))))
+                    return nullptr;
+            }
             return pure_call_num_form(e);
         case ExprKind::UserCall: return user_call_num_form(e);
         default: return nullptr;

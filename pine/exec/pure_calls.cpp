@@ -113,8 +113,28 @@ double num_cast_float(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFram
     const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
     if (r.head == kRegBail) [[unlikely]]
         return kNaN;
+    // An int, the commonest (float(i - j)), as cast_float makes it: the
+    // nearest double.
+    if (tag_of(r) == ValueTag::Int) [[likely]]
+        return double(r.bits);
     const Value v = cast_float(value_of(r));
     return v.tag == ValueTag::Float ? v.f : kNaN;
+}
+
+// math.abs(x) as its handler makes it: an int's magnitude by the table's
+// negation (the least int stays itself), else the float magnitude of x's
+// number, na where x isn't one.
+RegValue reg_abs(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_eval(rt, *e.kid[0], frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return r;
+    if (tag_of(r) == ValueTag::Int) return reg_int(r.bits < 0 ? int_neg(r.bits) : r.bits);
+    const double x = reg_number(r);
+    return std::isnan(x) ? kRegNa : reg_float(std::fabs(x));
+}
+// Of an argument that is a float or na (lowering sees to it): NaN stays NaN.
+double num_abs(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return std::fabs(num_arg(rt, *e.kid[0], frame, outer));
 }
 
 bool args_read(const Expr& e, std::size_t n) {
@@ -138,6 +158,8 @@ RegFn pure_call_reg_form(const Expr& e) {
         if (p->arity == 2) return reg_pure<2>;
         return nullptr;
     }
+    static const NativeEntry* const abs = native_lookup("math.abs");
+    if (abs && e.native == abs && args_read(e, 1)) return reg_abs;
     static const NativeEntry* const to_float = native_lookup("float");
     static const NativeEntry* const to_int = native_lookup("int");
     if (to_float && e.native == to_float && args_read(e, 1)) return reg_cast<true>;
@@ -154,10 +176,16 @@ NumFn pure_call_num_form(const Expr& e) {
     if (e.reg == reg_pure<1>) return num_pure<1>;
     if (e.reg == reg_pure<2>) return num_pure<2>;
     if (e.reg == reg_nz) return num_nz;
+    if (e.reg == reg_abs) return num_abs;
     return nullptr;
 }
 
-bool pure_call_float(const Expr& e) { return e.reg == reg_pure<1> || e.reg == reg_pure<2> || e.reg == reg_cast<true>; }
+bool pure_call_float(const Expr& e) {
+    return e.reg == reg_pure<1> || e.reg == reg_pure<2> || e.reg == reg_cast<true> ||
+           (e.reg == reg_abs && e.num == num_abs);
+}
+
+bool pure_call_abs(const Expr& e) { return e.reg == reg_abs; }
 
 bool pure_call_cast(const Expr& e) { return e.reg == reg_cast<true> || e.reg == reg_cast<false>; }
 

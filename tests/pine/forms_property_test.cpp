@@ -140,6 +140,12 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nfloat v0 = 1.5\nfor k = 0 to 2\n    v0 := math.pow(high, (close * 0.001))\n"
          "plot(v0)\n",
          0},
+        // float() of an int that goes below zero from the third bar, in a
+        // float tree, and math.abs of it and of an int beside.
+        {"float() of a negative int among floats",
+         "//@version=5\nindicator(\"g\")\nfloat v0 = close * float(2 - bar_index)\n"
+         "float v1 = math.abs(close * float(2 - bar_index))\nplot(v0)\nplot(v1)\nplot(math.abs(2 - bar_index))\n",
+         test_gen::kFormFloat | test_gen::kFormRegister},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);
