@@ -1295,6 +1295,12 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // whole float, beside the same plus it.
         "y = close * 2\ns = bar_index % 2 + 1\nh = s * 1.0\nr = 0.0\nfor k = 0 to 1\n"
         "    t = y[s - k] * 2 + y[s + k]\n    u = y[h - k] - y[h + k]\n    r := r + t + u\n",
+        // The counter read through a call's evaluator and by an if's flat
+        // comparison, in bodies whose steps read it only from the loop.
+        "var a = array.new_float(3, 1.0)\nfor k = 0 to 2\n    lo = close * k\n    a.set(k, a.get(k) + lo)\n"
+        "    array.set(a, k, array.get(a, k) / z)\nr = a.get(0) + a.get(2)\n",
+        "var a = array.new_float(4, 1.0)\nr = 0.0\nfor k = 0 to 3\n    t = a.get(k) + close\n"
+        "    if k > 1 and t > 0\n        r += t\n    a.set(k, t)\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
