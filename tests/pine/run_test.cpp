@@ -1350,10 +1350,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-nine (an int array's among them, which its evaluator makes at
+    // thirty-one (an int array's among them, which its evaluator makes at
     // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
     // none), as the end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 29);
+    EXPECT_EQ(item_sets, 2 * 31);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
     EXPECT_GT(own, 0);
