@@ -1297,8 +1297,8 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    t = y[s - k] * 2 + y[s + k]\n    u = y[h - k] - y[h + k]\n    r := r + t + u\n",
         // The counter read through a call's evaluator and by an if's flat
         // comparison, in bodies whose steps read it only from the loop.
-        "var a = array.new_float(3, 1.0)\nfor k = 0 to 2\n    lo = close * k\n    a.set(k, a.get(k) + lo)\n"
-        "    array.set(a, k, array.get(a, k) / z)\nr = a.get(0) + a.get(2)\n",
+        "var a = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to 2\n    t = close * (k > 1 ? 2.0 : 0.5)\n"
+        "    r := r + t\n    a.set(k, t)\n",
         "var a = array.new_float(4, 1.0)\nr = 0.0\nfor k = 0 to 3\n    t = a.get(k) + close\n"
         "    if k > 1 and t > 0\n        r += t\n    a.set(k, t)\n",
     };
@@ -1350,10 +1350,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // thirty-one (an int array's among them, which its evaluator makes at
+    // twenty-nine (an int array's among them, which its evaluator makes at
     // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
     // none), as the end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 31);
+    EXPECT_EQ(item_sets, 2 * 29);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
     EXPECT_GT(own, 0);
