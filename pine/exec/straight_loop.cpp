@@ -742,14 +742,14 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     reset:
         make_na(v);
         ORV_NEXT();
+    // A program with either of these two steps never leaves the counter's
+    // slot to the loop (counter_kept_by_loop), so neither writes it.
     eval:
         rt.line = op->entry->line;
-        ORV_SYNC_COUNTER();
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
     statement:
-        ORV_SYNC_COUNTER();
         f = run_statement(rt, *op->entry, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
