@@ -1302,6 +1302,8 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    r := r + t\n    a.set(k, t)\n",
         "var a = array.new_float(4, 1.0)\nm = bar_index % 4 * 1.0\nr = 0.0\nfor k = 0 to m\n"
         "    t = a.get(k) + close\n    if k > 1.5 and t > 0\n        r := r + t\n    a.set(k, t)\n",
+        // The counter read in its slot by a square and a pure call only.
+        "m = bar_index % 4 + 1.0\nr = 0.0\nfor k = 0 to m\n    t = math.pow(k, 2) + math.sqrt(k)\n    r := r + t\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
