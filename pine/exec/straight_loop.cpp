@@ -395,6 +395,12 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
         if (p == Pass::Leave) return Flow::Normal;                      \
         goto next_pass;                                                 \
     } while (false)
+// Before a step runs anything another way, which may read the counter's
+// slot: the slot given this pass's counter where the loop keeps it.
+#define ORV_SYNC_COUNTER()                \
+    do {                                  \
+        if (lazy) write_counter(counter); \
+    } while (false)
 // After a statement made another way, with flow `f`: the bar seen is
 // forgotten, and the pass goes on or ends.
 #define ORV_GO_ON()                          \
@@ -512,6 +518,18 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
     std::uint64_t passes = passes_of(start, end, step);
+    const std::uint64_t total = passes;
+    // Where no step reads the counter's slot in place (the head's `a` for
+    // the program that follows it, `b` for the other), the slot is written
+    // only before a step runs anything another way and as the loop ends or
+    // stops, holding then what it would have.
+    const StraightOp& head = s.straight[0];
+    const bool lazy = (program == s.straight.data() + head.n ? head.b : head.a) != 0;
+    const auto write_counter = [&](std::int64_t c) {
+        if (shares(counter_slot.tag)) [[unlikely]]
+            counter_slot = floats ? Value::floating(double(c)) : Value::integer(c);
+        else put_reg(counter_slot, floats ? reg_float(double(c)) : reg_int(c));
+    };
     // Set by each statement made another way before they are read, so a
     // pass needn't set them as it starts.
     Flow f = Flow::Normal;
@@ -527,10 +545,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     if (ahead) rt.loop_iterations += passes;
     for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (!ahead)
-            if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
-        if (shares(counter_slot.tag)) [[unlikely]]
-            counter_slot = floats ? Value::floating(double(counter)) : Value::integer(counter);
-        else put_reg(counter_slot, floats ? reg_float(double(counter)) : reg_int(counter));
+            if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
+                // The slot holds the last pass's counter, as it would have.
+                if (lazy && passes != total) write_counter(counter - step);
+                return g;
+            }
+        if (!lazy) write_counter(counter);
         r[kCounterReg] = double(counter);
         counted.counter = counter;
         // A text kept from the previous pass is let go before this pass runs.
@@ -551,6 +571,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     call:
         // A float evaluator only reads, and moves no bar: the bar found stays;
         // the arrays found are let go all the same.
+        ORV_SYNC_COUNTER();
         seen.forget_arrays();
         r[op->dst] = op->x->num(rt, *op->x, frame, outer);
         ORV_NEXT();
@@ -569,6 +590,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         r[op->dst] = kNaN;
         ORV_NEXT();
     store_failed:
+        ORV_SYNC_COUNTER();
         f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & (kStmtStamp | kStmtWhole))), frame,
                            outer, v);
         ORV_GO_ON();
@@ -586,6 +608,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         // when it holds.
         const Expr& c = *op->x;
         rt.line = op->entry->line;
+        ORV_SYNC_COUNTER();
         bool yes = false, made = false;
         if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
         if (!made) {
@@ -598,6 +621,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     range_failed : {
         // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
+        ORV_SYNC_COUNTER();
         range_yes = false;
         f = c.test(rt, c, frame, outer, range_yes);
         ORV_GO_ON();
@@ -613,11 +637,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         rt.line = op->entry->line;
         if (item_set_made(rt, *op, slots, r, v, seen)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+                ORV_SYNC_COUNTER();
                 f = heap_guard_stop(rt);
                 if (!goes_on(f, p)) ORV_PASS_ENDS();
             }
             ORV_NEXT();
         }
+        ORV_SYNC_COUNTER();
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
@@ -627,11 +653,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             goto item_put_failed;
     item_put_done:
         if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+            ORV_SYNC_COUNTER();
             f = heap_guard_stop(rt);
             if (!goes_on(f, p)) ORV_PASS_ENDS();
         }
         ORV_NEXT();
     item_put_failed:
+        ORV_SYNC_COUNTER();
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
@@ -714,6 +742,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     reset:
         make_na(v);
         ORV_NEXT();
+    // A program with either of these two steps never leaves the counter's
+    // slot to the loop (counter_kept_by_loop), so neither writes it.
     eval:
         rt.line = op->entry->line;
         f = op->x->eval(rt, *op->x, frame, outer, v);
@@ -725,6 +755,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     next_pass:;
     }
+    if (lazy && total != 0) write_counter(std::int64_t(std::uint64_t(start) + (total - 1) * std::uint64_t(step)));
     return Flow::Normal;
 }
 
@@ -756,6 +787,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #undef ORV_ARITH_A
 #undef ORV_ARITH_B
 #undef ORV_GO_ON
+#undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
 #undef ORV_NEXT
 

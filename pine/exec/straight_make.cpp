@@ -616,6 +616,54 @@ bool keeps_variables(const StraightOp& op) {
     }
 }
 
+// Whether a step reads the counter's slot in place, or stores to it: the
+// index steps that take the counter from the loop (kIndexCounter,
+// kOffsetCounter, kItemAt, kItemPutAt, kBackAt) don't; evaluators,
+// statements and conditions are left to the loop, which writes the slot
+// before it runs them.
+bool reads_counter_slot(const StraightOp& op, std::uint16_t counter) {
+    if (op.code >= kArith && op.code < kChecked) {
+        const int kinds = (op.code - kArith) % 16;
+        return (kinds / 4 == kSlot && op.sa == counter) || (kinds % 4 == kSlot && op.sb == counter);
+    }
+    if (op.code >= kChecked && op.code < kFused) {
+        const int kinds = (op.code - kChecked) % 16;
+        return (kinds / 4 == kCheckedSlot && op.sa == counter) || (kinds % 4 == kCheckedSlot && op.sb == counter);
+    }
+    switch (op.code) {
+        case kItem:
+        case kItemPut: return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter));
+        case kItemAt:
+        case kItemPutAt: return op.sa == counter;
+        case kBack:
+            return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter)) ||
+                   (op.sd == counter && !(op.kb & kOffsetCounter));
+        case kBackAt: return op.sa == counter || op.sc == counter;
+        case kItemSet:
+            return op.sa == counter || op.sb == counter || op.sc == counter || op.sd == counter ||
+                   (op.kb == kSlot && op.form == counter);
+        case kPure:
+        case kSquare: return op.ka == kSlot && op.sa == counter;
+        case kCall:
+        case kIf:
+        case kReset:
+        case kEval:
+        case kStatement:
+        case kEnd: return false;
+        // Stores, fused stores, past reads and range tests name the slot in sa.
+        default: return op.sa == counter;
+    }
+}
+
+// Whether the loop may leave the counter's slot unwritten while a pass
+// runs its steps: nothing in the program sets a variable but its own
+// store, and no step reads the counter's slot in place; the loop writes it
+// before a step runs anything another way, and as the loop ends.
+bool counter_kept_by_loop(const std::vector<StraightOp>& program, std::uint16_t counter) {
+    return std::all_of(program.begin(), program.end(),
+                       [&](const StraightOp& op) { return keeps_variables(op) && !reads_counter_slot(op, counter); });
+}
+
 }  // namespace
 
 // The program follows a head step: its `n` the place of the program that
@@ -626,7 +674,9 @@ bool keeps_variables(const StraightOp& op) {
 // where no store sets it; otherwise the other one. Its `form` is the slot
 // of a variable no pass sets that past prices are read at (or kNoSlot):
 // the steps of the first program that read there (their sc 1) take the
-// bar found once, as the loop starts.
+// bar found once, as the loop starts. Its `a` (the program that follows
+// it) and `b` (the other) are 1 where the loop needn't write the counter's
+// slot as each pass starts (counter_kept_by_loop).
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
@@ -730,6 +780,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     // The passes are counted as the loop starts where none of them runs a
     // loop of its own (see for_straight).
     head.ka = only_steps;
+    head.b = counter_kept_by_loop(plain, counter);
     std::vector<StraightOp> ops{head};
     if (pinned[0] != kNoSlot || fixed != kNoSlot) {
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
@@ -738,6 +789,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
         mark_counter(fast);
         mark_back(fast);
         hold(fast);
+        ops[0].a = counter_kept_by_loop(fast, counter);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));

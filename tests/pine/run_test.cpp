@@ -1295,6 +1295,15 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // whole float, beside the same plus it.
         "y = close * 2\ns = bar_index % 2 + 1\nh = s * 1.0\nr = 0.0\nfor k = 0 to 1\n"
         "    t = y[s - k] * 2 + y[s + k]\n    u = y[h - k] - y[h + k]\n    r := r + t + u\n",
+        // The counter read through a call's evaluator (a choice) in a body
+        // whose steps read it only from the loop, and a float counter
+        // compared in an if.
+        "var a = array.new_float(3, 1.0)\nr = 0.0\nfor k = 0 to 2\n    t = close * (k > 1 ? 2.0 : 0.5)\n"
+        "    r := r + t\n    a.set(k, t)\n",
+        "var a = array.new_float(4, 1.0)\nm = bar_index % 4 * 1.0\nr = 0.0\nfor k = 0 to m\n"
+        "    t = a.get(k) + close\n    if k > 1.5 and t > 0\n        r := r + t\n    a.set(k, t)\n",
+        // The counter read in its slot by a square and a pure call only.
+        "m = bar_index % 4 + 1.0\nr = 0.0\nfor k = 0 to m\n    t = math.pow(k, 2) + math.sqrt(k)\n    r := r + t\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
