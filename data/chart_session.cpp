@@ -14,6 +14,7 @@
 #include "data/providers/yahoo/chart.hpp"
 #include "data/reconnect_backoff.hpp"
 #include "data/resample.hpp"
+#include "series/bar_compare.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -308,9 +309,8 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
                     revised_older = true;
                     auto it = std::lower_bound(s.bars.begin(), s.bars.end(), u.time,
                                                [](const Bar& b, std::int64_t t) { return b.time < t; });
-                    bool differs = it == s.bars.end() || it->time != u.time || it->open != u.open ||
-                                   it->high != u.high || it->low != u.low || it->close != u.close ||
-                                   it->volume != u.volume;
+                    // A NaN field sent again is no change.
+                    const bool differs = it == s.bars.end() || !series::same_bar(*it, u);
                     if (differs) {
                         merge_bar(s, u);
                         send_chart_bars(s);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace orv::data {
@@ -292,6 +293,54 @@ TEST(ChartSession, HandsASourceItsStop) {
     StreamItem late = StreamItem::ask_stop();
     EXPECT_FALSE(apply_live_candles(s, first_update, stopped, late));
     EXPECT_TRUE(stopped);
+}
+
+// A tastytrade stream revises older bars in place: one sent again as it is
+// held (a NaN field included) sends no new history, one that differs does.
+TEST(ChartSession, AnOlderBarSentAgainUnchangedSendsNoHistory) {
+    constexpr std::int64_t t0 = 1'000'000 - 600'000;
+    auto updates_of = [&](std::optional<Bar> revised) {
+        std::vector<Bar> u;
+        for (int i = 0; i < 5; ++i) u.push_back(bar(t0 + i * 60'000, 10 + i));
+        u[2].volume = std::nan("");
+        if (revised) u.push_back(*revised);
+        u.push_back(bar(t0 + 5 * 60'000, 20));  // the newest last: seen, everything before it was handled
+        return u;
+    };
+    auto histories_sent = [&](std::optional<Bar> revised) {
+        base::ManualClock clock(1'000'000);
+        auto fake = std::make_shared<test::FakeSource>();
+        fake->served = {{1, TimeUnit::Minute}};
+        fake->streams.push_back({updates_of(revised), std::nullopt, 0ms, true});
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        HubContext ctx{
+            false, HubEventSink{etx, nullptr, nullptr}, {}, &clock, [&](const core::Symbol&, bool) -> SourcePtr {
+                return fake;
+            }};
+        auto gate = std::make_shared<SessionGate>();
+        auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+        TastytradeInfo tasty{true, false, [&](bool) -> SourcePtr { return fake; }};
+        std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+            chart_load_job(ctx, 1, ChartSpec{hub_symbol("TASTYTRADE:SPY"), {1, TimeUnit::Minute}, false, false}, tasty,
+                           gate, std::move(rx));
+        });
+        auto got = collect(erx, [&](const std::vector<HubEvent>& g) {
+            for (const auto& live : of<ev::LiveBar>(g))
+                if (live.bar.time == t0 + 5 * 60'000) return true;
+            return false;
+        });
+        gate->close();
+        job.join();
+        EXPECT_FALSE(of<ev::LiveBar>(got).empty()) << "the stream's newest bar never came";
+        return of<ev::ChartBars>(got).size();
+    };
+    const std::size_t plain = histories_sent(std::nullopt);
+    Bar same = bar(t0 + 2 * 60'000, 12);
+    same.volume = std::nan("");
+    EXPECT_EQ(histories_sent(same), plain) << "an older bar sent again as it is";
+    Bar changed = same;
+    changed.close = 13;
+    EXPECT_EQ(histories_sent(changed), plain + 1) << "an older bar revised";
 }
 
 TEST(ChartSession, LoadCountsAndPageSizes) {
