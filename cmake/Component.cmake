@@ -7,39 +7,38 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # total compile time, and every batch pays again for the headers it parses
 # and for the inline and template code its files share (two batches of 16
 # merged compile in an eighth less time, two of the interface's 32 in a sixth
-# less), so every component and test program takes batches of 64 (the data
-# tests' two batches, at -O0, took 7% more user CPU than the two as one; the
-# data component's four of 32 took 11-14% more than two of 64, the script
-# component's two 10% more than one; the data component as one of 110 took
-# 8% less than its two, but 3.7 GB). The interface's 420 files take three
-# batches by folder (see orv_unity_parts), of 116-167 files and up to 3.4 GB:
-# its seven of 64 took 424 s of CPU, four of 106 290-320 s and the three
-# beside them 6-8% less. Three of 141 in the files' order saved as much, but
-# one took 3.8 GB. Its tests keep three of 64: as two of 96 they took 8-10%
-# less CPU, but 4.0 GB and 3.5 GB, and a machine of 8 GB would then compile
-# one batch at a time; GCC collecting its garbage from 2 GB on left both
-# peaks as they were (what an -O0 batch holds is live), and even halves
-# would take 3.8 GB each. Every file-local name of a component may meet
-# every other in some batch: a new file's helpers need names of their own.
+# less), so the components take batches of 64 (the data component's four of
+# 32 took 11-14% more than two of 64, the script component's two 10% more
+# than one; the data component as one of 110 took 8% less than its two, but
+# 3.7 GB). The interface's files take three batches by folder (see
+# orv_unity_parts), of up to 3.3 GB. The interface's tests take batches of 32:
+# as batches of 64 two of them took 4.2 and 4.4 GB (its property tests hold
+# the most: one alone takes 1.7 GB), and a machine of 8 GB that compiled the
+# two at once ran out of memory; batches of 40 still reached 3.6 GB, and 32
+# cost 11% more CPU than 64 (348 s against 313 s). Every file-local name of a
+# component may meet every other in some batch: a new file's helpers need
+# names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
-# measured with /usr/bin/time on every compile of a clean build (GCC 12,
-# RelWithDebInfo, 64 compiles, 1,157 s of them in all): a batch takes up to
-# 3.50 GB (the app tests' first; the interface's own up to 3.42 GB; 5.2 GB
-# under AddressSanitizer), any other step up to 0.57 GB (the interface's
-# precompiled header). With `jobs` steps at once (the cores the build may
-# use, as `make` passes -j) of which h are batches, h x heavy + (jobs - h) x
-# light must fit in the memory free when CMake runs (cmake/FreeMemory.cmake:
-# the machine's, or its control group's when that is tighter), so h = (free -
-# jobs x light) / (heavy - light), from 1 to jobs. On two cores in 8 GB that
-# is two batches at once: a clean build there took 590 s, where a pool of one
-# took 1,106 s with the second core idle through most of it. -DORV_HEAVY_JOBS=<n>
-# sets the pool itself.
+# measured with /usr/bin/time as the compiler launcher on every compile of a
+# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.39 GiB (the
+# interface tests' first; the interface's own up to 3.33 GiB; 5.2 GB under
+# AddressSanitizer), any other step up to 0.57 GB (the interface's
+# precompiled header). The pool counts a batch as 3,800 MiB, a tenth above the
+# largest measured, since a batch grows with the files added to it between
+# two measurements. With `jobs` steps at once (the cores the build may use, as
+# `make` passes -j) of which h are batches, h x heavy + (jobs - h) x light
+# must fit in the memory free when CMake runs (cmake/FreeMemory.cmake: the
+# machine's, or its control group's when that is tighter), so h = (free -
+# jobs x light) / (heavy - light), from 1 to jobs. On two cores in 8 GiB that
+# is two batches at once; a pool of one took 1,106 s with the second core idle
+# through most of it. Measure again when a change makes a batch larger
+# (CONTRIBUTING.md says how). -DORV_HEAVY_JOBS=<n> sets the pool itself.
 set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: as many as fit in the memory free when CMake runs beside the other steps)")
 if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
   set(orv_heavy_mb 5300)
   set(orv_light_mb 900)
 else()
-  set(orv_heavy_mb 3500)
+  set(orv_heavy_mb 3800)
   set(orv_light_mb 600)
 endif()
 if(ORV_HEAVY_JOBS)

@@ -46,22 +46,79 @@ function(orv_group_free_mb out root path limit_file usage_file reclaimable_stat)
   set(${out} "${free}" PARENT_SCOPE)
 endfunction()
 
-function(orv_free_memory_mb out)
-  cmake_host_system_information(RESULT free QUERY AVAILABLE_PHYSICAL_MEMORY)
-  if(EXISTS /proc/self/cgroup)
-    file(STRINGS /proc/self/cgroup groups)
+# Where a hierarchy is mounted, from the first line of /proc/self/mountinfo
+# whose file system is `type` (and, for version 1, whose options name
+# `option`): `<out>_point` the mount point, else `fallback`, and `<out>_root`
+# the group the mount shows at that point ("/", or in a container the
+# container's own group, which /proc/self/cgroup then names in full). A
+# machine that mounts both versions keeps version 2 at /sys/fs/cgroup/unified,
+# one with version 2 alone at /sys/fs/cgroup.
+function(orv_cgroup_mount out type option fallback)
+  set(point "${fallback}")
+  set(root "/")
+  if(EXISTS "${ORV_SYS_ROOT}/proc/self/mountinfo")
+    file(STRINGS "${ORV_SYS_ROOT}/proc/self/mountinfo" mounts REGEX " - ${type} ")
+    foreach(line ${mounts})
+      if(line MATCHES "^[^ ]+ [^ ]+ [^ ]+ ([^ ]+) ([^ ]+) .* - ${type} [^ ]+ (.*)$")
+        # Taken before the options' test, which sets the matches anew.
+        set(line_root "${CMAKE_MATCH_1}")
+        set(line_point "${CMAKE_MATCH_2}")
+        if(option STREQUAL "" OR ",${CMAKE_MATCH_3}," MATCHES ",${option},")
+          set(root "${line_root}")
+          set(point "${line_point}")
+          break()
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(${out}_point "${ORV_SYS_ROOT}${point}" PARENT_SCOPE)
+  set(${out}_root "${root}" PARENT_SCOPE)
+endfunction()
+
+# A group's path as /proc/self/cgroup names it, below its hierarchy's mount.
+function(orv_cgroup_below out path root)
+  if(NOT root STREQUAL "/")
+    string(LENGTH "${root}" n)
+    string(SUBSTRING "${path}" 0 ${n} head)
+    if(head STREQUAL root)
+      string(SUBSTRING "${path}" ${n} -1 path)
+    endif()
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# The memory free in the tightest control group this process is in, in MB,
+# empty when no group limits it. `ORV_SYS_ROOT` (empty: the machine's own)
+# is a folder that stands for / when the test reads a made-up machine.
+function(orv_cgroup_free_mb out)
+  set(free "")
+  orv_cgroup_mount(v2 cgroup2 "" /sys/fs/cgroup)
+  orv_cgroup_mount(v1 cgroup memory /sys/fs/cgroup/memory)
+  if(EXISTS "${ORV_SYS_ROOT}/proc/self/cgroup")
+    file(STRINGS "${ORV_SYS_ROOT}/proc/self/cgroup" groups)
     foreach(line ${groups})
       set(group_free "")
       if(line MATCHES "^0::(.*)$")
-        orv_group_free_mb(group_free /sys/fs/cgroup "${CMAKE_MATCH_1}" memory.max memory.current inactive_file)
+        orv_cgroup_below(path "${CMAKE_MATCH_1}" "${v2_root}")
+        orv_group_free_mb(group_free "${v2_point}" "${path}" memory.max memory.current inactive_file)
       elseif(line MATCHES "^[0-9]+:([^:]*,)?memory(,[^:]*)?:(.*)$")
-        orv_group_free_mb(group_free /sys/fs/cgroup/memory "${CMAKE_MATCH_3}" memory.limit_in_bytes
+        orv_cgroup_below(path "${CMAKE_MATCH_3}" "${v1_root}")
+        orv_group_free_mb(group_free "${v1_point}" "${path}" memory.limit_in_bytes
                              memory.usage_in_bytes total_inactive_file)
       endif()
-      if(NOT group_free STREQUAL "" AND group_free LESS free)
+      if(NOT group_free STREQUAL "" AND (free STREQUAL "" OR group_free LESS free))
         set(free ${group_free})
       endif()
     endforeach()
+  endif()
+  set(${out} "${free}" PARENT_SCOPE)
+endfunction()
+
+function(orv_free_memory_mb out)
+  cmake_host_system_information(RESULT free QUERY AVAILABLE_PHYSICAL_MEMORY)
+  orv_cgroup_free_mb(group_free)
+  if(NOT group_free STREQUAL "" AND group_free LESS free)
+    set(free ${group_free})
   endif()
   set(${out} ${free} PARENT_SCOPE)
 endfunction()
