@@ -513,17 +513,26 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
                                         bool replace) {
     const bool watchlists = table == "watchlists";
     if (replace) ORV_TRY(run(tx, fmt::format("DELETE FROM {}", table)));
-    std::unordered_map<std::string, std::vector<std::int64_t>> by_name;
+    // A watchlist is the same list by its name; a layout only by the identity
+    // its document keeps, since every workspace starts with one of the same
+    // name (and one never named has none): a layout without one is always new.
+    auto key_of = [&](std::string_view name, std::string_view json) -> std::optional<std::string> {
+        if (watchlists) return std::string(name);
+        return layout_identity(json);
+    };
+    std::unordered_map<std::string, std::vector<std::int64_t>> by_key;
     std::unordered_set<std::int64_t> taken;
     FreeIds ids({});
     {
-        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name FROM {} ORDER BY id", table)));
+        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name, {} FROM {} ORDER BY id",
+                                                          watchlists ? "''" : "json", table)));
         for (;;) {
             ORV_TAKE(more, stmt->step());
             if (!*more) break;
             ORV_TAKE(id, stmt->int_at(0));
             ORV_TAKE(name, stmt->text_at(1));
-            by_name[*name].push_back(*id);
+            ORV_TAKE(json, stmt->text_at(2));
+            if (auto key = key_of(*name, *json)) by_key[std::move(*key)].push_back(*id);
             taken.insert(*id);
             ids.mark_taken(*id);
         }
@@ -536,8 +545,9 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
     std::optional<std::int64_t> active_id;
     for (Row& row : lists.rows) {
         std::int64_t id = 0;
-        auto it = by_name.find(row.name);
-        if (it != by_name.end() && !it->second.empty()) {
+        const auto key = key_of(row.name, row.json);
+        auto it = key ? by_key.find(*key) : by_key.end();
+        if (it != by_key.end() && !it->second.empty()) {
             id = it->second.front();  // ascending, so the smallest
             it->second.erase(it->second.begin());
             ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table),
