@@ -102,6 +102,14 @@ struct PathStep {
 constexpr PathStep drawing_id_path[] = {{"id", 0}};
 constexpr PathStep alert_symbol_path[] = {{"symbol", 2}};
 constexpr PathStep alert_drawing_path[] = {{"condition", 4}, {"Line"}, {"drawing", 6}};
+// Where an alert sends its firings beyond this computer, each with the value
+// a document that lacks it reads as.
+struct Delivery {
+    PathStep at;
+    std::string_view absent;
+};
+constexpr Delivery alert_deliveries[] = {
+    {{"webhook", 11}, R"("")"}, {{"telegram", 12}, "false"}, {{"email", 13}, "false"}};
 
 // Where the value at `path` sits in `text` (its first byte, one past its
 // last); of two members of one name the later, as the readers take it.
@@ -158,6 +166,31 @@ std::string with_id_at(std::string_view text, std::span<const PathStep> path, st
     const auto span = value_span(text, path);
     if (!span) return std::string(text);
     return fmt::format("{}{}{}", text.substr(0, span->first), id, text.substr(span->second));
+}
+
+// The file's alert with the stored alert's deliveries in place of its own,
+// every other byte as the file gave it; nothing when they cannot be put in
+// (an alert of the array form too short to hold them).
+std::optional<std::string> with_deliveries_of(std::string_view file_alert, std::string_view stored) {
+    std::string out(file_alert);
+    for (const Delivery& d : alert_deliveries) {
+        const std::span<const PathStep> path(&d.at, 1);
+        std::string_view own = d.absent;
+        if (const auto span = value_span(stored, path)) own = stored.substr(span->first, span->second - span->first);
+        if (const auto span = value_span(out, path)) {
+            out.replace(span->first, span->second - span->first, own);
+            continue;
+        }
+        if (own == d.absent) continue;
+        base::json::Reader r(out);
+        if (r.peek() != '{') return std::nullopt;
+        // The member is not there, so one put first is the one every reader takes.
+        const std::size_t open = r.offset() + 1;
+        base::json::Reader rest(std::string_view(out).substr(open));
+        const bool empty = rest.peek() == '}';
+        out.insert(open, fmt::format(R"("{}":{}{})", d.at.key, own, empty ? "" : ","));
+    }
+    return out;
 }
 
 // A line alert's symbol and the id of the drawing it follows.
@@ -414,7 +447,11 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         ORV_TRY(run(tx, "DELETE FROM alerts"));
         ORV_TRY(run(tx, "DELETE FROM alert_log"));
     }
-    std::unordered_map<std::string, std::int64_t> index;
+    struct Stored {
+        std::int64_t id = 0;
+        std::string json;
+    };
+    std::unordered_map<std::string, Stored> index;
     FreeIds ids({});
     IdsBySymbol named;
     {
@@ -426,7 +463,8 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
             ORV_TAKE(json, stmt->text_at(1));
             ids.mark_taken(*id);
             if (auto line = alert_drawing_of(*json)) named[line->first].insert(line->second);
-            if (auto identity = alert_identity(*json)) index.insert_or_assign(std::move(*identity), *id);
+            if (auto identity = alert_identity(*json))
+                index.insert_or_assign(std::move(*identity), Stored{*id, std::move(*json)});
         }
     }
     for (const std::string& a : alerts->rows)
@@ -438,7 +476,10 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         auto identity = *a == file_alert ? stored_as : alert_identity(*a);
         auto it = identity ? index.find(*identity) : index.end();
         if (it != index.end()) {
-            ORV_TRY(update_alert_json(tx, *a, it->second));
+            // The same alert, but where it posts stays the user's: another
+            // workspace's file never redirects a webhook, mail or chat here.
+            if (auto merged = with_deliveries_of(*a, it->second.json))
+                ORV_TRY(update_alert_json(tx, *merged, it->second.id));
         } else {
             ORV_TAKE(id, ids.take_or_error());
             ORV_TRY(run_bound(tx, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", *id, std::string_view(*a)));
