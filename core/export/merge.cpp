@@ -59,17 +59,11 @@ std::string lower_ascii(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && ws(text.front())) text.remove_prefix(1);
-    while (!text.empty() && ws(text.back())) text.remove_suffix(1);
-    return text;
-}
-
+// A setup is stored as it arrives, read or not: its own reader refuses it in
+// words at its next read and keeps it aside, so it never costs the rest of an
+// import.
 StorageResult<void> merge_setup(Db& tx, std::string_view key, std::string_view text) {
-    if (trimmed(text) == "null") return {};
-    // A setup that is not JSON would break the screener or the lab at every start.
-    if (auto v = base::json::parse_value(text); !v) return std::unexpected(StorageError::json(v.error().message));
+    if (setup_text_is_null(text)) return {};
     return put_setting_on(tx, key, text);
 }
 
@@ -695,6 +689,8 @@ std::uint64_t section_item_count(Section section, std::string_view text, std::ui
 
 namespace {
 
+bool is_setup(Section section) { return section == Section::Screener || section == Section::Lab; }
+
 std::optional<std::string> section_record_problem(Section section, std::string_view text) {
     auto check = [&]<class T>() -> std::optional<std::string> {
         auto r = read_section_record<T>(text);
@@ -703,12 +699,7 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
     };
     switch (section) {
         case Section::Screener:
-        case Section::Lab: {
-            if (trimmed(text) == "null") return std::nullopt;
-            auto v = base::json::parse_value(text);
-            if (v) return std::nullopt;
-            return v.error().message;
-        }
+        case Section::Lab: return std::nullopt;  // not read here: stored as it arrives
         case Section::Watchlists:
         case Section::Layouts: return check.template operator()<Lists>();
         case Section::Drawings: {
@@ -739,6 +730,13 @@ std::optional<std::string> section_problem(Section section, std::string_view tex
     // First what it holds, counted as it streams: more than a workspace holds is refused before any record is built.
     if (auto over = section_shape(section, text).over) return over;
     if (auto problem = section_record_problem(section, text)) return problem;
+    if (is_setup(section)) return std::nullopt;
+    return loader ? loader(section, text) : std::nullopt;
+}
+
+std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader) {
+    if (!is_setup(section) || setup_text_is_null(text)) return std::nullopt;
+    if (auto v = base::json::parse_value(text); !v) return "json: " + v.error().message;
     return loader ? loader(section, text) : std::nullopt;
 }
 

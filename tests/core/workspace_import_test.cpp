@@ -241,6 +241,20 @@ TEST(ExportImport, MergeAndReplaceTables) {
          {true, false},
          "SELECT json FROM alerts ORDER BY id",
          R"({"name":"A","webhook":"https://theirs/x"})"},
+        {"a lab text that is not JSON is stored as it arrives, for its reader to refuse",
+         Section::Lab,
+         "INSERT INTO settings VALUES ('lab','{}')",
+         "not json",
+         {false, false},
+         "SELECT value FROM settings WHERE key='lab'",
+         "not json"},
+        {"an empty screener text is stored as it arrives",
+         Section::Screener,
+         "INSERT INTO settings VALUES ('screener','{}')",
+         "",
+         {true, false},
+         "SELECT '<' || value || '>' FROM settings WHERE key='screener'",
+         "<>"},
         {"a screener text of null keeps the setup",
          Section::Screener,
          "INSERT INTO settings VALUES ('screener','{}')",
@@ -331,17 +345,18 @@ TEST(ExportImport, ASectionWithTextAfterItsRowsIsRefused) {
 TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     test::TempDir dir;
     const fs::path src = dir / "src", ws = dir / "ws";
-    write_file(src / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"lab":1}})");
+    write_file(src / "manifest.json",
+               R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"indices":1}})");
     write_file(src / "data" / "favorites.json", R"([{"kind":"tf","key":"4h","pos":0}])");
-    write_file(src / "data" / "lab.json", "{not json");
+    write_file(src / "data" / "indices.json", "{not json");
     if (run_command("command -v zip").status != 0) GTEST_SKIP() << "no zip program here";
     ASSERT_EQ(run_command("cd '" + src.string() + "' && zip -q -r ../z.orvantis data manifest.json").status, 0);
     ASSERT_TRUE(open_workspace_db(ws));
-    ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Lab}, true}));
+    ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Indices}, true}));
     apply_pending_import(ws, nullptr);
     EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
     EXPECT_TRUE(setting(ws, "import_result")
-                    .starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
+                    .starts_with(R"({"error":"Couldn't read the custom indices in that file: json: )"))
         << setting(ws, "import_result");
 }
 
@@ -502,9 +517,12 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
     EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
-    ASSERT_EQ(p->problems.size(), 1u);
-    EXPECT_TRUE(
-        p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
+    // A setup that does not read is no problem of the import: it comes in as it is, and the preview says so.
+    EXPECT_TRUE(p->problems.empty());
+    ASSERT_EQ(p->warnings.size(), 1u);
+    EXPECT_TRUE(p->warnings.at(Section::Lab)
+                    .starts_with("This computer can't read the strategy lab settings in that file (json: "))
+        << p->warnings.at(Section::Lab);
     EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
 
     // Handed on without webhooks: the address is gone, the alert stays.
