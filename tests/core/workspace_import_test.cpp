@@ -345,8 +345,7 @@ TEST(ExportImport, ASectionWithTextAfterItsRowsIsRefused) {
 TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     test::TempDir dir;
     const fs::path src = dir / "src", ws = dir / "ws";
-    write_file(src / "manifest.json",
-               R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"indices":1}})");
+    write_file(src / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"indices":1}})");
     write_file(src / "data" / "favorites.json", R"([{"kind":"tf","key":"4h","pos":0}])");
     write_file(src / "data" / "indices.json", "{not json");
     if (run_command("command -v zip").status != 0) GTEST_SKIP() << "no zip program here";
@@ -355,8 +354,8 @@ TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Indices}, true}));
     apply_pending_import(ws, nullptr);
     EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
-    EXPECT_TRUE(setting(ws, "import_result")
-                    .starts_with(R"({"error":"Couldn't read the custom indices in that file: json: )"))
+    EXPECT_TRUE(
+        setting(ws, "import_result").starts_with(R"({"error":"Couldn't read the custom indices in that file: json: )"))
         << setting(ws, "import_result");
 }
 
