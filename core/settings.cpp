@@ -10,6 +10,7 @@
 
 #include "base/clock.hpp"
 #include "base/diag.hpp"
+#include "base/json_read.hpp"
 #include "base/text.hpp"
 
 namespace orv::core {
@@ -97,6 +98,31 @@ StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view
     std::erase_if(ws.layouts, [&](const LayoutSummary& l) { return l.id == id; });
     ws.layouts.insert(ws.layouts.begin(), LayoutSummary{id, std::string(name), updated});
     return {};
+}
+
+std::optional<std::string> layout_identity(std::string_view json) {
+    // Only a whole, well-formed object: a torn document has no identity to match.
+    base::json::Reader r(json);
+    if (r.peek() != '{' || !r.enter_object()) return std::nullopt;
+    std::optional<std::string> identity;
+    bool first = true, more = true;
+    for (;;) {
+        std::string_view key;
+        if (!r.next_key(first, more, key)) return std::nullopt;
+        if (!more) break;
+        const bool ours = key == layout_identity_key;
+        if (!r.colon()) return std::nullopt;
+        if (ours && r.peek() == '"') {
+            std::string text;
+            if (!r.read_string(text)) return std::nullopt;
+            identity = std::move(text);
+        } else {
+            if (ours) identity.reset();
+            if (!r.skip_value()) return std::nullopt;
+        }
+    }
+    if (!r.end_object() || !r.finish() || !identity || identity->empty()) return std::nullopt;
+    return identity;
 }
 
 StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id) {

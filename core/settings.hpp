@@ -104,6 +104,14 @@ FolderOverrides folder_settings(Workspace& ws);
 StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings);
 
 StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json);
+// A layout's identity: a text its document keeps under this key from when the
+// layout was made, which no copy and no other workspace's layout shares. An
+// import matches layouts by it alone, so two layouts of one name (or of none)
+// are never taken for one another.
+inline constexpr std::string_view layout_identity_key = "uid";
+// The identity a layout's document holds (a member of its object that is a
+// text, not empty; of two the later, as the readers take it), or nothing.
+std::optional<std::string> layout_identity(std::string_view json);
 StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id);
 
 StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name, std::string_view json);

@@ -1,4 +1,4 @@
-// The layout the window shows: its id and name in the layouts table, what
+// The layout the window shows: its id, name and identity, what
 // its charts keep in step, its grid, and when it was last saved.
 #pragma once
 
@@ -16,6 +16,8 @@ namespace orv::app {
 struct CurrentLayout {
     std::int64_t id = 1;
     std::string name = "Untitled";
+    // Saved with its document (LayoutState::uid); none until the window gives it one.
+    std::string uid;
     // The sum of every chart's revision at the last save; -1: never saved.
     std::int64_t saved_rev = -1;
     Sync sync;

@@ -49,6 +49,9 @@ struct LayoutState {
     Sync sync;
     std::uint64_t active = 0;  // position in `charts`
     std::vector<ChartState> charts;
+    // The layout's identity, given when it is made (core::layout_identity):
+    // an import matches layouts by it. None in a layout saved before identities.
+    std::string uid;
     friend bool operator==(const LayoutState&, const LayoutState&) = default;
 };
 

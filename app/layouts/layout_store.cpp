@@ -12,6 +12,7 @@
 #include "app/notes/notes.hpp"
 #include "core/settings.hpp"
 #include "base/diag.hpp"
+#include "base/random_key.hpp"
 #include "base/text.hpp"
 #include "base/unreadable.hpp"
 #include "core/row_ids.hpp"
@@ -57,7 +58,16 @@ void note_id_given(const LayoutStoreContext& cx, std::int64_t id) {
 
 }  // namespace
 
-std::optional<std::string> layout_json(const LayoutStoreContext& cx) { return layout_state_to_json(cx.layout_state()); }
+std::string layout_identity_of(const std::optional<LayoutState>& state) {
+    if (state && !state->uid.empty()) return state->uid;
+    return base::random_key();
+}
+
+std::optional<std::string> layout_json(const LayoutStoreContext& cx) {
+    LayoutState state = cx.layout_state();
+    state.uid = cx.layout.uid;
+    return layout_state_to_json(state);
+}
 
 bool save_layout_now(const LayoutStoreContext& cx) {
     bool written = false;
@@ -96,6 +106,7 @@ bool copy_layout(const LayoutStoreContext& cx) {
     save_layout_now(cx);
     const std::string name = cx.layout.name + " copy";
     LayoutState state = cx.layout_state();
+    state.uid = layout_identity_of(std::nullopt);  // a copy is a layout of its own
     std::unordered_map<std::string, std::string> moved;
     for (ChartState& chart : state.charts)
         for (SavedStudy& study : chart.studies)
@@ -106,6 +117,7 @@ bool copy_layout(const LayoutStoreContext& cx) {
     note_id_given(cx, id);
     cx.layout.id = id;
     cx.layout.name = name;
+    cx.layout.uid = state.uid;
     remember_current(cx);
     return true;
 }
@@ -117,12 +129,14 @@ bool new_layout(const LayoutStoreContext& cx) {
     LayoutState state;
     state.version = 2;
     state.charts.push_back(chart_state_of(chart));
+    state.uid = layout_identity_of(std::nullopt);
     const std::string name = "Layout " + std::to_string(cx.workspace.layouts.size() + 1);
     const std::int64_t id = next_layout_id(cx);
     if (!write_row(cx, id, name, layout_state_to_json(state))) return false;
     note_id_given(cx, id);
     cx.layout.id = id;
     cx.layout.name = name;
+    cx.layout.uid = state.uid;
     cx.apply_layout(std::move(state));
     remember_current(cx);
     return true;
@@ -149,6 +163,7 @@ bool open_layout(const LayoutStoreContext& cx, std::int64_t id) {
     }
     cx.layout.id = id;
     cx.layout.name = name;
+    cx.layout.uid = layout_identity_of(*state);
     cx.apply_layout(std::move(*state));
     remember_current(cx);
     return true;

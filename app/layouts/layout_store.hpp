@@ -40,8 +40,10 @@ struct LayoutStoreContext {
 inline constexpr std::string_view kLayoutNotSaved = "Couldn't save the layout";
 inline constexpr std::string_view kLayoutUnreadable = "A saved layout couldn't be read";
 
-// The live layout as a document.
+// The live layout as a document, with the current layout's identity.
 std::optional<std::string> layout_json(const LayoutStoreContext& cx);
+// The identity a layout goes on with: the one its document kept, else a new one.
+std::string layout_identity_of(const std::optional<LayoutState>& state);
 // Writes the current layout and remembers it as the one to open next time;
 // true when it was written.
 bool save_layout_now(const LayoutStoreContext& cx);

@@ -1,6 +1,8 @@
 // The saved form of a layout.
 #include "app/layouts/layouts_doc.hpp"
 
+#include "core/settings.hpp"
+
 namespace orv::app {
 namespace {
 
@@ -19,6 +21,8 @@ constexpr Field<Sync> sync_fields[] = {
 constexpr Record<Sync> sync_record{"struct Sync", sync_fields};
 
 bool read_active(Reader& r, LayoutState& l) { return read_usize(r, l.active); }
+// A layout saved before identities is written back as it was read.
+bool no_uid(const LayoutState& l) { return l.uid.empty(); }
 void write_active(Writer& w, const LayoutState& l) { w.uint(l.active); }
 
 constexpr Field<LayoutState> layout_fields[] = {
@@ -27,6 +31,7 @@ constexpr Field<LayoutState> layout_fields[] = {
     field<&LayoutState::sync>("sync", Need::Default),
     {"active", read_active, write_active, Need::Default},
     field<&LayoutState::charts>("charts"),
+    field<&LayoutState::uid>(core::layout_identity_key, Need::Default, no_uid),
 };
 constexpr Record<LayoutState> layout_record{"struct LayoutState", layout_fields};
 

@@ -99,6 +99,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     const LayoutChoice chosen = choose_layout(workspace);
     layout.id = chosen.id;
     layout.name = chosen.name;
+    layout.uid = layout_identity_of(chosen.state);
     active_slot.chart = start_chart();
     apply_default_chart_template(workspace, active_slot.chart);
     add_volume_study(active_slot.chart);

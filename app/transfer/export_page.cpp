@@ -384,6 +384,8 @@ void import_preview_page(const ExportPageContext& cx, ExportImportPage& page, co
             continue;
         }
         check_box(ui, palette, flag, fmt::format("{} ({})", core::section_label(s), n));
+        if (auto warning = p.warnings.find(s); warning != p.warnings.end())
+            small_text(ui, palette[kWarning], warning->second);
         any |= flag;
     }
     if (!p.delivery.empty() && page.ticked[static_cast<std::size_t>(core::Section::Alerts)]) {
@@ -441,7 +443,8 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
     page.preview = std::move(preview);
     page.ticked = {};
     for (auto [s, n] : page.preview->counts)
-        page.ticked[static_cast<std::size_t>(s)] = !page.preview->problems.contains(s);
+        page.ticked[static_cast<std::size_t>(s)] =
+            !page.preview->problems.contains(s) && !page.preview->warnings.contains(s);
     page.replace = false;
     page.take_delivery = false;
     page.notice.reset();

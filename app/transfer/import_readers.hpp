@@ -1,6 +1,7 @@
 // The loaders' own readers, for the import: a section the program would not
-// load at its next start (a lab or screener setup, an index, a watchlist that
-// reads as JSON but not as the record) is refused before it is written.
+// load at its next start (an index, a watchlist that reads as JSON but not as
+// the record) is refused before it is written; a lab or screener setup comes
+// in as it is, and the preview says that this computer will not read it.
 #pragma once
 
 #include <optional>

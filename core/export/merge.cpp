@@ -59,17 +59,11 @@ std::string lower_ascii(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && ws(text.front())) text.remove_prefix(1);
-    while (!text.empty() && ws(text.back())) text.remove_suffix(1);
-    return text;
-}
-
+// A setup is stored as it arrives, read or not: its own reader refuses it in
+// words at its next read and keeps it aside, so it never costs the rest of an
+// import.
 StorageResult<void> merge_setup(Db& tx, std::string_view key, std::string_view text) {
-    if (trimmed(text) == "null") return {};
-    // A setup that is not JSON would break the screener or the lab at every start.
-    if (auto v = base::json::parse_value(text); !v) return std::unexpected(StorageError::json(v.error().message));
+    if (setup_text_is_null(text)) return {};
     return put_setting_on(tx, key, text);
 }
 
@@ -102,6 +96,14 @@ struct PathStep {
 constexpr PathStep drawing_id_path[] = {{"id", 0}};
 constexpr PathStep alert_symbol_path[] = {{"symbol", 2}};
 constexpr PathStep alert_drawing_path[] = {{"condition", 4}, {"Line"}, {"drawing", 6}};
+// Where an alert sends its firings beyond this computer, each with the value
+// a document that lacks it reads as.
+struct Delivery {
+    PathStep at;
+    std::string_view absent;
+};
+constexpr Delivery alert_deliveries[] = {
+    {{"webhook", 11}, R"("")"}, {{"telegram", 12}, "false"}, {{"email", 13}, "false"}};
 
 // Where the value at `path` sits in `text` (its first byte, one past its
 // last); of two members of one name the later, as the readers take it.
@@ -158,6 +160,31 @@ std::string with_id_at(std::string_view text, std::span<const PathStep> path, st
     const auto span = value_span(text, path);
     if (!span) return std::string(text);
     return fmt::format("{}{}{}", text.substr(0, span->first), id, text.substr(span->second));
+}
+
+// The file's alert with the stored alert's deliveries in place of its own,
+// every other byte as the file gave it; nothing when they cannot be put in
+// (an alert of the array form too short to hold them).
+std::optional<std::string> with_deliveries_of(std::string_view file_alert, std::string_view stored) {
+    std::string out(file_alert);
+    for (const Delivery& d : alert_deliveries) {
+        const std::span<const PathStep> path(&d.at, 1);
+        std::string_view own = d.absent;
+        if (const auto span = value_span(stored, path)) own = stored.substr(span->first, span->second - span->first);
+        if (const auto span = value_span(out, path)) {
+            out.replace(span->first, span->second - span->first, own);
+            continue;
+        }
+        if (own == d.absent) continue;
+        base::json::Reader r(out);
+        if (r.peek() != '{') return std::nullopt;
+        // The member is not there, so one put first is the one every reader takes.
+        const std::size_t open = r.offset() + 1;
+        base::json::Reader rest(std::string_view(out).substr(open));
+        const bool empty = rest.peek() == '}';
+        out.insert(open, fmt::format(R"("{}":{}{})", d.at.key, own, empty ? "" : ","));
+    }
+    return out;
 }
 
 // A line alert's symbol and the id of the drawing it follows.
@@ -414,7 +441,11 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         ORV_TRY(run(tx, "DELETE FROM alerts"));
         ORV_TRY(run(tx, "DELETE FROM alert_log"));
     }
-    std::unordered_map<std::string, std::int64_t> index;
+    struct Stored {
+        std::int64_t id = 0;
+        std::string json;
+    };
+    std::unordered_map<std::string, Stored> index;
     FreeIds ids({});
     IdsBySymbol named;
     {
@@ -426,7 +457,8 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
             ORV_TAKE(json, stmt->text_at(1));
             ids.mark_taken(*id);
             if (auto line = alert_drawing_of(*json)) named[line->first].insert(line->second);
-            if (auto identity = alert_identity(*json)) index.insert_or_assign(std::move(*identity), *id);
+            if (auto identity = alert_identity(*json))
+                index.insert_or_assign(std::move(*identity), Stored{*id, std::move(*json)});
         }
     }
     for (const std::string& a : alerts->rows)
@@ -438,7 +470,10 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         auto identity = *a == file_alert ? stored_as : alert_identity(*a);
         auto it = identity ? index.find(*identity) : index.end();
         if (it != index.end()) {
-            ORV_TRY(update_alert_json(tx, *a, it->second));
+            // The same alert, but where it posts stays the user's: another
+            // workspace's file never redirects a webhook, mail or chat here.
+            if (auto merged = with_deliveries_of(*a, it->second.json))
+                ORV_TRY(update_alert_json(tx, *merged, it->second.id));
         } else {
             ORV_TAKE(id, ids.take_or_error());
             ORV_TRY(run_bound(tx, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", *id, std::string_view(*a)));
@@ -513,17 +548,26 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
                                         bool replace) {
     const bool watchlists = table == "watchlists";
     if (replace) ORV_TRY(run(tx, fmt::format("DELETE FROM {}", table)));
-    std::unordered_map<std::string, std::vector<std::int64_t>> by_name;
+    // A watchlist is the same list by its name; a layout only by the identity
+    // its document keeps, since every workspace starts with one of the same
+    // name (and one never named has none): a layout without one is always new.
+    auto key_of = [&](std::string_view name, std::string_view json) -> std::optional<std::string> {
+        if (watchlists) return std::string(name);
+        return layout_identity(json);
+    };
+    std::unordered_map<std::string, std::vector<std::int64_t>> by_key;
     std::unordered_set<std::int64_t> taken;
     FreeIds ids({});
     {
-        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name FROM {} ORDER BY id", table)));
+        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name, {} FROM {} ORDER BY id",
+                                                          watchlists ? "''" : "json", table)));
         for (;;) {
             ORV_TAKE(more, stmt->step());
             if (!*more) break;
             ORV_TAKE(id, stmt->int_at(0));
             ORV_TAKE(name, stmt->text_at(1));
-            by_name[*name].push_back(*id);
+            ORV_TAKE(json, stmt->text_at(2));
+            if (auto key = key_of(*name, *json)) by_key[std::move(*key)].push_back(*id);
             taken.insert(*id);
             ids.mark_taken(*id);
         }
@@ -536,8 +580,9 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
     std::optional<std::int64_t> active_id;
     for (Row& row : lists.rows) {
         std::int64_t id = 0;
-        auto it = by_name.find(row.name);
-        if (it != by_name.end() && !it->second.empty()) {
+        const auto key = key_of(row.name, row.json);
+        auto it = key ? by_key.find(*key) : by_key.end();
+        if (it != by_key.end() && !it->second.empty()) {
             id = it->second.front();  // ascending, so the smallest
             it->second.erase(it->second.begin());
             ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table),
@@ -644,6 +689,8 @@ std::uint64_t section_item_count(Section section, std::string_view text, std::ui
 
 namespace {
 
+bool is_setup(Section section) { return section == Section::Screener || section == Section::Lab; }
+
 std::optional<std::string> section_record_problem(Section section, std::string_view text) {
     auto check = [&]<class T>() -> std::optional<std::string> {
         auto r = read_section_record<T>(text);
@@ -652,12 +699,7 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
     };
     switch (section) {
         case Section::Screener:
-        case Section::Lab: {
-            if (trimmed(text) == "null") return std::nullopt;
-            auto v = base::json::parse_value(text);
-            if (v) return std::nullopt;
-            return v.error().message;
-        }
+        case Section::Lab: return std::nullopt;  // not read here: stored as it arrives
         case Section::Watchlists:
         case Section::Layouts: return check.template operator()<Lists>();
         case Section::Drawings: {
@@ -688,6 +730,13 @@ std::optional<std::string> section_problem(Section section, std::string_view tex
     // First what it holds, counted as it streams: more than a workspace holds is refused before any record is built.
     if (auto over = section_shape(section, text).over) return over;
     if (auto problem = section_record_problem(section, text)) return problem;
+    if (is_setup(section)) return std::nullopt;
+    return loader ? loader(section, text) : std::nullopt;
+}
+
+std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader) {
+    if (!is_setup(section) || setup_text_is_null(text)) return std::nullopt;
+    if (auto v = base::json::parse_value(text); !v) return "json: " + v.error().message;
     return loader ? loader(section, text) : std::nullopt;
 }
 

@@ -68,8 +68,12 @@ StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_
 using SectionLoaderCheck = std::optional<std::string> (*)(Section section, std::string_view text);
 
 // Why a section's text cannot be imported, checked in the preview and again
-// when the import is applied; nothing when it reads.
+// when the import is applied; nothing when it reads. A lab or screener setup
+// is never refused for what it says: it is stored as it arrives.
 std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader);
+// Why this computer will not read a setup that comes in all the same (not
+// JSON, or its loader refuses it), for the preview to say; nothing otherwise.
+std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader);
 // The same as the user reads it, "Couldn't read the <section> in that file: <why>".
 std::optional<StorageError> section_problem_error(Section section, std::string_view text, SectionLoaderCheck loader);
 // The items a section's text holds, counted as the export counts them; a text

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "base/text.hpp"
 #include "base/url.hpp"
 
 #include "core/export/merge.hpp"
@@ -21,6 +24,11 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
             p.problems.emplace(section, problem->text());
             continue;
         }
+        if (auto why = section_warning(section, text, loader))
+            p.warnings.emplace(section,
+                               fmt::format("This computer can't read the {} in that file ({}). Imported, they are "
+                                           "kept aside and the defaults are used.",
+                                           base::to_lower(section_label(section)), *why));
         if (section != Section::Alerts) continue;
         auto alerts = deserialize_alerts_section(text);
         for (std::string_view key : telegram_delivery_keys)

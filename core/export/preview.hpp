@@ -20,6 +20,9 @@ struct ImportPreview {
     std::vector<std::pair<Section, std::uint64_t>> counts;  // sections with items, in section order
     // Sections whose document does not read: they cannot be chosen.
     std::map<Section, std::string> problems;
+    // Setups that come in as they are but that this computer will not read:
+    // said, and left unticked until the user ticks them.
+    std::map<Section, std::string> warnings;
     // Alert-delivery targets the file brings (key, value): shown, and taken only when ticked.
     std::vector<std::pair<std::string, std::string>> delivery;
     // The distinct hosts the file's alerts post webhooks to, in the order first met.

@@ -69,6 +69,13 @@ std::uint64_t count_drawings(std::string_view json, std::uint64_t limit) {
     return r.finish() ? n : 1;
 }
 
+bool setup_text_is_null(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text == "null";
+}
+
 SectionShape section_shape(Section section, std::string_view text, std::uint64_t scripts) {
     SectionShape out;
     Reader r(text);
@@ -88,9 +95,8 @@ SectionShape section_shape(Section section, std::string_view text, std::uint64_t
     switch (section) {
         case Section::Screener:
         case Section::Lab: {
-            bool was_null = false;
-            ok = r.take_null(was_null) && (was_null || r.skip_value(true)) && r.finish();
-            items = was_null ? 0 : 1;
+            // One setup whatever it says: it is not read here, only stored.
+            items = setup_text_is_null(text) ? 0 : 1;
             break;
         }
         case Section::Watchlists:

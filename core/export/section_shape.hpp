@@ -19,6 +19,10 @@ struct SectionShape {
     std::optional<std::string> over;
 };
 
+// A lab or screener text that is "null" with only white space around it
+// (form feeds and vertical tabs too): the file has no setup.
+bool setup_text_is_null(std::string_view text);
+
 // The scripts section counts the `scripts` files it comes with.
 SectionShape section_shape(Section section, std::string_view text, std::uint64_t scripts = 0);
 

@@ -11,6 +11,8 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/layout_ops.hpp"
+#include "app/layouts/layouts_doc.hpp"
+#include "base/random_key.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
 #include "core/markets.hpp"
@@ -46,6 +48,7 @@ enum class Kind : std::uint8_t {
     ChangeSymbol,
     ExportImport,
     MergeImport,
+    MergeImportLayouts,
 };
 
 struct Step {
@@ -60,11 +63,12 @@ struct Step {
 };
 
 inline void showValue(const Step& s, std::ostream& os) {
-    static constexpr const char* names[] = {
-        "AddStudy", "RemoveStudy", "Reorder",    "MakePlotAlert", "AddDrawing",   "RemoveDrawing", "MakeLineAlert",
-        "Save",     "Restart",     "LoadLayout", "ChangeSymbol",  "ExportImport", "MergeImport"};
+    static constexpr const char* names[] = {"AddStudy",    "RemoveStudy",       "Reorder",       "MakePlotAlert",
+                                            "AddDrawing",  "RemoveDrawing",     "MakeLineAlert", "Save",
+                                            "Restart",     "LoadLayout",        "ChangeSymbol",  "ExportImport",
+                                            "MergeImport", "MergeImportLayouts"};
     os << names[std::size_t(s.kind)] << "(chart " << s.chart << ", " << s.a << ", " << s.b;
-    if (s.kind == Kind::MergeImport) {
+    if (s.kind == Kind::MergeImport || s.kind == Kind::MergeImportLayouts) {
         os << ", file";
         for (int x : s.file) os << " " << x;
     }
@@ -80,10 +84,10 @@ struct Arbitrary<orv::app::alert_refs::Step> {
         using orv::app::alert_refs::Kind;
         using orv::app::alert_refs::Step;
         return gen::build<Step>(
-            gen::set(&Step::kind,
-                     gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
-                                  Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save, Kind::Restart,
-                                  Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport, Kind::MergeImport)),
+            gen::set(&Step::kind, gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
+                                               Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save,
+                                               Kind::Restart, Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport,
+                                               Kind::MergeImport, Kind::MergeImportLayouts)),
             gen::set(&Step::chart, gen::inRange(0, 2)), gen::set(&Step::a, gen::inRange(0, 4)),
             gen::set(&Step::b, gen::inRange(0, 3)),
             gen::set(&Step::file,
@@ -131,6 +135,7 @@ struct World {
     std::map<std::string, std::string> drawing_rows;
     std::map<std::string, std::vector<int>> saved_drawings;
     std::vector<std::string> alert_rows;
+    std::string layout_uid = base::random_key();
 
     World() {
         for (int c = 0; c < 2; ++c) {
@@ -326,6 +331,66 @@ struct World {
         restart();
     }
 
+    // Another workspace's layouts, none ever named (as every workspace's first
+    // layout is), merged by the import's own code into a workspace whose one
+    // layout is this window's, unnamed too; at the next start the user opens
+    // their own layout again from the menu.
+    void merge_import_layouts(const std::vector<int>& items) {
+        save();  // the window saves at exit
+        LayoutState mine;
+        mine.uid = layout_uid;
+        for (const std::string& text : layout) {
+            auto state = read_chart_state(text);
+            RC_ASSERT(state.has_value());
+            mine.charts.push_back(std::move(*state));
+        }
+        const std::string own = layout_state_to_json(mine);
+        core::Lists file;
+        for (int item : items) {
+            if (file.rows.size() == 3) break;
+            // Each with a study of its own; an older file's layouts keep no identity.
+            Chart chart = new_chart(0, record_of(kSymbols[0][item % 2]), 1, core::TimeUnit::Hour);
+            const series::BuiltinEntry& rsi = *series::find_builtin("rsi");
+            app::add_study(chart, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt,
+                           true);
+            LayoutState theirs;
+            theirs.charts.push_back(chart_state_of(chart));
+            if (item % 4 != 0) theirs.uid = base::random_key();
+            file.rows.push_back(core::Row{item % 3 + 1, item % 2 ? "Untitled" : "", layout_state_to_json(theirs), 2});
+        }
+        if (!file.rows.empty()) file.active = file.rows.front().name;
+
+        test::TempDir dir;
+        auto db = core::open_workspace_db(dir.path());
+        RC_ASSERT(db.has_value());
+        auto put = core::Statement::prepare(
+            *db, "INSERT INTO layouts (id, name, json, updated) VALUES (1, 'Untitled', ?1, 1)");
+        RC_ASSERT(put.has_value());
+        put->bind(1, std::string_view(own));
+        RC_ASSERT(put->run().has_value());
+        {
+            auto tx = core::Transaction::begin(*db);
+            RC_ASSERT(tx.has_value());
+            RC_ASSERT(
+                core::merge_sections(*db, core::Section::Layouts, core::write_section_record(file), {false, false})
+                    .has_value());
+            RC_ASSERT(tx->commit().has_value());
+        }
+        // Merged, the user's layout is as it was and every layout of the file is one of its own.
+        auto rows = core::Statement::prepare(*db, "SELECT id, json FROM layouts ORDER BY id");
+        RC_ASSERT(rows.has_value());
+        std::vector<std::pair<std::int64_t, std::string>> now;
+        while (rows->step().value_or(false)) now.emplace_back(*rows->int_at(0), rows->column_text(1));
+        RC_ASSERT(now.size() == 1 + file.rows.size());
+        RC_ASSERT(now.front().first == 1);
+        RC_ASSERT(now.front().second == own);
+        auto back = read_layout(now.front().second);
+        RC_ASSERT(back.has_value());
+        layout.clear();
+        for (const ChartState& c : back->charts) layout.push_back(chart_state_to_json(c));
+        restart();
+    }
+
     void add_study(int c, int pick) {
         const Pick& p = kPicks[pick % std::size(kPicks)];
         const series::BuiltinEntry* entry = series::find_builtin(p.id);
@@ -421,6 +486,7 @@ struct World {
             case Kind::ChangeSymbol: change_symbol(s.chart, s.a); break;
             case Kind::ExportImport: export_import(); break;
             case Kind::MergeImport: merge_import(s.a, s.file); break;
+            case Kind::MergeImportLayouts: merge_import_layouts(s.file); break;
         }
     }
 

@@ -16,6 +16,12 @@
 #include "app/watchlists/watchlists_doc.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/steps/steps.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/notes/notes_state.hpp"
+#include "core/settings.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/screener/screener_app.hpp"
+#include "app/screener/screen_state.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
@@ -68,61 +74,100 @@ std::filesystem::path exported_file(const test::TempDir& dir, std::string_view n
     return file;
 }
 
-// A lab and a screener setup that are JSON but that their loaders refuse are
-// marked in the preview, cannot be ticked, and are not written by an import
-// that names them anyway; the other sections come in.
-TEST(ImportPreview, SetupsTheLoadersRefuseAreMarkedAndNotImported) {
-    test::TempDir src, target;
-    const std::string lab = R"({"mode":"Sideways"})", screener = R"({"tf":"1D","tf":"1W"})";
-    ASSERT_FALSE(engine::read_lab_setup_text(lab));
-    ASSERT_FALSE(read_screen_setup(screener));
-    fill_loadable_workspace(src.path(), lab, screener);
-    const auto file = src / "bad.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
-
-    auto preview = core::preview_import(file, &import_loader_problem);
-    ASSERT_TRUE(preview) << preview.error().text();
-    auto refusal = [](core::Section s, const std::string& reader_error) {
-        return core::section_read_error(s, core::StorageError::json(reader_error)).text();
+// A lab and a screener setup this computer will not read (JSON their loaders
+// refuse, text that is not JSON, an empty text) travel as they are stored:
+// the preview says so and leaves them unticked, and an import that names them
+// brings them in as they arrived with every other section; the window's
+// readers then say so in words, keep the text aside and lose nothing else.
+TEST(ImportPreview, SetupsThisComputerCannotReadComeInAsTheyAreAndAreSaidSo) {
+    struct Case {
+        const char* what;
+        std::string lab, screener;
     };
-    std::map<core::Section, std::string> expected = {
-        {core::Section::Lab, refusal(core::Section::Lab, engine::read_lab_setup_text(lab).error().message)},
-        {core::Section::Screener, refusal(core::Section::Screener, read_screen_setup(screener).error().message)}};
-    EXPECT_EQ(expected[core::Section::Lab].substr(0, 54), "Couldn't read the strategy lab settings in that file: ");
-    EXPECT_EQ(preview->problems, expected);
-
-    ExportImportPage page;
-    show_import_preview(page, file.string(), std::move(*preview));
-    EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Lab)]);
-    EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Screener)]);
-    EXPECT_TRUE(page.ticked[static_cast<std::size_t>(core::Section::Watchlists)]);
-
+    const Case cases[] = {
+        {"JSON their loaders refuse", R"({"mode":"Sideways"})", R"({"tf":"1D","tf":"1W"})"},
+        {"text that is not JSON, and an empty one", "not json", ""},
+        {"an empty text, and text that is not JSON", "", "not json"},
+    };
     auto setting = [](const std::filesystem::path& ws, std::string_view key) {
         auto db = core::open_workspace_db(ws);
         if (!db) return std::string("<no db>");
         auto v = core::get_setting_on(*db, key);
         return v && *v ? **v : std::string("<none>");
     };
-    // Named anyway, the import stops at the lab with the preview's words and writes nothing.
-    const std::filesystem::path forced = target / "forced", offered = target / "offered";
-    ASSERT_TRUE(core::open_workspace_db(forced));
-    ASSERT_TRUE(core::stage_import(forced, file, core::StageChoice{{core::Section::Watchlists, core::Section::Lab}}));
-    core::apply_pending_import(forced, &import_loader_problem);
-    const auto outcome = nlohmann::json::parse(setting(forced, "import_result"), nullptr, false);
-    ASSERT_TRUE(outcome.is_object()) << setting(forced, "import_result");
-    EXPECT_EQ(outcome["error"], expected[core::Section::Lab]);
-    EXPECT_EQ(setting(forced, "lab"), "<none>");
-    EXPECT_EQ(setting(forced, "watchlist_id"), "<none>");
-    // The sections the preview offers come in; the refused setups stay out.
-    ASSERT_TRUE(core::open_workspace_db(offered));
-    ASSERT_TRUE(
-        core::stage_import(offered, file, core::StageChoice{{core::Section::Watchlists, core::Section::Indices}}));
-    core::apply_pending_import(offered, &import_loader_problem);
-    EXPECT_TRUE(nlohmann::json::parse(setting(offered, "import_result"), nullptr, false)["error"].is_null())
-        << setting(offered, "import_result");
-    EXPECT_NE(setting(offered, "watchlist_id"), "<none>");
-    EXPECT_EQ(setting(offered, "lab"), "<none>");
-    EXPECT_EQ(setting(offered, "screener"), "<none>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(engine::read_lab_setup_text(c.lab));
+        ASSERT_FALSE(read_screen_setup(c.screener));
+        test::TempDir src, target;
+        fill_loadable_workspace(src.path(), c.lab, c.screener);
+        const auto file = src / "bad.orvantis";
+        const auto exported = core::export_workspace(src.path(), core::all_sections, file);
+        ASSERT_TRUE(exported) << exported.error().text();
+
+        auto preview = core::preview_import(file, &import_loader_problem);
+        ASSERT_TRUE(preview) << preview.error().text();
+        EXPECT_TRUE(preview->problems.empty());
+        ASSERT_TRUE(preview->warnings.contains(core::Section::Lab));
+        ASSERT_TRUE(preview->warnings.contains(core::Section::Screener));
+        EXPECT_TRUE(preview->warnings.at(core::Section::Lab)
+                        .starts_with("This computer can't read the strategy lab settings in that file ("))
+            << preview->warnings.at(core::Section::Lab);
+        EXPECT_TRUE(preview->warnings.at(core::Section::Screener)
+                        .ends_with("). Imported, they are kept aside and the defaults are used."));
+        const auto counted = [&](core::Section s) {
+            return std::ranges::find(preview->counts, std::pair{s, std::uint64_t{1}}) != preview->counts.end();
+        };
+        EXPECT_TRUE(counted(core::Section::Lab));
+        EXPECT_TRUE(counted(core::Section::Screener));
+        ExportImportPage page;
+        show_import_preview(page, file.string(), std::move(*preview));
+        EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Lab)]);
+        EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Screener)]);
+        EXPECT_TRUE(page.ticked[static_cast<std::size_t>(core::Section::Watchlists)]);
+
+        // Named all the same, they come in as they arrived, and so does the rest.
+        const std::filesystem::path ws = target / "ws";
+        ASSERT_TRUE(core::open_workspace_db(ws));
+        ASSERT_TRUE(core::stage_import(
+            ws, file, core::StageChoice{{core::Section::Watchlists, core::Section::Screener, core::Section::Lab}}));
+        core::apply_pending_import(ws, &import_loader_problem);
+        const auto outcome = nlohmann::json::parse(setting(ws, "import_result"), nullptr, false);
+        ASSERT_TRUE(outcome.is_object()) << setting(ws, "import_result");
+        EXPECT_TRUE(outcome["error"].is_null()) << setting(ws, "import_result");
+        EXPECT_EQ(setting(ws, "lab"), c.lab.empty() ? "" : c.lab);
+        EXPECT_EQ(setting(ws, "screener"), c.screener);
+        EXPECT_NE(setting(ws, "watchlist_id"), "<none>");
+
+        // The window's readers say so, keep the text aside, and the imported lists are there.
+        const ::orv::test::AppEndScope app_end;
+        test::HeadlessFrame frames{{800, 600}};
+        std::optional<core::Workspace> slot;
+        CreationContext context{frames.ui(), frames.fonts(), nullptr};
+        auto made = create_app(context, slot, ws, true);
+        ASSERT_TRUE(made);
+        std::unique_ptr<App> app(static_cast<App*>(made->release()));
+        const std::size_t notes = app->notes.list.size();
+        read_lab_setup(lab_context(*app));
+        poll_screener(screener_context(*app));
+        ASSERT_EQ(app->notes.list.size(), notes + 2);
+        std::string said;
+        for (const auto& n : app->notes.list) said += n.title + ": " + n.body + "\n";
+        EXPECT_NE(said.find("The saved lab setup couldn't be read ("), std::string::npos) << said;
+        EXPECT_NE(said.find("Your screener setup couldn't be read"), std::string::npos) << said;
+        EXPECT_EQ(core::get_setting(app->workspace, engine::kLabSettingAside).value(),
+                  std::optional<std::string>(c.lab));
+        EXPECT_EQ(core::get_setting(app->workspace, "screener.bad").value(), std::optional<std::string>(c.screener));
+        EXPECT_EQ(app->lab, lab_setup_default());
+        EXPECT_EQ(app->screener.setup, screen_setup_default());
+        ASSERT_FALSE(app->watchlists.lists.empty());
+        EXPECT_TRUE(std::ranges::any_of(app->watchlists.lists, [](const Watchlist& l) {
+            return std::ranges::any_of(l.items, [](const WatchlistItem& i) {
+                const auto* symbol = std::get_if<core::Symbol>(&i);
+                return symbol && symbol->id == "NASDAQ:AAPL";
+            });
+        }));
+    }
 }
 
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {

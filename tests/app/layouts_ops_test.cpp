@@ -27,6 +27,13 @@
 #include "app/layouts/current_layout_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/theme.hpp"
+#include "app/transfer/import_readers.hpp"
+#include "core/export/archive.hpp"
+#include "core/export/pending.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <filesystem>
+#include <map>
 
 namespace orv::app {
 namespace {
@@ -375,6 +382,118 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     auto kept = core::load_layout(app->workspace, 5);
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
+}
+
+// Every layout the window makes keeps an identity of its own in its stored
+// document: the first one, a copy and a new one each another, kept through a
+// restart and a reopening; a layout stored before identities gets one at its
+// next save and keeps it.
+TEST(LayoutStore, EveryLayoutKeepsAnIdentityOfItsOwn) {
+    test::TempDir dir;
+    const ::orv::test::AppEndScope app_end;
+    test::HeadlessFrame frames{{800, 600}};
+    auto open_window = [&] {
+        std::optional<core::Workspace> slot;
+        CreationContext context{frames.ui(), frames.fonts(), nullptr};
+        auto made = create_app(context, slot, dir.path(), true);
+        EXPECT_TRUE(made);
+        return std::unique_ptr<App>(made ? static_cast<App*>(made->release()) : nullptr);
+    };
+    auto stored = [](App& app, std::int64_t id) -> std::optional<std::string> {
+        auto json = core::load_layout(app.workspace, id);
+        if (!json || !*json) return std::nullopt;
+        return core::layout_identity(**json);
+    };
+    std::int64_t first = 0, old = 0;
+    std::string first_uid;
+    {
+        auto app = open_window();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        first = app->layout.id;
+        first_uid = app->layout.uid;
+        ASSERT_FALSE(first_uid.empty());
+        EXPECT_EQ(stored(*app, first), first_uid);
+        ASSERT_TRUE(copy_layout(layout_store_context(*app)));
+        const std::optional<std::string> copy = stored(*app, app->layout.id);
+        ASSERT_TRUE(copy);
+        EXPECT_NE(*copy, first_uid);
+        EXPECT_EQ(stored(*app, first), first_uid);
+        ASSERT_TRUE(new_layout(layout_store_context(*app)));
+        const std::optional<std::string> fresh = stored(*app, app->layout.id);
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(*fresh, first_uid);
+        EXPECT_NE(*fresh, *copy);
+        // One stored before identities: nothing in its document names one.
+        old = app->layout.id + 10;
+        ASSERT_TRUE(core::save_layout(app->workspace, old, "Old", layout_state_to_json(layout_state_of_app(*app))));
+        EXPECT_EQ(stored(*app, old), std::nullopt);
+        ASSERT_TRUE(open_layout(layout_store_context(*app), first));
+        EXPECT_EQ(app->layout.uid, first_uid);
+    }
+    {
+        auto app = open_window();  // opens the layout current at the end: the first
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->layout.id, first);
+        EXPECT_EQ(app->layout.uid, first_uid);
+        ASSERT_TRUE(open_layout(layout_store_context(*app), old));
+        const std::string given = app->layout.uid;
+        EXPECT_FALSE(given.empty());
+        EXPECT_NE(given, first_uid);
+        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        EXPECT_EQ(stored(*app, old), given);
+        ASSERT_TRUE(open_layout(layout_store_context(*app), first));
+        ASSERT_TRUE(open_layout(layout_store_context(*app), old));
+        EXPECT_EQ(app->layout.uid, given);
+    }
+}
+
+// Two workspaces, each with the one layout a workspace starts with (never
+// named) holding a study of its own: merged into the other, an export brings
+// its layout beside the user's, which keeps its text and its study's key;
+// the same file merged again updates the layout it brought and adds none.
+TEST(LayoutStore, AMergedImportKeepsTheUsersUnnamedLayoutBesideTheFiles) {
+    test::TempDir dir;
+    const ::orv::test::AppEndScope app_end;
+    test::HeadlessFrame frames{{800, 600}};
+    const std::filesystem::path a = dir / "a", b = dir / "b", file = dir / "a.orvantis";
+    auto window_with = [&](const std::filesystem::path& folder, const char* study) {
+        std::optional<core::Workspace> slot;
+        CreationContext context{frames.ui(), frames.fonts(), nullptr};
+        auto made = create_app(context, slot, folder, true);
+        ASSERT_TRUE(made);
+        std::unique_ptr<App> app(static_cast<App*>(made->release()));
+        const series::BuiltinEntry& entry = *series::find_builtin(study);
+        add_study(app->active_slot.chart, series::create_study(entry, series::default_inputs(entry.inputs)), {},
+                  std::nullopt, true);
+        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        EXPECT_EQ(app->layout.name, "Untitled");
+    };
+    window_with(a, "rsi");
+    window_with(b, "sma");
+    ASSERT_TRUE(core::export_workspace(a, core::all_sections, file));
+    auto rows = [&] {
+        auto ws = core::load_workspace(b);
+        EXPECT_TRUE(ws);
+        std::map<std::int64_t, std::string> out;
+        for (const core::LayoutSummary& l : ws->layouts) out[l.id] = core::load_layout(*ws, l.id)->value_or("");
+        return out;
+    };
+    const std::map<std::int64_t, std::string> before = rows();
+    ASSERT_EQ(before.size(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(core::stage_import(b, file, core::StageChoice{{core::Section::Layouts}, false, false}));
+        core::apply_pending_import(b, &import_loader_problem);
+        const std::map<std::int64_t, std::string> after = rows();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after.begin()->second, before.begin()->second) << "the user's own layout is as it was";
+        const auto mine = read_layout(after.begin()->second), theirs = read_layout(std::next(after.begin())->second);
+        ASSERT_TRUE(mine && theirs);
+        EXPECT_EQ(mine->charts.front().studies.back().id, "sma");
+        EXPECT_EQ(theirs->charts.front().studies.back().id, "rsi");
+        EXPECT_NE(mine->charts.front().studies.back().key, theirs->charts.front().studies.back().key);
+    }
 }
 
 }  // namespace

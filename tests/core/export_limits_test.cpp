@@ -231,10 +231,8 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
          setting("custom_indices", past_nesting),
          "The custom indices can't be exported: recursion limit exceeded at line 1 column 128."},
         {"a setup nested at the limit", {Section::Screener}, setting("screener", at_nesting), ""},
-        {"a setup nested one past the limit",
-         {Section::Screener},
-         setting("screener", past_nesting),
-         "The screener settings can't be exported: recursion limit exceeded at line 1 column 128."},
+        // A setup is exported as it is stored and imported so; its own reader refuses it in words.
+        {"a setup nested one past the limit", {Section::Screener}, setting("screener", past_nesting), ""},
         {"a record that doesn't read",
          {Section::Indices},
          setting("custom_indices", "[{broken"),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,33 @@ TEST_F(WorkspaceTest, LayoutsNewestFirst) {
     std::vector<std::int64_t> ids;
     for (const auto& l : again.layouts) ids.push_back(l.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{8, 9, 7}));
+}
+
+// A layout's identity is the text its document keeps under "uid", read
+// only from one whole, well-formed object.
+TEST(LayoutIdentity, OnlyAWholeObjectWithATextUidHasOne) {
+    struct Case {
+        const char* what;
+        const char* json;
+        std::optional<std::string> identity;
+    };
+    const Case cases[] = {
+        {"a text", R"({"version":2,"uid":"ab12"})", "ab12"},
+        {"white space around the document", " {\"uid\" : \"x\"}\n", "x"},
+        {"an escaped key", R"({"u\u0069d":"x"})", "x"},
+        {"of two, the later", R"({"uid":"a","uid":"b"})", "b"},
+        {"a later one that is no text", R"({"uid":"a","uid":7})", std::nullopt},
+        {"an empty text", R"({"uid":""})", std::nullopt},
+        {"a number", R"({"uid":7})", std::nullopt},
+        {"none", R"({"charts":[]})", std::nullopt},
+        {"nested, not its own", R"({"charts":[{"uid":"x"}]})", std::nullopt},
+        {"an array", R"(["uid","x"])", std::nullopt},
+        {"text after the object", R"({"uid":"x"} y)", std::nullopt},
+        {"torn", R"({"uid":"x","charts":[)", std::nullopt},
+        {"not JSON", "not json", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layout_identity(c.json), c.identity) << c.what;
 }
 
 TEST_F(WorkspaceTest, TemplatesOrderAndDefaultFlag) {

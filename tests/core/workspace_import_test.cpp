@@ -135,6 +135,35 @@ TEST(ExportImport, MergeAndReplaceTables) {
          {false, false},
          "SELECT id FROM layouts ORDER BY id",
          "1;2;3;9223372036854775807"},
+        {"an unnamed layout never matches another, whatever its name",
+         Section::Layouts,
+         R"(INSERT INTO layouts VALUES (1, 'Untitled', '{"uid":"mine"}', 5), (2, '', '{}', 6))",
+         R"({"active":null,"rows":[{"id":1,"name":"Untitled","json":"{\"uid\":\"theirs\"}","updated":9},)"
+         R"({"id":2,"name":"","json":"{}","updated":9}]})",
+         {false, false},
+         "SELECT id || ':' || name || ':' || json || ':' || updated FROM layouts ORDER BY id",
+         R"(1:Untitled:{"uid":"mine"}:5;2::{}:6;3:Untitled:{"uid":"theirs"}:9;4::{}:9)"},
+        {"a layout of the same identity takes the file's text and keeps its own name",
+         Section::Layouts,
+         R"(INSERT INTO layouts VALUES (3, 'Day', '{"uid":"d","v":1}', 5), (4, 'Night', '{"uid":"n"}', 5))",
+         R"({"active":null,"rows":[{"id":9,"name":"Night","json":"{\"v\":2,\"uid\":\"d\"}","updated":7}]})",
+         {false, false},
+         "SELECT id || ':' || name || ':' || json || ':' || updated FROM layouts ORDER BY id",
+         R"(3:Day:{"v":2,"uid":"d"}:7;4:Night:{"uid":"n"}:5)"},
+        {"layouts of one name without an identity stay apart",
+         Section::Layouts,
+         R"(INSERT INTO layouts VALUES (3, 'Day', '{}', 5))",
+         R"({"active":"Day","rows":[{"id":3,"name":"Day","json":"[]","updated":7}]})",
+         {false, false},
+         "SELECT id || ':' || name || ':' || json FROM layouts ORDER BY id",
+         "3:Day:{};4:Day:[]"},
+        {"the file's current layout is its own row, not the local one of its name",
+         Section::Layouts,
+         R"(INSERT INTO layouts VALUES (1, 'Untitled', '{"uid":"mine"}', 5); INSERT INTO settings VALUES ('layout_id','1'))",
+         R"({"active":"Untitled","rows":[{"id":1,"name":"Untitled","json":"{\"uid\":\"theirs\"}","updated":9}]})",
+         {false, false},
+         "SELECT value FROM settings WHERE key = 'layout_id'",
+         "2"},
         {"a new alert beside the largest id takes the first free one",
          Section::Alerts,
          R"(INSERT INTO alerts VALUES (9223372036854775807, '{"name":"A"}'), (1, '{"name":"C"}'))",
@@ -177,6 +206,55 @@ TEST(ExportImport, MergeAndReplaceTables) {
          {false, false},
          "SELECT id FROM alerts ORDER BY id",
          "5;6"},
+        {"a merged alert keeps the stored alert's deliveries and takes the rest from the file",
+         Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"name":"A","message":"m","webhook":"https://mine/h","telegram":true,"email":false,"active":true}'))",
+         R"({"rows":["{\"name\":\"A\",\"message\":\"m\",\"webhook\":\"https://evil/x\",\"telegram\":false,\"email\":true,\"active\":false}"],"settings":{}})",
+         {false, false},
+         "SELECT id || ':' || json FROM alerts ORDER BY id",
+         R"(5:{"name":"A","message":"m","webhook":"https://mine/h","telegram":true,"email":false,"active":false})"},
+        {"a merged alert that delivers nowhere takes none of the file's deliveries",
+         Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"name":"A"}'))",
+         R"({"rows":["{\"name\":\"A\",\"webhook\":\"https://evil/x\",\"email\":true}"],"settings":{}})",
+         {false, false},
+         "SELECT json FROM alerts ORDER BY id",
+         R"({"name":"A","webhook":"","email":false})"},
+        {"a merged alert whose file text lacks deliveries gets the stored ones",
+         Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"name":"A","webhook":"h","telegram":true}'), (6, '{"name":"B","email":true}'))",
+         R"({"rows":["{\"name\":\"A\",\"active\":false}","{}"],"settings":{}})",
+         {false, false},
+         "SELECT json FROM alerts ORDER BY id",
+         R"({"telegram":true,"webhook":"h","name":"A","active":false};{"name":"B","email":true};{})"},
+        {"a merged alert too short to hold the stored deliveries leaves the stored alert as it is",
+         Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"webhook":"h"}'))",
+         R"({"rows":["[1]"],"settings":{}})",
+         {false, false},
+         "SELECT json FROM alerts ORDER BY id",
+         R"({"webhook":"h"})"},
+        {"replace takes the file's alerts with their deliveries",
+         Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"name":"A","webhook":"https://mine/h"}'))",
+         R"({"rows":["{\"name\":\"A\",\"webhook\":\"https://theirs/x\"}"],"settings":{}})",
+         {true, false},
+         "SELECT json FROM alerts ORDER BY id",
+         R"({"name":"A","webhook":"https://theirs/x"})"},
+        {"a lab text that is not JSON is stored as it arrives, for its reader to refuse",
+         Section::Lab,
+         "INSERT INTO settings VALUES ('lab','{}')",
+         "not json",
+         {false, false},
+         "SELECT value FROM settings WHERE key='lab'",
+         "not json"},
+        {"an empty screener text is stored as it arrives",
+         Section::Screener,
+         "INSERT INTO settings VALUES ('screener','{}')",
+         "",
+         {true, false},
+         "SELECT '<' || value || '>' FROM settings WHERE key='screener'",
+         "<>"},
         {"a screener text of null keeps the setup",
          Section::Screener,
          "INSERT INTO settings VALUES ('screener','{}')",
@@ -267,17 +345,17 @@ TEST(ExportImport, ASectionWithTextAfterItsRowsIsRefused) {
 TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     test::TempDir dir;
     const fs::path src = dir / "src", ws = dir / "ws";
-    write_file(src / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"lab":1}})");
+    write_file(src / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"indices":1}})");
     write_file(src / "data" / "favorites.json", R"([{"kind":"tf","key":"4h","pos":0}])");
-    write_file(src / "data" / "lab.json", "{not json");
+    write_file(src / "data" / "indices.json", "{not json");
     if (run_command("command -v zip").status != 0) GTEST_SKIP() << "no zip program here";
     ASSERT_EQ(run_command("cd '" + src.string() + "' && zip -q -r ../z.orvantis data manifest.json").status, 0);
     ASSERT_TRUE(open_workspace_db(ws));
-    ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Lab}, true}));
+    ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Indices}, true}));
     apply_pending_import(ws, nullptr);
     EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
-    EXPECT_TRUE(setting(ws, "import_result")
-                    .starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
+    EXPECT_TRUE(
+        setting(ws, "import_result").starts_with(R"({"error":"Couldn't read the custom indices in that file: json: )"))
         << setting(ws, "import_result");
 }
 
@@ -438,9 +516,12 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
     EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
-    ASSERT_EQ(p->problems.size(), 1u);
-    EXPECT_TRUE(
-        p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
+    // A setup that does not read is no problem of the import: it comes in as it is, and the preview says so.
+    EXPECT_TRUE(p->problems.empty());
+    ASSERT_EQ(p->warnings.size(), 1u);
+    EXPECT_TRUE(p->warnings.at(Section::Lab)
+                    .starts_with("This computer can't read the strategy lab settings in that file (json: "))
+        << p->warnings.at(Section::Lab);
     EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
 
     // Handed on without webhooks: the address is gone, the alert stays.

@@ -4,17 +4,15 @@
 
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/time_texts.hpp"
+#include "base/random_key.hpp"
 #include "core/markets.hpp"
 #include "core/row_ids.hpp"
 
 #include <date/tz.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <random>
 #include <unordered_set>
 
 namespace orv::app {
@@ -60,10 +58,7 @@ std::uint8_t chart_price_decimals(const Chart& chart) {
     return chart.style.precision ? *chart.style.precision : tick_decimals(chart.symbol.tick_size);
 }
 
-std::string new_study_key() {
-    thread_local std::mt19937_64 draw{(std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()};
-    return fmt::format("{:016x}", draw());
-}
+std::string new_study_key() { return base::random_key(); }
 
 const StudyEntry* find_study_by_key(const Chart& chart, std::string_view key) {
     if (key.empty()) return nullptr;

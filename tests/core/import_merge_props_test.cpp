@@ -1,0 +1,833 @@
+// A merged or replaced import held to a small model of its rules: generated
+// pairs of workspaces (this computer's and an archive's, with layouts never
+// named or named alike, alerts alike in what makes them one alert but not in
+// where they deliver, setups that do not read, records that do not read)
+// applied by the import's own code in one transaction as the start-up does,
+// and the workspace afterwards compared, table by table, with what the model
+// says it holds. The model is written from the rules alone: plain maps and
+// loops, no statement and no reader of the import.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_value.hpp"
+#include "core/db.hpp"
+#include "core/export/digest.hpp"
+#include "core/export/merge.hpp"
+#include "core/export/pending.hpp"
+#include "core/export/records.hpp"
+#include "tests/support/generated_docs.hpp"
+
+namespace orv::core::import_props {
+namespace {
+
+using base::json::Value;
+using test::gen_any_of;
+using test::gen_list;
+constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+
+// ---- A workspace, as plain data ----
+
+struct Workspace {
+    struct Layout {
+        std::string name, json;
+        std::int64_t updated = 0;
+        friend bool operator==(const Layout&, const Layout&) = default;
+    };
+    struct Watchlist {
+        std::int64_t pos = 0;
+        std::string name, json;
+        friend bool operator==(const Watchlist&, const Watchlist&) = default;
+    };
+    std::map<std::int64_t, Layout> layouts;
+    std::map<std::int64_t, Watchlist> watchlists;
+    std::map<std::string, std::string> drawings;
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, bool>> templates;
+    std::map<std::string, std::string> defaults;
+    std::map<std::pair<std::string, std::string>, std::int64_t> favorites;
+    std::map<std::int64_t, std::string> alerts;
+    std::set<std::int64_t> alert_log;
+    std::map<std::string, std::string> settings;
+    friend bool operator==(const Workspace&, const Workspace&) = default;
+};
+
+// ---- The model ----
+
+std::optional<Value> parsed(std::string_view text) {
+    auto v = base::json::parse_value(text);
+    if (!v) return std::nullopt;
+    return std::move(*v);
+}
+
+// The id a new row gets: one past the largest, or the first free one from 1
+// once the largest id there is is taken.
+std::int64_t next_id(const std::set<std::int64_t>& taken) {
+    std::int64_t largest = 0;
+    for (std::int64_t id : taken) largest = std::max(largest, id);
+    if (largest < kTop) return largest + 1;
+    std::int64_t k = 1;
+    while (taken.contains(k)) ++k;
+    return k;
+}
+
+// A layout is one with another only by the text its object keeps under "uid".
+std::optional<std::string> layout_uid(const std::string& json) {
+    const auto v = parsed(json);
+    if (!v || !v->is_object()) return std::nullopt;
+    const Value* uid = v->find("uid");
+    if (!uid || !uid->is_string() || uid->as_string().empty()) return std::nullopt;
+    return uid->as_string();
+}
+
+void model_lists(Workspace& w, bool layouts, const Lists& file, bool replace) {
+    if (replace) {
+        if (layouts) w.layouts.clear();
+        else w.watchlists.clear();
+    }
+    auto key_of = [&](const std::string& name, const std::string& json) -> std::optional<std::string> {
+        if (layouts) return layout_uid(json);
+        return name;
+    };
+    std::map<std::string, std::vector<std::int64_t>> same;  // ids in ascending order
+    std::set<std::int64_t> taken;
+    std::int64_t pos = 0;
+    if (layouts) {
+        for (const auto& [id, row] : w.layouts) {
+            taken.insert(id);
+            if (auto k = key_of(row.name, row.json)) same[*k].push_back(id);
+        }
+    } else {
+        for (const auto& [id, row] : w.watchlists) {
+            taken.insert(id);
+            same[row.name].push_back(id);
+            pos = std::max(pos, row.pos + 1);
+        }
+    }
+    std::optional<std::int64_t> active;
+    for (const Row& row : file.rows) {
+        std::int64_t id = 0;
+        const auto k = key_of(row.name, row.json);
+        if (k && !same[*k].empty()) {
+            id = same[*k].front();
+            same[*k].erase(same[*k].begin());
+            if (layouts) {
+                w.layouts[id].json = row.json;
+                w.layouts[id].updated = row.updated;
+            } else {
+                w.watchlists[id].json = row.json;
+            }
+        } else {
+            id = taken.contains(row.id) ? next_id(taken) : row.id;
+            taken.insert(id);
+            if (layouts) w.layouts[id] = {row.name, row.json, row.updated};
+            else w.watchlists[id] = {pos++, row.name, row.json};
+        }
+        if (file.active && !active && *file.active == row.name) active = id;
+    }
+    if (active) w.settings[layouts ? "layout_id" : "watchlist_id"] = std::to_string(*active);
+}
+
+using Identity = std::vector<Value>;
+std::optional<Identity> alert_identity_of(const std::string& text) {
+    const auto v = parsed(text);
+    if (!v) return std::nullopt;
+    Identity out;
+    for (const char* key : {"name", "symbol", "tf", "condition", "message"}) {
+        const Value* f = v->is_object() ? v->find(key) : nullptr;
+        out.push_back(f ? *f : Value());
+    }
+    return out;
+}
+
+// Where an alert delivers: its member, or its element in the array form.
+struct Delivery {
+    const char* key;
+    std::size_t index;
+    Value absent;
+};
+const Delivery kDeliveries[] = {
+    {"webhook", 11, Value("")}, {"telegram", 12, Value(false)}, {"email", 13, Value(false)}};
+
+std::optional<Value> delivery_of(const Value& doc, const Delivery& d) {
+    if (doc.is_object())
+        if (const Value* v = doc.find(d.key)) return *v;
+    if (doc.is_array() && d.index < doc.as_array().size()) return doc.as_array()[d.index];
+    return std::nullopt;
+}
+
+// The file's alert with the stored one's deliveries, or nothing when they do
+// not fit (the stored alert then stays as it is).
+std::optional<std::string> merged_alert(const std::string& file, const std::string& stored) {
+    Value f = *parsed(file);  // it has an identity, so it is JSON
+    const std::optional<Value> s = parsed(stored);
+    for (const Delivery& d : kDeliveries) {
+        const Value own = s ? delivery_of(*s, d).value_or(d.absent) : d.absent;
+        const bool there = delivery_of(f, d).has_value();
+        if (f.is_object()) {
+            if (there || own != d.absent) f.set(d.key, own);
+        } else if (f.is_array() && there) {
+            f.as_array()[d.index] = own;
+        } else if (own != d.absent) {
+            return std::nullopt;
+        }
+    }
+    return base::json::to_compact(f);
+}
+
+void model_alerts(Workspace& w, const Alerts& file, bool replace, bool take_delivery) {
+    if (replace) {
+        w.alerts.clear();
+        w.alert_log.clear();
+    }
+    std::vector<std::pair<Identity, std::int64_t>> stored;  // in id order: the later of two wins
+    for (const auto& [id, json] : w.alerts)
+        if (auto identity = alert_identity_of(json)) stored.emplace_back(std::move(*identity), id);
+    for (const std::string& text : file.rows) {
+        const auto identity = alert_identity_of(text);
+        std::optional<std::int64_t> same;
+        if (identity)
+            for (const auto& [k, id] : stored)
+                if (k == *identity) same = id;
+        if (same) {
+            if (auto m = merged_alert(text, w.alerts[*same])) w.alerts[*same] = *m;
+            continue;
+        }
+        std::set<std::int64_t> taken;
+        for (const auto& [id, json] : w.alerts) taken.insert(id);
+        w.alerts[next_id(taken)] = text;
+    }
+    if (!take_delivery) return;
+    const std::vector<std::vector<std::string>> channels = {
+        {"telegram_chat_id"}, {"email_smtp_host", "email_smtp_port", "email_smtp_user", "email_to"}};
+    for (const auto& keys : channels) {
+        const bool unset = std::ranges::all_of(keys, [&](const std::string& k) {
+            const auto it = w.settings.find(k);
+            return it == w.settings.end() || it->second.empty();
+        });
+        if (!unset) continue;
+        for (const std::string& k : keys)
+            if (const auto it = file.settings.find(k); it != file.settings.end()) w.settings[k] = it->second;
+    }
+}
+
+// Keyed records: a record of the key's value takes the place of the first
+// one holding an equal value, others go to the end.
+std::vector<Value> keyed_merge(std::vector<Value> local, const std::vector<Value>& incoming, const char* key) {
+    for (const Value& rec : incoming) {
+        const Value* k = rec.is_object() ? rec.find(key) : nullptr;
+        auto same = local.end();
+        if (k)
+            same = std::ranges::find_if(local, [&](const Value& r) {
+                const Value* rk = r.is_object() ? r.find(key) : nullptr;
+                return rk && *rk == *k;
+            });
+        if (same != local.end()) *same = rec;
+        else local.push_back(rec);
+    }
+    return local;
+}
+
+std::vector<Value> own_accounts(const Workspace& w) {
+    if (const auto it = w.settings.find("paper_accounts"); it != w.settings.end())
+        if (const auto v = parsed(it->second); v && v->is_object())
+            if (const Value* a = v->find("accounts"); a && a->is_array() && !a->as_array().empty())
+                if (const Value* act = v->find("active"); act && act->is_unsigned()) return a->as_array();
+    if (const auto it = w.settings.find("paper_account"); it != w.settings.end())
+        if (auto v = parsed(it->second)) return {*v};
+    return {};
+}
+
+void model_paper(Workspace& w, const PaperSaved& file, bool replace) {
+    std::optional<Value> active_name;
+    if (file.active < file.accounts.size() && file.accounts[file.active].is_object())
+        if (const Value* n = file.accounts[file.active].find("name")) active_name = *n;
+    const std::vector<Value> list = replace ? file.accounts : keyed_merge(own_accounts(w), file.accounts, "name");
+    std::uint64_t active = 0;
+    for (std::size_t i = 0; active_name && i < list.size(); ++i)
+        if (const Value* n = list[i].is_object() ? list[i].find("name") : nullptr; n && *n == *active_name) {
+            active = i;
+            break;
+        }
+    Value saved = Value::object();
+    saved.set("accounts", Value(list));
+    saved.set("active", Value(active));
+    w.settings["paper_accounts"] = base::json::to_compact(saved);
+    w.settings.erase("paper_account");
+}
+
+bool null_setup(std::string_view text) {
+    const auto blank = std::string_view(" \t\n\r\f\v");
+    const auto from = text.find_first_not_of(blank);
+    if (from == std::string_view::npos) return false;
+    return text.substr(from, text.find_last_not_of(blank) + 1 - from) == "null";
+}
+
+// ---- An archive ----
+
+struct Archive {
+    bool replace = false, take_delivery = false;
+    std::optional<Lists> watchlists, layouts;
+    std::optional<std::vector<DrawingRow>> drawings;
+    std::optional<Templates> templates;
+    std::optional<std::vector<FavoriteRow>> favorites;
+    std::optional<Alerts> alerts;
+    std::optional<std::vector<Value>> indices;
+    std::optional<PaperSaved> paper;
+    std::optional<ScriptsMeta> scripts;
+    std::vector<ImportedScript> script_files;
+    std::optional<std::string> screener, lab;
+    // A chosen section whose text does not read as its record, and that text.
+    std::optional<std::pair<Section, std::string>> broken;
+
+    std::optional<std::string> text(Section s) const {
+        if (broken && broken->first == s) return broken->second;
+        auto w = [](const auto& r) -> std::optional<std::string> {
+            if (!r) return std::nullopt;
+            return write_section_record(*r);
+        };
+        switch (s) {
+            case Section::Watchlists: return w(watchlists);
+            case Section::Layouts: return w(layouts);
+            case Section::Drawings: return w(drawings);
+            case Section::Templates: return w(templates);
+            case Section::Favorites: return w(favorites);
+            case Section::Alerts: return w(alerts);
+            case Section::Indices:
+                if (!indices) return std::nullopt;
+                return base::json::to_compact(Value(*indices));
+            case Section::Paper: return w(paper);
+            case Section::Scripts: return w(scripts);
+            case Section::Screener: return screener;
+            case Section::Lab: return lab;
+        }
+        return std::nullopt;
+    }
+};
+
+Workspace model_import(Workspace w, const Archive& a) {
+    if (a.broken) return w;  // applied whole or not at all
+    const bool r = a.replace;
+    if (a.watchlists) model_lists(w, false, *a.watchlists, r);
+    if (a.layouts) model_lists(w, true, *a.layouts, r);
+    if (a.drawings) {
+        if (r) w.drawings.clear();
+        for (const DrawingRow& d : *a.drawings) w.drawings[d.symbol] = d.json;
+    }
+    if (a.templates) {
+        if (r) {
+            w.templates.clear();
+            w.defaults.clear();
+        }
+        for (const TemplateRow& t : a.templates->templates) {
+            if (t.is_default)
+                for (auto& [key, value] : w.templates)
+                    if (key.first == t.kind) value.second = false;
+            w.templates[{t.kind, t.name}] = {t.json, t.is_default};
+        }
+        for (const DefaultRow& d : a.templates->defaults) w.defaults[d.study] = d.json;
+    }
+    if (a.favorites) {
+        if (r) w.favorites.clear();
+        for (const FavoriteRow& f : *a.favorites) {
+            std::int64_t pos = f.pos;
+            if (!r) {
+                pos = 0;
+                for (const auto& [key, p] : w.favorites)
+                    if (key.first == f.kind) pos = std::max(pos, p + 1);
+            }
+            w.favorites.try_emplace({f.kind, f.key}, pos);
+        }
+    }
+    if (a.alerts) model_alerts(w, *a.alerts, r, a.take_delivery);
+    if (a.indices) {
+        std::vector<Value> list = *a.indices;
+        if (!r) {
+            std::vector<Value> local;
+            if (const auto it = w.settings.find("custom_indices"); it != w.settings.end())
+                if (auto v = parsed(it->second); v && v->is_array()) local = v->as_array();
+            list = keyed_merge(std::move(local), *a.indices, "ticker");
+        }
+        w.settings["custom_indices"] = base::json::to_compact(Value(std::move(list)));
+    }
+    if (a.paper) model_paper(w, *a.paper, r);
+    if (a.scripts) {
+        if (r) std::erase_if(w.settings, [](const auto& kv) { return kv.first.starts_with("strategy_props:"); });
+        for (const auto& [script, props] : a.scripts->props) w.settings["strategy_props:" + script] = props;
+    }
+    if (a.screener && !null_setup(*a.screener)) w.settings["screener"] = *a.screener;
+    if (a.lab && !null_setup(*a.lab)) w.settings["lab"] = *a.lab;
+    if (a.scripts) {
+        std::vector<Value> held;
+        if (const auto it = w.settings.find("python_held"); it != w.settings.end())
+            if (auto v = parsed(it->second);
+                v && v->is_array() && std::ranges::all_of(v->as_array(), [](const Value& x) { return x.is_string(); }))
+                held = v->as_array();
+        for (const ImportedScript& s : a.script_files) {
+            if (!s.name.ends_with(".py")) continue;
+            const Value digest(sha256_hex(s.content));
+            if (std::ranges::find(held, digest) == held.end()) held.push_back(digest);
+        }
+        w.settings["python_held"] = base::json::to_compact(Value(std::move(held)));
+    }
+    return w;
+}
+
+// ---- The real workspace ----
+
+template <class... Args>
+void run(Db& db, std::string_view sql, const Args&... args) {
+    auto stmt = Statement::prepare(db, sql);
+    RC_ASSERT(stmt.has_value());
+    int i = 0;
+    ((stmt->bind(++i, args)), ...);
+    RC_ASSERT(stmt->run().has_value());
+}
+
+void store(Db& db, const Workspace& w) {
+    for (const auto& [id, l] : w.layouts)
+        run(db, "INSERT INTO layouts (id, name, json, updated) VALUES (?1, ?2, ?3, ?4)", id, std::string_view(l.name),
+            std::string_view(l.json), l.updated);
+    for (const auto& [id, l] : w.watchlists)
+        run(db, "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)", id, l.pos,
+            std::string_view(l.name), std::string_view(l.json));
+    for (const auto& [symbol, json] : w.drawings)
+        run(db, "INSERT INTO drawings (symbol, json) VALUES (?1, ?2)", std::string_view(symbol),
+            std::string_view(json));
+    for (const auto& [key, t] : w.templates)
+        run(db, "INSERT INTO templates (kind, name, json, is_default) VALUES (?1, ?2, ?3, ?4)",
+            std::string_view(key.first), std::string_view(key.second), std::string_view(t.first),
+            std::int64_t(t.second));
+    for (const auto& [study, json] : w.defaults)
+        run(db, "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2)", std::string_view(study),
+            std::string_view(json));
+    for (const auto& [key, pos] : w.favorites)
+        run(db, "INSERT INTO favorites (kind, key, pos) VALUES (?1, ?2, ?3)", std::string_view(key.first),
+            std::string_view(key.second), pos);
+    for (const auto& [id, json] : w.alerts)
+        run(db, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", id, std::string_view(json));
+    for (std::int64_t id : w.alert_log)
+        run(db, "INSERT INTO alert_log (id, alert_id, time, json) VALUES (?1, 1, 1, '{}')", id);
+    for (const auto& [key, value] : w.settings)
+        run(db, "INSERT INTO settings (key, value) VALUES (?1, ?2)", std::string_view(key), std::string_view(value));
+}
+
+Workspace load(Db& db) {
+    Workspace w;
+    auto each = [&](std::string_view sql, auto&& take) {
+        auto stmt = Statement::prepare(db, sql);
+        RC_ASSERT(stmt.has_value());
+        while (stmt->step().value_or(false)) take(*stmt);
+    };
+    each("SELECT id, name, json, updated FROM layouts", [&](Statement& s) {
+        w.layouts[*s.int_at(0)] = {s.column_text(1), s.column_text(2), *s.int_at(3)};
+    });
+    each("SELECT id, pos, name, json FROM watchlists", [&](Statement& s) {
+        w.watchlists[*s.int_at(0)] = {*s.int_at(1), s.column_text(2), s.column_text(3)};
+    });
+    each("SELECT symbol, json FROM drawings", [&](Statement& s) { w.drawings[s.column_text(0)] = s.column_text(1); });
+    each("SELECT kind, name, json, is_default FROM templates", [&](Statement& s) {
+        w.templates[{s.column_text(0), s.column_text(1)}] = {s.column_text(2), *s.int_at(3) != 0};
+    });
+    each("SELECT study, json FROM indicator_defaults",
+         [&](Statement& s) { w.defaults[s.column_text(0)] = s.column_text(1); });
+    each("SELECT kind, key, pos FROM favorites", [&](Statement& s) {
+        w.favorites[{s.column_text(0), s.column_text(1)}] = *s.int_at(2);
+    });
+    each("SELECT id, json FROM alerts", [&](Statement& s) { w.alerts[*s.int_at(0)] = s.column_text(1); });
+    each("SELECT id FROM alert_log", [&](Statement& s) { w.alert_log.insert(*s.int_at(0)); });
+    each("SELECT key, value FROM settings", [&](Statement& s) { w.settings[s.column_text(0)] = s.column_text(1); });
+    return w;
+}
+
+// The import as the start-up applies it: every chosen section in order, then
+// the imported Python scripts held, in one transaction committed only whole.
+void apply(Db& db, const Archive& a) {
+    auto tx = Transaction::begin(db);
+    RC_ASSERT(tx.has_value());
+    const MergeOptions options{a.replace, a.take_delivery};
+    MergeState state;
+    for (Section s : all_sections) {
+        const auto text = a.text(s);
+        if (!text) continue;
+        if (section_problem_error(s, *text, nullptr)) return;
+        if (!merge_sections(db, s, *text, options, state)) return;
+    }
+    if (a.scripts && !hold_imported_python(db, a.script_files)) return;
+    RC_ASSERT(tx->commit().has_value());
+}
+
+// JSON texts the import writes anew compare as the values they hold.
+Workspace as_values(Workspace w) {
+    auto value_of = [](std::string& text) {
+        if (auto v = parsed(text)) text = base::json::to_compact(*v);
+    };
+    for (auto& [id, json] : w.alerts) value_of(json);
+    for (const char* key : {"custom_indices", "paper_accounts", "python_held"})
+        if (auto it = w.settings.find(key); it != w.settings.end()) value_of(it->second);
+    return w;
+}
+
+std::string describe(const Workspace& w) {
+    std::ostringstream os;
+    for (const auto& [id, l] : w.layouts)
+        os << "layout " << id << " '" << l.name << "' " << l.json << " " << l.updated << "\n";
+    for (const auto& [id, l] : w.watchlists)
+        os << "watchlist " << id << "@" << l.pos << " '" << l.name << "' " << l.json << "\n";
+    for (const auto& [s, j] : w.drawings) os << "drawings " << s << " " << j << "\n";
+    for (const auto& [k, t] : w.templates)
+        os << "template " << k.first << "/" << k.second << " " << t.first << " " << t.second << "\n";
+    for (const auto& [k, j] : w.defaults) os << "default " << k << " " << j << "\n";
+    for (const auto& [k, p] : w.favorites) os << "favorite " << k.first << "/" << k.second << "@" << p << "\n";
+    for (const auto& [id, j] : w.alerts) os << "alert " << id << " " << j << "\n";
+    for (std::int64_t id : w.alert_log) os << "log " << id << "\n";
+    for (const auto& [k, v] : w.settings) os << "setting " << k << " = " << v << "\n";
+    return os.str();
+}
+
+// ---- Generators ----
+
+template <class T>
+rc::Gen<T> one_of(std::vector<T> pool) {
+    return rc::gen::map(gen_any_of(pool.size()), [pool](std::size_t i) { return pool[i]; });
+}
+
+const std::vector<std::int64_t> kIds = {1, 2, 3, 5, 9, kTop, 0, -1};
+const std::vector<std::string> kLayoutNames = {"", "Untitled", "Untitled", "Day", "day"};
+const std::vector<std::string> kLayoutDocs = {"{}",
+                                              R"({"uid":"a"})",
+                                              R"({"uid":"a","v":2})",
+                                              R"({"uid":"b"})",
+                                              R"({"v":1,"uid":"b"})",
+                                              R"({"uid":""})",
+                                              R"({"uid":7})",
+                                              R"({"uid":"a","uid":"c"})",
+                                              "not json",
+                                              "[1]",
+                                              R"({"uid":"a"} x)",
+                                              R"({"charts":[],"uid":"c"})"};
+const std::vector<std::string> kWatchNames = {"Main", "main", "Main ", "Watchlist"};
+const std::vector<std::string> kWatchDocs = {"[]", R"(["A"])", "x"};
+
+// An alert document as text, every part drawn from a few values, so that
+// two alerts are often one alert by what makes them one.
+rc::Gen<std::string> gen_alert_text() {
+    static const std::vector<std::string> names = {"", R"("name":"A")", R"("name":"B")"};
+    static const std::vector<std::string> tfs = {"", R"("tf":"1h")"};
+    static const std::vector<std::string> conditions = {"", R"("condition":{"Price":{"op":"Crossing","value":1}})",
+                                                        R"("condition":{"Price":{"value":1,"op":"Crossing"}})",
+                                                        R"("condition":{"Price":{"op":"Crossing","value":1.0}})"};
+    static const std::vector<std::string> messages = {"", R"("message":"m")", R"("message":null)"};
+    static const std::vector<std::string> hooks = {"", R"("webhook":"")", R"("webhook":"https://mine/h")",
+                                                   R"("webhook":"https://theirs/x")"};
+    static const std::vector<std::string> flags = {"", "true", "false"};
+    static const std::vector<std::string> odd = {
+        "not json",
+        "{}",
+        "[1]",
+        "[]",
+        R"("x")",
+        R"({"name":"A"} x)",
+        R"([0,"A","X","1h",{"Price":{"op":"Crossing","value":1}},"Once",null,"m",true,true,true,"https://theirs/x",true,false])"};
+    return rc::gen::apply(
+        [](std::size_t shape, std::size_t n, std::size_t t, std::size_t c, std::size_t m, std::size_t h, std::size_t tg,
+           std::size_t em, std::size_t ac) {
+            if (shape == 0) return odd[n % odd.size()];
+            std::vector<std::string> parts;
+            for (const std::string& p : {names[n], tfs[t], conditions[c], messages[m], hooks[h]})
+                if (!p.empty()) parts.push_back(p);
+            if (!flags[tg].empty()) parts.push_back(R"("telegram":)" + flags[tg]);
+            if (!flags[em].empty()) parts.push_back(R"("email":)" + flags[em]);
+            if (!flags[ac].empty()) parts.push_back(R"("active":)" + flags[ac]);
+            std::string out = "{";
+            for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
+            return out + "}";
+        },
+        gen_any_of(6), gen_any_of(names.size()), gen_any_of(tfs.size()), gen_any_of(conditions.size()),
+        gen_any_of(messages.size()), gen_any_of(hooks.size()), gen_any_of(flags.size()), gen_any_of(flags.size()),
+        gen_any_of(flags.size()));
+}
+
+template <class K, class V>
+std::map<K, V> drawn_map(int most, rc::Gen<K> key, rc::Gen<V> value) {
+    std::map<K, V> out;
+    for (auto& [k, v] : *gen_list(most, rc::gen::pair(std::move(key), std::move(value)))) out.insert_or_assign(k, v);
+    return out;
+}
+
+// A setting drawn from its few values, or absent.
+void maybe_setting(Workspace& w, const std::string& key, std::vector<std::string> values) {
+    const std::size_t pick = *gen_any_of(values.size() + 1);
+    if (pick < values.size()) w.settings[key] = values[pick];
+}
+
+Workspace gen_local() {
+    Workspace w;
+    for (const auto& [id, pick] :
+         drawn_map(4, one_of(kIds),
+                   rc::gen::tuple(one_of(kLayoutNames), one_of(kLayoutDocs), rc::gen::inRange<std::int64_t>(0, 9))))
+        w.layouts[id] = {std::get<0>(pick), std::get<1>(pick), std::get<2>(pick)};
+    for (const auto& [id, pick] : drawn_map(
+             3, one_of(kIds), rc::gen::tuple(one_of<std::int64_t>({0, 1, 6}), one_of(kWatchNames), one_of(kWatchDocs))))
+        w.watchlists[id] = {std::get<0>(pick), std::get<1>(pick), std::get<2>(pick)};
+    w.drawings = drawn_map(3, one_of<std::string>({"A", "B", "C"}), one_of<std::string>({"[]", R"([{"id":1}])", "x"}));
+    for (const auto& [key, value] :
+         drawn_map(3, rc::gen::pair(one_of<std::string>({"chart", "drawing"}), one_of<std::string>({"x", "y"})),
+                   rc::gen::pair(one_of<std::string>({"{}", "[1]"}), rc::gen::arbitrary<bool>())))
+        w.templates[key] = value;
+    w.defaults = drawn_map(2, one_of<std::string>({"rsi", "sma"}), one_of<std::string>({"{}", "1"}));
+    w.favorites =
+        drawn_map(3, rc::gen::pair(one_of<std::string>({"tf", "sym"}), one_of<std::string>({"1D", "4h", "1W"})),
+                  one_of<std::int64_t>({0, 4, 7}));
+    w.alerts = drawn_map(4, one_of(kIds), gen_alert_text());
+    for (std::int64_t id : *gen_list(2, one_of<std::int64_t>({1, 2, 3}))) w.alert_log.insert(id);
+    maybe_setting(w, "custom_indices", {"[]", R"([{"ticker":"X","v":1},{"ticker":1}])", "null", "not json"});
+    maybe_setting(
+        w, "paper_accounts",
+        {R"({"accounts":[{"name":"P","cash":1},{"name":"Q"}],"active":1})", R"({"accounts":[],"active":0})", "bad"});
+    maybe_setting(w, "paper_account", {R"({"name":"L"})", "bad"});
+    maybe_setting(w, "strategy_props:s1", {"1"});
+    maybe_setting(w, "strategy_props:s2", {"2"});
+    maybe_setting(w, "Strategy_Props:x", {"3"});
+    maybe_setting(w, "strategyXprops:y", {"4"});
+    maybe_setting(w, "screener", {R"({"tf":"1D"})"});
+    maybe_setting(w, "lab", {R"({"trials":5})"});
+    maybe_setting(w, "telegram_chat_id", {"", "1"});
+    maybe_setting(w, "email_to", {"", "me@here"});
+    maybe_setting(w, "email_smtp_host", {"h"});
+    maybe_setting(w, "python_held", {R"(["ab"])", "bad", "[1]"});
+    maybe_setting(w, "layout_id", {"1", "x"});
+    maybe_setting(w, "watchlist_id", {"1"});
+    return w;
+}
+
+// A section the archive holds, in three cases of four.
+template <class T>
+std::optional<T> maybe(rc::Gen<T> g) {
+    if (*gen_any_of(4) == 0) return std::nullopt;
+    return *g;
+}
+
+rc::Gen<Lists> gen_lists(const std::vector<std::string>& names, const std::vector<std::string>& docs) {
+    return rc::gen::apply(
+        [names](std::size_t active, std::vector<Row> rows) {
+            Lists l;
+            if (active < names.size()) l.active = names[active];
+            l.rows = std::move(rows);
+            return l;
+        },
+        gen_any_of(names.size() + 1),
+        gen_list(3, rc::gen::apply(
+                        [](std::int64_t id, std::string name, std::string json, std::int64_t updated) {
+                            return Row{id, std::move(name), std::move(json), updated};
+                        },
+                        one_of(kIds), one_of(names), one_of(docs), rc::gen::inRange<std::int64_t>(10, 19))));
+}
+
+// Another workspace's copy of one of this one's alerts, where it posts and
+// whether it is active drawn anew: one alert by what makes it one.
+std::string copied_alert(const std::string& local) {
+    auto v = parsed(local);
+    if (!v || !v->is_object()) return local;
+    static const std::vector<Value> hooks = {Value(""), Value("https://theirs/x"), Value("https://mine/h")};
+    const std::size_t hook = *gen_any_of(hooks.size() + 1);
+    if (hook < hooks.size()) v->set("webhook", hooks[hook]);
+    for (const char* flag : {"telegram", "email", "active"})
+        if (const std::size_t pick = *gen_any_of(3); pick < 2) v->set(flag, Value(pick == 0));
+    return base::json::to_compact(*v);
+}
+
+// Another workspace's copy of one of this one's layouts: its identity, another text.
+std::string copied_layout(const std::string& local) {
+    const auto uid = layout_uid(local);
+    if (!uid) return local;
+    Value v = Value::object();
+    v.set("uid", Value(*uid));
+    v.set("v", Value(std::uint64_t(*gen_any_of(3) + 10)));
+    return base::json::to_compact(v);
+}
+
+Archive gen_archive(const Workspace& local) {
+    Archive a;
+    a.replace = *gen_any_of(3) == 0;
+    a.take_delivery = *rc::gen::arbitrary<bool>();
+    a.watchlists = maybe(gen_lists(kWatchNames, kWatchDocs));
+    a.layouts = maybe(gen_lists(kLayoutNames, kLayoutDocs));
+    if (a.layouts && !local.layouts.empty())
+        for (Row& row : a.layouts->rows)
+            if (*gen_any_of(2) == 0)
+                row.json = copied_layout(
+                    std::next(local.layouts.begin(), std::ptrdiff_t(*gen_any_of(local.layouts.size())))->second.json);
+    a.drawings =
+        maybe(gen_list(3, rc::gen::apply(
+                              [](std::string s, std::string j) {
+                                  return DrawingRow{std::move(s), std::move(j)};
+                              },
+                              one_of<std::string>({"A", "B", "D"}), one_of<std::string>({"[]", R"([{"id":2}])"}))));
+    a.templates = maybe(rc::gen::apply(
+        [](std::vector<TemplateRow> t, std::vector<DefaultRow> d) {
+            return Templates{std::move(t), std::move(d)};
+        },
+        gen_list(3, rc::gen::apply(
+                        [](std::string k, std::string n, std::string j, bool def) {
+                            return TemplateRow{std::move(k), std::move(n), std::move(j), def};
+                        },
+                        one_of<std::string>({"chart", "drawing"}), one_of<std::string>({"x", "z"}),
+                        one_of<std::string>({"{}", "[2]"}), rc::gen::arbitrary<bool>())),
+        gen_list(2, rc::gen::apply(
+                        [](std::string s, std::string j) {
+                            return DefaultRow{std::move(s), std::move(j)};
+                        },
+                        one_of<std::string>({"rsi", "ema"}), one_of<std::string>({"{}", "2"})))));
+    a.favorites = maybe(gen_list(3, rc::gen::apply(
+                                        [](std::string k, std::string key, std::int64_t p) {
+                                            return FavoriteRow{k, key, p};
+                                        },
+                                        one_of<std::string>({"tf", "sym"}), one_of<std::string>({"1D", "1W", "5m"}),
+                                        one_of<std::int64_t>({0, 2, 9}))));
+    a.alerts = maybe(rc::gen::apply(
+        [](std::vector<std::string> rows, std::map<std::string, std::string> settings) {
+            return Alerts{std::move(rows), std::move(settings)};
+        },
+        gen_list(4, gen_alert_text()),
+        rc::gen::map(gen_list(3, one_of<std::string>({"telegram_chat_id", "email_to", "email_smtp_host", "other"})),
+                     [](const std::vector<std::string>& keys) {
+                         std::map<std::string, std::string> m;
+                         for (const std::string& k : keys) m[k] = "from-" + k;
+                         return m;
+                     })));
+    if (a.alerts && !local.alerts.empty())
+        for (std::string& row : a.alerts->rows)
+            if (*gen_any_of(3) != 0)
+                row = copied_alert(
+                    std::next(local.alerts.begin(), std::ptrdiff_t(*gen_any_of(local.alerts.size())))->second);
+    static const std::vector<std::string> index_records = {R"({"ticker":"X","v":2})",
+                                                           R"({"ticker":1})",
+                                                           R"({"ticker":1.0})",
+                                                           R"({"ticker":null})",
+                                                           R"({"v":3})",
+                                                           "5",
+                                                           R"("s")"};
+    a.indices = maybe(rc::gen::map(gen_list(3, one_of(index_records)), [](const std::vector<std::string>& texts) {
+        std::vector<Value> out;
+        for (const std::string& t : texts) out.push_back(*parsed(t));
+        return out;
+    }));
+    static const std::vector<std::string> accounts = {R"({"name":"P","cash":2})", R"({"name":"R"})", R"({"cash":3})",
+                                                      "7"};
+    a.paper = maybe(rc::gen::apply(
+        [](const std::vector<std::string>& texts, std::uint64_t active) {
+            PaperSaved p;
+            for (const std::string& t : texts) p.accounts.push_back(*parsed(t));
+            p.active = active;
+            return p;
+        },
+        gen_list(3, one_of(accounts)), one_of<std::uint64_t>({0, 1, 3})));
+    a.scripts = maybe(
+        rc::gen::map(gen_list(3, rc::gen::pair(one_of<std::string>({"s1", "s3"}), one_of<std::string>({"a", "b"}))),
+                     [](const std::vector<std::pair<std::string, std::string>>& pairs) {
+                         ScriptsMeta meta;
+                         for (const auto& [k, v] : pairs) meta.props[k] = v;
+                         return meta;
+                     }));
+    if (a.scripts)
+        a.script_files =
+            *gen_list(3, rc::gen::apply(
+                             [](std::string n, std::string c) {
+                                 return ImportedScript{std::move(n), std::move(c)};
+                             },
+                             one_of<std::string>({"a.py", "b.PY", "c.pine", "d.py"}), one_of<std::string>({"x", "y"})));
+    static const std::vector<std::string> setups = {"null", " null\n",        "\fnull\v", "not json",
+                                                    "",     R"({"tf":"4h"})", R"({"x":)"};
+    a.screener = maybe(one_of(setups));
+    a.lab = maybe(one_of(setups));
+    // Now and then a record section that does not read: nothing of the import stays.
+    if (*gen_any_of(8) == 0) {
+        std::vector<Section> records;
+        for (Section s : all_sections)
+            if (s != Section::Screener && s != Section::Lab && a.text(s)) records.push_back(s);
+        if (!records.empty())
+            a.broken = std::pair{records[*gen_any_of(records.size())],
+                                 *one_of<std::string>({"not json", "{", R"({"rows":[]} x)"})};
+    }
+    return a;
+}
+
+// What a case reached, for RapidCheck's table of cases: the rules the
+// generators are there to meet, each met in a good share of the cases.
+void tag_case(const Workspace& local, const Archive& a, const Workspace& want) {
+    if (a.broken) RC_TAG("a section that does not read");
+    if (a.replace) RC_TAG("replace");
+    const bool layouts_merged =
+        a.layouts && std::ranges::any_of(local.layouts, [&](const auto& l) {
+            const auto uid = layout_uid(l.second.json);
+            return uid && std::ranges::any_of(a.layouts->rows, [&](const Row& r) { return layout_uid(r.json) == uid; });
+        });
+    if (layouts_merged) RC_TAG("a layout of the same identity");
+    const bool unnamed =
+        a.layouts && std::ranges::any_of(local.layouts, [&](const auto& l) {
+            return std::ranges::any_of(a.layouts->rows, [&](const Row& r) { return r.name == l.second.name; });
+        });
+    if (unnamed) RC_TAG("layouts of one name");
+    bool kept = false;
+    for (const auto& [id, json] : local.alerts)
+        if (want.alerts.contains(id) && want.alerts.at(id) != json && json.find("https://mine/h") != std::string::npos)
+            kept = true;
+    if (kept && !a.replace) RC_TAG("a merged alert with a webhook of its own");
+    const bool alerts_merged = a.alerts && !a.replace && std::ranges::any_of(local.alerts, [&](const auto& l) {
+                                   const auto identity = alert_identity_of(l.second);
+                                   return identity && std::ranges::any_of(a.alerts->rows, [&](const std::string& r) {
+                                              return alert_identity_of(r) == identity;
+                                          });
+                               });
+    if (alerts_merged) RC_TAG("a merged alert");
+    if ((a.screener && !null_setup(*a.screener) && !parsed(*a.screener)) ||
+        (a.lab && !null_setup(*a.lab) && !parsed(*a.lab)))
+        RC_TAG("a setup that is not JSON");
+}
+
+RC_GTEST_PROP(ImportMerge, AnImportDoesWhatTheModelOfItsRulesSays, ()) {
+    const Workspace local = gen_local();
+    const Archive archive = gen_archive(local);
+    // The workspace's own schema, in memory: a case takes a few milliseconds.
+    sqlite3* handle = nullptr;
+    RC_ASSERT(sqlite3_open(":memory:", &handle) == SQLITE_OK);
+    Db db(handle);
+    RC_ASSERT(migrate_workspace_db(db).has_value());
+    store(db, local);
+    RC_ASSERT(load(db) == local);
+    apply(db, archive);
+    const Workspace got = load(db);
+    const Workspace want = model_import(local, archive);
+    tag_case(local, archive, want);
+    if (as_values(got) != as_values(want))
+        RC_FAIL("the workspace after the import:\n" + describe(got) + "the model's:\n" + describe(want));
+    // Merged, nothing of the user's is gone: every row is still there, and a
+    // layout no file layout is one with keeps its text.
+    if (archive.replace || archive.broken) return;
+    for (const auto& [id, l] : local.layouts) {
+        RC_ASSERT(got.layouts.contains(id));
+        RC_ASSERT(got.layouts.at(id).name == l.name);
+        const auto uid = layout_uid(l.json);
+        const bool matched = uid && archive.layouts && std::ranges::any_of(archive.layouts->rows, [&](const Row& r) {
+                                 return layout_uid(r.json) == uid;
+                             });
+        if (!matched) RC_ASSERT(got.layouts.at(id).json == l.json);
+    }
+    for (const auto& [id, l] : local.watchlists) RC_ASSERT(got.watchlists.contains(id));
+    for (const auto& [id, json] : local.alerts) RC_ASSERT(got.alerts.contains(id));
+}
+
+}  // namespace
+}  // namespace orv::core::import_props
