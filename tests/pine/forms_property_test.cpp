@@ -74,7 +74,8 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
     const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
-                          test_gen::kFormFieldPlot;
+                          test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
+                          test_gen::kFormRunningSum;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);

@@ -525,6 +525,14 @@ private:
         const Var* v = pick_var(c, t, true);
         if (!v) return declare(c, depth, false);
         const std::string name = v->name;
+        // A window's running sum kept by hand, as scripts write an average:
+        // a price added, and the one that leaves the window taken away.
+        if (t == Type::Float && c.rarely(6)) {
+            const std::string k = std::to_string(1 + c.pick(4));
+            const std::string price = kFields[c.pick(4)];
+            return pad(depth) + name + " := " + name + " + " + price + " - (bar_index >= " + k + " ? " + price + "[" +
+                   k + "] : 0.0)\n";
+        }
         if ((t == Type::Float || t == Type::Int) && c.pick(2)) {
             // /= of an int makes a float, which an int can't hold.
             const std::string op = t == Type::Int
@@ -638,7 +646,7 @@ private:
     }
 
     // A function of one or two series parameters: a local and a value that
-    // reads them (their history and ta.* of them among it).
+    // reads them (their history and ta.* of them among it), or a value alone.
     std::string function(Choices& c) {
         const Fn f{fresh("f"), 1 + int(c.pick(2))};
         std::string head = f.name + "(";
@@ -650,11 +658,18 @@ private:
             vars_.push_back({p, Type::Float, 1, false});
         }
         in_fn_ = true;
-        std::string s = head + ") =>\n";
-        const std::string t = fresh("t");
-        s += "    float " + t + " = " + float_expr(c, 2) + "\n";
-        vars_.push_back({t, Type::Float, 1, true});
-        s += "    " + float_expr(c, 3) + "\n";
+        std::string s;
+        if (c.rarely(3)) {
+            // One expression, which lowering puts in place at the calls
+            // where it only reads.
+            s = head + ") => " + float_expr(c, 3) + "\n";
+        } else {
+            s = head + ") =>\n";
+            const std::string t = fresh("t");
+            s += "    float " + t + " = " + float_expr(c, 2) + "\n";
+            vars_.push_back({t, Type::Float, 1, true});
+            s += "    " + float_expr(c, 3) + "\n";
+        }
         in_fn_ = false;
         vars_ = outside;
         fns_.push_back(f);
