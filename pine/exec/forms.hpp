@@ -188,13 +188,17 @@ RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, P
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
-// A past value at an offset tree that only reads (r[start + j]).
+// A past value at an offset tree that only reads (r[start + j]), of a
+// variable (the script's, in a function), a bar field or a source input.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// A source input's field now.
+RegValue reg_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // Those two and reg_item in a float tree: the value where it is a float,
 // NaN for any other (so an operator beside them gives a number only where
 // the general one gives that float).
 double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
+double num_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 
