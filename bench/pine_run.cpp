@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -71,6 +72,21 @@ slow = ta.sma(close, 30)
 plot(fast, "Fast")
 plot(slow, "Slow")
 plot(ta.crossover(fast, slow) ? 1 : 0, "Cross")
+)";
+
+// The crossing of the two averages with every call nested in the plot, and
+// the same calls named by variables: the same plot, the calls arranged
+// otherwise.
+constexpr const char* kTaSmaCrossNested = R"(//@version=5
+indicator("SMA cross")
+plot(ta.crossover(ta.sma(close, 10), ta.sma(close, 30)) ? 1 : 0, "Cross")
+)";
+constexpr const char* kTaSmaCrossNamed = R"(//@version=5
+indicator("SMA cross")
+fast = ta.sma(close, 10)
+slow = ta.sma(close, 30)
+crossUp = ta.crossover(fast, slow)
+plot(crossUp ? 1 : 0, "Cross")
 )";
 
 // A strategy that turns over every 20 bars and plots the read-outs that
@@ -324,10 +340,11 @@ void BM_SmaCrossHandLoop(benchmark::State& state) {
     state.counters["crossings"] = double(crosses);
 }
 
-// The script and the hand loop timed in turn, so that a loaded machine slows
-// both alike; "x hand loop" is how many times the loop's time the script takes.
-void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
-    std::vector<double> fast, slow;
+// The script and a hand loop (`hand`, the running sums' by default) timed in
+// turn, so that a loaded machine slows both alike; "x hand loop" is how many
+// times the loop's time the script takes.
+template <class Hand>
+void time_beside(benchmark::State& state, ScriptRun& script, Hand&& hand_loop) {
     using Clock = std::chrono::steady_clock;
     Clock::duration pine{}, hand{};
     for (auto _ : state) {
@@ -336,7 +353,7 @@ void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
         const auto t1 = Clock::now();
         // The loop is short: ten passes keep the clock's own cost out of it.
         for (int k = 0; k < 10; ++k) {
-            benchmark::DoNotOptimize(hand_sma_cross(script.bars(), fast, slow));
+            benchmark::DoNotOptimize(hand_loop());
             benchmark::ClobberMemory();
         }
         hand += (Clock::now() - t1) / 10;
@@ -344,6 +361,10 @@ void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
     }
     report_per_bar(state, script.bars().size());
     state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
+}
+void time_beside_hand_loop(benchmark::State& state, ScriptRun& script) {
+    std::vector<double> fast, slow;
+    time_beside(state, script, [&] { return hand_sma_cross(script.bars(), fast, slow); });
 }
 
 void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
@@ -444,6 +465,58 @@ void BM_PineTaSmaCrossInPlotOverHandLoop(benchmark::State& state) {
     if (!orv::bench::work_happened(state, same, "the plotted crossings are the general walk's and ta.crossover's"))
         return;
     time_beside_hand_loop(state, script);
+}
+
+// The averages and their crossing as ta.sma and ta.crossover make them,
+// by a hand loop: each window summed afresh, newest first from -0.0.
+std::size_t hand_fresh_sma_cross(const std::vector<Bar>& bars, std::vector<double>& fast, std::vector<double>& slow,
+                                 std::vector<double>& crosses) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    fast.assign(bars.size(), nan);
+    slow.assign(bars.size(), nan);
+    crosses.assign(bars.size(), 0.0);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        for (auto [length, out] : {std::pair{std::size_t(10), &fast}, std::pair{std::size_t(30), &slow}}) {
+            if (i + 1 < length) continue;
+            double s = -0.0;
+            for (std::size_t k = 0; k < length; ++k) s += bars[i - k].close;
+            (*out)[i] = s / double(length);
+        }
+        const double pf = i ? fast[i - 1] : nan, ps = i ? slow[i - 1] : nan;
+        const bool up = fast[i] > slow[i] && pf <= ps;
+        crosses[i] = up ? 1.0 : 0.0;
+        n += up;
+    }
+    return n;
+}
+
+// The crossing written with ta.sma and ta.crossover, timed in turn with the
+// hand loop that makes the same values by the same rule. Before timing, its
+// three plots on every bar are the loop's, bit for bit.
+void BM_PineTaSmaCrossOverFreshHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kTaSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<std::vector<double>> plotted;
+    if (!script.run(false, &plotted)) return;
+    std::vector<double> fast, slow, crosses;
+    const std::size_t n = hand_fresh_sma_cross(script.bars(), fast, slow, crosses);
+    const bool same = plotted.size() == 3 && same_values(plotted[0], fast) && same_values(plotted[1], slow) &&
+                      same_values(plotted[2], crosses) && n > 0;
+    if (!orv::bench::work_happened(state, same, "the plotted averages and crossings are the hand loop's")) return;
+    time_beside(state, script, [&] { return hand_fresh_sma_cross(script.bars(), fast, slow, crosses); });
+}
+
+// The crossing with its averages nested in ta.crossover inside the plot,
+// and the same calls named by variables. Before timing, every bar's plot
+// is the general walk's.
+void BM_PineTaSmaCrossNested(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state, kTaSmaCrossNested, 100'000,
+                                    "every bar plots the crossing as the general walk does");
+}
+void BM_PineTaSmaCrossNamed(benchmark::State& state) {
+    orv::bench::run_as_general_walk(state, kTaSmaCrossNamed, 100'000,
+                                    "every bar plots the crossing as the general walk does");
 }
 
 // The strategy's read-outs over 10,000 and 100,000 bars (a trade every 10
@@ -549,6 +622,9 @@ BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineTaSmaCrossInPlotOverHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineTaSmaCrossOverFreshHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineTaSmaCrossNested)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineTaSmaCrossNamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotConditionOfTwoCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotCallBesideUserFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotPastCloseAndCall)->Unit(benchmark::kMillisecond);

@@ -172,7 +172,6 @@ std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& i
                                       const std::shared_ptr<const CompileEnv>& env, std::uint8_t version);
 ExprPtr fold_pure_call(CompileContext& ctx, const NativeEntry& entry, std::vector<ExprPtr> args);
 void collect_expr_colors(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out);
-Operator operator_code(std::string_view text);
 
 // Output calls.
 struct OutputResult {

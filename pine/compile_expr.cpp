@@ -77,21 +77,6 @@ R<Block> compile_scoped_block(CompileContext& ctx, const AstBlock& block) {
 
 // ---- Constants -----------------------------------------------------------------
 
-Operator operator_code(std::string_view t) {
-    if (t == "+" || t == "+=") return Operator::Add;
-    if (t == "-" || t == "-=") return Operator::Sub;
-    if (t == "*" || t == "*=") return Operator::Mul;
-    if (t == "/" || t == "/=") return Operator::Div;
-    if (t == "%" || t == "%=") return Operator::Mod;
-    if (t == "==") return Operator::Eq;
-    if (t == "!=") return Operator::Ne;
-    if (t == "<") return Operator::Lt;
-    if (t == "<=") return Operator::Le;
-    if (t == ">") return Operator::Gt;
-    if (t == ">=") return Operator::Ge;
-    return Operator::Assign;
-}
-
 namespace {
 
 // `frame` is the frame the expression was compiled in: its FrameVar nodes

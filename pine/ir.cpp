@@ -77,6 +77,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.exec = s.exec;
     c.form = s.form;
     c.constant = s.constant;
+    c.lifted = s.lifted;
     c.gives = s.gives;
     c.end_fixed = s.end_fixed;
     c.whole = clone_opt(s.whole);

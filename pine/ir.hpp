@@ -154,6 +154,8 @@ struct Stmt {
     // their order. The call runs first, so where it fails these run then,
     // and the failure reported is the one the statement meets first.
     std::vector<ExprPtr> before;
+    // A declaration lowering made of such a lifted call.
+    bool lifted = false;
     // Reassign with an operator (x += v and the like) whose float forms run
     // `x op v` as one tree: the tree, made when lowered (kStmtWhole).
     ExprPtr whole;

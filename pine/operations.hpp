@@ -14,19 +14,143 @@
 // int and flips a float's sign. `and`, `or` and `not` take na as false.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <type_traits>
+
+// The binary operators, one row each: the name, the text a script writes
+// (and, for the arithmetic ones, with "=" after it, the compound
+// assignment), and its kind. The arithmetic ones come first, then the
+// comparisons: the fast paths test ranges of them. Everything made per
+// operator is made from this list: the enum, operator_code, the forms
+// chosen per operator (pick_code), the generated scripts' operators and
+// every switch on an operator (with_operator below, the one switch, with
+// no default).
+// The last column is the operator that makes a op b of its operands taken
+// the other way round, as b that a (Assign for - / %, which have none).
+#define ORV_PINE_OPERATORS(X)       \
+    X(Add, "+", Arithmetic, Add)    \
+    X(Sub, "-", Arithmetic, Assign) \
+    X(Mul, "*", Arithmetic, Mul)    \
+    X(Div, "/", Arithmetic, Assign) \
+    X(Mod, "%", Arithmetic, Assign) \
+    X(Eq, "==", Comparison, Eq)     \
+    X(Ne, "!=", Comparison, Ne)     \
+    X(Lt, "<", Comparison, Gt)      \
+    X(Le, "<=", Comparison, Ge)     \
+    X(Gt, ">", Comparison, Lt)      \
+    X(Ge, ">=", Comparison, Le)
 
 namespace orv::pine {
 
-// The binary operators: the arithmetic ones (+ - * / %), then the
-// comparisons (== != < <= > >=), in the order the fast paths test ranges of.
 // Assign is := in an assignment, which applies none; it is also what
 // operator_code gives for a text that names no operator.
-enum class Operator : std::uint8_t { Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Le, Gt, Ge, Assign = 255 };
+enum class Operator : std::uint8_t {
+#define ORV_OPERATOR_NAME(name, text, kind, swapped) name,
+    ORV_PINE_OPERATORS(ORV_OPERATOR_NAME)
+#undef ORV_OPERATOR_NAME
+        Assign = 255
+};
+
+enum class OperatorKind : std::uint8_t { Arithmetic, Comparison };
+
+struct OperatorRow {
+    Operator op;
+    std::string_view text;
+    OperatorKind kind;
+    Operator swapped;  // Assign where there is none
+};
+inline constexpr OperatorRow kOperators[] = {
+#define ORV_OPERATOR_ROW(name, text, kind, swapped) {Operator::name, text, OperatorKind::kind, Operator::swapped},
+    ORV_PINE_OPERATORS(ORV_OPERATOR_ROW)
+#undef ORV_OPERATOR_ROW
+};
+inline constexpr std::size_t kOperatorCount = std::size(kOperators);
+// The list in the enum's order, numbered from 0 with no gap.
+static_assert([] {
+    for (std::size_t k = 0; k < kOperatorCount; ++k)
+        if (std::size_t(kOperators[k].op) != k) return false;
+    return true;
+}());
+
+// The binary operators' kinds: + - * / % and the comparisons (== to >=).
+constexpr bool is_arithmetic(Operator op) {
+    return std::size_t(op) < kOperatorCount && kOperators[std::size_t(op)].kind == OperatorKind::Arithmetic;
+}
+constexpr bool is_comparison(Operator op) {
+    return std::size_t(op) < kOperatorCount && kOperators[std::size_t(op)].kind == OperatorKind::Comparison;
+}
+// The first and last of each kind, for the tables made per operator.
+inline constexpr Operator kFirstArithmetic = Operator::Add;
+inline constexpr Operator kLastArithmetic = Operator::Mod;
+inline constexpr Operator kFirstComparison = Operator::Eq;
+inline constexpr Operator kLastComparison = Operator::Ge;
+static_assert([] {
+    for (std::size_t k = 0; k < kOperatorCount; ++k) {
+        const bool a = kOperators[k].kind == OperatorKind::Arithmetic;
+        const auto op = kOperators[k].op;
+        if (a != (op >= kFirstArithmetic && op <= kLastArithmetic)) return false;
+        if (!a != (op >= kFirstComparison && op <= kLastComparison)) return false;
+    }
+    return true;
+}());
+
+// a op b as b (swapped) a: the comparison that takes its operands the other
+// way round (< for >); Assign for an operator with none.
+constexpr Operator swapped(Operator op) {
+    return std::size_t(op) < kOperatorCount ? kOperators[std::size_t(op)].swapped : Operator::Assign;
+}
+
+// The text of an operator as a script writes it; none for Assign.
+constexpr std::string_view operator_text(Operator op) {
+    return std::size_t(op) < kOperatorCount ? kOperators[std::size_t(op)].text : std::string_view();
+}
+
+// The operator a script's text names: an operator's own (+, <=), or an
+// arithmetic one's with "=" after it (+=); Assign for any other text.
+constexpr Operator operator_code(std::string_view t) {
+    for (const OperatorRow& row : kOperators) {
+        if (t == row.text) return row.op;
+        if (row.kind == OperatorKind::Arithmetic && t.size() == row.text.size() + 1 && t.starts_with(row.text) &&
+            t.back() == '=')
+            return row.op;
+    }
+    return Operator::Assign;
+}
 
 }  // namespace orv::pine
+
+namespace orv::pine::detail {
+
+// An operator where none belongs, or one of another kind (a comparison where
+// an arithmetic one must be), or a code no operator has: a fault of the
+// code that made it, never a number.
+[[noreturn]] void no_such_operator(Operator op);
+
+// Calls `f` with operator `op` as a constant, std::integral_constant<
+// Operator, C>, and gives what it gives: the one switch on an operator,
+// made from the list, so that a new operator reaches every form that
+// dispatches on one. Assign, and a code no operator has, are faults.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) with_operator(Operator op, F&& f) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch-enum"
+    switch (op) {
+#define ORV_OPERATOR_CASE(name, text, kind, swapped) \
+    case Operator::name: return f(std::integral_constant<Operator, Operator::name>{});
+        ORV_PINE_OPERATORS(ORV_OPERATOR_CASE)
+#undef ORV_OPERATOR_CASE
+        case Operator::Assign: break;
+    }
+#pragma GCC diagnostic pop
+    no_such_operator(op);
+}
+
+}  // namespace orv::pine::detail
 
 namespace orv::pine::detail {
 
@@ -38,7 +162,10 @@ template <Operator C>
     else if constexpr (C == Operator::Sub) return a - b;
     else if constexpr (C == Operator::Mul) return a * b;
     else if constexpr (C == Operator::Div) return b == 0.0 ? nan : a / b;
-    else return b == 0.0 ? nan : std::fmod(a, b);
+    else {
+        static_assert(C == Operator::Mod, "float_op of an operator that isn't arithmetic");
+        return b == 0.0 ? nan : std::fmod(a, b);
+    }
 }
 
 // Whether operator c divides: its int form is na for a right operand of 0.
@@ -63,7 +190,10 @@ template <Operator C>
     // -1 divides everything, and is the one divisor that can overflow: the
     // quotient is the negation (wrapping), the remainder 0.
     else if constexpr (C == Operator::Div) return b == -1 ? int_op<Operator::Sub>(0, a) : a / b;
-    else return b == -1 ? 0 : a % b;
+    else {
+        static_assert(C == Operator::Mod, "int_op of an operator that isn't arithmetic");
+        return b == -1 ? 0 : a % b;
+    }
 }
 
 // Comparison Code (Eq to Ge) of two ints, two floats that aren't na, or a
@@ -76,19 +206,19 @@ template <Operator Code, class T>
     else if constexpr (Code == Operator::Lt) return a < b;
     else if constexpr (Code == Operator::Le) return a <= b;
     else if constexpr (Code == Operator::Gt) return a > b;
-    else return a >= b;
+    else {
+        static_assert(Code == Operator::Ge, "compare of an operator that isn't a comparison");
+        return a >= b;
+    }
 }
-// The same, the comparison known only at run time.
+// The same, the comparison known only at run time; an arithmetic one is a fault.
 template <class T>
 inline bool compare(Operator c, T a, T b) {
-    switch (c) {
-        case Operator::Eq: return compare<Operator::Eq>(a, b);
-        case Operator::Ne: return compare<Operator::Ne>(a, b);
-        case Operator::Lt: return compare<Operator::Lt>(a, b);
-        case Operator::Le: return compare<Operator::Le>(a, b);
-        case Operator::Gt: return compare<Operator::Gt>(a, b);
-        default: return compare<Operator::Ge>(a, b);
-    }
+    return with_operator(c, [&](auto k) -> bool {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_comparison(C)) return compare<C>(a, b);
+        else no_such_operator(c);
+    });
 }
 
 // Unary minus of an int (wrapping: the lowest int is its own negation) and
@@ -146,25 +276,21 @@ template <bool IsAnd, class Right>
     return std::isnan(x) ? std::numeric_limits<double>::quiet_NaN() : double(x == 0.0);
 }
 
-// The same, the operator (+ to %) known only at run time.
+// The same, the operator (+ to %) known only at run time; a comparison is a fault.
 inline double float_op(Operator c, double a, double b) {
-    switch (c) {
-        case Operator::Add: return float_op<Operator::Add>(a, b);
-        case Operator::Sub: return float_op<Operator::Sub>(a, b);
-        case Operator::Mul: return float_op<Operator::Mul>(a, b);
-        case Operator::Div: return float_op<Operator::Div>(a, b);
-        default: return float_op<Operator::Mod>(a, b);
-    }
+    return with_operator(c, [&](auto k) -> double {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C)) return float_op<C>(a, b);
+        else no_such_operator(c);
+    });
 }
 inline bool int_op_na(Operator c, std::int64_t b) { return divides(c) && b == 0; }
 inline std::int64_t int_op(Operator c, std::int64_t a, std::int64_t b) {
-    switch (c) {
-        case Operator::Add: return int_op<Operator::Add>(a, b);
-        case Operator::Sub: return int_op<Operator::Sub>(a, b);
-        case Operator::Mul: return int_op<Operator::Mul>(a, b);
-        case Operator::Div: return int_op<Operator::Div>(a, b);
-        default: return int_op<Operator::Mod>(a, b);
-    }
+    return with_operator(c, [&](auto k) -> std::int64_t {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C)) return int_op<C>(a, b);
+        else no_such_operator(c);
+    });
 }
 
 }  // namespace orv::pine::detail

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/fault.hpp"
 #include "base/text.hpp"
 #include "pine/operations.hpp"
 
@@ -349,6 +350,12 @@ bool values_equal(const Value& a, const Value& b) {
     if (is_number(a) && is_number(b)) return numeric_view(a) == numeric_view(b);
     return false;
 }
+
+namespace detail {
+void no_such_operator(Operator op) {
+    base::panic("Pine operator code " + std::to_string(unsigned(op)) + " where an operator of another kind belongs");
+}
+}  // namespace detail
 
 Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t version) {
     if (code == Operator::Add && (l.tag == ValueTag::String || r.tag == ValueTag::String)) {

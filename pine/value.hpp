@@ -272,9 +272,7 @@ std::string format_number(double x, std::string_view pattern);
 std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
-// The binary operators (Operator) and their arithmetic: pine/operations.hpp.
-constexpr bool is_arithmetic(Operator op) { return op <= Operator::Mod; }
-constexpr bool is_comparison(Operator op) { return op >= Operator::Eq && op <= Operator::Ge; }
+// The binary operators (Operator), their kinds and their arithmetic: pine/operations.hpp.
 
 // A comparison with an na operand is never true: false from version 6 on,
 // na below it (which a condition reads as false).

@@ -824,13 +824,11 @@ EvalFn item_operator_set(bool method, Mode r) {
 }  // namespace
 
 EvalFn array_set_item_operator_form(bool method, Operator op, Mode r) {
-    switch (op) {
-        case Operator::Add: return item_operator_set<Operator::Add>(method, r);
-        case Operator::Sub: return item_operator_set<Operator::Sub>(method, r);
-        case Operator::Mul: return item_operator_set<Operator::Mul>(method, r);
-        case Operator::Div: return item_operator_set<Operator::Div>(method, r);
-        default: return nullptr;
-    }
+    return with_operator(op, [&](auto k) -> EvalFn {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C) && C != Operator::Mod) return item_operator_set<C>(method, r);
+        else return nullptr;
+    });
 }
 
 bool item_operator_set_node(const Expr& e) {

@@ -99,15 +99,11 @@ FlatFn flat_left(FlatRead l, FlatRead r) {
 }  // namespace
 
 FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r) {
-    switch (op) {
-        case Operator::Eq: return flat_left<Operator::Eq>(l, r);
-        case Operator::Ne: return flat_left<Operator::Ne>(l, r);
-        case Operator::Lt: return flat_left<Operator::Lt>(l, r);
-        case Operator::Le: return flat_left<Operator::Le>(l, r);
-        case Operator::Gt: return flat_left<Operator::Gt>(l, r);
-        case Operator::Ge: return flat_left<Operator::Ge>(l, r);
-        default: return nullptr;
-    }
+    return with_operator(op, [&](auto k) -> FlatFn {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_comparison(C)) return flat_left<C>(l, r);
+        else return nullptr;
+    });
 }
 
 TestFn logic_test_form(bool is_and, bool flat) {
@@ -117,15 +113,11 @@ TestFn logic_test_form(bool is_and, bool flat) {
 TestFn compare_test_form(Operator op, Mode l, Mode r) { return pick_code<CompareTest, Operator::Eq>(op, l, r); }
 
 TestFn compare_reg_test_form(Operator op, Mode l, Mode r) {
-    switch (op) {
-        case Operator::Eq: return compare_reg_left<Operator::Eq>(l, r);
-        case Operator::Ne: return compare_reg_left<Operator::Ne>(l, r);
-        case Operator::Lt: return compare_reg_left<Operator::Lt>(l, r);
-        case Operator::Le: return compare_reg_left<Operator::Le>(l, r);
-        case Operator::Gt: return compare_reg_left<Operator::Gt>(l, r);
-        case Operator::Ge: return compare_reg_left<Operator::Ge>(l, r);
-        default: return nullptr;
-    }
+    return with_operator(op, [&](auto k) -> TestFn {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_comparison(C)) return compare_reg_left<C>(l, r);
+        else return nullptr;
+    });
 }
 
 }  // namespace orv::pine::detail

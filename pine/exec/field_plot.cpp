@@ -185,13 +185,11 @@ void int_column(FieldColumns& c, std::uint8_t at, std::uint8_t* na) {
 // The same, the operator known only at run time.
 template <template <Operator> class Run, class... A>
 void by_operator(Operator op, A&&... a) {
-    switch (op) {
-        case Operator::Add: Run<Operator::Add>::run(a...); return;
-        case Operator::Sub: Run<Operator::Sub>::run(a...); return;
-        case Operator::Mul: Run<Operator::Mul>::run(a...); return;
-        case Operator::Div: Run<Operator::Div>::run(a...); return;
-        default: Run<Operator::Mod>::run(a...); return;
-    }
+    with_operator(op, [&](auto k) {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C)) Run<C>::run(a...);
+        else no_such_operator(op);
+    });
 }
 template <Operator C>
 struct FloatColumn {

@@ -18,9 +18,10 @@ namespace orv::pine::detail {
 // ---- choosing among the forms made per operator and operand forms
 
 // The function type a chooser gives, for a holder F<operator, left, right>
-// whose `fn` is the evaluator of that shape.
-template <template <Operator, Mode, Mode> class F>
-using PickedFn = std::remove_const_t<decltype(F<Operator::Eq, Mode::Lit, Mode::Lit>::fn)>;
+// whose `fn` is the evaluator of that shape (C one of the operators it is
+// made for).
+template <template <Operator, Mode, Mode> class F, Operator C>
+using PickedFn = std::remove_const_t<decltype(F<C, Mode::Lit, Mode::Lit>::fn)>;
 
 // Which operand forms a chooser makes evaluators of its own for: all; all
 // but the copies (SlotCopy, BarCopy), which a register tree's arithmetic is
@@ -29,7 +30,7 @@ using PickedFn = std::remove_const_t<decltype(F<Operator::Eq, Mode::Lit, Mode::L
 enum class Forms : std::uint8_t { All, NoCopies, InPlace };
 
 template <template <Operator, Mode, Mode> class F, Forms S, Operator C, Mode L>
-PickedFn<F> pick_right(Mode r) {
+PickedFn<F, C> pick_right(Mode r) {
     switch (r) {
         case Mode::Lit: return F<C, L, Mode::Lit>::fn;
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
@@ -43,7 +44,7 @@ PickedFn<F> pick_right(Mode r) {
 }
 
 template <template <Operator, Mode, Mode> class F, Forms S, Operator C>
-PickedFn<F> pick_left(Mode l, Mode r) {
+PickedFn<F, C> pick_left(Mode l, Mode r) {
     switch (l) {
         case Mode::Lit: return pick_right<F, S, C, Mode::Lit>(r);
         case Mode::Slot: return pick_right<F, S, C, Mode::Slot>(r);
@@ -59,13 +60,15 @@ PickedFn<F> pick_left(Mode l, Mode r) {
     }
 }
 
-// The evaluator for operator `op`, one of C up to Last.
-template <template <Operator, Mode, Mode> class F, Operator C, Operator Last = Operator::Ge, Forms S = Forms::All>
-PickedFn<F> pick_code(Operator op, Mode l, Mode r) {
-    if constexpr (C > Last) return nullptr;
-    else
-        return op == C ? pick_left<F, S, C>(l, r)
-                       : pick_code<F, static_cast<Operator>(static_cast<std::uint8_t>(C) + 1), Last, S>(op, l, r);
+// The evaluator for operator `op`, one of First up to Last; none for another.
+template <template <Operator, Mode, Mode> class F, Operator First, Operator Last = kLastComparison,
+          Forms S = Forms::All>
+PickedFn<F, First> pick_code(Operator op, Mode l, Mode r) {
+    return with_operator(op, [&](auto k) -> PickedFn<F, First> {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (C >= First && C <= Last) return pick_left<F, S, C>(l, r);
+        else return nullptr;
+    });
 }
 
 // How array.get reaches its index: a slot, a literal, a slot plus or minus
@@ -185,13 +188,17 @@ RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, P
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
-// A past value at an offset tree that only reads (r[start + j]).
+// A past value at an offset tree that only reads (r[start + j]), of a
+// variable (the script's, in a function), a bar field or a source input.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// A source input's field now.
+RegValue reg_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // Those two and reg_item in a float tree: the value where it is a float,
 // NaN for any other (so an operator beside them gives a number only where
 // the general one gives that float).
 double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
+double num_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 

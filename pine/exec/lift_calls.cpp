@@ -16,40 +16,53 @@ namespace orv::pine::detail {
 namespace {
 
 // A call of a built-in of numbers inside an expression that runs whenever
-// its statement does (an operand, a plot's value, a condition, the left side
-// of and, or, and before version 6 their right side too, which then runs
-// whatever the left one gives) is made by a declaration of a variable of its
-// own just before the statement, which then reads that variable: the call
-// then runs in the forms of a call stored (the steady body's, the numeric
-// store's), and the tree around it in those of trees that only read. Only
-// statements that read and do arithmetic besides such calls are rewritten,
-// so nothing the statement makes can tell the call ran first. A call in a
-// branch of a choice, or on the right of a version 6 and or or, runs only
-// on some bars and stays where it is; so does a var declaration's, which
-// runs on its first bar alone. A statement with a user function's call
-// keeps its calls too: it stays in the general walk's forms, where a call
-// stored costs what the call in place does, and its bars would pay the
-// steady body's statement loop besides.
+// its statement does (an operand, an argument of another call, a plot's
+// value, a condition, the left side of and, or, and before version 6
+// their right side too, which then runs whatever the left one gives) is
+// made by a declaration of a variable of its own just before the
+// statement, which then reads that variable: the call then runs in the
+// forms of a call stored (the steady body's, the numeric store's), and the
+// tree around it in those of trees that only read. A call's own arguments
+// run before it, so the calls among them are lifted first, in their order.
+// Only statements that read and do arithmetic besides such calls, pure
+// built-ins and user functions' calls are rewritten, so nothing the
+// statement makes can tell the call ran first: a user function can change
+// no variable of its caller, and what a lifted call reads (variables, the
+// bar, past values, other such calls) nothing else the statement runs
+// changes. A call in a branch of a choice, or on the right of a version 6
+// and or or, runs only on some bars and stays where it is; so does a var
+// declaration's, which runs on its first bar alone.
 //
 // What runs before a lifted call in its statement and can fail (a past
 // value at an offset that isn't a whole number of zero or more, a + that
-// may join texts, a call left in place, a choice or a version 6 and or or
-// whose branch can) runs after it now. Once a statement fails the script
-// stops, so a call that ran ahead of a failing part changes nothing anyone
-// sees; only the failure reported could differ. So the declaration keeps
-// copies of those parts (Stmt::before), and where the call fails they run
-// then, in their order, and the first of them that fails is reported in
-// the call's place (lifted_call_failed). Each part runs once either way:
-// the statement itself never runs after its call failed.
+// may join texts, a call left in place, a user function's call, a choice
+// or a version 6 and or or whose branch can) runs after it now. Once a
+// statement fails the script stops, so a call that ran ahead of a failing
+// part changes nothing anyone sees; only the failure reported could
+// differ. So the declaration keeps copies of those parts (Stmt::before),
+// and where the call fails they run then, in their order, and the first
+// of them that fails is reported in the call's place (lifted_call_failed).
+// Each part runs once either way: the statement itself never runs after
+// its call failed.
 
 bool numeric_builtin(const Expr& e) {
     return e.kind == ExprKind::NativeCall && e.native && e.native->numeric && e.native->numeric->outputs == 1 &&
            e.state_slot != kNoStateSlot && !e.receiver;
 }
 
-// Whether `e` only reads and does arithmetic, or calls built-ins of numbers.
+// A call of a built-in that keeps no state and changes nothing (math.*,
+// nz, the casts): its arguments run whenever it does.
+bool pure_builtin(const Expr& e) {
+    return e.kind == ExprKind::NativeCall && e.native && e.native->is_pure && e.state_slot == kNoStateSlot &&
+           !e.receiver;
+}
+
+// Whether `e` only reads and does arithmetic, or calls built-ins of numbers,
+// pure built-ins and user functions.
 bool reads_or_numeric(const Expr& e) {
-    if (e.kind == ExprKind::NativeCall ? !numeric_builtin(e) : !reads_or_operates(e.kind)) return false;
+    const bool call_of_kind = numeric_builtin(e) || pure_builtin(e) || e.kind == ExprKind::UserCall;
+    if (e.kind == ExprKind::NativeCall || e.kind == ExprKind::UserCall ? !call_of_kind : !reads_or_operates(e.kind))
+        return false;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return false;
     return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || reads_or_numeric(*a); });
 }
@@ -96,7 +109,8 @@ bool may_fail(const Expr& e) {
             if (!at || at->kind != ExprKind::Literal || at->value.tag != ValueTag::Int || at->value.i < 0) return true;
             break;
         }
-        case ExprKind::NativeCall: return true;
+        case ExprKind::NativeCall:
+        case ExprKind::UserCall: return true;
         case ExprKind::BinaryOp:
             if (may_join_texts(e)) return true;
             break;
@@ -133,6 +147,7 @@ public:
                 decl.stmt.slot = l.slot;
                 decl.stmt.value = std::move(l.call);
                 decl.stmt.before = std::move(l.before);
+                decl.stmt.lifted = true;
                 out.push_back(std::move(decl));
             }
             out.push_back(std::move(entry));
@@ -232,6 +247,9 @@ private:
     bool lift(ExprPtr& x, bool self) {
         Expr& e = *x;
         if (numeric_builtin(e)) {
+            // Its arguments first, the calls among them lifted before it.
+            for (auto& a : e.args)
+                if (a) operand(a);
             if (self && clean_ && hide(x)) return false;
             // One left in place may fail where it is; with no room left,
             // the calls after it stay too.
@@ -239,6 +257,13 @@ private:
             return true;
         }
         switch (e.kind) {
+            // A pure built-in or a user function runs after its arguments,
+            // and may fail itself.
+            case ExprKind::NativeCall:
+            case ExprKind::UserCall:
+                for (auto& a : e.args)
+                    if (a) operand(a);
+                return true;
             // The operator itself runs after its operands: a + may join
             // texts past their limit (asked before the operands are lifted:
             // a lifted call's read is a variable's).

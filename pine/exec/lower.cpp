@@ -326,10 +326,10 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
         case ExprKind::GlobalVar: return reg_global;
-        case ExprKind::InputRef:
-        case ExprKind::SourceInput:
+        case ExprKind::InputRef: return reg_general;
+        case ExprKind::SourceInput: return reg_source;
         case ExprKind::GlobalVarHistory:
-        case ExprKind::SourceInputHistory: return reg_general;
+        case ExprKind::SourceInputHistory: return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::BarField: return kept_bar_field(e.code) ? reg_bar : reg_general;
         case ExprKind::FrameVarHistory:
         case ExprKind::BarFieldHistory:
@@ -378,9 +378,10 @@ bool num_float(const Expr& x) {
 }
 
 // Whether a node's float evaluator gives a number only where its value is
-// a float (an item or a past value read by their own float forms), so
+// a float (an item, a past value or a source input read by their own
+// float forms), so
 // that an operator beside it makes a float where it makes a number.
-bool num_only_floats(const Expr& x) { return x.num == num_item || x.num == num_back_tree; }
+bool num_only_floats(const Expr& x) { return x.num == num_item || x.num == num_back_tree || x.num == num_source; }
 
 // Whether a node's float evaluator gives a condition's 1 or 0: the nodes
 // with a test of their own (comparisons, and, or, not).
@@ -421,6 +422,9 @@ NumFn pick_num(const Expr& e) {
     switch (e.kind) {
         case ExprKind::FrameVar: return leaf_num_form(Mode::Slot);
         case ExprKind::BarField: return series::is_bar_price(e.code) ? leaf_num_form(Mode::Bar) : nullptr;
+        case ExprKind::SourceInput: return num_source;
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::SourceInputHistory: return e.reg == reg_back_tree ? num_back_tree : nullptr;
         case ExprKind::FrameVarHistory:
             if (e.reg == reg_back_tree) return num_back_tree;
             return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;

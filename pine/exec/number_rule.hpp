@@ -73,9 +73,7 @@ template <Operator Code>
 template <Operator Code>
 [[gnu::always_inline]] inline bool number_op_of(ValueTag lt, std::int64_t lb, ValueTag rt, std::int64_t rb,
                                                 RegValue& out) {
-    if constexpr (Code > Operator::Ge) {
-        return false;
-    } else if constexpr (Code >= Operator::Eq) {
+    if constexpr (is_comparison(Code)) {
         bool yes = false;
         if (!compare_of<Code>(lt, lb, rt, rb, yes)) return false;
         out = reg_bool(yes);
@@ -97,19 +95,9 @@ template <Operator Code>
 // number_op_of of two values, the operator known only at run time.
 [[gnu::always_inline]] inline bool number_op(Operator op, const Value& l, const Value& r, Value& out) {
     RegValue x;
-    switch (op) {
-// The formatter reads the case list as one statement and never settles on its layout.
-// clang-format off
-#define ORV_NUMBER_OP(c)                                                               \
-    case Operator::c:                                                                  \
-        if (!number_op_of<Operator::c>(l.tag, l.i, r.tag, r.i, x)) return false;      \
-        break;
-        ORV_NUMBER_OP(Add) ORV_NUMBER_OP(Sub) ORV_NUMBER_OP(Mul) ORV_NUMBER_OP(Div) ORV_NUMBER_OP(Mod)
-        ORV_NUMBER_OP(Eq) ORV_NUMBER_OP(Ne) ORV_NUMBER_OP(Lt) ORV_NUMBER_OP(Le) ORV_NUMBER_OP(Gt) ORV_NUMBER_OP(Ge)
-#undef ORV_NUMBER_OP
-        default: return false;
-        // clang-format on
-    }
+    const bool made =
+        with_operator(op, [&](auto c) { return number_op_of<decltype(c)::value>(l.tag, l.i, r.tag, r.i, x); });
+    if (!made) return false;
     out = value_of(x);
     return true;
 }

@@ -50,8 +50,12 @@ RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
         return reg_general(rt, e, frame, outer);
     const auto n = std::uint64_t(x);
     if (e.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, e.code, n));
-    if (n == 0) return reg_of(frame.slots[e.slot]);
-    const Value* v = frame.rings[e.slot].find_back(std::size_t(n));
+    if (e.kind == ExprKind::SourceInputHistory) return reg_of(bar_value_back(rt, (*rt.input_sources)[e.number], n));
+    // A script variable's, read in a function: none where there is no script frame.
+    const PineFrame* const of = e.kind == ExprKind::GlobalVarHistory ? outer : &frame;
+    if (!of) return kRegNa;
+    if (n == 0) return reg_of(of->slots[e.slot]);
+    const Value* v = of->rings[e.slot].find_back(std::size_t(n));
     return v ? reg_of(*v) : kRegNa;
 }
 
@@ -71,6 +75,16 @@ double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
 }
 
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
+
+// A source input's bar field now, as a bar field of its code reads it.
+RegValue reg_source(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*) {
+    return reg_of(bar_field_now(rt, (*rt.input_sources)[e.number]));
+}
+// And in a float tree: the field where it is a float; NaN for the rest.
+double num_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_source(rt, e, frame, outer);
+    return tag_of(r) == ValueTag::Float ? std::bit_cast<double>(r.bits) : kNaN;
+}
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }
 
 RegValue reg_global(PineRuntime&, const Expr& e, PineFrame&, PineFrame* outer) {

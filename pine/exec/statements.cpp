@@ -612,14 +612,13 @@ Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 }  // namespace
 
 ExecFn reassign_form(Operator op) {
-    switch (op) {
-        case Operator::Assign: return exec_reassign_as<true, Operator::Assign>;
-        case Operator::Add: return exec_reassign_as<true, Operator::Add>;
-        case Operator::Sub: return exec_reassign_as<true, Operator::Sub>;
-        case Operator::Mul: return exec_reassign_as<true, Operator::Mul>;
-        case Operator::Div: return exec_reassign_as<true, Operator::Div>;
-        default: return exec_reassign;
-    }
+    if (op == Operator::Assign) return exec_reassign_as<true, Operator::Assign>;
+    return with_operator(op, [&](auto k) -> ExecFn {
+        constexpr Operator C = decltype(k)::value;
+        // x op= v names an arithmetic operator alone.
+        if constexpr (is_arithmetic(C)) return exec_reassign_as<true, C>;
+        else no_such_operator(op);
+    });
 }
 
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -938,14 +937,13 @@ ExecFn declare_reg_form(Place p) { return pick_place<DeclareReg>(p); }
 ExecFn var_kept_form(Place p) { return pick_place<VarKept>(p); }
 
 ExecFn reassign_reg_form(Operator op, Place p) {
-    switch (op) {
-        case Operator::Assign: return pick_place<ReassignReg<Operator::Assign>::As>(p);
-        case Operator::Add: return pick_place<ReassignReg<Operator::Add>::As>(p);
-        case Operator::Sub: return pick_place<ReassignReg<Operator::Sub>::As>(p);
-        case Operator::Mul: return pick_place<ReassignReg<Operator::Mul>::As>(p);
-        case Operator::Div: return pick_place<ReassignReg<Operator::Div>::As>(p);
-        default: return reassign_form(op);
-    }
+    if (op == Operator::Assign) return pick_place<ReassignReg<Operator::Assign>::As>(p);
+    return with_operator(op, [&](auto k) -> ExecFn {
+        constexpr Operator C = decltype(k)::value;
+        // x %= v keeps the general statement's form.
+        if constexpr (is_arithmetic(C) && C != Operator::Mod) return pick_place<ReassignReg<C>::template As>(p);
+        else return reassign_form(op);
+    });
 }
 
 void commit_child_history(PineFrame& frame, std::uint32_t serial) {

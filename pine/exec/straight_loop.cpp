@@ -316,13 +316,11 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from.size >= kWorkPerClockRead) [[unlikely]]
         return false;
     heap.work += from.size;
-    double x;
-    switch (Operator(op.ka)) {
-        case Operator::Add: x = arith<Operator::Add>(item.f, b); break;
-        case Operator::Sub: x = arith<Operator::Sub>(item.f, b); break;
-        case Operator::Mul: x = arith<Operator::Mul>(item.f, b); break;
-        default: x = arith<Operator::Div>(item.f, b); break;
-    }
+    const double x = with_operator(Operator(op.ka), [&](auto k) -> double {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C)) return arith<C>(item.f, b);
+        else no_such_operator(Operator(op.ka));
+    });
     heap.work += to.size;
     to.data[std::size_t(put)] = value_of(reg_float(x));
     make_na(v);

@@ -329,16 +329,7 @@ bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint
         if ((home = maker.home_of(v.slot)) == kNoHome) continue;
         price = &p;
         // x < price is price > x, and so on; neither is NaN where it is made.
-        how = c.op;
-        if (k == 1) {
-            switch (c.op) {
-                case Operator::Lt: how = Operator::Gt; break;
-                case Operator::Le: how = Operator::Ge; break;
-                case Operator::Gt: how = Operator::Lt; break;
-                case Operator::Ge: how = Operator::Le; break;
-                default: break;
-            }
-        }
+        how = k == 1 ? swapped(c.op) : c.op;
         return true;
     }
     return false;

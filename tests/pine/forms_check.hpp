@@ -172,17 +172,19 @@ struct FormsCheck {
     unsigned forms = 0;
 };
 
-constexpr unsigned kFormSteady = 1;         // a steady body
-constexpr unsigned kFormSteadyProgram = 2;  // its float stores as one straight program
-constexpr unsigned kFormStraightLoop = 4;   // a loop body as a straight program
-constexpr unsigned kFormReadBounds = 8;     // a loop's bounds read in registers
-constexpr unsigned kFormNumericCall = 16;   // a built-in of numbers made by the interpreter
-constexpr unsigned kFormStatement = 32;     // a statement of a block run in a form of its own
-constexpr unsigned kFormRegister = 64;      // a tree made in registers
-constexpr unsigned kFormFloat = 128;        // a tree made on floats
-constexpr unsigned kFormNativeCall = 256;   // a built-in's handler called straight
-constexpr unsigned kFormRunningSum = 512;   // a running sum, mean or crossing made whole
-constexpr unsigned kFormFieldPlot = 1024;   // a plotted tree of fields and numbers as a program over bars
+constexpr unsigned kFormSteady = 1;          // a steady body
+constexpr unsigned kFormSteadyProgram = 2;   // its float stores as one straight program
+constexpr unsigned kFormStraightLoop = 4;    // a loop body as a straight program
+constexpr unsigned kFormReadBounds = 8;      // a loop's bounds read in registers
+constexpr unsigned kFormNumericCall = 16;    // a built-in of numbers made by the interpreter
+constexpr unsigned kFormStatement = 32;      // a statement of a block run in a form of its own
+constexpr unsigned kFormRegister = 64;       // a tree made in registers
+constexpr unsigned kFormFloat = 128;         // a tree made on floats
+constexpr unsigned kFormNativeCall = 256;    // a built-in's handler called straight
+constexpr unsigned kFormRunningSum = 512;    // a running sum, mean or crossing made whole
+constexpr unsigned kFormFieldPlot = 1024;    // a plotted tree of fields and numbers as a program over bars
+constexpr unsigned kFormLiftedCall = 2048;   // a built-in's call made by a declaration of its own before its statement
+constexpr unsigned kFormInlinedCall = 4096;  // a user function's call put in place as its body's expression
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -192,6 +194,7 @@ inline unsigned forms_of(const Block& b) {
         if (!s.straight.empty()) f |= kFormStraightLoop;
         if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
         if (s.form != 0) f |= kFormStatement;
+        if (s.lifted) f |= kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) f |= forms_of(**x);
         f |= forms_of(s.body);
@@ -205,6 +208,7 @@ inline unsigned forms_of(const Expr& e) {
     if (detail::running_sum_node(e)) f |= kFormRunningSum;
     if (e.reg) f |= kFormRegister;
     if (e.num) f |= kFormFloat;
+    if (e.inlined) f |= kFormInlinedCall | forms_of(*e.inlined->body);
     for (const auto& a : e.args)
         if (a) f |= forms_of(*a);
     if (e.receiver) f |= forms_of(*e.receiver);

@@ -74,7 +74,8 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
     const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
-                          test_gen::kFormFieldPlot;
+                          test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
+                          test_gen::kFormRunningSum;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -140,6 +141,25 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nfloat v0 = 1.5\nfor k = 0 to 2\n    v0 := math.pow(high, (close * 0.001))\n"
          "plot(v0)\n",
          0},
+        // A source input read now and in the past, in a loop's body and in
+        // a float tree, a price's and a worked-out field's, and at an offset
+        // that fails on one bar.
+        {"a source input's past values in a loop",
+         "//@version=5\nindicator(\"g\")\nsrc = input.source(close, \"Source\")\nfloat s = 0.0\nfor i = 0 to 4\n"
+         "    y = src[i] - src[4]\n    s += y * y\nplot(s)\nplot(src * 2 - src[1])\n",
+         test_gen::kFormStraightLoop | test_gen::kFormFloat},
+        {"a worked-out source input in a float tree",
+         "//@version=5\nindicator(\"g\")\nsrc = input.source(hl2, \"Source\")\nplot(src * 2 + src[bar_index % 3])\n",
+         test_gen::kFormFloat},
+        {"a script variable's past values in a function's loop",
+         "//@version=5\nindicator(\"g\")\nsrc = input.source(close, \"Source\")\nm = close * 2\nf(int n) =>\n"
+         "    float s = 0.0\n    for i = 0 to n - 1\n        y = src[i] - m[i + 1]\n        s += y * y\n    s\n"
+         "plot(f(4))\nplot(f(bar_index == 23 ? -1 : 2))\n",
+         test_gen::kFormStraightLoop | test_gen::kFormFloat},
+        {"a source input at an offset that fails",
+         "//@version=5\nindicator(\"g\")\nsrc = input.source(close, \"Source\")\nfloat s = 0.0\nfor i = 0 to 2\n"
+         "    s += src[bar_index == 23 ? -1 : i] * 0.5\nplot(s)\n",
+         test_gen::kFormFloat},
         // float() of an int that goes below zero from the third bar, in a
         // float tree, and math.abs of it and of an int beside.
         {"float() of a negative int among floats",

@@ -2308,13 +2308,14 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 // their own before their statements, leave every plot and error as the calls
 // made where the script writes them leave them, through the general walk:
 // the calls an operand, a plot's value, a condition, either side of and and
-// or (both run before version 6), a function's value; a setting that fails,
-// na arguments; a call after a part of its statement that can fail, where
-// the part's failure, coming first, is the one reported; and so does the
-// copy saved strategy properties make of the program. A call in a branch
-// of a choice, on the right of a version 6 and or or, beside a user
-// function's call (one that fails before a call that fails included), and
-// a var's stay where they are.
+// or (both run before version 6), a function's value, another call's
+// argument, beside a user function's call or a pure built-in's (one that
+// fails before a call that fails included); a setting that fails, na
+// arguments; a call after a part of its statement that can fail, where the
+// part's failure, coming first, is the one reported; and so does the copy
+// saved strategy properties make of the program. A call in a branch of a
+// choice, on the right of a version 6 and or or, and a var's stay where
+// they are.
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
@@ -2325,7 +2326,7 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"plot(ta.sma(close, 3) * 2 - ta.ema(close, 4))\n", 2},
         {"plot(ta.rsi(close, 3))\nplot(-ta.change(close))\n", 2},
         {"c = ta.change(close) > 0 and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 2},
-        {"var n = 0\nif ta.crossunder(close, ta.sma(close, 4))\n    n += 1\nplot(n)\n", 1},
+        {"var n = 0\nif ta.crossunder(close, ta.sma(close, 4))\n    n += 1\nplot(n)\n", 2},
         {"g(src) =>\n    ta.sma(src, 3) * 2\nplot(g(close))\nplot(g(open))\n", 1},
         {"n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + 1)\n", 1},
         {"plot(ta.highest(high, 3) - ta.lowest(low, 3) + close[1])\n", 2},
@@ -2342,7 +2343,7 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
          "plot(1)\n",
          1},
         {"a = array.from(1, 2)\ni = bar_index == 5 ? 7 : 0\nplot(array.get(a, i) + ta.sma(close, int(na)))\n", 0},
-        {"g(x) => close[x]\nplot(g(bar_index - 1) + ta.sma(close, int(na)))\n", 0},
+        {"g(x) => close[x]\nplot(g(bar_index - 1) + ta.sma(close, int(na)))\n", 1},
         {"v = false\nv := (close > 1e9 ? 1 : bar_index[math.abs(int(na)) % 4]) > ta.change(bar_index[bar_index - 1])\n"
          "plot(v ? 1 : 0)\n",
          1},
@@ -2395,17 +2396,34 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
         {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
         {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
-        {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 0},
-        {"g(x) => x * 2\nplot(ta.sma(close, 3) + g(close))\n", 0},
-        {"g(x) => x * 2\nplot(g(ta.sma(close, 3)) - ta.ema(close, 3))\n", 0},
-        {"g(x) => x * 2\ny = g(ta.rsi(close, 3) + ta.change(close))\nplot(y)\n", 0},
+        {"g(x) => x * 2\nplot(g(close) + ta.sma(close, 3))\n", 1},
+        {"g(x) => x * 2\nplot(ta.sma(close, 3) + g(close))\n", 1},
+        {"g(x) => x * 2\nplot(g(ta.sma(close, 3)) - ta.ema(close, 3))\n", 2},
+        {"g(x) => x * 2\ny = g(ta.rsi(close, 3) + ta.change(close))\nplot(y)\n", 2},
         {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
          "n = bar_index == 6 ? -1 : 3\nplot(g(close) + ta.sma(close, n))\n",
-         0},
+         1},
         {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
          "n = bar_index == 6 ? -1 : 3\nplot(ta.sma(close, n) + g(close))\n",
-         0},
-        {"g(x) => x * 2\nplot((bar_index % 2 == 0 ? g(close) : 1.0) + ta.sma(close, 3))\n", 0},
+         1},
+        {"g(x) => x * 2\nplot((bar_index % 2 == 0 ? g(close) : 1.0) + ta.sma(close, 3))\n", 1},
+        // Calls among another call's arguments, lifted before it in their
+        // order: each failing alone, and after a part that fails first.
+        {"plot(ta.crossover(ta.sma(close, 3), ta.sma(close, 5)) ? 1 : 0)\n", 3},
+        {"n = bar_index == 6 ? -1 : 3\nplot(ta.crossover(ta.sma(close, n), ta.ema(close, 5)) ? 1 : 0)\n", 3},
+        {"n = bar_index == 6 ? -1 : 3\nplot(ta.crossover(ta.sma(close, 4), ta.ema(close, n)) ? 1 : 0)\n", 3},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot(ta.crossunder(close[k], ta.sma(close, n)) ? 1 : 0)\n",
+         2},
+        {"x = ta.rsi(ta.sma(close, 3) - ta.ema(close, 4), 3)\nplot(x)\n", 2},
+        {"plot(math.max(ta.sma(close, 3), nz(ta.ema(close, 4), close)))\n", 2},
+        {"n = bar_index == 6 ? 0 : 3\nplot(nz(ta.sma(close, n)) + math.abs(ta.change(close)))\n", 2},
+        // A user function that fails before a call that fails, and one put
+        // in place around a call.
+        {"g(x) =>\n    a = array.new_float(1, x)\n    array.get(a, bar_index == 6 ? 3 : 0)\n"
+         "n = bar_index == 6 ? -1 : 3\nplot(g(close) * ta.sma(close, n) - ta.ema(close, 3))\n",
+         2},
+        {"g(x) => x * 2\nn = bar_index == 6 ? -1 : 3\nplot(g(ta.sma(close, n)) > g(ta.ema(close, 4)) ? 1 : 0)\n", 2},
         // From version 6 the right side of and and or runs only as the left decides.
         {"//@version=6\nindicator(\"x\")\nc = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
         {"//@version=6\nindicator(\"x\")\nc = ta.rsi(close, 3) > 50 and close > open\nplot(c ? 1 : 0)\n", 1},

@@ -12,10 +12,15 @@
 // statements and the small trees that show it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "pine/operations.hpp"
 
 namespace orv::pine::test_gen {
 
@@ -85,6 +90,18 @@ private:
 
     std::string fresh(const char* stem) { return stem + std::to_string(names_++); }
 
+    // An operator of the operators' list (pine/operations.hpp) of `kind`,
+    // but those `left_out`, as a script writes it between two operands or
+    // (`assign`) as x op= v: a new operator joins the scripts with the list.
+    static std::string op_text(Choices& c, OperatorKind kind, std::initializer_list<Operator> left_out = {},
+                               bool assign = false) {
+        std::vector<std::string_view> fit;
+        for (const OperatorRow& row : kOperators)
+            if (row.kind == kind && std::find(left_out.begin(), left_out.end(), row.op) == left_out.end())
+                fit.push_back(row.text);
+        return " " + std::string(fit[c.pick(unsigned(fit.size()))]) + (assign ? "= " : " ");
+    }
+
     static std::string pad(int depth) { return std::string(std::size_t(depth) * 4, ' '); }
 
     const Var* pick_var(Choices& c, Type t, bool assignable = false) {
@@ -151,10 +168,9 @@ private:
         switch (c.pick(plain_ ? 4 : 10)) {
             case 0:
             case 1: return int_leaf(c, depth - 1);
-            case 2: {
-                static constexpr const char* kOps[] = {" + ", " - ", " * ", " % "};
-                return "(" + int_expr(c, depth - 1) + kOps[c.pick(4)] + int_expr(c, depth - 1) + ")";
-            }
+            case 2:
+                return "(" + int_expr(c, depth - 1) + op_text(c, OperatorKind::Arithmetic, {Operator::Div}) +
+                       int_expr(c, depth - 1) + ")";
             case 3: return "-(" + int_leaf(c, depth - 1) + ")";
             case 4:
                 return "(" + bool_expr(c, depth - 1) + " ? " + int_expr(c, depth - 1) + " : " + int_expr(c, depth - 1) +
@@ -252,10 +268,9 @@ private:
             case 1: return float_leaf(c, depth - 1);
             case 2:
             case 3: {
-                static constexpr const char* kOps[] = {" + ", " - ", " * ", " / ", " % "};
-                const unsigned op = c.pick(5);
+                const std::string op = op_text(c, OperatorKind::Arithmetic);
                 const std::string r = c.pick(3) == 2 ? int_expr(c, depth - 1) : float_expr(c, depth - 1);
-                return "(" + float_expr(c, depth - 1) + kOps[op] + r + ")";
+                return "(" + float_expr(c, depth - 1) + op + r + ")";
             }
             case 4:
                 if (plain_) return "(" + float_leaf(c, depth - 1) + " / " + float_leaf(c, depth - 1) + ")";
@@ -303,20 +318,24 @@ private:
         return c.pick(3) == 1 ? int_expr(c, depth) : float_expr(c, depth);
     }
 
-    static constexpr const char* kCmp[] = {" > ", " < ", " >= ", " <= ", " == ", " != "};
+    static std::string compare_text(Choices& c) { return op_text(c, OperatorKind::Comparison); }
+    // The comparisons of order alone.
+    static std::string order_text(Choices& c) {
+        return op_text(c, OperatorKind::Comparison, {Operator::Eq, Operator::Ne});
+    }
 
     std::string bool_expr(Choices& c, int depth) {
         if (depth <= 0 && head_) {
             // A comparison of the bar's prices, na on a bar without them.
             const std::string a = float_leaf(c, 0);
-            return "(" + a + kCmp[c.pick(6)] + float_leaf(c, 0) + ")";
+            return "(" + a + compare_text(c) + float_leaf(c, 0) + ")";
         }
         if (depth <= 0) {
             const unsigned leaf = c.pick(plain_ ? 2 : 3);
             // A past value compared, whose offset may fail: under an and, an
             // or or a not, as a ternary's condition, the failure must still
             // stop the script.
-            if (leaf == 2) return "(" + history(c, 0, Type::Float) + kCmp[c.pick(6)] + float_literal(c) + ")";
+            if (leaf == 2) return "(" + history(c, 0, Type::Float) + compare_text(c) + float_literal(c) + ")";
             if (const Var* v = leaf == 1 ? pick_var(c, Type::Bool) : nullptr) return v->name;
             // The bar's own flag, which the host gives with the bars.
             if (!plain_ && c.rarely(5)) return "session.isfirstbar";
@@ -337,8 +356,8 @@ private:
             if (a && b) {
                 static constexpr const char* kPrices[] = {"high", "low", "close", "open"};
                 const std::string at = counter && c.pick(3) != 2 ? counter->name : "1";
-                const std::string l = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + a->name;
-                const std::string r = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + kCmp[c.pick(4)] + b->name;
+                const std::string l = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + order_text(c) + a->name;
+                const std::string r = std::string(kPrices[c.pick(4)]) + "[" + at + "]" + order_text(c) + b->name;
                 return "(" + l + (c.pick(2) ? " or " : " and ") + r + ")";
             }
         }
@@ -357,7 +376,7 @@ private:
             case 0:
             case 1:
             case 2: {
-                return "(" + number_expr(c, depth - 1) + kCmp[c.pick(6)] + number_expr(c, depth - 1) + ")";
+                return "(" + number_expr(c, depth - 1) + compare_text(c) + number_expr(c, depth - 1) + ")";
             }
             case 3:
                 return "(" + bool_expr(c, depth - 1) + (c.pick(2) ? " and " : " or ") + bool_expr(c, depth - 1) + ")";
@@ -506,11 +525,20 @@ private:
         const Var* v = pick_var(c, t, true);
         if (!v) return declare(c, depth, false);
         const std::string name = v->name;
+        // A window's running sum kept by hand, as scripts write an average:
+        // a price added, and the one that leaves the window taken away.
+        if (t == Type::Float && c.rarely(6)) {
+            const std::string k = std::to_string(1 + c.pick(4));
+            const std::string price = kFields[c.pick(4)];
+            return pad(depth) + name + " := " + name + " + " + price + " - (bar_index >= " + k + " ? " + price + "[" +
+                   k + "] : 0.0)\n";
+        }
         if ((t == Type::Float || t == Type::Int) && c.pick(2)) {
-            static constexpr const char* kOps[] = {" += ", " -= ", " *= ", " /= ", " %= "};
             // /= of an int makes a float, which an int can't hold.
-            const unsigned op = c.pick(t == Type::Int ? 3 : 5);
-            return pad(depth) + name + kOps[op] + expr_of(c, t, 2) + "\n";
+            const std::string op = t == Type::Int
+                                       ? op_text(c, OperatorKind::Arithmetic, {Operator::Div, Operator::Mod}, true)
+                                       : op_text(c, OperatorKind::Arithmetic, {}, true);
+            return pad(depth) + name + op + expr_of(c, t, 2) + "\n";
         }
         return pad(depth) + name + " := " + expr_of(c, t, 3) + "\n";
     }
@@ -618,7 +646,7 @@ private:
     }
 
     // A function of one or two series parameters: a local and a value that
-    // reads them (their history and ta.* of them among it).
+    // reads them (their history and ta.* of them among it), or a value alone.
     std::string function(Choices& c) {
         const Fn f{fresh("f"), 1 + int(c.pick(2))};
         std::string head = f.name + "(";
@@ -630,11 +658,18 @@ private:
             vars_.push_back({p, Type::Float, 1, false});
         }
         in_fn_ = true;
-        std::string s = head + ") =>\n";
-        const std::string t = fresh("t");
-        s += "    float " + t + " = " + float_expr(c, 2) + "\n";
-        vars_.push_back({t, Type::Float, 1, true});
-        s += "    " + float_expr(c, 3) + "\n";
+        std::string s;
+        if (c.rarely(3)) {
+            // One expression, which lowering puts in place at the calls
+            // where it only reads.
+            s = head + ") => " + float_expr(c, 3) + "\n";
+        } else {
+            s = head + ") =>\n";
+            const std::string t = fresh("t");
+            s += "    float " + t + " = " + float_expr(c, 2) + "\n";
+            vars_.push_back({t, Type::Float, 1, true});
+            s += "    " + float_expr(c, 3) + "\n";
+        }
         in_fn_ = false;
         vars_ = outside;
         fns_.push_back(f);

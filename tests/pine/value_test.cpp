@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "base/fault.hpp"
+#include "pine/operations.hpp"
 #include "pine/value.hpp"
 
 namespace orv::pine {
@@ -243,6 +246,52 @@ TEST(PineValue, SaturatingConversion) {
     EXPECT_EQ(saturating_int(1e300), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(saturating_int(-1e300), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(saturating_int(9223372036854775808.0), std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+}  // namespace orv::pine
+
+namespace orv::pine {
+namespace {
+
+// The operators' list gives each operator its text and kind, and the
+// compiler's operator_code reads both its texts back; a code of another
+// kind, or of none, given to an operator's arithmetic is a fault, never
+// a number.
+TEST(PineOperators, TheListNamesEachOperatorOnceAndRefusesOthers) {
+    for (const OperatorRow& row : kOperators) {
+        EXPECT_EQ(operator_code(row.text), row.op) << row.text;
+        EXPECT_EQ(operator_text(row.op), row.text);
+        EXPECT_EQ(is_arithmetic(row.op), row.kind == OperatorKind::Arithmetic) << row.text;
+        EXPECT_EQ(is_comparison(row.op), row.kind == OperatorKind::Comparison) << row.text;
+        // x op= v names the arithmetic ones (a comparison's text and "=" is
+        // another comparison's, or none).
+        const std::string compound = std::string(row.text) + "=";
+        if (row.kind == OperatorKind::Arithmetic) {
+            EXPECT_EQ(operator_code(compound), row.op) << compound;
+        } else {
+            EXPECT_TRUE(is_comparison(operator_code(compound)) || operator_code(compound) == Operator::Assign);
+        }
+        // A comparison swapped twice is itself; so is a + or *.
+        if (row.swapped != Operator::Assign) {
+            EXPECT_EQ(swapped(row.swapped), row.op) << row.text;
+        }
+    }
+    for (const char* none : {":=", "=", "**", "", "<>", "===", "+==", "and"})
+        EXPECT_EQ(operator_code(none), Operator::Assign) << none;
+    const Operator bad[] = {Operator::Assign, Operator(kOperatorCount), Operator(200)};
+    for (Operator op : bad) {
+        EXPECT_THROW(detail::float_op(op, 7.0, 2.0), base::Fault);
+        EXPECT_THROW(detail::int_op(op, 7, 2), base::Fault);
+        EXPECT_THROW(detail::compare(op, 7, 2), base::Fault);
+    }
+    // An operator of the other kind is refused alike.
+    EXPECT_THROW(detail::float_op(Operator::Lt, 7.0, 2.0), base::Fault);
+    EXPECT_THROW(detail::int_op(Operator::Ge, 7, 2), base::Fault);
+    EXPECT_THROW(detail::compare(Operator::Mod, 7, 2), base::Fault);
+    EXPECT_EQ(detail::float_op(Operator::Mod, 7.0, 2.0), 1.0);
+    EXPECT_EQ(detail::int_op(Operator::Mod, -7, 2), -1);
+    EXPECT_TRUE(detail::compare(Operator::Ge, 7, 2));
 }
 
 }  // namespace

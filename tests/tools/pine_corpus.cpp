@@ -2,7 +2,7 @@
 // plotted value to the general walk:
 //
 //   pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S]
-//               [--wandering] <script.pine | folder> ...
+//               [--wandering] [--record FILE] <script.pine | folder> ...
 //
 // The .pine files of the libraries folder are the user's library scripts
 // every script may import, each by the name its library() call gives.
@@ -28,7 +28,10 @@
 // --wandering steps the tests' own made-up walk instead of the demo's bars
 // (the ctest pine_corpus.fixtures holds the repository's Pine fixtures so). Under callgrind,
 // --toggle-collect='orv::series::compute_study*' counts the timed steps alone (--no-check --repeat 1 leaves out the
-// rest).
+// rest). --record FILE writes one line a script: its name and a digest of
+// everything the compare above reads (every plot's value on every bar, the
+// flags and colours, the run error, the trades and drawings), so that two
+// builds' outputs compare with diff.
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -223,8 +226,49 @@ std::string number_text(double v) {
     return buf;
 }
 
+// A digest of what a run gave, as the compare reads it (a gap is a gap
+// whichever NaN it is): FNV-1a over the words, 16 hex digits.
+std::string outputs_digest(const Ran& r) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto word = [&](std::uint64_t w) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (w >> (8 * k)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    const auto text = [&](const std::string& t) {
+        word(t.size());
+        for (unsigned char c : t) word(c);
+    };
+    const auto numbers = [&](const auto& columns) {
+        word(columns.size());
+        for (const auto& column : columns) {
+            word(column.size());
+            for (std::size_t i = 0; i < column.size(); ++i) {
+                const auto v = series::output_at(column, i);
+                if constexpr (std::is_floating_point_v<std::decay_t<decltype(v)>>)
+                    word(std::isnan(v) ? 0x7ff8000000000000ull : std::bit_cast<std::uint64_t>(double(v)));
+                else word(std::uint64_t(v));
+            }
+        }
+    };
+    numbers(r.outputs.values);
+    numbers(r.outputs.plot_flags);
+    numbers(r.outputs.plot_colors);
+    numbers(r.outputs.fill_flags);
+    numbers(r.outputs.fill_colors);
+    numbers(std::vector<std::vector<series::Rgba>>{r.outputs.bg_colors, r.outputs.bar_colors});
+    text(r.error.value_or("-"));
+    text(r.trades);
+    text(r.drawings);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
 struct Row {
     std::string name;
+    std::string digest;      // outputs_digest of the timed run
     double ms_per_bar = -1;  // below 0: did not run
     std::optional<double> instructions_per_bar;
     std::string equal;                   // "yes", "no", "-" when not checked
@@ -387,6 +431,7 @@ Row run_script(const std::filesystem::path& path, const Bars& b, const Libraries
         if (best->seconds > 2.0 || best->error) break;
     }
     row.ms_per_bar = best->seconds * 1e3 / double(b.bars.size());
+    row.digest = outputs_digest(*best);
     if (best->instructions) row.instructions_per_bar = double(*best->instructions) / double(b.bars.size());
     if (best->error) row.note = "run error: " + first_line(*best->error);
     for (const auto& column : best->outputs.values) {
@@ -431,12 +476,14 @@ int main(int argc, char** argv) {
     bool wandering = false;
     std::vector<std::filesystem::path> files;
     Libraries libs;
+    std::string record;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--bars" && k + 1 < argc) bar_count = std::strtoull(argv[++k], nullptr, 10);
         else if (a == "--repeat" && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
         else if (a == "--no-check") check = false;
         else if (a == "--wandering") wandering = true;
+        else if (a == "--record" && k + 1 < argc) record = argv[++k];
         else if (a == "--time-limit" && k + 1 < argc) run_limit_ms = std::atoll(argv[++k]) * 1000;
         else if (a == "--libraries" && k + 1 < argc) libs = read_libraries(argv[++k]);
         else if (std::filesystem::is_directory(a)) {
@@ -447,7 +494,7 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         std::fprintf(stderr,
                      "usage: pine_corpus [--bars N] [--repeat R] [--no-check] [--libraries FOLDER] [--time-limit S] "
-                     "[--wandering]\n"
+                     "[--wandering] [--record FILE]\n"
                      "                   <script.pine | folder> ...\n");
         return 2;
     }
@@ -468,6 +515,16 @@ int main(int argc, char** argv) {
         rows.push_back(run_script(f, b, libs, repeat, check, counter));
         const Row& r = rows.back();
         std::fprintf(stderr, "%s %.4f %s %s\n", r.name.c_str(), r.ms_per_bar, r.equal.c_str(), r.note.c_str());
+    }
+    if (!record.empty()) {
+        std::ofstream out(record, std::ios::binary | std::ios::trunc);
+        for (const Row& r : rows)
+            out << r.name << '\t' << (r.digest.empty() ? "-" : r.digest) << '\t' << (r.note.empty() ? "-" : r.note)
+                << '\n';
+        if (!out) {
+            std::fprintf(stderr, "pine_corpus: can't write %s\n", record.c_str());
+            return 2;
+        }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.ms_per_bar > y.ms_per_bar; });
     std::printf("%zu bars of %s 1D\n", b.bars.size(), wandering ? "the tests' wandering walk" : kSymbol);

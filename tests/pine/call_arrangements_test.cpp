@@ -1,0 +1,181 @@
+// One set of built-in calls (two averages, their crossing, an oscillator)
+// written in generated arrangements: each call named by a variable or
+// nested where its value is read, beside operators, conditions, choices,
+// and and or, pure built-ins, user functions put in place and called, past
+// values whose offsets may fail, var declarations and ifs. However the
+// calls are arranged, every plot and error is the general walk's, where
+// every call runs where the script writes it (tests/pine/forms_check.hpp).
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/pine/forms_check.hpp"
+#include "tests/pine/script_gen.hpp"
+
+namespace orv::pine {
+namespace {
+
+using test_gen::Choices;
+
+// The calls of the set, each reading the ones before it or the bar.
+struct Call {
+    const char* name;
+    std::string text;  // the call as written, its arguments' calls named or nested
+};
+
+class Arrangement {
+public:
+    explicit Arrangement(const test_gen::Chunk& bytes) : c_(bytes) {}
+
+    std::string script() {
+        const bool v6 = c_.pick(2) == 1;
+        std::string s = std::string("//@version=") + (v6 ? "6" : "5") + "\nindicator(\"arrangement\")\n";
+        s += "len = input.int(" + std::to_string(2 + c_.pick(9)) + ")\n";
+        // One function put in place (one expression) and one that isn't,
+        // which in half the scripts fails on bar 25, as the failing parts
+        // below do: a part that fails before a call that fails on that bar.
+        s += "f(x) => x * 2\n";
+        s += std::string("g(x) =>\n    y = close[bar_index == ") + (c_.pick(2) ? "25" : "99") +
+             " ? -1 : 1]\n    (x + y) * 0.5\n";
+        calls_.push_back({"fast", "ta.sma(" + series() + ", " + length() + ")"});
+        calls_.push_back({"slow", (c_.pick(2) ? "ta.ema(" : "ta.sma(") + series() + ", " + length() + ")"});
+        calls_.push_back(
+            {"cross", std::string(c_.pick(2) ? "ta.crossover(" : "ta.crossunder(") + use(0) + ", " + use(1) + ")"});
+        calls_.push_back({"osc", "ta.rsi(" + (c_.pick(3) == 0 ? use(0) : series()) + ", " + length() + ")"});
+        // Each call named where a byte says so, in the order it is read.
+        named_.assign(calls_.size(), false);
+        for (std::size_t k = 0; k < calls_.size(); ++k) named_[k] = c_.pick(3) == 0;
+        std::string body;
+        const unsigned statements = 1 + c_.pick(4);
+        for (unsigned k = 0; k < statements; ++k) body += statement();
+        // The named ones are declared first, reading each other by name.
+        for (std::size_t k = 0; k < calls_.size(); ++k)
+            if (named_[k]) s += std::string(calls_[k].name) + " = " + resolved(k) + "\n";
+        return s + body;
+    }
+
+private:
+    std::string series() {
+        static constexpr const char* kSeries[] = {"close", "open", "(high + low) / 2", "close - open"};
+        return kSeries[c_.pick(4)];
+    }
+    // A literal, the input, a length worked out on the bar, or now and
+    // then one that fails the call on some bar (0 from the first, or on
+    // bar 25 alone).
+    std::string length() {
+        switch (c_.pick(12)) {
+            case 1:
+            case 2: return "len";
+            case 3: return "math.max(1, bar_index % 7)";
+            case 4: return "(bar_index == 25 ? 0 : 4)";
+            case 5: return c_.pick(4) == 0 ? "0" : "14";
+            default: return std::to_string(2 + c_.pick(29));
+        }
+    }
+    // Call k's value where another call reads it: its name, or the call itself.
+    std::string use(std::size_t k) { return "@" + std::to_string(k); }
+    // Call k's text with the calls it reads put in: by name where named.
+    std::string resolved(std::size_t k) { return put_in(calls_[k].text); }
+    std::string put_in(const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '@') {
+                out += text[i];
+                continue;
+            }
+            const std::size_t k = std::size_t(text[++i] - '0');
+            out += named_[k] ? std::string(calls_[k].name) : resolved(k);
+        }
+        return out;
+    }
+    std::string call_at(std::size_t k) { return put_in(use(k)); }
+    std::string any_call() { return call_at(c_.pick(unsigned(calls_.size()))); }
+    std::string number_call() {
+        static constexpr std::size_t kNumbers[] = {0, 1, 3};
+        return call_at(kNumbers[c_.pick(3)]);
+    }
+    std::string flag() {
+        switch (c_.pick(5)) {
+            case 1: return "close > open";
+            case 2: return number_call() + " > " + number_call();
+            // A past value whose offset is negative on bar 25.
+            case 3: return "close[bar_index == 25 ? -1 : 1] > open";
+            default: return call_at(2);
+        }
+    }
+    // A number made of the calls in one of the ways scripts write them.
+    std::string number() {
+        switch (c_.pick(11)) {
+            case 1: return "(" + flag() + " ? " + number_call() + " : " + number_call() + ")";
+            case 2: return "(" + number_call() + " + f(close))";
+            case 3: return std::string(c_.pick(2) ? "(f(" : "(g(") + number_call() + ") - " + number_call() + ")";
+            case 4: return "(g(close) + " + number_call() + ")";
+            case 5: return "math.max(" + number_call() + ", " + number_call() + ")";
+            case 6: return "nz(" + number_call() + ", close)";
+            case 7:
+                return "(close[" + std::string(c_.pick(3) == 0 ? "bar_index == 25 ? -2 : 2" : "len") + "] + " +
+                       number_call() + ")";
+            case 8: return "(" + flag() + (c_.pick(2) ? " and " : " or ") + flag() + " ? 1 : 0)";
+            case 9: return "(" + number_call() + " * 2 - " + number_call() + " / 4)";
+            case 10: return "(" + flag() + " ? 1.0 : -1.0)";
+            default: return number_call();
+        }
+    }
+    std::string statement() {
+        const std::string v = "v" + std::to_string(made_++);
+        switch (c_.pick(5)) {
+            case 1: return "float " + v + " = " + number() + "\nplot(" + v + ")\n";
+            case 2: return "var float " + v + " = " + number() + "\nplot(" + v + ")\n";
+            case 3:
+                return "var float " + v + " = 0.0\nif " + flag() + "\n    " + v + " := " + v + " + " + number() +
+                       "\nplot(" + v + ")\n";
+            case 4: return "plot(" + flag() + " ? 1 : 0)\n";
+            default: return "plot(" + number() + ")\n";
+        }
+    }
+
+    Choices c_;
+    std::vector<Call> calls_;
+    std::vector<bool> named_;
+    int made_ = 0;
+};
+
+std::string arranged(const test_gen::Chunk& bytes) { return Arrangement(bytes).script(); }
+
+RC_GTEST_PROP(PineCallArrangements, EveryArrangementAgreesWithTheGeneralWalk, ()) {
+    const auto byte = rc::gen::map(rc::gen::inRange(0, 256), [](int x) { return std::uint8_t(x); });
+    const auto bytes = *rc::gen::container<test_gen::Chunk>(48, rc::gen::resize(100, byte));
+    const std::string src = arranged(bytes);
+    const test_gen::FormsCheck c = test_gen::forms_check(src);
+    if (!c.compiled) RC_FAIL("the arrangement does not compile: " + c.compile_error + "\n" + src);
+    if (c.mismatch) RC_FAIL(*c.mismatch + "\n" + src);
+}
+
+// The arrangements reach what they are there for: calls lifted out of
+// other calls' arguments and beside user functions, calls left in choices,
+// failures on a bar, and scripts that run to their end.
+TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
+    std::uint64_t seed = 20261230;
+    int failed = 0, lifted = 0;
+    for (int k = 0; k < 300; ++k) {
+        test_gen::Chunk bytes(48);
+        for (std::uint8_t& b : bytes) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            b = std::uint8_t(seed >> 56);
+        }
+        const test_gen::FormsCheck c = test_gen::forms_check(arranged(bytes));
+        ASSERT_TRUE(c.compiled) << c.compile_error << "\n" << arranged(bytes);
+        failed += c.failed ? 1 : 0;
+        lifted += (c.forms & test_gen::kFormLiftedCall) ? 1 : 0;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 300 / 2);
+    EXPECT_GT(lifted, 300 / 2);
+}
+
+}  // namespace
+}  // namespace orv::pine
