@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
@@ -221,14 +222,29 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
     if (down) f.highlight = std::min(f.highlight + 1, n > 0 ? n - 1 : 0);
     if (up && f.highlight > 0) --f.highlight;
     const std::string hint = icon::text(icon::kMagnifier) + "  " + std::string(kSearchHint);
-    bool refocus = false;
-    if (enter && f.highlight < n && ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && !f.query.empty()) {
-        add_form_member(f, f.results[f.highlight]);
-        f.query.clear();
-        refocus = true;
-        take_dialog_enter(env.ui);  // it added the result, it does not save the index
+    const ImGuiID search_id = ImGui::GetID("##index-search");
+    bool added = false;
+    if (enter && searching && ImGui::GetActiveID() == search_id) {
+        // Enter in a search belongs to the search: it adds the highlighted
+        // result, or with none does nothing; it never saves the index, and the
+        // field keeps the keys for the next symbol.
+        for (const ImGuiKey k : {ImGuiKey_Enter, ImGuiKey_KeypadEnter})
+            ImGui::SetKeyOwner(k, search_id, ImGuiInputFlags_LockThisFrame);
+        take_dialog_enter(env.ui);
+        if (f.highlight < n) {
+            add_form_member(f, f.results[f.highlight]);
+            added = true;
+        }
     }
-    dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
+    dialog_text_field("index-search", hint, f.query, -1.0f, false);
+    if (added) {
+        // Emptied for the next symbol: a field that holds the keys keeps its
+        // own text, so it lets them go and takes them again next frame, from
+        // the emptied query.
+        f.query.clear();
+        ImGui::ClearActiveID();
+        ImGui::SetKeyboardFocusHere(-1);
+    }
     if (watchlist_at) {
         const ImVec2 below = ImGui::GetCursorScreenPos();
         ImGui::SetCursorScreenPos(*watchlist_at);
