@@ -67,6 +67,16 @@ void expect_one_top(const std::vector<Rect>& frames, float top, std::string_view
         ASSERT_NEAR(frames[i].min.y, top, 0.5f) << "the dialog moved " << when << ", " << i << " frames on";
 }
 
+// What the dialog has no room for comes out of its form or its list: its
+// buttons stay whole in the frame and above the window's foot.
+void expect_whole_in_reach(const test::UiDriver& ui, std::string_view label, Vec2 window) {
+    const auto item = ui.find(label);
+    ASSERT_TRUE(item) << "no " << label;
+    EXPECT_TRUE(test::UiDriver::reachable_point(*item)) << label << " is out of reach";
+    EXPECT_LE(item->rect.max.y, item->window_clip.max.y + 0.5f) << label << " is cut by the frame";
+    EXPECT_LE(item->rect.max.y, window.y - 24.0f) << label << " runs to the window's foot";
+}
+
 constexpr Vec2 kSizes[] = {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {2560.0f, 1440.0f}};
 
 // Watching a study's plot brings the "Compared with" row: the dialog grows
@@ -97,6 +107,7 @@ TEST(DialogGrowth, TheAlertDialogKeepsItsTopWhenAPlotBringsItsComparisonRow) {
         const auto watch_after = w.ui.find("alert-watch");
         ASSERT_TRUE(watch_after);
         EXPECT_NEAR(watch_after->rect.min.y, watch->rect.min.y, 0.5f) << "Watch moved under the pointer";
+        expect_whole_in_reach(w.ui, "Create", size);
     }
 }
 
@@ -117,6 +128,7 @@ TEST(DialogGrowth, NewIndexKeepsItsTopWhenItsFirstSymbolComes) {
         })) << "the search found nothing";
         const std::vector<Rect> typed = w.watch(30);
         expect_one_top(typed, opened.back().min.y, "while the search answered");
+        expect_whole_in_reach(w.ui, "Create", size);
         const auto field = w.ui.find("index-search");
         ASSERT_TRUE(field);
         w.ui.press(ImGuiKey_Enter);
@@ -126,6 +138,7 @@ TEST(DialogGrowth, NewIndexKeepsItsTopWhenItsFirstSymbolComes) {
         const auto field_after = w.ui.find("index-search");
         ASSERT_TRUE(field_after);
         EXPECT_NEAR(field_after->rect.min.y, field->rect.min.y, 0.5f) << "the search field moved under the pointer";
+        expect_whole_in_reach(w.ui, "Create", size);
     }
 }
 
