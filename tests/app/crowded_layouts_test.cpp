@@ -305,7 +305,9 @@ TEST(CrowdedLayouts, EveryFoldedStudyOfAFourChartLayoutIsReachable) {
             ASSERT_FALSE(app.modal);
         }
         // Folded again by its own row.
-        if (w.ui.find(pill)) ASSERT_TRUE(w.ui.click(pill, 0, 3));
+        if (w.ui.find(pill)) {
+            ASSERT_TRUE(w.ui.click(pill, 0, 3));
+        }
     }
     std::ranges::sort(reached);
     reached.erase(std::unique(reached.begin(), reached.end()), reached.end());

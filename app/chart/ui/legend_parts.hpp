@@ -35,10 +35,10 @@ struct LegendCtx {
     bool sensing = false;
     LegendHits* hits = nullptr;           // written while sensing
     const LegendHits* answers = nullptr;  // read while painting
-    std::optional<LegendFold> fold;       // set by the pane whose "+N" row is open
+    std::optional<LegendFold> fold{};     // set by the pane whose "+N" row is open
     // Where the open "+N" list stood last frame: what lies under it takes no
     // pointer while it is open, its own rows (`in_fold`) aside.
-    std::optional<Rect> shade;
+    std::optional<Rect> shade{};
     bool in_fold = false;
 };
 
