@@ -173,7 +173,7 @@ AppWindow::~AppWindow() {
     // Deliveries still queued get their time to go out, or are logged as not
     // made, never dropped without a word; the delivery thread ends here, not
     // after the App. Before every transfer is stopped, which would end them unlogged.
-    finish_alert_delivery(alerts);
+    finish_alert_delivery(alerts, workspace);
     // Name lookups, connects and replies under way end now rather than at
     // their time limits, whatever the network does; nothing fetches after.
     data::stop_all_transfers();
