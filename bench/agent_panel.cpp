@@ -123,7 +123,7 @@ void BM_ChatStoreWrite20MB(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-{}", ::getpid());
     const auto file = chat_store_file(dir);
     {
-        ChatStoreFiles files(file);
+        ChatStoreFiles files(dir);
         while (!files.take_loaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (auto _ : state) {
             files.save(doc);  // the caller's share: a copy handed over
@@ -143,9 +143,8 @@ BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
     const ChatStoreDoc doc = store_of_20mb();
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-w-{}", ::getpid());
-    const auto file = chat_store_file(dir);
     bool ok = true;
-    for (auto _ : state) ok = ok && write_chat_store(file, chat_store_text(doc)).has_value();
+    for (auto _ : state) ok = ok && write_chat_store(dir, chat_store_text(doc)).has_value();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     orv::bench::work_happened(state, ok, "the store was not written");
