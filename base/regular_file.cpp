@@ -475,7 +475,8 @@ std::expected<void, std::string> remove_own_file(const std::filesystem::path& ro
         return std::unexpected(held.error().text());
     }
     if (::unlinkat(held->folder.fd, held->name.c_str(), 0) != 0 && errno != ENOENT)
-        return std::unexpected(std::string(std::strerror(errno)));
+        return std::unexpected(errno == EISDIR ? own_file_problem(OwnFileProblem::Folder).message()
+                                               : std::string(std::strerror(errno)));
     return {};
 }
 

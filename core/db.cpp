@@ -324,7 +324,12 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
     }
 
     std::string aside = std::string(workspace_db_name) + ".empty";
-    for (int n = 1; fs::exists(dir / aside, ec) || fs::exists(dir / (aside + "-wal"), ec); ++n)
+    // Anything at a name takes it, a link that leads nowhere too.
+    const auto taken = [](const fs::path& p) {
+        std::error_code missing;
+        return fs::exists(fs::symlink_status(p, missing));
+    };
+    for (int n = 1; taken(dir / aside) || taken(dir / (aside + "-wal")); ++n)
         aside = fmt::format("{}.empty.{}", workspace_db_name, n);
     if (ec) return std::unexpected(io_error(ec));
     // Never over a file of the new name, which another start may have just taken.

@@ -159,7 +159,12 @@ void copy_script_entry(const EditorContext& cx, std::string_view p, std::string_
     const auto lang = editor_lang_of(p);
     if (!lang) return;
     const auto scripts = editor_scripts_folder(cx);
-    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) return;
+    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) {
+        // A link on the way (a folder or the script) leads outside the folder.
+        e.status_text =
+            fmt::format("{}: it is outside the scripts folder.", paste ? "Couldn't paste it" : "Couldn't duplicate it");
+        return;
+    }
     const std::string_view ext = editor_language(*lang).extension;
     const std::string_view name = path_name(p);
     std::string stem(name.ends_with(ext) ? name.substr(0, name.size() - ext.size()) : name);

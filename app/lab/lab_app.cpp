@@ -603,10 +603,11 @@ bool write_lab_sample(const LabContext& cx) {
     namespace fs = std::filesystem;
     const fs::path& folder = cx.chart_scripts->folder;
     const fs::path file = folder / kLabSamplePath;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(file, ec))) return true;
+    // There already as the user's own file (nothing else at its name counts:
+    // a link, a second name of another file, a folder).
+    if (base::read_own_file(folder, file, core::kScriptFileMaxBytes)) return true;
     // Written beside its place and renamed, so a failure leaves no half
-    // script; anything else at its name (a link, a folder) is refused.
+    // script; anything else at its name is refused in words.
     base::WriteOptions options;
     options.temp_name = file.filename().string() + ".partial";
     options.make_root = true;  // the scripts folder, made on first use

@@ -775,6 +775,7 @@ ReceiveResult receive_export(const Ipv4Endpoint& to, const ReceiveSessionArgs& a
     options.mode = 0600;
     options.temp_name = std::filesystem::path(args.incoming).replace_extension("part").filename().string();
     const auto root = args.root.empty() ? args.incoming.parent_path() : args.root;
+    options.make_root = args.root.empty();  // the folder named for the file, made on first use
     auto file = base::OwnFileWrite::begin(root, args.incoming, options);
     if (!file) return other("Couldn't save the file: " + file.error());
     auto body = receive_export_body(*conn, peer, *file, meta->size, meta->sha256, args.post);
