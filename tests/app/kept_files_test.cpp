@@ -74,7 +74,8 @@
 #include <sstream>
 #include <thread>
 
-namespace orv::app {
+// A namespace of its own: the test program's batches put many files' names in one unit.
+namespace orv::app::kept_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,7 +144,7 @@ struct Member {
     std::function<void(Case&)> before;  // a writer's earlier save, a reader's stored file, the program's own way
     std::function<Outcome(Case&)> act;
     AtTheName at_the_name = AtTheName::Refuses;
-    std::function<std::string(Case&)> stored;  // a reader: the bytes of a stored file it would take in
+    std::function<std::string(Case&)> stored = {};  // a reader: the bytes of a stored file it would take in
 };
 
 std::function<std::vector<Names>(Case&)> at(std::string file, std::string temp = {}) {
@@ -596,10 +597,10 @@ const std::vector<Member>& members() {
              hooks.exit_after_frames = 1;
              hooks.screenshot = (c.root / "shot.png").string();
              const RgbaImage picture{4, 4, std::vector<std::uint8_t>(64, 9)};
-             testing::internal::CaptureStderr();
+             ::testing::internal::CaptureStderr();
              (void)hooks.after_frame(1, [&] { return picture; });
              Outcome o;
-             o.words = testing::internal::GetCapturedStderr();
+             o.words = ::testing::internal::GetCapturedStderr();
              o.done = o.words.empty() && text_of(c.root / "shot.png").starts_with("\x89PNG");
              return o;
          }},
@@ -1000,17 +1001,25 @@ void meet(const Member& m, const Plant& plant, Where where) {
 
     if (m.kind == Kind::Reader) {
         EXPECT_FALSE(o.done) << "it took in what the plant leads to";
-        if (m.told != Told::Nothing) EXPECT_FALSE(o.words.empty()) << "nothing was said";
+        if (m.told != Told::Nothing) {
+            EXPECT_FALSE(o.words.empty()) << "nothing was said";
+        }
         return;
     }
     const bool may_save = where == Where::Temp || (where == Where::Final && m.at_the_name != AtTheName::Refuses);
-    if (where == Where::Temp) EXPECT_TRUE(o.done) << "a thing at a guessable name stopped the save: " << o.words;
-    if (!may_save) EXPECT_FALSE(o.done) << "it said it saved";
+    if (where == Where::Temp) {
+        EXPECT_TRUE(o.done) << "a thing at a guessable name stopped the save: " << o.words;
+    }
+    if (!may_save) {
+        EXPECT_FALSE(o.done) << "it said it saved";
+    }
     if (o.done) {
         // Saved where it says, as a file of the user's own inside the root.
         const fs::path saved =
             o.saved_at.value_or(names.empty() || names.front().file.empty() ? fs::path() : c.root / names.front().file);
-        if (!saved.empty()) EXPECT_TRUE(own_regular(c.root, saved)) << saved;
+        if (!saved.empty()) {
+            EXPECT_TRUE(own_regular(c.root, saved)) << saved;
+        }
     } else if (m.told != Told::Nothing) {
         EXPECT_FALSE(o.words.empty()) << "the refusal was not told";
     }
@@ -1018,7 +1027,9 @@ void meet(const Member& m, const Plant& plant, Where where) {
         const fs::path now = where == Where::Folder
                                  ? c.root / (m.folder + ".kept") / fs::path(file).lexically_relative(m.folder)
                                  : c.root / file;
-        if (!o.done || where == Where::Folder) EXPECT_EQ(text_of(now), text) << "the earlier save was lost: " << now;
+        if (!o.done || where == Where::Folder) {
+            EXPECT_EQ(text_of(now), text) << "the earlier save was lost: " << now;
+        }
     }
 }
 
@@ -1085,4 +1096,4 @@ TEST(KeptFiles, TheWindowStoresCopyAsideIsTheUsersAlone) {
 }
 
 }  // namespace
-}  // namespace orv::app
+}  // namespace orv::app::kept_files
