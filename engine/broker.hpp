@@ -9,6 +9,8 @@
 
 #include "series/bar.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -195,6 +197,12 @@ inline std::uint64_t broker_text_bytes(const Broker& broker) {
 inline constexpr std::uint64_t kBrokerCopies = 2;
 // What one order's texts hold: asked before an order is placed.
 std::uint64_t order_text_bytes(const BrokerOrder& order);
+
+// The slack of sums of money at a scale (the capital, an equity, the margin
+// in use): a difference no larger than this is what rounding the sums makes,
+// and counts as none, in the entry's margin test, the margin call, and the
+// falls and rises of equity.
+inline double money_slack(double scale) { return 1e-9 * std::fmax(std::abs(scale), 1.0); }
 
 Broker new_broker(const StrategyProps& props);
 
