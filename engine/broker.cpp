@@ -448,8 +448,7 @@ void check_margin_call(Broker& b, double x) {
     // test allows that much of the capital, so a position sized to all free
     // equity is not called at its own fill or, held at full margin, at any
     // later price.
-    const double scale = std::fmax(std::fmax(std::abs(equity), used), std::abs(b.props.initial_capital));
-    if (free >= -money_slack(scale)) return;
+    if (free >= 0 || free >= -money_slack(equity, used, b.props.initial_capital)) return;
     double q = std::abs(free / m / x);
     if (b.props.qty_step > 0) q = std::trunc(q / b.props.qty_step) * b.props.qty_step;
     q = std::min(4.0 * q, std::abs(net));
@@ -530,10 +529,8 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         const double fall = *b.peak_equity - ec;
         const double rise = ec - *b.trough_equity;
         const double cap = b.props.initial_capital;
-        if (fall > b.max_drawdown && fall > money_slack(std::fmax(std::abs(cap), std::abs(*b.peak_equity))))
-            b.max_drawdown = fall;
-        if (rise > b.max_runup && rise > money_slack(std::fmax(std::abs(cap), std::abs(*b.trough_equity))))
-            b.max_runup = rise;
+        if (fall > b.max_drawdown && fall > money_slack(cap, *b.peak_equity)) b.max_drawdown = fall;
+        if (rise > b.max_runup && rise > money_slack(cap, *b.trough_equity)) b.max_runup = rise;
     }
     b.equity.push_back(ec);
     // The largest and smallest of the three, NaN values skipped.

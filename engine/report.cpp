@@ -156,12 +156,12 @@ void percent_extremes(std::span<const double> equity, double cap, StrategyReport
         take_max(peak, v);
         take_min(trough, v);
         const double fall = peak - v;
-        if (peak > 0 && fall > largest_fall && fall > money_slack(std::fmax(std::abs(cap), peak))) {
+        if (peak > 0 && fall > largest_fall && fall > money_slack(cap, peak)) {
             largest_fall = fall;
             r.max_drawdown_pct = fall / peak * 100.0;
         }
         const double rise = v - trough;
-        if (trough > 0 && rise > largest_rise && rise > money_slack(std::fmax(std::abs(cap), trough))) {
+        if (trough > 0 && rise > largest_rise && rise > money_slack(cap, trough)) {
             largest_rise = rise;
             r.max_runup_pct = rise / trough * 100.0;
         }
@@ -176,26 +176,34 @@ void percent_extremes(std::span<const double> equity, double cap, StrategyReport
 // bar's lowest lies at or below its close, so neither is ever less than the
 // move at the closes; open profit given back inside a trade is seen too.
 void intrabar_extremes(const Broker& broker, std::span<const double> equity, double cap, StrategyReport& r) {
+    // Kept in locals: the report is not read through the broker's lists.
+    const std::size_t highs = std::min(equity.size(), broker.equity_high.size());
+    const std::size_t lows = std::min(equity.size(), broker.equity_low.size());
     double peak = cap;
     double trough = cap;
+    double drawdown = 0.0, drawdown_pct = 0.0, runup = 0.0, runup_pct = 0.0;
     for (std::size_t i = 0; i < equity.size(); ++i) {
         double high = equity[i];
         double low = equity[i];
-        if (i < broker.equity_high.size()) take_max(high, broker.equity_high[i]);
-        if (i < broker.equity_low.size()) take_min(low, broker.equity_low[i]);
+        if (i < highs) take_max(high, broker.equity_high[i]);
+        if (i < lows) take_min(low, broker.equity_low[i]);
         const double fall = peak - low;
-        if (fall > r.max_drawdown_intrabar && fall > money_slack(std::fmax(std::abs(cap), std::abs(peak)))) {
-            r.max_drawdown_intrabar = fall;
-            r.max_drawdown_intrabar_pct = peak > 0 ? fall / peak * 100.0 : kNaN;
+        if (fall > drawdown && fall > money_slack(cap, peak)) {
+            drawdown = fall;
+            drawdown_pct = peak > 0 ? fall / peak * 100.0 : kNaN;
         }
         const double rise = high - trough;
-        if (rise > r.max_runup_intrabar && rise > money_slack(std::fmax(std::abs(cap), std::abs(trough)))) {
-            r.max_runup_intrabar = rise;
-            r.max_runup_intrabar_pct = trough > 0 ? rise / trough * 100.0 : kNaN;
+        if (rise > runup && rise > money_slack(cap, trough)) {
+            runup = rise;
+            runup_pct = trough > 0 ? rise / trough * 100.0 : kNaN;
         }
         take_max(peak, high);
         take_min(trough, low);
     }
+    r.max_drawdown_intrabar = drawdown;
+    r.max_drawdown_intrabar_pct = drawdown_pct;
+    r.max_runup_intrabar = runup;
+    r.max_runup_intrabar_pct = runup_pct;
 }
 
 // Every figure is a finite number or not defined (NaN): an infinity (a growth
@@ -256,6 +264,7 @@ EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls, d
     EpisodeStats out;
     bool has_ref = false;
     double ref = 0;
+    double slack = 0;  // of the reference, which changes far less often than the values
     std::size_t start = 0;
     double depth = 0;
     double depth_sum = -0.0;
@@ -270,6 +279,7 @@ EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls, d
         const double v = values[i];
         if (!has_ref) {
             ref = v;
+            slack = money_slack(capital, ref);
             start = i;
             has_ref = !std::isnan(v);
             continue;
@@ -277,11 +287,13 @@ EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls, d
         // A value within the sums' rounding of the reference reaches it: it
         // ends an episode as a touch does, and leaves the reference where
         // it is, so that many such steps still add up to a move.
-        const double slack = money_slack(std::fmax(std::abs(capital), std::abs(ref)));
         const bool new_ref = falls ? v >= ref - slack : v <= ref + slack;
         if (new_ref) {
             if (depth > 0) record(i - start);
-            ref = falls ? std::max(ref, v) : std::min(ref, v);
+            if (falls ? v > ref : v < ref) {
+                ref = v;
+                slack = money_slack(capital, ref);
+            }
             start = i;
             depth = 0;
             continue;
