@@ -22,7 +22,7 @@
 namespace orv::engine::broker_model_check {
 
 using namespace broker_plan;
-using test::broker_model::Model;
+using ::orv::test::broker_model::Model;
 
 // Equal, or both not numbers; sums taken in one order agree to the bit, and
 // the slack only forgives a different rounding of the same sum.

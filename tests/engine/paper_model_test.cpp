@@ -27,7 +27,7 @@
 
 namespace orv::engine::paper_model_check {
 
-using test::paper_model::ModelAccount;
+using ::orv::test::paper_model::ModelAccount;
 
 const char* const kSymbols[] = {"NASDAQ:AAPL", "BINANCE:BTCUSDT"};
 const char* const kCurrencies[] = {"USD", "USDT"};
@@ -271,7 +271,7 @@ RC_GTEST_PROP(PaperModel, EveryFillAndStateIsTheModels, ()) {
                 };
                 Account* both[] = {&accounts[0], &accounts[1]};
                 const PaperStepOutcome out = run_paper_step(both, "", lookup, last_prices, quote_symbols, now);
-                const auto model_out = test::paper_model::frame(
+                const auto model_out = ::orv::test::paper_model::frame(
                     {&models[0], &models[1]},
                     [&](const std::string& s) -> std::optional<double> {
                         const auto it = quotes.find(s);
@@ -302,7 +302,7 @@ RC_GTEST_PROP(PaperModel, EveryFillAndStateIsTheModels, ()) {
                 if (act.take_profit != 0) r.take_profit = base + act.take_profit;
                 if (act.stop_loss != 0) r.stop_loss = base + act.stop_loss;
                 const auto got = place_paper_order(a, r, quote, now);
-                const auto want = test::paper_model::place(m, r, quote, now);
+                const auto want = ::orv::test::paper_model::place(m, r, quote, now);
                 if (got.has_value() != want.id.has_value()) RC_FAIL("placing: accepted by one only");
                 if (got) RC_ASSERT(*got == *want.id);
                 else if (got.error() != want.refusal)
@@ -312,12 +312,12 @@ RC_GTEST_PROP(PaperModel, EveryFillAndStateIsTheModels, ()) {
             case Act::Cancel:
                 if (!a.orders.empty()) {
                     const std::uint64_t id = a.orders[std::size_t(act.which) % a.orders.size()].id;
-                    RC_ASSERT(cancel_paper_order(a, id) == test::paper_model::cancel(m, id));
+                    RC_ASSERT(cancel_paper_order(a, id) == ::orv::test::paper_model::cancel(m, id));
                 }
                 break;
             case Act::Close: {
                 const auto got = close_position(a, symbol, quote, now);
-                const std::string want = test::paper_model::close_position(m, symbol, quote, now);
+                const std::string want = ::orv::test::paper_model::close_position(m, symbol, quote, now);
                 RC_ASSERT(got.has_value() == want.empty());
                 if (!got) RC_ASSERT(got.error() == want);
                 break;
@@ -327,7 +327,7 @@ RC_GTEST_PROP(PaperModel, EveryFillAndStateIsTheModels, ()) {
                     const std::uint64_t id = a.orders[std::size_t(act.which) % a.orders.size()].id;
                     const double to = (std::isfinite(quote) ? quote : plan.start) + act.level;
                     const auto got = modify_paper_order(a.orders, id, to);
-                    const std::string want = test::paper_model::modify(m, id, to);
+                    const std::string want = ::orv::test::paper_model::modify(m, id, to);
                     RC_ASSERT(got.has_value() == want.empty());
                     if (!got) RC_ASSERT(got.error() == want);
                 }
