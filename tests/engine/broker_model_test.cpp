@@ -131,10 +131,10 @@ void compare(const Broker& b, const Model& m, std::size_t bar) {
 
 // Places a plan's line with the model, carrying an exit's trailing state as
 // the strategy built-ins do.
-void place_in_model(Model& m, const OrderPlan& p, double close) {
+void place_in_model(Model& m, const OrderPlan& p, double close, const Bar* next) {
     if (p.action == OrderPlan::Cancel) return m.cancel(kIds[p.id]);
     if (p.action == OrderPlan::CancelAll) return m.cancel_all();
-    BrokerOrder o = *order_of(p, close);
+    BrokerOrder o = *order_of(p, close, next);
     if (o.kind == OrderKind::Exit) {
         for (const auto& q : m.pending) {
             if (q.order.kind == OrderKind::Exit && q.order.id == o.id) {
@@ -154,9 +154,10 @@ RC_GTEST_PROP(BrokerModel, EveryFillIsTheModelsFill, ()) {
     for (std::size_t i = 0; i < bars.size(); ++i) {
         broker_process_bar(b, i, bars[i]);
         m.process_bar(i, bars[i]);
+        const Bar* next = i + 1 < bars.size() ? &bars[i + 1] : nullptr;
         for (const OrderPlan& o : plan.steps[i].orders) {
-            place(b, o, bars[i].close);
-            place_in_model(m, o, bars[i].close);
+            place(b, o, bars[i].close, next);
+            place_in_model(m, o, bars[i].close, next);
         }
         broker_fill_on_close(b, bars[i]);
         m.fill_on_close(bars[i]);

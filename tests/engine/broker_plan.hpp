@@ -35,9 +35,10 @@ struct BarPlan {
     int down = 0;
 };
 
-// A price level relative to the bar's close when the order is placed.
+// A price level relative to the bar's close when the order is placed, or
+// exactly at the next bar's high or low, which it then only touches.
 struct Level {
-    enum Kind : int { None, Offset, NotANumber, Zero } kind = None;
+    enum Kind : int { None, Offset, NotANumber, Zero, NextHigh, NextLow } kind = None;
     int offset = 0;
 };
 
@@ -92,6 +93,8 @@ inline void showValue(const Level& l, std::ostream& os) {
         case Level::Offset: os << "close" << (l.offset >= 0 ? "+" : "") << l.offset; break;
         case Level::NotANumber: os << "NaN"; break;
         case Level::Zero: os << "0"; break;
+        case Level::NextHigh: os << "next high"; break;
+        case Level::NextLow: os << "next low"; break;
     }
 }
 
@@ -133,8 +136,14 @@ inline rc::Gen<Level> gen_level() {
         [](int kind, int offset) {
             return Level{static_cast<Level::Kind>(kind), offset};
         },
-        rc::gen::weightedElement<int>({{4, Level::None}, {5, Level::Offset}, {1, Level::NotANumber}, {1, Level::Zero}}),
-        rc::gen::inRange(-12, 13));
+        rc::gen::weightedElement<int>({{4, Level::None},
+                                       {5, Level::Offset},
+                                       {1, Level::NotANumber},
+                                       {1, Level::Zero},
+                                       {1, Level::NextHigh},
+                                       {1, Level::NextLow}}),
+        // Mostly near the close, where a bar's high or low meets the level.
+        rc::gen::oneOf(rc::gen::inRange(-4, 5), rc::gen::inRange(-4, 5), rc::gen::inRange(-12, 13)));
 }
 
 inline rc::Gen<OrderPlan> gen_order() {
@@ -274,18 +283,21 @@ inline std::vector<Bar> bars_of(const Plan& p) {
     return bars;
 }
 
-inline std::optional<double> level_price(const Level& l, double close) {
+inline std::optional<double> level_price(const Level& l, double close, const Bar* next) {
     switch (l.kind) {
         case Level::None: return std::nullopt;
         case Level::Offset: return close + l.offset;
         case Level::NotANumber: return kNan;
         case Level::Zero: return 0.0;
+        case Level::NextHigh: return next ? next->high : close;
+        case Level::NextLow: return next ? next->low : close;
     }
     return std::nullopt;
 }
 
-// The order a plan's line stands for; none for the cancels.
-inline std::optional<BrokerOrder> order_of(const OrderPlan& p, double close) {
+// The order a plan's line stands for; none for the cancels. `next` is the
+// bar after the one it is placed on, when there is one.
+inline std::optional<BrokerOrder> order_of(const OrderPlan& p, double close, const Bar* next) {
     const std::string id = kIds[p.id];
     std::optional<BrokerOrder> out;
     switch (p.action) {
@@ -296,8 +308,8 @@ inline std::optional<BrokerOrder> order_of(const OrderPlan& p, double close) {
             BrokerOrder o =
                 new_broker_order(id, p.action == OrderPlan::Entry ? OrderKind::Entry : OrderKind::Order, p.long_);
             if (p.qty > 0) o.qty = double(p.qty);
-            o.limit = level_price(p.limit, close);
-            o.stop = level_price(p.stop, close);
+            o.limit = level_price(p.limit, close, next);
+            o.stop = level_price(p.stop, close, next);
             o.immediately = p.immediately;
             out = std::move(o);
             break;
@@ -310,8 +322,8 @@ inline std::optional<BrokerOrder> order_of(const OrderPlan& p, double close) {
             if (p.qty > 0) o.qty = double(p.qty);
             o.qty_percent = p.percent;
             if (!trailing_only) {
-                o.limit = level_price(p.limit, close);
-                o.stop = level_price(p.stop, close);
+                o.limit = level_price(p.limit, close, next);
+                o.stop = level_price(p.stop, close, next);
                 if (p.profit_ticks > 0) o.profit = double(p.profit_ticks);
                 if (p.loss_ticks > 0) o.loss = double(p.loss_ticks);
             }
@@ -348,11 +360,11 @@ inline std::optional<BrokerOrder> order_of(const OrderPlan& p, double close) {
 }
 
 // Places a plan's line with the broker, as the strategy built-ins do.
-inline void place(Broker& b, const OrderPlan& p, double close) {
+inline void place(Broker& b, const OrderPlan& p, double close, const Bar* next) {
     const std::string id = kIds[p.id];
     if (p.action == OrderPlan::Cancel) return cancel_order_by_id(b, id);
     if (p.action == OrderPlan::CancelAll) return cancel_all_orders(b);
-    BrokerOrder o = *order_of(p, close);
+    BrokerOrder o = *order_of(p, close, next);
     if (o.kind == OrderKind::Exit) carry_trailing_state(b, o);
     resolve_order_qty(b, std::move(o));
 }

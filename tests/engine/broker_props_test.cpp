@@ -136,7 +136,8 @@ RC_GTEST_PROP(BrokerProperties, GeneratedOrdersKeepTheBooks, ()) {
     Broker b = new_broker(props_of(plan));
     for (std::size_t i = 0; i < bars.size(); ++i) {
         broker_process_bar(b, i, bars[i]);
-        for (const OrderPlan& o : plan.steps[i].orders) place(b, o, bars[i].close);
+        for (const OrderPlan& o : plan.steps[i].orders)
+            place(b, o, bars[i].close, i + 1 < bars.size() ? &bars[i + 1] : nullptr);
         broker_fill_on_close(b, bars[i]);
         check_bar(b, bars[i], i);
     }
