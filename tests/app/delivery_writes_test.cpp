@@ -239,7 +239,7 @@ TEST(DeliveryWrites, APutBackTheKeychainRefusesIsToldAndMadeAtTheNextStart) {
             EXPECT_NE(now.secret, before.secret);
 
             const std::filesystem::path record = dir.path() / kSecretPutBackRecord;
-            auto text = base::read_regular_file(record, 1 << 16);
+            auto text = base::read_own_file(dir.path(), record, 1 << 16);
             ASSERT_TRUE(text) << "no record of the put-back to do";
             EXPECT_NE(text->find(c.secret_entry), std::string::npos) << *text;
             EXPECT_EQ(text->find(*now.secret), std::string::npos) << "the record holds the new secret";
@@ -282,7 +282,7 @@ TEST(DeliveryWrites, APlantedPutBackRecordMovesNothingInTheKeychain) {
     const std::string planted =
         R"({"put_back":[{"entry":"email-smtp-password","do":"restore"},{"entry":"telegram-bot-token","do":"remove"},)"
         R"({"entry":"telegram-bot-token","do":"forget"},{"entry":"../../elsewhere","do":"restore"}]})";
-    ASSERT_TRUE(base::replace_file(dir.path() / kSecretPutBackRecord, planted));
+    ASSERT_TRUE(base::write_own_file(dir.path(), dir.path() / kSecretPutBackRecord, planted));
     EXPECT_EQ(retry_secret_put_backs(store, dir.path()), std::nullopt);
     EXPECT_EQ(core::get_secret(store, core::secret_entry::email_smtp_password), "mine");
     EXPECT_EQ(core::get_secret(store, core::secret_entry::telegram_bot_token), "1:token");

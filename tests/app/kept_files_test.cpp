@@ -19,6 +19,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
+#include "app/settings/secret_batch.hpp"
 #include "app/snapshot/snapshot.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/ui/font_atlas.hpp"
@@ -34,6 +35,7 @@
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "core/export/sections.hpp"
+#include "core/secrets.hpp"
 #include "core/workspace.hpp"
 #include "core/workspace_locks.hpp"
 #include "data/cache_lock.hpp"
@@ -44,6 +46,7 @@
 #include "data/transfer/sessions.hpp"
 #include "engine/trade_csv.hpp"
 #include "platform/autostart.hpp"
+#include "platform/credentials.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/python/runner.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -165,6 +168,37 @@ bool own_regular(const fs::path& root, const fs::path& file) {
 }
 
 // ---- the members
+
+// A keychain that keeps what is written but refuses to remove anything, so
+// that a save's copy aside stays and the batch records that it is to go.
+class KeychainThatKeepsCopies final : public platform::CredentialStore {
+public:
+    std::expected<std::optional<std::string>, std::string> read(std::string_view service,
+                                                                std::string_view entry) override {
+        return inner.read(service, entry);
+    }
+    std::expected<void, std::string> write(std::string_view service, std::string_view entry,
+                                           std::string_view secret) override {
+        return inner.write(service, entry, secret);
+    }
+    std::expected<void, std::string> remove(std::string_view, std::string_view) override {
+        return std::unexpected(std::string("the keychain is locked"));
+    }
+    platform::MemoryCredentialStore inner;
+};
+
+// The keychain of the case at hand (the put-back rows' act and earlier save share it).
+std::shared_ptr<KeychainThatKeepsCopies>& case_keychain() {
+    static std::shared_ptr<KeychainThatKeepsCopies> keychain;
+    return keychain;
+}
+
+// A record of put-backs to do: the e-mail password's copy to forget.
+std::string put_back_record() {
+    return std::string(R"({"put_back":[{"entry":")") + std::string(core::secret_entry::email_smtp_password) +
+           R"(","do":"restore"}]})"
+           "\n";
+}
 
 ChatStoreDoc chats_with(std::string title) {
     ChatStoreDoc doc;
@@ -756,6 +790,44 @@ const std::vector<Member>& members() {
          [](Case&) {
              return program_cache_bytes("key", KeptProgram{1, "binary"});
          }},
+        {"secret-put-backs", "the put-backs a refused save left", Kind::Writer, Told::Log,
+         at(std::string(kSecretPutBackRecord), std::string(kSecretPutBackRecord) + ".part"), "",
+         [](Case& c) {
+             case_keychain() = std::make_shared<KeychainThatKeepsCopies>();
+             c.drop = [] { case_keychain().reset(); };
+         },
+         [](Case& c) {
+             SecretBatch batch(*case_keychain(), c.root);
+             ASSERT_TRUE(batch.write(core::secret_entry::telegram_bot_token, "1:old"));
+             batch.keep();
+         },
+         [](Case& c) {
+             SecretBatch batch(*case_keychain(), c.root);
+             (void)batch.write(core::secret_entry::email_smtp_password, "new");
+             batch.keep();
+             const auto kept = base::read_own_file(c.root, c.root / kSecretPutBackRecord, 1 << 16);
+             return Outcome{kept && kept->find(core::secret_entry::email_smtp_password) != std::string::npos, {}, {}};
+         }},
+        {"secret-put-backs", "the put-backs read back at a start", Kind::Reader, Told::Log,
+         at(std::string(kSecretPutBackRecord)), "",
+         [](Case& c) {
+             case_keychain() = std::make_shared<KeychainThatKeepsCopies>();
+             c.drop = [] { case_keychain().reset(); };
+         },
+         [](Case& c) {
+             platform::MemoryCredentialStore& keys = case_keychain()->inner;
+             const std::string entry(core::secret_entry::email_smtp_password);
+             ASSERT_TRUE(keys.write(core::secret_service_name, entry, "new"));
+             ASSERT_TRUE(keys.write(core::secret_service_name, entry + ".put-back", "old"));
+             ASSERT_TRUE(base::write_own_file(c.root, c.root / kSecretPutBackRecord, put_back_record()));
+         },
+         [](Case& c) {
+             (void)retry_secret_put_backs(*case_keychain(), c.root);
+             const auto now = case_keychain()->inner.read(core::secret_service_name,
+                                                          std::string(core::secret_entry::email_smtp_password));
+             return Outcome{now && *now && **now == "old", {}, {}};
+         },
+         AtTheName::Refuses, [](Case&) { return put_back_record(); }},
         {"test-hooks",
          "the frame log a test reads",
          Kind::Writer,
