@@ -96,6 +96,8 @@ std::vector<const Chart*> open_charts(const AlertsContext& cx) {
 std::string chart_study_failure(const Alert& a, const BoundStudy& b) {
     const auto it = b.chart->script_errors.find(b.study->id);
     if (it != b.chart->script_errors.end() && !it->second.empty()) return it->second;
+    // A script still being made: the alert waits for its study without words.
+    if (b.study->placeholder) return {};
     if (const auto* p = std::get_if<condition::Plot>(&a.condition); p && !bound_alert_plot(*p, b))
         return std::string(engine::kAlertPlotMissing);
     return {};
@@ -242,7 +244,8 @@ base::json::Value study_inputs_json(const series::Inputs& inputs) {
 
 bool follow_alert_study(Alert& alert, std::span<const Chart* const> charts) {
     const auto bound = alert_chart_study(alert, charts);
-    if (!bound) return false;
+    // A placeholder runs nothing: the alert keeps the inputs it stored.
+    if (!bound || bound->study->placeholder) return false;
     alert.study_spec =
         engine::StudySpec{bound->study->instance.entry->id, study_inputs_json(bound->study->instance.inputs)};
     return true;

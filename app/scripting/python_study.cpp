@@ -1,6 +1,7 @@
 // A Python script's description and computed plots as a study on the chart.
 #include <cmath>
 
+#include "app/chart/mod/studies.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
 #include "script/color.hpp"
@@ -112,28 +113,24 @@ series::Inputs python_default_inputs(const Meta& meta) {
 void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out) {
     const std::string sig = signature_of(meta, out);
     StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
-    // A placeholder (no signature yet) only held the place of a script that never ran.
-    if (study && script.signature.empty()) {
-        remove_study(chart, *script.study_id);
-        script.study_id.reset();
-        study = nullptr;
-    }
-    if (!study || sig != script.signature) {
+    // A placeholder (no signature yet) only held the place of a script that
+    // had not run: the study takes that place, with its saved inputs.
+    const bool placeholder = study && script.signature.empty();
+    if (!study || placeholder || sig != script.signature) {
         auto entry = python_entry(script, meta, out);
-        series::Inputs inputs = study                    ? study->instance.inputs
-                                : script.pending_restore ? script.pending_restore->inputs
-                                                         : series::default_inputs(entry->inputs);
+        series::Inputs inputs = study && !placeholder         ? study->instance.inputs
+                                : script.pending_restore      ? script.pending_restore->inputs
+                                : study && study->placeholder ? study->placeholder->saved.inputs
+                                                              : series::default_inputs(entry->inputs);
         auto inst = series::create_study(*entry, inputs, {}, true);
-        std::optional<SavedStudy> place;
         if (study) {
-            place = SavedStudy{"", {}, study->look, study->visible, study->pane, study->key};
-            remove_study(chart, *script.study_id);
+            script.study_id = replace_study(chart, *script.study_id, std::move(inst));
         } else {
-            place = std::move(script.pending_restore);
-            script.pending_restore.reset();
+            script.study_id = add_script_study(chart, std::move(inst), script.pending_restore);
         }
+        script.pending_restore.reset();
+        // The old entry goes once its study has been replaced.
         script.entry = entry;
-        script.study_id = add_script_study(chart, std::move(inst), place);
         script.signature = sig;
         study = find_study(chart, *script.study_id);
     }
