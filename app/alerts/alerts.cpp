@@ -38,10 +38,11 @@ namespace {
 constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
 
 // The plot of the chart's study that a plot alert watches, by its stored
-// index and title.
-std::optional<std::size_t> bound_alert_plot(const engine::condition::Plot& p, const BoundStudy& b) {
-    if (!b.study->instance.entry) return std::nullopt;
-    return engine::alert_plot_index(p, b.study->instance.entry->plots);
+// index and title, and the text its script was made from.
+std::expected<std::size_t, engine::PlotLost> bound_alert_plot(const engine::condition::Plot& p, const BoundStudy& b) {
+    const series::BuiltinEntry* entry = b.study->instance.entry;
+    if (!entry) return std::unexpected(engine::PlotLost::Missing);
+    return engine::alert_plot_index(p, entry->plots, entry->source_digest);
 }
 
 using engine::Alert;
@@ -98,8 +99,8 @@ std::string chart_study_failure(const Alert& a, const BoundStudy& b) {
     if (it != b.chart->script_errors.end() && !it->second.empty()) return it->second;
     // A script still being made: the alert waits for its study without words.
     if (b.study->placeholder) return {};
-    if (const auto* p = std::get_if<condition::Plot>(&a.condition); p && !bound_alert_plot(*p, b))
-        return std::string(engine::kAlertPlotMissing);
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
+        if (const auto plot = bound_alert_plot(*p, b); !plot) return std::string(engine::plot_lost_text(plot.error()));
     return {};
 }
 

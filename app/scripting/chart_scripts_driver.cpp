@@ -150,7 +150,8 @@ bool result_fits_chart(const Chart& chart, std::optional<std::uint64_t> revision
     return !script_result_predates_replay(chart, *revision);
 }
 
-void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
+void worker_exchange(const ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock now,
+                     ChartScriptsFrame& out) {
     namespace ev = script::python::python_event;
     // A result from before a replay began is no longer the script's result:
     // the strategy tester must not take its orders.
@@ -164,6 +165,8 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 s.kind_text = d->meta.kind;
                 s.props = d->meta.props;
                 s.description = d->meta;
+                // The worker describes the script again whenever its file changed.
+                s.source_digest = file_digest(st.folder / s.path).value_or(std::string());
                 s.requested_revision.reset();
             } else if (auto* c = std::get_if<ev::Computed>(&e)) {
                 if (c->seq == s.sent_seq) s.busy = false;
@@ -244,7 +247,7 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
     const ScriptClock now = st.now();
     const std::size_t n = scripts.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (scripts[i].language == ScriptLang::Python) worker_exchange(chart, scripts[i], now, out);
+        if (scripts[i].language == ScriptLang::Python) worker_exchange(st, chart, scripts[i], now, out);
         else {
             finish_chart_script_start(st, chart, scripts[i]);
             file_check(st, chart, scripts[i], now);

@@ -562,8 +562,10 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
     EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
 }
 
-// The plot a plot alert watches, by the index and title it stored: the index
-// while its plot has the title, else the one plot of that title, else none.
+// The plot a plot alert watches, by the index and title it stored and the
+// text its script was made from: the one plot of its title; of several, the
+// one at its index while the script is the text it was made on; else none,
+// and the words say whether the plot is gone or can no longer be told.
 TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
     auto plots = [](std::vector<const char*> titles) {
         std::vector<series::PlotSpec> out;
@@ -574,34 +576,45 @@ TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
         }
         return out;
     };
-    auto plot = [](const char* study, std::uint64_t at, const char* title) {
-        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k"};
+    auto plot = [](const char* study, std::uint64_t at, const char* title, const char* made_from = "") {
+        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k", made_from};
     };
+    using engine::PlotLost;
+    using Watched = std::expected<std::size_t, PlotLost>;
+    const Watched missing = std::unexpected(PlotLost::Missing), changed = std::unexpected(PlotLost::MayHaveChanged);
     struct Case {
         const char* what;
         engine::condition::Plot alert;
         std::vector<series::PlotSpec> plots;
-        std::optional<std::size_t> watched;
+        const char* made_from;  // the text the study is made from now
+        Watched watched;
     };
     const Case cases[] = {
-        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), 1},
-        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), 1},
-        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), 0},
-        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), std::nullopt},
-        {"all plots removed", plot("Two", 0, "Two M"), plots({}), std::nullopt},
-        {"two plots of its title, its index one of them", plot("Two", 1, "Two M"), plots({"M", "M"}), 1},
-        {"two plots of its title, its index neither", plot("Two", 2, "Two M"), plots({"M", "M", "C"}), std::nullopt},
-        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), 1},
-        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), 1},
-        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), 1},
-        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), 1},
-        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), 1},
-        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), 0},
-        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), std::nullopt},
+        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), "", 1},
+        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), "", 1},
+        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), "", 0},
+        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), "", missing},
+        {"all plots removed", plot("Two", 0, "Two M"), plots({}), "", missing},
+        {"two plots of its title, its index one of them, the same text", plot("U", 1, "U Plot", "t1"),
+         plots({"Plot", "Plot"}), "t1", 1},
+        {"two plots of its title, the text changed since", plot("U", 1, "U Plot", "t1"), plots({"Plot", "Plot"}), "t2",
+         changed},
+        {"two plots of its title, made before texts were kept", plot("U", 0, "U Plot"), plots({"Plot", "Plot"}), "t1",
+         changed},
+        {"two plots of a built-in's title", plot("B", 1, "B M"), plots({"M", "M"}), "", 1},
+        {"two plots of its title, its index neither", plot("Two", 2, "Two M", "t1"), plots({"M", "M", "C"}), "t1",
+         changed},
+        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), "", 1},
+        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), "", 1},
+        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), "", 1},
+        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), "", 1},
+        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), "", 1},
+        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), "", 0},
+        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), "", missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots), c.watched);
+        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots, c.made_from), c.watched);
     }
 }
 
