@@ -373,9 +373,12 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
             if (std::string why = chart_study_failure(e.alert, *bound); !why.empty())
                 rt.watch_problems[e.alert.id] = std::move(why);
     }
-    for (const engine::AlertEntry& e : rt.alerts)
-        if (e.alert.active && alert_drawing_gone(e.alert, charts))
-            rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
+    for (const engine::AlertEntry& e : rt.alerts) {
+        if (!e.alert.active) continue;
+        if (alert_drawing_gone(e.alert, charts)) rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
+        else if (const auto* l = std::get_if<condition::Line>(&e.alert.condition); l && engine::line_ended(*l, now_ms))
+            rt.watch_problems[e.alert.id] = std::string(engine::kAlertLineEnded);
+    }
     engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
         if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/frame.hpp"
@@ -19,6 +20,7 @@
 #include "app/window_actions.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_plot.hpp"
+#include "engine/alerts/alert_series.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "script/alert_studies.hpp"
 #include "series/builtins/catalog.hpp"
@@ -235,6 +237,43 @@ TEST_F(AlertsFollow, AnAlertOnOneOfTwoPlotsOfATitleWaitsForTheUserWhenTheScriptC
     ui.step(3);
     ASSERT_FALSE(app.modal) << "the alert was not saved";
     EXPECT_EQ(problem(), "") << "saved again, the alert watches the plot the user chose";
+}
+
+// A line alert on a trend line whose segment ended before now can never
+// fire: the price is compared with the line only where the line is. Its row
+// says so, and says it no longer once the line is extended.
+TEST_F(AlertsFollow, ALineAlertOnASegmentThatEndedSaysItCannotFire) {
+    apply_still_scene(app, "widget:alerts");
+    Chart& chart = app.active_slot.chart;
+    const auto& bars = chart.bars;
+    ASSERT_GT(bars.size(), 60u);
+    Drawing line;
+    line.id = new_drawing_id(chart);
+    line.tool = DrawTool::TrendLine;
+    line.pts = {Anchor{bars[bars.size() - 60].time, bars[bars.size() - 60].close},
+                Anchor{bars[bars.size() - 20].time, bars[bars.size() - 20].close}};
+    push_drawings_undo(chart);
+    chart.drawings.push_back(line);
+    ++chart.drawings_revision;
+    open_alert_dialog(app, std::nullopt, *drawing_line(line, engine::AlertOp::Crossing));
+    ui.step(3);
+    auto* f = app.modal ? dialog_state<AlertDialogFrame>(*app.modal) : nullptr;
+    ASSERT_TRUE(f && f->form && f->form->primary_button);
+    ASSERT_TRUE(std::holds_alternative<engine::condition::Line>(f->form->sources[f->form->selected].condition));
+    const auto b = *f->form->primary_button;
+    ui.click_at({(b[0] + b[2]) * 0.5f, (b[1] + b[3]) * 0.5f});
+    ui.step(3);
+    ASSERT_FALSE(app.modal) << "the alert was not saved";
+    ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
+    const std::int64_t id = app.alerts.runtime.alerts.back().alert.id;
+    EXPECT_EQ(script::alert_study_error(app.alerts.runtime, id), engine::kAlertLineEnded);
+    EXPECT_TRUE(text_starting(engine::kAlertLineEnded.substr(0, 20))) << "its row does not say why it cannot fire";
+
+    // Extended to the right, the line goes on past now: the alert can fire again.
+    chart.drawings.back().tool = DrawTool::Ray;
+    ++chart.drawings_revision;
+    ui.step(3);
+    EXPECT_EQ(script::alert_study_error(app.alerts.runtime, id), "");
 }
 
 }  // namespace
