@@ -138,9 +138,12 @@ std::vector<std::string> script_uses_in(App& app, std::string_view path) {
         if (i != app.active_chart_index && app.chart_slots[i]) others.push_back(&app.chart_slots[i]->chart);
     // The other layouts as stored: read in answer to the user's rename, a few kilobytes each.
     std::vector<std::pair<std::string, std::string>> layouts;
+    std::string open_stored;
     for (const core::LayoutSummary& l : app.workspace.layouts) {
-        if (l.id == app.layout.id) continue;
-        if (auto text = core::load_layout(app.workspace, l.id); text && *text) layouts.emplace_back(l.name, **text);
+        auto text = core::load_layout(app.workspace, l.id);
+        if (!text || !*text) continue;
+        if (l.id == app.layout.id) open_stored = std::move(**text);
+        else layouts.emplace_back(l.name, std::move(**text));
     }
     // The screener's and the lab's setups as stored, until their tabs read them.
     std::optional<ScreenSetup> screener;
@@ -150,10 +153,14 @@ std::vector<std::string> script_uses_in(App& app, std::string_view path) {
     std::optional<engine::LabSetup> lab;
     if (app.lab_state.setup_loaded) lab = app.lab;
     else lab = engine::load_lab_setup(app.workspace).setup;
-    const ScriptUseSources from{&app.active_slot.chart,    others,
-                                app.layout.unshown,        layouts,
-                                app.alerts.runtime.alerts, screener ? &*screener : nullptr,
-                                lab ? &*lab : nullptr};
+    const ScriptUseSources from{.active = &app.active_slot.chart,
+                                .others = others,
+                                .unshown = app.layout.unshown,
+                                .open_layout_stored = open_stored,
+                                .layouts = layouts,
+                                .alerts = app.alerts.runtime.alerts,
+                                .screener = screener ? &*screener : nullptr,
+                                .lab = lab ? &*lab : nullptr};
     return script_uses(path, from);
 }
 

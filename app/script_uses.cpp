@@ -53,13 +53,18 @@ std::vector<std::string> script_uses(std::string_view path, const ScriptUseSourc
     charts +=
         std::size_t(std::ranges::count_if(from.unshown, [&](const ChartState& c) { return state_uses(c, path); }));
     if (charts > 0) out.push_back(counted(charts, "another chart of the layout", "{} other charts of the layout"));
-    for (const auto& [name, text] : from.layouts) {
+    // A stored layout that does not read names nothing the rename could break.
+    auto stored_uses = [&](std::string_view text) {
         const auto layout = read_layout(text);
-        // A stored layout that does not read names nothing the rename could break.
-        if (!layout) continue;
-        if (std::ranges::any_of(layout->charts, [&](const ChartState& c) { return state_uses(c, path); }))
+        return layout && std::ranges::any_of(layout->charts, [&](const ChartState& c) { return state_uses(c, path); });
+    };
+    // What the open layout's charts hold was said above; its stored form
+    // tells only of a study taken off since.
+    if (out.empty() && !from.open_layout_stored.empty() && stored_uses(from.open_layout_stored))
+        out.emplace_back("this layout as last saved");
+    for (const auto& [name, text] : from.layouts)
+        if (stored_uses(text))
             out.push_back(name.empty() ? std::string("an unnamed layout") : fmt::format("the layout {}", name));
-    }
     const auto alerts = std::ranges::count_if(from.alerts, [&](const engine::AlertEntry& e) {
         return e.alert.study_spec && names_script(e.alert.study_spec->id, path);
     });

@@ -26,7 +26,9 @@ struct ScriptUseSources {
     const Chart* active = nullptr;         // the chart on which the editor runs its scripts
     std::span<const Chart* const> others;  // the layout's other shown charts
     std::span<const ChartState> unshown;   // the layout's charts beyond its grid
-    // The other stored layouts: each one's name and stored text.
+    // The open layout as last stored (its autosave follows the charts a
+    // moment later), and the other stored layouts, each one's name and text.
+    std::string_view open_layout_stored;
     std::span<const std::pair<std::string, std::string>> layouts;
     std::span<const engine::AlertEntry> alerts;
     const ScreenSetup* screener = nullptr;

@@ -37,14 +37,6 @@ namespace {
 
 constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
 
-// The plot of the chart's study that a plot alert watches, by its stored
-// index and title, and the text its script was made from.
-std::expected<std::size_t, engine::PlotLost> bound_alert_plot(const engine::condition::Plot& p, const BoundStudy& b) {
-    const series::BuiltinEntry* entry = b.study->instance.entry;
-    if (!entry) return std::unexpected(engine::PlotLost::Missing);
-    return engine::alert_plot_index(p, entry->plots, entry->source_digest);
-}
-
 using engine::Alert;
 using engine::WatchedPair;
 namespace condition = engine::condition;
@@ -63,6 +55,12 @@ std::string_view alert_study_key(const engine::Condition& c) {
     if (const auto* p = std::get_if<condition::Plot>(&c)) return p->study_key;
     if (const auto* s = std::get_if<condition::Script>(&c)) return s->study_key;
     return {};
+}
+
+std::expected<std::size_t, engine::PlotLost> alert_chart_plot(const engine::condition::Plot& p, const BoundStudy& b) {
+    const series::BuiltinEntry* entry = b.study->instance.entry;
+    if (!entry) return std::unexpected(engine::PlotLost::Missing);
+    return engine::alert_plot_index(p, entry->plots, entry->source_digest);
 }
 
 std::optional<BoundStudy> alert_chart_study(const Alert& a, std::span<const Chart* const> charts) {
@@ -100,7 +98,7 @@ std::string chart_study_failure(const Alert& a, const BoundStudy& b) {
     // A script still being made: the alert waits for its study without words.
     if (b.study->placeholder) return {};
     if (const auto* p = std::get_if<condition::Plot>(&a.condition))
-        if (const auto plot = bound_alert_plot(*p, b); !plot) return std::string(engine::plot_lost_text(plot.error()));
+        if (const auto plot = alert_chart_plot(*p, b); !plot) return std::string(engine::plot_lost_text(plot.error()));
     return {};
 }
 
@@ -164,7 +162,7 @@ std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart
         const Chart* only[] = {&chart};
         const auto bound = alert_chart_study(a, only);
         if (!bound) return std::nullopt;
-        const auto plot = bound_alert_plot(*p, *bound);
+        const auto plot = alert_chart_plot(*p, *bound);
         const auto& values = bound->study->instance.outputs.values;
         if (!plot || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
         out.a = values[*plot].back();

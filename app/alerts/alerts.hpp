@@ -6,9 +6,11 @@
 #include "base/error.hpp"
 #include "engine/alerts/alert.hpp"
 #include "engine/alerts/alert_checks.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_series.hpp"
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -120,6 +122,9 @@ struct BoundStudy {
 // never matched by a running number or by likeness, so a missing study is
 // never replaced by another.
 std::optional<BoundStudy> alert_chart_study(const engine::Alert& a, std::span<const Chart* const> charts);
+// The plot of that study a plot alert watches (engine::alert_plot_index over
+// the study's plots and the text its script was made from), or why none.
+std::expected<std::size_t, engine::PlotLost> alert_chart_plot(const engine::condition::Plot& p, const BoundStudy& b);
 
 // What the Alerts list says of a line alert whose drawing was deleted: it
 // goes on watching the line it had, and no other drawing takes its place.
