@@ -322,12 +322,8 @@ base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bo
     return engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(copy));
 }
 
-namespace {
-
-// Whether a chart changed since the stored alerts last followed the studies;
-// it keeps the charts' counts as they are now. No allocation unless one did.
-bool charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
-                    std::span<const Chart* const> charts) {
+bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
+                         std::span<const Chart* const> charts) {
     bool same = followed.size() == charts.size();
     for (std::size_t i = 0; same && i < charts.size(); ++i)
         same = followed[i] == std::pair{charts[i]->identity, charts[i]->revision};
@@ -336,8 +332,6 @@ bool charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& follow
     for (const Chart* c : charts) followed.emplace_back(c->identity, c->revision);
     return true;
 }
-
-}  // namespace
 
 void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     if (!cx.alerts.loaded) {
@@ -355,7 +349,7 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     const std::vector<const Chart*> charts = open_charts(cx);
     // A study's inputs changed (its settings, the agent, the lab): the stored
     // alerts on it follow now, so a kill before the next save keeps them.
-    if (charts_changed(cx.alerts.followed, charts)) sync_alert_specs(cx);
+    if (open_charts_changed(cx.alerts.followed, charts)) sync_alert_specs(cx);
 
     // Bar series for every active alert the active chart cannot serve.
     std::vector<const Alert*> off_chart;

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::core {
@@ -88,6 +89,12 @@ void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // alerts" (once for a run of failures) and leaves the alert as stored.
 inline constexpr std::string_view kAlertsSaveKind = "alerts";
 void sync_alert_specs(const AlertsContext& cx);
+// Whether an open chart changed (a study's inputs among what it counts) since
+// the stored alerts last followed their studies, which they then do at once
+// (the alerts' frame step); `followed` keeps each chart's identity and change
+// count as they are now. Allocates nothing unless one changed.
+bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
+                         std::span<const Chart* const> charts);
 
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
