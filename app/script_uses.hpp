@@ -24,13 +24,13 @@ struct ScreenSetup;
 
 struct ScriptUseSources {
     const Chart* active = nullptr;         // the chart on which the editor runs its scripts
-    std::span<const Chart* const> others;  // the layout's other shown charts
-    std::span<const ChartState> unshown;   // the layout's charts beyond its grid
+    std::span<const Chart* const> others = {};  // the layout's other shown charts
+    std::span<const ChartState> unshown = {};   // the layout's charts beyond its grid
     // The open layout as last stored (its autosave follows the charts a
     // moment later), and the other stored layouts, each one's name and text.
-    std::string_view open_layout_stored;
-    std::span<const std::pair<std::string, std::string>> layouts;
-    std::span<const engine::AlertEntry> alerts;
+    std::string_view open_layout_stored = {};
+    std::span<const std::pair<std::string, std::string>> layouts = {};
+    std::span<const engine::AlertEntry> alerts = {};
     const ScreenSetup* screener = nullptr;
     const engine::LabSetup* lab = nullptr;
 };

@@ -122,7 +122,9 @@ TEST_F(AlertsFollow, AStudysNewInputsReachItsStoredAlertWhenTheyAreMade) {
     ui.step(3);
     ASSERT_TRUE(type_into_row("RSI Length", "21")) << "no RSI Length field in the settings";
     // Enter takes the form's default action; else the Ok button does.
-    if (app.modal) ASSERT_TRUE(ui.click("Ok")) << "no Ok button";
+    if (app.modal) {
+        ASSERT_TRUE(ui.click("Ok")) << "no Ok button";
+    }
     ui.step(2);
     ASSERT_FALSE(app.modal);
     ASSERT_EQ(std::get<std::int64_t>(find_study(chart, uid)->instance.inputs.values.at("length")), 21);

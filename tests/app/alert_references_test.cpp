@@ -168,8 +168,8 @@ struct Made {
     // A script study's plot alert: which plot line it was made for, and the
     // script's text then.
     int line = -1;
-    std::string text;
-    engine::Alert alert;  // as stored (a plot alert), to follow its study's inputs
+    std::string text = {};
+    engine::Alert alert = {};  // as stored (a plot alert), to follow its study's inputs
 };
 
 struct World {

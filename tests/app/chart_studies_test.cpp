@@ -57,7 +57,9 @@ TEST(ChartStudies, SavedStudiesFindTheirPlace) {
         EXPECT_EQ(c.studies[0].pane, k.pane) << k.id;
         EXPECT_EQ(c.pending_scripts.size(), k.pending) << k.id;
         // Nothing saved is lost: a placeholder is saved as it was read.
-        if (k.placeholder) EXPECT_EQ(saved_studies_of(c.studies), std::vector<SavedStudy>{s}) << k.id;
+        if (k.placeholder) {
+            EXPECT_EQ(saved_studies_of(c.studies), std::vector<SavedStudy>{s}) << k.id;
+        }
     }
 }
 
