@@ -23,7 +23,7 @@ struct ChartState;
 struct ScreenSetup;
 
 struct ScriptUseSources {
-    const Chart* active = nullptr;         // the chart on which the editor runs its scripts
+    const Chart* active = nullptr;              // the chart on which the editor runs its scripts
     std::span<const Chart* const> others = {};  // the layout's other shown charts
     std::span<const ChartState> unshown = {};   // the layout's charts beyond its grid
     // The open layout as last stored (its autosave follows the charts a

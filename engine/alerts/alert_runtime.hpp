@@ -88,7 +88,7 @@ struct AlertStudy {
     std::string fingerprint;
     std::optional<series::StudyInstance> study;
     std::shared_ptr<const void> keep;
-    std::string error;          // why it could not be built; reported once
+    std::string error;  // why it could not be built; reported once
     // Why it watches no plot (gone, or no longer told from another): logged
     // once, until the plot comes back; empty while it has its plot.
     std::string_view plot_missing;
