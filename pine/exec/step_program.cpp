@@ -152,9 +152,9 @@ void store_steps(const StmtEntry& entry, std::uint16_t store_form, bool own, std
     // A whole tree's step and the store as one step.
     if (top && ops.size() > tree_at && last.code >= kWhole && last.code < kWholeStore && last.dst == 0 &&
         (op.code == kStore || op.code == kStoreHome) && !(store_form & kStmtNumChecked) && !op.n) {
-        last.code = std::uint16_t(last.code + kWholeCount);
+        last.code = std::uint16_t(last.code + (op.form & kStmtStamp ? 2 : 1) * kWholeCount);
         last.to = s.slot;
-        last.dst = op.dst;
+        last.dst = op.dst == kNoHome ? std::uint8_t(kSinkReg) : op.dst;
         last.form = op.form;
         last.entry = op.entry;
         last.at = op.at;

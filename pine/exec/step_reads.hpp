@@ -27,7 +27,7 @@ template <Operator C>
 // `And`: the condition is an and, whatever op.a says.
 template <Operator C0, Operator C1, bool And>
 [[gnu::always_inline]] inline bool range_made(const Step& op, const PineBar& bar, const double* r, bool& yes) {
-    const double p0 = (&bar.open)[op.ka];
+    const double p0 = bar_price(bar, op.ka);
     if (std::isnan(p0)) return false;
     const bool l = range_compare<C0>(p0, r[op.dst]);
     // op.a: an and (an or where not); op.b: lazy.
@@ -36,7 +36,7 @@ template <Operator C0, Operator C1, bool And>
         yes = l;
         return true;
     }
-    const double p1 = (&bar.open)[op.kb];
+    const double p1 = bar_price(bar, op.kb);
     if (std::isnan(p1)) return false;
     yes = logic_op(is_and, l, range_compare<C1>(p1, r[kTemps + op.form]));
     return true;
@@ -115,7 +115,7 @@ struct FoundItems {
 // other value.
 [[gnu::always_inline]] inline double past_float(const PineFrame& frame, const Value* slots, std::uint16_t slot,
                                                 std::int64_t n) {
-    const Value* at = n == 0 ? &slots[slot] : frame.rings[slot].find_back(std::size_t(n));
+    const Value* at = value_back(frame, slots, slot, std::uint64_t(n));
     return at && at->tag == ValueTag::Float ? at->f : kNaN;
 }
 
@@ -169,7 +169,7 @@ struct BarSeen {
             bar = nullptr;
             if (back < rt.ctx.bar_len()) {
                 const PineBar& b = rt.ctx.bar_back(std::size_t(back));
-                if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+                if (!bar_is_gap(b)) bar = &b;
             }
         }
         return bar;
@@ -386,7 +386,7 @@ struct BarView {
         const PineBar& b = bars[k >= held ? k - held : k];
         if (bar_is_gap(b)) [[unlikely]]
             return kNaN;
-        return (&b.open)[code];
+        return bar_price(b, code);
     }
 };
 
@@ -448,8 +448,8 @@ template <Operator Now, Operator Before>
     if (l < 0) [[unlikely]]
         return kNaN;
     if (op.b && l == 0) return 0.0;
-    const Value* a = frame.rings[op.sc].find_back(std::size_t(op.n));
-    const Value* b = frame.rings[op.sd].find_back(std::size_t(op.m));
+    const Value* a = value_back(frame, slots, op.sc, op.n);
+    const Value* b = value_back(frame, slots, op.sd, std::uint64_t(op.m));
     const int x = test_of<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
     return x < 0 ? kNaN : l && x ? 1.0 : 0.0;
 }

@@ -116,6 +116,7 @@ namespace {
 #define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
 #define ORV_WHOLE_LABEL(w) &&w,
 #define ORV_WHOLE_STORE_LABEL(w) &&w##_store,
+#define ORV_WHOLE_STAMPED_LABEL(w) &&w##_stamped,
 #define ORV_ARITH_STEP(c, ka, kb) \
     arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
@@ -178,20 +179,39 @@ namespace {
         } \
         ORV_NEXT(); \
     }
-// A whole tree: in r[dst], or (_store) stored in its variable as a float
-// or (`flag`) a condition's bool.
+// A whole tree's value wx stored in its variable as a float or (`flag`) a
+// condition's bool, as kStore stores it: over a value of its kind (the
+// commonest), its payload alone; and (`stamp`) the variable stamped.
+#define ORV_WHOLE_STORE(flag, stamp) \
+    { \
+        Value& slot = slots[op->to]; \
+        if (!std::isnan(wx)) [[likely]] { \
+            const RegValue put = (flag) ? reg_bool(wx != 0.0) : reg_float(wx); \
+            if (!slot.put_payload(put.head, put.bits)) [[unlikely]] { \
+                if (shares(slot.tag)) goto store_failed; \
+                put_reg(slot, put); \
+            } \
+            if (stamp) frame.stamps[op->to] = rt.serial; \
+            r[op->dst] = wx; \
+            ORV_NEXT(); \
+        } \
+        goto store_failed; \
+    }
+// A whole tree: in r[dst], or (_store, _stamped) stored in its variable.
 #define ORV_WHOLE_STEP(label, v, flag) \
     label: \
         r[op->dst] = (v); \
         ORV_NEXT(); \
     label##_store: \
         wx = (v); \
-        if (flag) goto whole_flag_stored; \
-        goto whole_float_stored;
+        ORV_WHOLE_STORE(flag, false) \
+    label##_stamped: \
+        wx = (v); \
+        ORV_WHOLE_STORE(flag, true)
 #define ORV_SUM_STEP(c, i, t) ORV_WHOLE_STEP(sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(rt, slots, *op, price_at)), false)
 #define ORV_RING_STEP(read) \
     { \
-        const Value* at = frame.rings[op->sa].find_back(std::size_t(op->n)); \
+        const Value* at = value_back(frame, slots, op->sa, op->n); \
         r[op->dst] = at ? read(*at) : kNaN; \
         ORV_NEXT(); \
     }
@@ -225,7 +245,6 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     const PineBar* fixed_bar = nullptr;
     bool range_yes = false;
     double wx = 0.0;
-    RegValue wx_reg{};
     // The counter as the index steps read it: whole_of takes every float
     // counter from start to end where both are below 2^50 in size.
     CounterRead counted;
@@ -243,7 +262,7 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
-        ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL)};
+        ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 32);
     // A bar's price n bars back, NaN where there is none: on a loop's pass,
@@ -251,7 +270,7 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     const auto price_at = [&](std::uint64_t n, std::uint8_t code) -> double {
         if constexpr (Loop) {
             const PineBar* bar = seen.at(rt, n);
-            return bar ? (&bar->open)[code] : kNaN;
+            return bar ? bar_price(*bar, code) : kNaN;
         } else {
             return view.price(n, code);
         }
@@ -377,27 +396,6 @@ store_na:
     put_reg(slots[op->sa], kRegNa);
     r[op->dst] = kNaN;
     ORV_NEXT();
-whole_float_stored:
-    // A whole tree's value as kStore stores it: over a value of its kind
-    // (the commonest), its payload alone.
-    wx_reg = reg_float(wx);
-    goto whole_stored;
-whole_flag_stored:
-    wx_reg = reg_bool(wx != 0.0);
-whole_stored : {
-    Value& slot = slots[op->to];
-    if (!std::isnan(wx)) [[likely]] {
-        if (!slot.put_payload(wx_reg.head, wx_reg.bits)) [[unlikely]] {
-            if (shares(slot.tag)) goto store_failed;
-            put_reg(slot, wx_reg);
-        }
-        if (op->form & kStmtStamp) [[unlikely]]
-            frame.stamps[op->to] = rt.serial;
-        if (op->dst != kNoHome) r[op->dst] = wx;
-        ORV_NEXT();
-    }
-    goto store_failed;
-}
 store_failed:
     if constexpr (Loop) {
         ORV_SYNC_COUNTER();
@@ -462,7 +460,7 @@ range_failed:
 past : {
     if constexpr (Loop) {
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
-        r[op->dst] = bar ? (&bar->open)[op->ka] : kNaN;
+        r[op->dst] = bar ? bar_price(*bar, op->ka) : kNaN;
     } else {
         r[op->dst] = view.price(offset_of(*op, slots), op->ka);
     }
@@ -675,6 +673,7 @@ loop_done:
 #undef ORV_RING_STEP
 #undef ORV_SUM_STEP
 #undef ORV_WHOLE_STEP
+#undef ORV_WHOLE_STORE
 #undef ORV_TEST_STEP
 #undef ORV_CHOOSE_STEP
 #undef ORV_CMP_STEP
@@ -686,6 +685,7 @@ loop_done:
 #undef ORV_HOME_STORE
 #undef ORV_CHECKED_STEP
 #undef ORV_ARITH_STEP
+#undef ORV_WHOLE_STAMPED_LABEL
 #undef ORV_WHOLE_STORE_LABEL
 #undef ORV_WHOLE_LABEL
 #undef ORV_CMP_LABEL

@@ -161,8 +161,10 @@ inline constexpr std::uint16_t kCmp = kRange + kComparisonCount * kComparisonCou
 inline constexpr std::uint16_t kChoose = kCmp + 12;
 inline constexpr std::uint16_t kTest = kChoose + 12;
 // Whole trees of one step, each first in r[dst] and then again (kWhole +
-// 16) stored in the step's variable as kStore stores (and, where that
-// can't be made, handed over as a store's failure is):
+// 16) stored in the step's variable as kStore stores, its value in r[dst]
+// (kSinkReg where the variable has no home), and again (kWhole + 32) with
+// the statement's stamp (kStmtStamp) written too; where the store can't be
+// made, it is handed over as a store's failure is:
 // - kRunSum: a running sum's tree, as num_running_sum makes it, its test an
 //   int literal's and its branches a past price and a literal: one code for
 //   each of its operators (+ or -, + or -) and test (>= or >).
@@ -177,7 +179,8 @@ inline constexpr std::uint16_t kCross = kRunMean + 4;
 inline constexpr std::uint16_t kWhole = kRunSum;
 inline constexpr std::uint16_t kWholeCount = 16;
 inline constexpr std::uint16_t kWholeStore = kWhole + kWholeCount;
-inline constexpr std::size_t kStepCodes = kWholeStore + kWholeCount;
+inline constexpr std::uint16_t kWholeStamped = kWholeStore + kWholeCount;
+inline constexpr std::size_t kStepCodes = kWholeStamped + kWholeCount;
 
 constexpr std::uint16_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
     return std::uint16_t(kArith + arithmetic_index(op) * 16 + ka * 4 + kb);
@@ -247,7 +250,10 @@ constexpr int kHomesEnd = 16;
 constexpr int kPinned = 4;
 // And 20 the loop's counter made a float, in that program, as each pass starts.
 constexpr int kCounterReg = kHomesEnd + kPinned;
-constexpr int kRegisters = kCounterReg + 1;
+// And 21 where a whole tree's store that gives its variable no home puts
+// its value all the same, so that the store tests nothing for it.
+constexpr int kSinkReg = kCounterReg + 1;
+constexpr int kRegisters = kSinkReg + 1;
 // The steady body's program keeps the literals it reads in registers from
 // kRegisters on, set once (rt.steady_regs), up to kMostRegisters.
 constexpr std::size_t kMostRegisters = 256;
