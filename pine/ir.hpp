@@ -96,20 +96,25 @@ struct TupleTarget {
     std::uint16_t slot = 0;
 };
 
-// One step of a loop body's straight program (pine/exec/straight_steps.hpp): the
-// body's float statements and ifs of comparisons made by one loop over
-// these, over registers of doubles, with no call per node; what it can't
-// make goes through the statement's own form, as the block's loop runs it.
-struct StraightOp {
-    std::uint8_t code = 0;               // what the step does
+// One step of the interpreter's step program (pine/exec/steps.hpp): a
+// loop body's float statements and ifs, and the steady body's leading float
+// stores, made by one loop over these, over registers of doubles, with no
+// call per node; what it can't make goes through the statement's own form.
+// Each operand says where it is read from (a register, a slot, a bar field,
+// a past value, a literal) in the step's code.
+struct Step {
+    std::uint16_t code = 0;              // what the step does
     std::uint8_t dst = 0, a = 0, b = 0;  // registers
     std::uint8_t ka = 0, kb = 0;         // how operands a and b are read
+    std::uint8_t yes = 0, no = 0;        // a choice's branches' registers
     std::uint16_t form = 0;              // a statement's form
     std::uint16_t sa = 0, sb = 0;        // the operands' slots or bar field codes
-    std::uint16_t sc = 0, sd = 0;        // more slots (an array item's indexes)
-    double k = 0;                        // a literal operand, read as a number
+    std::uint16_t sc = 0, sd = 0;        // more slots (an array item's indexes), or where a jump goes
+    std::uint32_t at = 0;                // a store's statement: its place in its block
+    std::uint16_t to = 0;                // the variable a whole tree's step stores
+    double k = 0, k2 = 0;                // literal operands, read as numbers
     std::uint64_t n = 0;                 // a past value's places back
-    std::int64_t m = 0;                  // an index, or what is added to one
+    std::int64_t m = 0;                  // an index, or what is added to one, or an int literal
     const Expr* x = nullptr;             // a node through its own evaluator
     const StmtEntry* entry = nullptr;    // the statement the step ends
 };
@@ -148,7 +153,7 @@ struct Stmt {
     // every version. Set when lowered.
     bool end_fixed = false;
     // ForRange: its body as a straight program, when one is worth it.
-    std::vector<StraightOp> straight;
+    std::vector<Step> straight;
     // Declare of a built-in call lowering lifted out of its statement: the
     // parts of that statement that run before the call and can fail, in
     // their order. The call runs first, so where it fails these run then,

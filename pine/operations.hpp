@@ -1,9 +1,9 @@
 // The arithmetic and logic of the script's operators, defined once for
 // every form that makes them: the general operator (binary_op) and walk,
 // the value, register and condition forms and the folding of literals
-// (number_op_of, negate), the float forms (floats.cpp), the straight
-// programs' steps (straight_steps.hpp, for loop bodies and the steady
-// body's float stores) and the steady body's program, and the `n ± k` of an
+// (number_op_of, negate), the float forms (floats.cpp), the step
+// program's steps (exec/steps.hpp, for loop bodies and the steady body's
+// float stores), and the `n ± k` of an
 // index or a loop's end that every form reads in place. A change to an
 // operator, or to its rule for na or for a division by zero, is made here.
 //
@@ -32,25 +32,35 @@
 // no default).
 // The last column is the operator that makes a op b of its operands taken
 // the other way round, as b that a (Assign for - / %, which have none).
-#define ORV_PINE_OPERATORS(X)       \
-    X(Add, "+", Arithmetic, Add)    \
-    X(Sub, "-", Arithmetic, Assign) \
-    X(Mul, "*", Arithmetic, Mul)    \
-    X(Div, "/", Arithmetic, Assign) \
-    X(Mod, "%", Arithmetic, Assign) \
-    X(Eq, "==", Comparison, Eq)     \
-    X(Ne, "!=", Comparison, Ne)     \
-    X(Lt, "<", Comparison, Gt)      \
-    X(Le, "<=", Comparison, Ge)     \
-    X(Gt, ">", Comparison, Lt)      \
-    X(Ge, ">=", Comparison, Le)
+#define ORV_PINE_OPERATORS(X, ...)               \
+    X(Add, "+", Arithmetic, Add, __VA_ARGS__)    \
+    X(Sub, "-", Arithmetic, Assign, __VA_ARGS__) \
+    X(Mul, "*", Arithmetic, Mul, __VA_ARGS__)    \
+    X(Div, "/", Arithmetic, Assign, __VA_ARGS__) \
+    X(Mod, "%", Arithmetic, Assign, __VA_ARGS__) \
+    X(Eq, "==", Comparison, Eq, __VA_ARGS__)     \
+    X(Ne, "!=", Comparison, Ne, __VA_ARGS__)     \
+    X(Lt, "<", Comparison, Gt, __VA_ARGS__)      \
+    X(Le, "<=", Comparison, Ge, __VA_ARGS__)     \
+    X(Gt, ">", Comparison, Lt, __VA_ARGS__)      \
+    X(Ge, ">=", Comparison, Le, __VA_ARGS__)
+// What follows X's four columns in each row is what the list was given
+// after X: a table made per pair of operators (the step codes of a
+// comparison of two comparisons) goes down the list again for each row,
+// with that row's name passed on. And a row of one kind alone:
+// ORV_PINE_ARITHMETIC_##kind(x) is x for an arithmetic row and nothing for
+// a comparison, ORV_PINE_COMPARISON_##kind(x) the other way round.
+#define ORV_PINE_ARITHMETIC_Arithmetic(...) __VA_ARGS__
+#define ORV_PINE_ARITHMETIC_Comparison(...)
+#define ORV_PINE_COMPARISON_Arithmetic(...)
+#define ORV_PINE_COMPARISON_Comparison(...) __VA_ARGS__
 
 namespace orv::pine {
 
 // Assign is := in an assignment, which applies none; it is also what
 // operator_code gives for a text that names no operator.
 enum class Operator : std::uint8_t {
-#define ORV_OPERATOR_NAME(name, text, kind, swapped) name,
+#define ORV_OPERATOR_NAME(name, text, kind, swapped, ...) name,
     ORV_PINE_OPERATORS(ORV_OPERATOR_NAME)
 #undef ORV_OPERATOR_NAME
         Assign = 255
@@ -65,7 +75,7 @@ struct OperatorRow {
     Operator swapped;  // Assign where there is none
 };
 inline constexpr OperatorRow kOperators[] = {
-#define ORV_OPERATOR_ROW(name, text, kind, swapped) {Operator::name, text, OperatorKind::kind, Operator::swapped},
+#define ORV_OPERATOR_ROW(name, text, kind, swapped, ...) {Operator::name, text, OperatorKind::kind, Operator::swapped},
     ORV_PINE_OPERATORS(ORV_OPERATOR_ROW)
 #undef ORV_OPERATOR_ROW
 };
@@ -98,6 +108,14 @@ static_assert([] {
     }
     return true;
 }());
+// How many there are of each kind, and an operator's place among its kind:
+// the tables made per operator (the step codes) are laid out by them.
+inline constexpr std::size_t kArithmeticCount = std::size_t(kLastArithmetic) - std::size_t(kFirstArithmetic) + 1;
+inline constexpr std::size_t kComparisonCount = std::size_t(kLastComparison) - std::size_t(kFirstComparison) + 1;
+constexpr std::size_t arithmetic_index(Operator op) { return std::size_t(op) - std::size_t(kFirstArithmetic); }
+constexpr std::size_t comparison_index(Operator op) { return std::size_t(op) - std::size_t(kFirstComparison); }
+constexpr Operator arithmetic_at(std::size_t k) { return Operator(std::size_t(kFirstArithmetic) + k); }
+constexpr Operator comparison_at(std::size_t k) { return Operator(std::size_t(kFirstComparison) + k); }
 
 // a op b as b (swapped) a: the comparison that takes its operands the other
 // way round (< for >); Assign for an operator with none.
@@ -140,7 +158,7 @@ template <class F>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch-enum"
     switch (op) {
-#define ORV_OPERATOR_CASE(name, text, kind, swapped) \
+#define ORV_OPERATOR_CASE(name, text, kind, swapped, ...) \
     case Operator::name: return f(std::integral_constant<Operator, Operator::name>{});
         ORV_PINE_OPERATORS(ORV_OPERATOR_CASE)
 #undef ORV_OPERATOR_CASE
@@ -200,7 +218,7 @@ template <Operator C>
 // text comparison's sign against 0. An na beside a comparison is false from
 // version 6 on and na before it (binary_op); the fast forms leave it to that.
 template <Operator Code, class T>
-[[gnu::always_inline]] inline bool compare(T a, T b) {
+[[gnu::always_inline]] constexpr bool compare(T a, T b) {
     if constexpr (Code == Operator::Eq) return a == b;
     else if constexpr (Code == Operator::Ne) return a != b;
     else if constexpr (Code == Operator::Lt) return a < b;

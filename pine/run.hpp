@@ -86,31 +86,6 @@ struct SteadyStep {
     const Value* reads[4] = {};
 };
 
-// A step of the steady body's program of float stores (exec/straight_steady.hpp):
-// its code, registers, the values it reads in place (variables, bar fields)
-// and the variable it stores, for the runtime's life.
-struct SteadyOp {
-    std::uint8_t code = 0;
-    std::uint8_t dst = 0, a = 0, b = 0;  // registers
-    std::uint8_t yes = 0, no = 0;        // a choice's branches' registers
-    std::uint8_t flag = 0;               // a store of a condition's bool
-    std::uint8_t price = 0;              // a past price's field, open to volume
-    std::uint32_t at = 0;                // the steady step a store ends; a jump's step
-    std::uint32_t to = 0;                // where a test whose comparison is NaN goes on
-    const Value* pa = nullptr;           // operands read in place
-    const Value* pb = nullptr;
-    const Value* pc = nullptr;
-    Value* place = nullptr;             // the variable a store gives its value
-    const HistoryRing* ring = nullptr;  // variables' past values
-    const HistoryRing* ring_b = nullptr;
-    std::int64_t lit = 0;          // an int literal compared with
-    std::uint64_t n = 0, n_b = 0;  // places back
-    const Expr* x = nullptr;       // a node through its float evaluator
-    // Where the program's loop goes for this step, for each of its two
-    // forms (a bar's own step, a run of bars): set as it first runs.
-    const void* go[2] = {nullptr, nullptr};
-};
-
 // A variable whose history the steady body's bars commit with no stamp to
 // test: its ring and its value.
 struct SteadyCommit {
@@ -193,13 +168,13 @@ public:
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
     // The steady body's first float stores (steady_program_steps of its
-    // steps) as one program over doubles, and its registers: a tree's values
-    // and the literals it reads. None where it would make nothing, or while
-    // `steady_program_off` (for tests that hold it to the statements' loop).
-    std::vector<SteadyOp> steady_program;
+    // steps) as one step program (pine/exec/steps.hpp), and its registers:
+    // a tree's values, then the literals it reads. None where it would make
+    // nothing, or while `steady_program_off` (for tests that hold it to the
+    // statements' loop).
+    std::vector<Step> steady_program;
     std::vector<double> steady_regs;
     std::size_t steady_program_steps = 0;
-    std::uint8_t steady_program_linked = 0;  // the forms whose `go` the program holds, a bit each
     bool steady_program_off = false;
     // The plots taken out of the steady body's end when they are all the
     // script's plots (none otherwise): its bars hand them over themselves.

@@ -258,7 +258,7 @@ ExecFn numeric_store_form(const Stmt& s, Place p);
 // in place, their places are in `reads` (four at most).
 SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads);
 
-// ---- straight programs (straight_make.cpp, straight_loop.cpp, straight_steady_make.cpp)
+// ---- step programs (step_make.cpp, step_program.cpp, step_run.cpp)
 
 // How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
@@ -266,7 +266,7 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 // The straight program of a lowered loop body whose value is unused, its
 // counter in slot `counter`; none (empty) when the body has nothing it makes
 // better than the block's loop.
-std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter);
+std::vector<Step> straight_body(const Block& body, std::uint16_t counter);
 // The steady body's leading float stores (rt.steady_body, just found) as
 // one straight program (rt.steady_program), where it makes them better.
 void make_steady_program(PineRuntime& rt);

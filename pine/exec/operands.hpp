@@ -105,26 +105,41 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     f.stamps[slot] = rt.serial;
 }
 
+// A variable's value n places back where it lies: its slot (`slots`, the
+// frame's) at 0, its ring past that; none past the values the ring holds.
+// Every form reads a variable's past value through this.
+[[gnu::always_inline]] inline const Value* value_back(const PineFrame& f, const Value* slots, std::uint16_t slot,
+                                                      std::uint64_t n) {
+    return n == 0 ? &slots[slot] : f.rings[slot].find_back(std::size_t(n));
+}
+// The same as a value: na where there is none.
 [[gnu::always_inline]] inline Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
-    if (n == 0) return f.slots[slot];
-    const HistoryRing& r = f.rings[slot];
-    if (r.max == 0) return Value::na();
-    return r.back(std::size_t(n));
+    const Value* v = value_back(f, f.slots.data(), slot, n);
+    return v ? *v : Value::na();
 }
 
 Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, std::uint64_t n);
 [[gnu::noinline]] Value bar_value_worked_out(const PineRuntime& rt, const PineBar& b, std::uint8_t code,
                                              std::uint64_t n);
 
+// A bar's price of code `code` (open to volume), where it lies: every form
+// reads a bar's past price through this.
+[[gnu::always_inline]] inline double bar_price(const PineBar& b, std::uint8_t code) {
+    // The prices follow one another in the bar, in the order of their codes.
+    static_assert(offsetof(PineBar, high) == offsetof(PineBar, open) + 8 &&
+                  offsetof(PineBar, volume) == offsetof(PineBar, open) + 32);
+    static_assert(series::bar_field::Open == 0 && series::bar_field::High == 1 && series::bar_field::Low == 2 &&
+                  series::bar_field::Close == 3 && series::bar_field::Volume == 4);
+    return (&b.open)[code];
+}
+
 // The bar's own prices are read in place; the rest are worked out.
 [[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
-    static constexpr double PineBar::*kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
-                                                   &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
     if (!series::is_bar_price(code) || bar_is_gap(b)) [[unlikely]]
         return bar_value_worked_out(rt, b, code, n);
-    return Value::floating(b.*kPrices[code]);
+    return Value::floating(bar_price(b, code));
 }
 
 Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index);
@@ -335,7 +350,7 @@ template <Mode M, class Room>
             return &tmp;
         }
         // A variable's past values change only when the bar ends: read in place.
-        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+        const Value* v = value_back(frame, frame.slots.data(), x.slot, n);
         return v ? v : &kNaValue;
     } else if constexpr (M == Mode::Item) {
         // array.get of an array variable at an int index (a slot, a literal,
@@ -397,15 +412,10 @@ template <Mode L, Mode R>
 // A bar's past price (open to volume) reached as Back reaches it, as a
 // number that isn't na; false for anything else, which the general read takes.
 [[gnu::always_inline]] inline bool past_price_at(const PineRuntime& rt, std::uint8_t code, std::uint64_t n, double& p) {
-    // The prices follow one another in the bar, in the order of their codes.
-    static_assert(offsetof(PineBar, high) == offsetof(PineBar, open) + 8 &&
-                  offsetof(PineBar, volume) == offsetof(PineBar, open) + 32);
-    static_assert(series::bar_field::Open == 0 && series::bar_field::High == 1 && series::bar_field::Low == 2 &&
-                  series::bar_field::Close == 3 && series::bar_field::Volume == 4);
     if (n >= rt.ctx.bar_len()) return false;
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
     if (bar_is_gap(b)) return false;
-    p = (&b.open)[code];
+    p = bar_price(b, code);
     return !std::isnan(p);
 }
 [[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
@@ -489,7 +499,7 @@ template <FlatRead K>
     } else {
         std::uint64_t n;
         if (!in_place_offset(x, frame, n)) return false;
-        v = n == 0 ? &frame.slots[x.slot] : frame.rings[x.slot].find_back(std::size_t(n));
+        v = value_back(frame, frame.slots.data(), x.slot, n);
         if (!v) return false;
     }
     tag = v->tag;

@@ -54,8 +54,7 @@ RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
     // A script variable's, read in a function: none where there is no script frame.
     const PineFrame* const of = e.kind == ExprKind::GlobalVarHistory ? outer : &frame;
     if (!of) return kRegNa;
-    if (n == 0) return reg_of(of->slots[e.slot]);
-    const Value* v = of->rings[e.slot].find_back(std::size_t(n));
+    const Value* v = value_back(*of, of->slots.data(), e.slot, n);
     return v ? reg_of(*v) : kRegNa;
 }
 

@@ -110,8 +110,7 @@ template <bool General>
     }
     if (x.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, x.code, n));
     const auto read = [](const Value& v) { return General ? reg_of(v) : raw_reg(v); };
-    if (n == 0) return read(frame.slots[x.slot]);
-    const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+    const Value* v = value_back(frame, frame.slots.data(), x.slot, n);
     return v ? read(*v) : kRegNa;
 }
 

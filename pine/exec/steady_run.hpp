@@ -303,7 +303,7 @@ private:
 };
 
 // The run's bars through the steady program, whose loop takes in the
-// bars' own steps (pine/exec/straight_steady_run.cpp).
+// bars' own steps (pine/exec/step_run.cpp).
 void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars);
 
 }  // namespace orv::pine::detail

@@ -1,0 +1,457 @@
+// What the step programs' loop (step_run.cpp) reads and stores with: the
+// bars, arrays, past values and counters it finds once and keeps, the
+// stores and array sets as their statements make them, and the whole
+// trees' steps. Private to the step programs' loop.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+#include "pine/exec/steps.hpp"
+
+namespace orv::pine::detail {
+
+// Comparison C of a price that isn't NaN with a home, as the tests make it
+// of a number and a number or na: false, whatever C, where the home is NaN
+// (its variable na).
+template <Operator C>
+[[gnu::always_inline]] inline bool range_compare(double price, double home) {
+    if constexpr (C == Operator::Ne) return price < home || price > home;
+    else return compare<C>(price, home);
+}
+
+// The condition of a kRange step, comparisons C0 and C1, on a bar that
+// has prices, as the flat tests make it; false where a price is NaN.
+// `And`: the condition is an and, whatever op.a says.
+template <Operator C0, Operator C1, bool And>
+[[gnu::always_inline]] inline bool range_made(const Step& op, const PineBar& bar, const double* r, bool& yes) {
+    const double p0 = bar_price(bar, op.ka);
+    if (std::isnan(p0)) return false;
+    const bool l = range_compare<C0>(p0, r[op.dst]);
+    // op.a: an and (an or where not); op.b: lazy.
+    const bool is_and = And || op.a;
+    if (op.b && logic_decided(is_and, l)) {
+        yes = l;
+        return true;
+    }
+    const double p1 = bar_price(bar, op.kb);
+    if (std::isnan(p1)) return false;
+    yes = logic_op(is_and, l, range_compare<C1>(p1, r[kTemps + op.form]));
+    return true;
+}
+
+// The places back of a step's past read: its literal, or a slot holding an
+// int that isn't negative (in_place_offset); past every bar for the rest.
+[[gnu::always_inline]] inline std::uint64_t offset_of(const Step& op, const Value* slots) {
+    if (op.sa == kNoSlot) return op.n;
+    const Value& o = slots[op.sa];
+    return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+}
+
+// The loop's counter as an index step reads its slot: as whole_of reads
+// it, taken from the loop itself where the step's flag says the slot is
+// the counter and `whole` that every counter is one whole_of takes (an int,
+// or a float below 2^50 in size). And a slot no pass sets (the step's
+// fixed flag), read by whole_of once: the last such slot read is kept.
+struct CounterRead {
+    std::int64_t counter = 0;
+    bool floats = false;  // the counter is a float
+    bool whole = false;
+    std::uint16_t fixed = kNoSlot;  // the fixed slot last read, and what whole_of made of it
+    bool fixed_whole = false, fixed_floats = false;
+    std::int64_t fixed_k = 0;
+    [[gnu::always_inline]] bool read(const Value* slots, std::uint16_t slot, bool is_counter, bool is_fixed,
+                                     std::int64_t& k, bool& f) {
+        if (is_counter && whole) [[likely]] {
+            k = counter;
+            f = f || floats;
+            return true;
+        }
+        // An int is read as it is: only a float's test is worth keeping.
+        const Value& v = slots[slot];
+        if (v.tag == ValueTag::Int) [[likely]] {
+            k = v.i;
+            return true;
+        }
+        if (is_fixed) {
+            if (slot != fixed) [[unlikely]] {
+                fixed = slot;
+                fixed_floats = false;
+                fixed_whole = whole_of(slots[slot], fixed_k, fixed_floats);
+            }
+            if (!fixed_whole) return false;
+            k = fixed_k;
+            f = f || fixed_floats;
+            return true;
+        }
+        return whole_of(v, k, f);
+    }
+};
+
+// An array's items as an item step found them: where they start and how
+// many there are.
+struct FoundItems {
+    Value* data = nullptr;
+    std::uint64_t size = 0;
+};
+
+// The item at index k of an array's items as array_item finds it, counting
+// the array's items: NaN unless it is inside the array and a float, and the
+// clock not due.
+[[gnu::always_inline]] inline double item_at(PineHeap& heap, const FoundItems& from, std::uint64_t k) {
+    if (k < from.size) [[likely]] {
+        heap.work += from.size;
+        const Value& at = from.data[std::size_t(k)];
+        if (heap.work < kWorkPerClockRead && at.tag == ValueTag::Float) [[likely]]
+            return at.f;
+    }
+    return kNaN;
+}
+
+// A variable's float n places back as num_back_tree reads it: its slot at
+// 0, its ring past that; NaN for none (a negative n among them) and for any
+// other value.
+[[gnu::always_inline]] inline double past_float(const PineFrame& frame, const Value* slots, std::uint16_t slot,
+                                                std::int64_t n) {
+    const Value* at = value_back(frame, slots, slot, std::uint64_t(n));
+    return at && at->tag == ValueTag::Float ? at->f : kNaN;
+}
+
+// The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
+// (their slots in the head's m), as the loop starts: none (no data) for a
+// variable that holds no array. Nothing a pass of such a loop runs changes
+// what any of them finds (straight_body).
+inline void held_arrays_of(PineHeap& heap, const Stmt& s, const Value* slots, FoundItems* held) {
+    const auto list = std::uint64_t(s.straight[0].m);
+    for (int k = 0; k < kHeldArrays; ++k) {
+        const std::uint16_t slot = held_slot(list, k);
+        if (slot == kNoSlot) return;
+        const PineArray* a = heap.get_as<PineArray>(slots[slot]);
+        held[k] = a ? FoundItems{const_cast<Value*>(a->items.data()), a->items.size()} : FoundItems{};
+    }
+}
+
+// The bar n places back whose prices are read in place (past_price_at), or
+// none; and the items of the last two arrays the item steps found, by their
+// ids. What was found is kept: nothing the steps make changes the bars,
+// makes, frees or resizes an object (moving the heap's objects leaves their
+// items where they are), and the steps that run anything else forget it
+// all (kNoBar, kNoArray).
+inline constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
+inline constexpr std::uint32_t kNoArray = ~std::uint32_t(0);
+struct BarSeen {
+    std::uint64_t n = kNoBar;
+    const PineBar* bar = nullptr;
+    std::uint32_t ids[2] = {kNoArray, kNoArray};
+    FoundItems found[2];
+    // The items of the array a variable holds, as heap.get_as finds it; none
+    // (no data) for any other value. A copy, as the next look-up may take the
+    // place it was kept in. Two arrays read in turn stay found where they are.
+    [[gnu::always_inline]] FoundItems array(PineHeap& heap, const Value& v) {
+        if (v.tag != ValueTag::Object) [[unlikely]]
+            return {};
+        if (v.small == ids[0]) [[likely]]
+            return found[0];
+        if (v.small == ids[1]) return found[1];
+        PineArray* a = heap.get_as<PineArray>(v);
+        if (!a) return {};
+        ids[1] = ids[0];
+        found[1] = found[0];
+        ids[0] = v.small;
+        found[0] = {a->items.data(), a->items.size()};
+        return found[0];
+    }
+    [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
+        if (back != n) [[unlikely]] {
+            n = back;
+            bar = nullptr;
+            if (back < rt.ctx.bar_len()) {
+                const PineBar& b = rt.ctx.bar_back(std::size_t(back));
+                if (!bar_is_gap(b)) bar = &b;
+            }
+        }
+        return bar;
+    }
+    void forget_arrays() { ids[0] = ids[1] = kNoArray; }
+    void forget() {
+        n = kNoBar;
+        bar = nullptr;
+        forget_arrays();
+    }
+};
+
+// Whether a store's tree gives na where its float is NaN: some leaf of it
+// (`leaves`, registers of a tree read wholly in registers and literals) is
+// NaN, and so na to its register form, which then gives na at every node
+// above it, as binary_op makes an operator on na. Where no leaf is NaN the
+// tree may give a float NaN (a division by zero, inf - inf) or na (an int
+// division by zero), which the block's loop tells apart.
+[[gnu::always_inline]] inline bool na_from_leaves(const double* r, std::uint32_t leaves) {
+    for (; leaves != 0; leaves &= leaves - 1)
+        if (std::isnan(r[__builtin_ctz(leaves)])) return true;
+    return false;
+}
+
+// A statement's flow as the pass goes on with it: false where the pass ends.
+[[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
+    if (f == Flow::Normal) [[likely]]
+        return true;
+    if (f == Flow::Continue) {
+        f = Flow::Normal;
+        p = Pass::Next;
+    } else if (f == Flow::Break) {
+        f = Flow::Normal;
+        p = Pass::Leave;
+    } else {
+        p = Pass::Stop;
+    }
+    return false;
+}
+
+// The program a loop runs now: the one that reads the pinned variables in
+// registers (their values put there) where they all hold floats or na (na
+// as NaN), which the passes leave so; else the one that reads every
+// variable in its slot.
+inline const Step* program_now(const Stmt& s, const PineFrame& frame, double* r) {
+    const Step& head = s.straight[0];
+    if (head.n > 1) {
+        bool plain = true;
+        const std::uint16_t pinned[kPinned] = {head.sa, head.sb, head.sc, head.sd};
+        for (int k = 0; k < kPinned && pinned[k] != kNoSlot && plain; ++k) {
+            const Value& x = frame.slots[pinned[k]];
+            plain = x.tag == ValueTag::Float || x.tag == ValueTag::Na;
+            if (plain) r[kHomesEnd + k] = x.tag == ValueTag::Float ? x.f : kNaN;
+        }
+        if (plain) return s.straight.data() + 1;
+    }
+    return s.straight.data() + head.n;
+}
+
+// The bar of the pinned program's past reads at the offset no pass
+// changes, found once as the loop starts; none for the other program.
+inline const PineBar* fixed_bar_of(const PineRuntime& rt, const Stmt& s, const Step* program, const Value* slots) {
+    const Step& head = s.straight[0];
+    if (program != s.straight.data() + 1 || head.form == kNoSlot) return nullptr;
+    Step at;
+    at.sa = head.form;
+    BarSeen once;
+    return once.at(rt, offset_of(at, slots));
+}
+
+// The passes the counter makes, as for_ints counts them (the bounds and
+// step are well inside the int range).
+inline std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step) {
+    if (step > 0 && start <= end) return (std::uint64_t(end) - std::uint64_t(start)) / std::uint64_t(step) + 1;
+    if (step < 0 && start >= end) return (std::uint64_t(start) - std::uint64_t(end)) / (0 - std::uint64_t(step)) + 1;
+    return 0;
+}
+
+// The pass's scratch value made na, as a block's value is when its loop
+// starts: a text is let go.
+[[gnu::always_inline]] inline void make_na(Value& v) {
+    if (v.tag >= ValueTag::String) [[unlikely]]
+        v = Value::na();
+    else put_reg(v, kRegNa);
+}
+
+// A kStore step as the block's loop stores a float tree: false for a
+// variable holding a text, an int where the tree tests its operands' kinds,
+// and a NaN, which go on through the statement's register form.
+[[gnu::always_inline]] inline bool store_made(PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
+                                              const Step& op) {
+    Value& slot = slots[op.sa];
+    const std::uint16_t form = op.form;
+    const double x = r[op.a];
+    if (op.n) rt.line = op.entry->line;
+    if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x)) [[likely]] {
+        put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
+        if (form & kStmtStamp) frame.stamps[op.sa] = rt.serial;
+        if (op.dst != kNoHome) r[op.dst] = x;
+        return true;
+    }
+    return false;
+}
+
+// A kItemSet step as its evaluator makes it: both indexes ints, both items
+// inside their arrays, the item read a float and the operand a number, none
+// of them na, and the clock not due after the item's read; false for the
+// rest. Nothing is changed before all of that is known, so the evaluator
+// can take any other case from its start.
+[[gnu::always_inline]] inline bool item_set_made(PineRuntime& rt, const Step& op, Value* slots, const double* r,
+                                                 Value& v, BarSeen& seen) {
+    double b;
+    switch (op.kb) {
+        case kReg: b = r[op.b]; break;
+        case kSlot: b = number_of(slots[op.form]); break;
+        case kBar: b = number_of(kept_field(rt, std::uint8_t(op.form))); break;
+        default: b = op.k; break;
+    }
+    std::uint64_t got = std::uint64_t(op.m);
+    std::uint64_t put = op.n;
+    bool ints = true, floats = false;
+    std::int64_t k = 0;
+    if (op.sd != kNoSlot) {
+        ints = whole_of(slots[op.sd], k, floats);
+        got = std::uint64_t(int_op<Operator::Add>(k, op.m));
+    }
+    if (op.sc != kNoSlot) {
+        ints = ints && whole_of(slots[op.sc], k, floats);
+        put = std::uint64_t(k);
+    }
+    if (floats && !beside_floats(std::int64_t(op.m))) ints = false;
+    PineHeap& heap = rt.ctx.heap;
+    if (!ints || std::isnan(b)) [[unlikely]]
+        return false;
+    const FoundItems from = seen.array(heap, slots[op.sb]);
+    const FoundItems to = seen.array(heap, slots[op.sa]);
+    // Negative indexes are large here, outside both (and an array not found
+    // has no items).
+    if (got >= from.size || put >= to.size) [[unlikely]]
+        return false;
+    const Value& item = from.data[std::size_t(got)];
+    if (item.tag != ValueTag::Float || std::isnan(item.f) || heap.work + from.size >= kWorkPerClockRead) [[unlikely]]
+        return false;
+    heap.work += from.size;
+    const double x = with_operator(Operator(op.ka), [&](auto k) -> double {
+        constexpr Operator C = decltype(k)::value;
+        if constexpr (is_arithmetic(C)) return arith<C>(item.f, b);
+        else no_such_operator(Operator(op.ka));
+    });
+    heap.work += to.size;
+    to.data[std::size_t(put)] = value_of(reg_float(x));
+    make_na(v);
+    return true;
+}
+
+// A kItemPut step's store as array.set's evaluator makes it, at index put
+// of the array's items `to`: the item inside the array and the float made a
+// number; false for the rest, with nothing changed.
+[[gnu::always_inline]] inline bool item_put_in(PineRuntime& rt, const Step& op, const double* r, Value& v,
+                                               const FoundItems& to, std::uint64_t put) {
+    const double x = r[op.a];
+    PineHeap& heap = rt.ctx.heap;
+    // A negative index is large here, outside the array (and an array not
+    // found has no items).
+    if (std::isnan(x) || put >= to.size) [[unlikely]]
+        return false;
+    heap.work += to.size;
+    // An item with nothing to share is written in place.
+    Value& item = to.data[std::size_t(put)];
+    if (!shares(item.tag)) [[likely]]
+        put_reg(item, reg_float(x));
+    else item = value_of(reg_float(x));
+    if (v.tag != ValueTag::Na) [[unlikely]]
+        make_na(v);
+    return true;
+}
+
+// A kItemPut step as array.set's evaluator makes it: its index an int, the
+// item inside the array and the float made a number; false for the rest,
+// with nothing changed.
+[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const Step& op, Value* slots, const double* r,
+                                                 Value& v, BarSeen& seen, CounterRead& c) {
+    std::uint64_t put = op.n;
+    if (op.sc != kNoSlot) {
+        std::int64_t k = 0;
+        bool floats = false;
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
+            return false;
+        put = std::uint64_t(k);
+    }
+    return item_put_in(rt, op, r, v, seen.array(rt.ctx.heap, slots[op.sa]), put);
+}
+
+// A kStatement step's statement, as the block's loop runs it.
+[[gnu::always_inline]] inline Flow run_statement(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame,
+                                                 PineFrame* outer, Value& v) {
+    const Stmt& st = entry.stmt;
+    if (st.form != 0) return run_block_stmt(rt, entry, st.form, frame, outer, v);
+    rt.line = entry.line;
+    return st.exec ? st.exec(rt, st, frame, outer, v) : exec_stmt(rt, st, frame, outer, v);
+}
+
+// The bar ring as bar_back reaches it, the places back counted from the
+// newest bar's place, worked out once a bar of the steady body's program.
+struct BarView {
+    const PineBar* bars = nullptr;
+    std::size_t held = 0;
+    std::size_t newest = 0;
+    // A bar's price n bars back, as past_price_at reads it; NaN where there is none.
+    [[gnu::always_inline]] double price(std::uint64_t n, std::uint8_t code) const {
+        if (n >= held) [[unlikely]]
+            return kNaN;
+        const std::size_t k = newest - std::size_t(n);
+        const PineBar& b = bars[k >= held ? k - held : k];
+        if (bar_is_gap(b)) [[unlikely]]
+            return kNaN;
+        return bar_price(b, code);
+    }
+};
+
+// Comparison C of a value and an int literal, as compare_of makes it: an
+// int as an int, a float beside the literal made a float; 1 or 0, and -1
+// for the rest (NaN to the float evaluators).
+template <Operator C>
+[[gnu::always_inline]] inline int int_test(const Value& v, std::int64_t lit) {
+    if (v.tag == ValueTag::Int) [[likely]]
+        return compare<C>(v.i, lit);
+    if (v.tag != ValueTag::Float || std::isnan(v.f)) return -1;
+    return compare<C>(v.f, double(lit));
+}
+// compare_flag the same way.
+template <Operator C>
+[[gnu::always_inline]] inline int test_of(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return -1;
+    return compare<C>(a, b);
+}
+
+// The whole trees' steps (kRunSum, kRunMean, kCross). The tests read a bar
+// field, most often the bar's index, an int on every bar: that kind is a
+// branch of its own, with no 1, 0 or -1 made for it. `price` reads a bar's
+// price n bars back, NaN where there is none.
+template <Operator Code, Operator Inner, Operator Test, class Price>
+[[gnu::always_inline]] inline double run_sum(const PineRuntime& rt, const Value* slots, const Step& op,
+                                             const Price& price) {
+    const double s = arith<Inner>(number_of(slots[op.sa]), number_of(kept_field(rt, std::uint8_t(op.sb))));
+    const Value& c = kept_field(rt, std::uint8_t(op.sc));
+    double b;
+    if (c.tag == ValueTag::Int) [[likely]] {
+        b = compare<Test>(c.i, op.m) ? price(op.n, op.ka) : op.k;
+    } else {
+        const int t = int_test<Test>(c, op.m);
+        b = t < 0 ? kNaN : t ? price(op.n, op.ka) : op.k;
+    }
+    return arith<Code>(s, b);
+}
+
+// Its divisor may be 0 or not: one division serves both.
+template <Operator Test>
+[[gnu::always_inline]] inline double run_mean(const PineRuntime& rt, const Value* slots, const Step& op) {
+    const Value& c = kept_field(rt, std::uint8_t(op.sc));
+    if (c.tag == ValueTag::Int) [[likely]] {
+        if (!compare<Test>(c.i, op.m)) return op.k2;
+    } else {
+        const int t = int_test<Test>(c, op.m);
+        if (t < 0) [[unlikely]]
+            return kNaN;
+        if (t == 0) return op.k2;
+    }
+    return arith<Operator::Div>(number_of(slots[op.sa]), op.k);
+}
+
+template <Operator Now, Operator Before>
+[[gnu::always_inline]] inline double run_cross(const PineFrame& frame, const Value* slots, const Step& op) {
+    const int l = test_of<Now>(compare_number(slots[op.sa]), compare_number(slots[op.sb]));
+    if (l < 0) [[unlikely]]
+        return kNaN;
+    if (op.b && l == 0) return 0.0;
+    const Value* a = value_back(frame, slots, op.sc, op.n);
+    const Value* b = value_back(frame, slots, op.sd, std::uint64_t(op.m));
+    const int x = test_of<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
+    return x < 0 ? kNaN : l && x ? 1.0 : 0.0;
+}
+
+}  // namespace orv::pine::detail

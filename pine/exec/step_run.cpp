@@ -1,0 +1,751 @@
+// The one loop that runs step programs (steps.hpp; step_program.cpp makes
+// them), over a loop's passes and over a stretch of bars alike: each step
+// goes straight on to the next one's code, a float statement's over a few
+// registers of doubles, and a statement whose tree gives NaN goes on the
+// way its block takes it (the rest of a loop's pass as the block's loop
+// runs it; the rest of a steady bar as the steady loop runs it).
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "pine/builtin_table.hpp"
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+#include "pine/exec/steady.hpp"
+#include "pine/exec/steady_run.hpp"
+#include "pine/exec/step_reads.hpp"
+#include "pine/exec/steps.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// The steady body's steps after its program, as exec_steady runs them.
+[[gnu::noinline]] Flow steady_rest(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
+    for (; step != end; ++step)
+        if (!steady_fast_first(rt, *step, rt.main)) [[unlikely]]
+            return exec_steady_from(rt, step, end, out);
+    return Flow::Normal;
+}
+
+}  // namespace
+
+// The steps, each a label of run_steps that goes straight on to the next
+// step's label (ORV_NEXT), or ends the pass with `f` and `p`
+// (ORV_PASS_ENDS): the loop goes on, stops or ends.
+#define ORV_NEXT()              \
+    do {                        \
+        ++op;                   \
+        goto* kSteps[op->code]; \
+    } while (false)
+// A loop that ends before its last pass takes back the passes it counted
+// ahead and didn't make.
+#define ORV_PASS_ENDS()                                                 \
+    do {                                                                \
+        if (p != Pass::Next && ahead) rt.loop_iterations -= passes - 1; \
+        if (p == Pass::Stop) return f;                                  \
+        if (p == Pass::Leave) return Flow::Normal;                      \
+        goto next_pass;                                                 \
+    } while (false)
+// Before a step runs anything another way, which may read the counter's
+// slot: the slot given this pass's counter where the loop keeps it.
+#define ORV_SYNC_COUNTER()                    \
+    do {                                      \
+        if constexpr (Loop)                   \
+            if (lazy) write_counter(counter); \
+    } while (false)
+// After a statement made another way, with flow `f`: the bar seen is
+// forgotten, and the pass goes on or ends.
+#define ORV_GO_ON()                          \
+    do {                                     \
+        seen.forget();                       \
+        if (!goes_on(f, p)) ORV_PASS_ENDS(); \
+    } while (false)
+// A step only a loop's program has.
+#define ORV_LOOP_ONLY(...)       \
+    if constexpr (Loop) {        \
+        __VA_ARGS__              \
+    } else {                     \
+        __builtin_unreachable(); \
+    }
+// The formatter reads the label lists as one statement and never settles on their layout.
+// clang-format off
+// The families made per operator, from the operators' list by kind: each
+// `m` of the operator and the operands' kinds, in the order of the codes.
+#define ORV_EMPTY()
+#define ORV_DEFER(id) id ORV_EMPTY()
+#define ORV_OBSTRUCT(...) __VA_ARGS__ ORV_DEFER(ORV_EMPTY)()
+#define ORV_EXPAND(...) __VA_ARGS__
+#define ORV_OPERATORS_AGAIN() ORV_PINE_OPERATORS
+#define ORV_ARITH_KB(m, c, ka) m(c, ka, kReg) m(c, ka, kSlot) m(c, ka, kBar) m(c, ka, kLit)
+#define ORV_ARITH_OP(m, c) ORV_ARITH_KB(m, c, kReg) ORV_ARITH_KB(m, c, kSlot) ORV_ARITH_KB(m, c, kBar) ORV_ARITH_KB(m, c, kLit)
+#define ORV_ARITH_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_ARITH_OP(m, name))
+#define ORV_ARITH_ALL(m) ORV_PINE_OPERATORS(ORV_ARITH_ROW, m)
+#define ORV_CHECKED_KB(m, c, ka) m(c, ka, kCheckedSlot) m(c, ka, kCheckedBar) m(c, ka, kCheckedInt) m(c, ka, kCheckedFloat)
+#define ORV_CHECKED_OP(m, c) ORV_CHECKED_KB(m, c, kCheckedSlot) ORV_CHECKED_KB(m, c, kCheckedBar) \
+    ORV_CHECKED_KB(m, c, kCheckedInt) ORV_CHECKED_KB(m, c, kCheckedFloat)
+#define ORV_CHECKED_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_CHECKED_OP(m, name))
+#define ORV_CHECKED_ALL(m) ORV_PINE_OPERATORS(ORV_CHECKED_ROW, m)
+#define ORV_FUSED_KB(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
+#define ORV_FUSED_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_FUSED_KB(m, name, kReg) ORV_FUSED_KB(m, name, kLit))
+#define ORV_FUSED_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_ROW, m)
+#define ORV_FUSED_SLOT_ROW(name, text, kind, swapped, m) \
+    ORV_PINE_ARITHMETIC_##kind(m(name, kReg, 0) m(name, kReg, 1) m(name, kLit, 0) m(name, kLit, 1))
+#define ORV_FUSED_SLOT_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_SLOT_ROW, m)
+// A comparison of two comparisons: the list again for each comparison.
+#define ORV_RANGE_CELL(name, text, kind, swapped, m, c0) ORV_PINE_COMPARISON_##kind(m(c0, name))
+#define ORV_RANGE_ROW(name, text, kind, swapped, m) \
+    ORV_PINE_COMPARISON_##kind(ORV_OBSTRUCT(ORV_OPERATORS_AGAIN)()(ORV_RANGE_CELL, m, name))
+#define ORV_RANGE_ALL(m) ORV_EXPAND(ORV_PINE_OPERATORS(ORV_RANGE_ROW, m))
+// The comparisons' families by their operands' kinds (the comparison in the step).
+#define ORV_CMP_KB(m, f, ka) m(f, ka, kCmpReg) m(f, ka, kCmpSlot) m(f, ka, kCmpBar) m(f, ka, kCmpInt)
+#define ORV_CMP_ALL(m, f) ORV_CMP_KB(m, f, kCmpReg) ORV_CMP_KB(m, f, kCmpSlot) ORV_CMP_KB(m, f, kCmpBar)
+// The whole trees, in the order of their codes.
+#define ORV_WHOLE_ALL(m) \
+    m(sum_Add_Add_Ge) m(sum_Add_Add_Gt) m(sum_Add_Sub_Ge) m(sum_Add_Sub_Gt) \
+    m(sum_Sub_Add_Ge) m(sum_Sub_Add_Gt) m(sum_Sub_Sub_Ge) m(sum_Sub_Sub_Gt) \
+    m(mean_Ge) m(mean_Gt) m(mean_by_Ge) m(mean_by_Gt) m(cross_Gt_Le) m(cross_Gt_Ge) m(cross_Lt_Le) m(cross_Lt_Ge)
+#define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
+#define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+#define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
+#define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
+#define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
+#define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
+#define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
+#define ORV_WHOLE_LABEL(w) &&w,
+#define ORV_WHOLE_STORE_LABEL(w) &&w##_store,
+#define ORV_WHOLE_STAMPED_LABEL(w) &&w##_stamped,
+#define ORV_ARITH_STEP(c, ka, kb) \
+    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+#define ORV_CHECKED_STEP(c, ka, kb) \
+    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+// The store of value v to a variable with a home, as store_home or (`ch`)
+// store_home_checked makes it (its line named first where kStore's n says).
+#define ORV_HOME_STORE(v, ch) \
+    { \
+        const double x = (v); \
+        if ((ch) && op->n) rt.line = op->entry->line; \
+        Value& slot = slots[op->sa]; \
+        if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
+            if (!std::isnan(x)) [[likely]] { \
+                put_reg(slot, reg_float(x)); \
+                r[op->dst] = x; \
+                ORV_NEXT(); \
+            } \
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+        } \
+        goto store_failed; \
+    }
+// The arithmetic step's value, then its store.
+#define ORV_FUSED_STEP(c, ka, kb, ch) \
+    fused_##c##_##ka##_##kb##_##ch: \
+        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch)
+// The same with the variable stored as the left operand.
+#define ORV_FUSED_SLOT_STEP(c, kb, ch) \
+    fused_slot_##c##_##kb##_##ch: \
+        ORV_HOME_STORE((arith<Operator::c>(number_of(slots[op->sa]), kb == kReg ? r[op->b] : op->k)), ch)
+// As kIf makes such an if: the two comparisons as their flat tests make
+// them, with the bar read once and the variables' values (floats, or
+// NaN for na) in their homes.
+#define ORV_RANGE_BODY(c0, c1, is_and) \
+    ORV_LOOP_ONLY( \
+        rt.line = op->entry->line; \
+        bool yes = false; \
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
+        if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
+            goto range_failed; \
+        if (!yes) op = program + op->sb - 1; \
+        ORV_NEXT();)
+#define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
+#define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
+#define ORV_CMP_STEP(f, ka, kb) \
+    f##_##ka##_##kb: r[op->dst] = compare_step<ka, kb>(rt, slots, r, *op); ORV_NEXT();
+#define ORV_CHOOSE_STEP(f, ka, kb) \
+    f##_##ka##_##kb: { \
+        const double t = compare_step<ka, kb>(rt, slots, r, *op); \
+        r[op->dst] = std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no]; \
+        ORV_NEXT(); \
+    }
+#define ORV_TEST_STEP(f, ka, kb) \
+    f##_##ka##_##kb: { \
+        const double t = compare_step<ka, kb>(rt, slots, r, *op); \
+        if (std::isnan(t)) [[unlikely]] { \
+            r[op->dst] = kNaN; \
+            op = program + op->sd - 1; \
+        } else if (t == 0.0) { \
+            op = program + op->sc - 1; \
+        } \
+        ORV_NEXT(); \
+    }
+// A whole tree's value wx stored in its variable as a float or (`flag`) a
+// condition's bool, as kStore stores it: over a value of its kind (the
+// commonest), its payload alone; and (`stamp`) the variable stamped.
+#define ORV_WHOLE_STORE(flag, stamp) \
+    { \
+        Value& slot = slots[op->to]; \
+        if (!std::isnan(wx)) [[likely]] { \
+            const RegValue put = (flag) ? reg_bool(wx != 0.0) : reg_float(wx); \
+            if (!slot.put_payload(put.head, put.bits)) [[unlikely]] { \
+                if (shares(slot.tag)) goto store_failed; \
+                put_reg(slot, put); \
+            } \
+            if (stamp) frame.stamps[op->to] = rt.serial; \
+            r[op->dst] = wx; \
+            ORV_NEXT(); \
+        } \
+        goto store_failed; \
+    }
+// A whole tree: in r[dst], or (_store, _stamped) stored in its variable.
+#define ORV_WHOLE_STEP(label, v, flag) \
+    label: \
+        r[op->dst] = (v); \
+        ORV_NEXT(); \
+    label##_store: \
+        wx = (v); \
+        ORV_WHOLE_STORE(flag, false) \
+    label##_stamped: \
+        wx = (v); \
+        ORV_WHOLE_STORE(flag, true)
+#define ORV_SUM_STEP(c, i, t) ORV_WHOLE_STEP(sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(rt, slots, *op, price_at)), false)
+#define ORV_RING_STEP(read) \
+    { \
+        const Value* at = value_back(frame, slots, op->sa, op->n); \
+        r[op->dst] = at ? read(*at) : kNaN; \
+        ORV_NEXT(); \
+    }
+// clang-format on
+
+namespace {
+
+// The loop of a program: `Loop`, a loop's passes (for_ints's: a counter of
+// int bounds and step, or a float of those whole values, `floats`), as the
+// block's loop runs them; else the bars `bars` starts, each running the
+// steady body from its program (rt.steady_program) on: the stores it
+// makes, and from the first whose float it couldn't store (or after its
+// last) the body as the steady loop runs it. What the last bar's body gave
+// is in `out`.
+// The labels of steps only one of the two kinds of program has go unused
+// in the other's loop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-label"
+template <bool Loop, class Bars>
+Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, std::int64_t start, std::int64_t end,
+               std::int64_t step, bool floats, const std::vector<SteadyStep>* body, Value* out, Bars* bars) {
+    Value v;
+    Value* slots = frame.slots.data();
+    double own[kRegisters];
+    double* const r = Loop ? own : rt.steady_regs.data();
+    const Step* program;
+    if constexpr (Loop) program = program_now(*s, frame, r);
+    else program = rt.steady_program.data();
+    BarSeen seen;
+    BarView view;
+    const PineBar* fixed_bar = nullptr;
+    bool range_yes = false;
+    double wx = 0.0;
+    // The counter as the index steps read it: whole_of takes every float
+    // counter from start to end where both are below 2^50 in size.
+    CounterRead counted;
+    counted.floats = floats;
+    counted.whole =
+        !floats || (std::max(start, -start) < (std::int64_t(1) << 50) && std::max(end, -end) < (std::int64_t(1) << 50));
+    // In the order of the codes: the named steps, then the families made per
+    // operator and operand kinds, then the whole trees.
+    // clang-format off
+    static const void* const kSteps[] = {
+        &&end_step, &&call, &&store, &&if_step, &&square, &&reset, &&eval, &&statement,
+        &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
+        &&item_at, &&item_put_at, &&back_at, &&guard, &&const_step, &&move, &&jump, &&neg, &&not_step,
+        &&and_step, &&or_step, &&leaf_slot, &&leaf_bar, &&ring_arith, &&ring_cmp, &&ring_branch,
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
+        ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
+        ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)};
+    // clang-format on
+    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 32);
+    // A bar's price n bars back, NaN where there is none: on a loop's pass,
+    // the bar seen; on a steady bar, the ring as the bar holds it.
+    const auto price_at = [&](std::uint64_t n, std::uint8_t code) -> double {
+        if constexpr (Loop) {
+            const PineBar* bar = seen.at(rt, n);
+            return bar ? bar_price(*bar, code) : kNaN;
+        } else {
+            return view.price(n, code);
+        }
+    };
+    FoundItems held[kHeldArrays];
+    // No step of a bar changes the serial.
+    const std::uint32_t serial = rt.serial;
+    const void* const first = kSteps[program->code];
+    std::uint64_t passes = Loop ? passes_of(start, end, step) : 0;
+    const std::uint64_t total = passes;
+    // Where no step reads the counter's slot in place (the head's `a` for
+    // the program that follows it, `b` for the other), the slot is written
+    // only before a step runs anything another way and as the loop ends or
+    // stops, holding then what it would have.
+    bool lazy = false, ahead = false;
+    Value* counter_slot = nullptr;
+    const auto write_counter = [&](std::int64_t c) {
+        if (shares(counter_slot->tag)) [[unlikely]]
+            *counter_slot = floats ? Value::floating(double(c)) : Value::integer(c);
+        else put_reg(*counter_slot, floats ? reg_float(double(c)) : reg_int(c));
+    };
+    // The steady body's steps after its program's, if any.
+    const SteadyStep* rest = nullptr;
+    const SteadyStep* last = nullptr;
+    if constexpr (Loop) {
+        // The counter's places are taken once, as for_ints takes them; a
+        // frame's slots stay where they are while it runs.
+        counter_slot = &frame.slots[s->slot];
+        fixed_bar = fixed_bar_of(rt, *s, program, slots);
+        held_arrays_of(rt.ctx.heap, *s, slots, held);
+        const Step& head = s->straight[0];
+        lazy = (program == s->straight.data() + head.n ? head.b : head.a) != 0;
+        // Every statement stamps a slot with the bar's serial, which no step
+        // changes: the counter's stamp is written once, as the first pass
+        // starts.
+        if (passes != 0) frame.stamps[s->slot] = serial;
+        // Passes that run no loop of their own (the head's ka), none of which
+        // reaches the next checkpoint, are counted as the loop starts: nothing
+        // they run reads the count, and each would pass count_iteration's test.
+        ahead = head.ka != 0 && rt.loop_iterations < rt.loop_check_at && passes < rt.loop_check_at - rt.loop_iterations;
+        if (ahead) rt.loop_iterations += passes;
+    } else {
+        rest = body->data() + rt.steady_program_steps;
+        last = body->data() + body->size();
+    }
+    // Set by each statement made another way before they are read, so a
+    // pass needn't set them as it starts.
+    Flow f = Flow::Normal;
+    Pass p = Pass::Next;
+    std::int64_t counter = start;
+    const Step* op = program;
+pass:
+    if constexpr (Loop) {
+        if (passes == 0) goto loop_done;
+        if (!ahead)
+            if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
+                // The slot holds the last pass's counter, as it would have.
+                if (lazy && passes != total) write_counter(counter - step);
+                return g;
+            }
+        if (!lazy) write_counter(counter);
+        r[kCounterReg] = double(counter);
+        counted.counter = counter;
+        // A text kept from the previous pass is let go before this pass runs.
+        if (v.tag >= ValueTag::String) [[unlikely]]
+            v = Value::na();
+    } else {
+        if (!bars->start()) return Flow::Normal;
+        // The bar ring, as bar_back reaches it: the places back are counted
+        // from the newest bar's place, worked out once a bar.
+        const std::size_t held_bars = bars->held(rt);
+        view = BarView{rt.ctx.bars.data(), held_bars, rt.ctx.bar_head + held_bars - 1};
+        seen.forget();
+    }
+    op = program;
+    goto* first;
+    // clang-format off
+    ORV_ARITH_ALL(ORV_ARITH_STEP)
+    ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+    ORV_FUSED_ALL(ORV_FUSED_STEP)
+    ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
+    ORV_CMP_ALL(ORV_CMP_STEP, cmp)
+    ORV_CMP_ALL(ORV_CHOOSE_STEP, choose)
+    ORV_CMP_ALL(ORV_TEST_STEP, test)
+    ORV_SUM_STEP(Add, Add, Ge) ORV_SUM_STEP(Add, Add, Gt) ORV_SUM_STEP(Add, Sub, Ge) ORV_SUM_STEP(Add, Sub, Gt)
+    ORV_SUM_STEP(Sub, Add, Ge) ORV_SUM_STEP(Sub, Add, Gt) ORV_SUM_STEP(Sub, Sub, Ge) ORV_SUM_STEP(Sub, Sub, Gt)
+    ORV_WHOLE_STEP(mean_Ge, (run_mean<Operator::Ge>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_Gt, (run_mean<Operator::Gt>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_by_Ge, (run_mean<Operator::Ge>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_by_Gt, (run_mean<Operator::Gt>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge>(frame, slots, *op)), true)
+        // clang-format on
+        end_step : if constexpr (Loop) {
+        goto next_pass;
+    }
+    else {
+        f = rest == last ? Flow::Normal : steady_rest(rt, rest, last, *out);
+        goto bar_done;
+    }
+call:
+    // A float evaluator only reads, and moves no bar: the bar found stays;
+    // the arrays found are let go all the same.
+    ORV_SYNC_COUNTER();
+    seen.forget_arrays();
+    r[op->dst] = op->x->num(rt, *op->x, frame, outer);
+    ORV_NEXT();
+store:
+    if (store_made(rt, frame, slots, r, *op)) [[likely]]
+        ORV_NEXT();
+    goto store_failed;
+store_home:
+    ORV_HOME_STORE(r[op->a], false)
+store_home_checked:
+    ORV_HOME_STORE(r[op->a], true)
+store_na:
+    // The tree's register form gives na here, as the block's loop stores
+    // it; the home holds NaN, which the steps read as they read na.
+    put_reg(slots[op->sa], kRegNa);
+    r[op->dst] = kNaN;
+    ORV_NEXT();
+store_failed:
+    if constexpr (Loop) {
+        ORV_SYNC_COUNTER();
+        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & (kStmtStamp | kStmtWhole))), frame,
+                           outer, v);
+        ORV_GO_ON();
+        // The homes no longer hold what their variables do: the rest of the pass
+        // as the block's loop runs it.
+        if ((op->code >= kFused && op->code < kRange) || op->code >= kWholeStore || op->b) {
+            p = finish_pass(rt, s->body, op->at + 1, frame, outer, v, f);
+            seen.forget();
+            ORV_PASS_ENDS();
+        }
+        ORV_NEXT();
+    } else {
+        goto leave;
+    }
+leave:
+    // The statement the program couldn't store, and the rest, as the steady loop runs them.
+    if constexpr (!Loop) {
+        f = exec_steady_from(rt, body->data() + op->at, last, *out);
+        goto bar_done;
+    } else {
+        __builtin_unreachable();
+    }
+guard:
+    if constexpr (!Loop) {
+        if (shares(slots[op->sa].tag)) [[unlikely]]
+            goto leave;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
+if_step:
+    ORV_LOOP_ONLY({
+        // As the block's loop runs such an if: the flat comparisons made here,
+        // what they can't make through the condition's test, and the branch
+        // when it holds.
+        const Expr& c = *op->x;
+        rt.line = op->entry->line;
+        ORV_SYNC_COUNTER();
+        bool yes = false, made = false;
+        if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
+        if (!made) {
+            f = c.test(rt, c, frame, outer, yes);
+            ORV_GO_ON();
+        }
+        if (!yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    })
+range_failed:
+    ORV_LOOP_ONLY({
+        // What the kRange step couldn't make, through the condition's test.
+        const Expr& c = *op->x;
+        ORV_SYNC_COUNTER();
+        range_yes = false;
+        f = c.test(rt, c, frame, outer, range_yes);
+        ORV_GO_ON();
+        if (!range_yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    })
+past : {
+    if constexpr (Loop) {
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
+        r[op->dst] = bar ? bar_price(*bar, op->ka) : kNaN;
+    } else {
+        r[op->dst] = view.price(offset_of(*op, slots), op->ka);
+    }
+    ORV_NEXT();
+}
+item_set:
+    ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
+        if (item_set_made(rt, *op, slots, r, v, seen)) [[likely]] {
+            if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+                ORV_SYNC_COUNTER();
+                f = heap_guard_stop(rt);
+                if (!goes_on(f, p)) ORV_PASS_ENDS();
+            }
+            ORV_NEXT();
+        }
+        ORV_SYNC_COUNTER();
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        ORV_GO_ON();
+        ORV_NEXT();
+    })
+item_put:
+    ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
+        if (!item_put_made(rt, *op, slots, r, v, seen, counted)) [[unlikely]]
+            goto item_put_failed;
+        goto item_put_done;
+    })
+item_put_done:
+    ORV_LOOP_ONLY({
+        if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+            ORV_SYNC_COUNTER();
+            f = heap_guard_stop(rt);
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
+        }
+        ORV_NEXT();
+    })
+item_put_failed:
+    ORV_LOOP_ONLY({
+        ORV_SYNC_COUNTER();
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        ORV_GO_ON();
+        ORV_NEXT();
+    })
+item : {
+    double x = kNaN;
+    std::uint64_t k = std::uint64_t(op->m);
+    bool ints = true;
+    if (op->sc != kNoSlot) {
+        std::int64_t b = 0;
+        bool floats_read = false;
+        ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, b, floats_read) &&
+               (!floats_read || beside_floats(std::int64_t(op->m)));
+        k = std::uint64_t(int_op<Operator::Add>(b, op->m));
+    }
+    // As array_item finds the item, and counts the array's items.
+    PineHeap& heap = rt.ctx.heap;
+    if (ints) x = item_at(heap, seen.array(heap, slots[op->sa]), k);
+    r[op->dst] = x;
+    ORV_NEXT();
+}
+item_at:
+    // The counter as kItem reads it, its addend one a float counter can
+    // stand beside. A float counter too large for whole_of (2^50 and
+    // over) is read here as it is: an index from it lies outside every
+    // array but where the addend takes it back inside, and there the
+    // float sum the general read makes is the same whole number.
+    ORV_LOOP_ONLY({
+        r[op->dst] = item_at(rt.ctx.heap, held[op->b], std::uint64_t(int_op<Operator::Add>(counter, op->m)));
+        ORV_NEXT();
+    })
+item_put_at:
+    // A counter of 2^50 or over is outside every array, as kItemPut
+    // finds it.
+    ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
+        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            goto item_put_done;
+        goto item_put_failed;
+    })
+back : {
+    double x = kNaN;
+    std::int64_t a = 0, b = 0;
+    bool floats_read = false;
+    bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, a, floats_read);
+    std::int64_t n = int_op<Operator::Add>(a, op->m);
+    if (op->sd != kNoSlot) {
+        ints = ints && counted.read(slots, op->sd, op->kb & kOffsetCounter, op->kb & kOffsetFixed, b, floats_read);
+        n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
+    }
+    if (floats_read && !beside_floats(std::int64_t(op->m))) ints = false;
+    if (ints && n >= 0) [[likely]]
+        x = past_float(frame, slots, op->sa, n);
+    r[op->dst] = x;
+    ORV_NEXT();
+}
+back_at:
+    // The counter as kBack reads it, as kItemAt does: one too large for
+    // whole_of gives an offset past every value held but where the fixed
+    // slot takes it back, and there the float sum is the same.
+    ORV_LOOP_ONLY({
+        double x = kNaN;
+        std::int64_t a = 0;
+        bool floats_read = false;
+        if (counted.read(slots, op->sc, false, true, a, floats_read)) [[likely]] {
+            // A negative offset is large here, past every value held.
+            const std::int64_t n =
+                int_step(op->ka ? Operator::Sub : Operator::Add, int_op<Operator::Add>(a, op->m), counter);
+            x = past_float(frame, slots, op->sa, n);
+        }
+        r[op->dst] = x;
+        ORV_NEXT();
+    })
+pure : {
+    // The na rule of a pure call: an argument that is NaN makes it NaN
+    // (math.pow(na, 0) is na), before its function is asked.
+    double x[2] = {r[op->a], op->k};
+    if (op->ka == kSlot) x[0] = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+    r[op->dst] = std::isnan(x[0]) || (op->n == 2 && std::isnan(x[1])) ? kNaN : op->x->native->pure_numeric->fn(x);
+    ORV_NEXT();
+}
+square : {
+    double x = r[op->a];
+    if (op->ka == kSlot) x = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+    r[op->dst] = std::isnan(x) ? kNaN : square_as_pow(x);
+    ORV_NEXT();
+}
+const_step:
+    r[op->dst] = op->k;
+    ORV_NEXT();
+move:
+    r[op->dst] = r[op->a];
+    ORV_NEXT();
+jump:
+    op = program + op->sb - 1;
+    ORV_NEXT();
+neg:
+    r[op->dst] = float_neg(r[op->a]);
+    ORV_NEXT();
+not_step:
+    r[op->dst] = float_not(r[op->a]);
+    ORV_NEXT();
+and_step : {
+    // Both sides made: the right one read by value, so that nothing takes
+    // the step's place in memory.
+    const double right = r[op->b];
+    r[op->dst] = float_logic<true>(op->ka != 0, r[op->a], [right] { return right; });
+    ORV_NEXT();
+}
+or_step : {
+    const double right = r[op->b];
+    r[op->dst] = float_logic<false>(op->ka != 0, r[op->a], [right] { return right; });
+    ORV_NEXT();
+}
+leaf_slot:
+    r[op->dst] = branch_number(slots[op->sa]);
+    ORV_NEXT();
+leaf_bar:
+    r[op->dst] = branch_number(kept_field(rt, std::uint8_t(op->sa)));
+    ORV_NEXT();
+ring_arith:
+    ORV_RING_STEP(number_of)
+ring_cmp:
+    ORV_RING_STEP(compare_number)
+ring_branch:
+    ORV_RING_STEP(branch_number)
+reset:
+    ORV_LOOP_ONLY({
+        make_na(v);
+        ORV_NEXT();
+    })
+    // A program with either of these two steps never leaves the counter's
+    // slot to the loop (counter_kept_by_loop), so neither writes it.
+eval:
+    ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        ORV_GO_ON();
+        ORV_NEXT();
+    })
+statement:
+    ORV_LOOP_ONLY({
+        f = run_statement(rt, *op->entry, frame, outer, v);
+        ORV_GO_ON();
+        ORV_NEXT();
+    })
+next_pass:
+    ORV_LOOP_ONLY({
+        --passes;
+        counter += step;
+        goto pass;
+    })
+bar_done:
+    if constexpr (!Loop) {
+        if (bars->finish(f)) goto pass;
+        return f;
+    } else {
+        __builtin_unreachable();
+    }
+loop_done:
+    ORV_LOOP_ONLY({
+        if (lazy && total != 0) write_counter(std::int64_t(std::uint64_t(start) + (total - 1) * std::uint64_t(step)));
+        return Flow::Normal;
+    })
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+#undef ORV_RING_STEP
+#undef ORV_SUM_STEP
+#undef ORV_WHOLE_STEP
+#undef ORV_WHOLE_STORE
+#undef ORV_TEST_STEP
+#undef ORV_CHOOSE_STEP
+#undef ORV_CMP_STEP
+#undef ORV_RANGE_AND_STEP
+#undef ORV_RANGE_STEP
+#undef ORV_RANGE_BODY
+#undef ORV_FUSED_SLOT_STEP
+#undef ORV_FUSED_STEP
+#undef ORV_HOME_STORE
+#undef ORV_CHECKED_STEP
+#undef ORV_ARITH_STEP
+#undef ORV_WHOLE_STAMPED_LABEL
+#undef ORV_WHOLE_STORE_LABEL
+#undef ORV_WHOLE_LABEL
+#undef ORV_CMP_LABEL
+#undef ORV_RANGE_AND_LABEL
+#undef ORV_RANGE_LABEL
+#undef ORV_FUSED_SLOT_LABEL
+#undef ORV_FUSED_LABEL
+#undef ORV_CHECKED_LABEL
+#undef ORV_ARITH_LABEL
+#undef ORV_WHOLE_ALL
+#undef ORV_CMP_ALL
+#undef ORV_CMP_KB
+#undef ORV_RANGE_ALL
+#undef ORV_RANGE_ROW
+#undef ORV_RANGE_CELL
+#undef ORV_FUSED_SLOT_ALL
+#undef ORV_FUSED_SLOT_ROW
+#undef ORV_FUSED_ALL
+#undef ORV_FUSED_ROW
+#undef ORV_FUSED_KB
+#undef ORV_CHECKED_ALL
+#undef ORV_CHECKED_ROW
+#undef ORV_CHECKED_OP
+#undef ORV_CHECKED_KB
+#undef ORV_ARITH_ALL
+#undef ORV_ARITH_ROW
+#undef ORV_ARITH_OP
+#undef ORV_ARITH_KB
+#undef ORV_OPERATORS_AGAIN
+#undef ORV_EXPAND
+#undef ORV_OBSTRUCT
+#undef ORV_DEFER
+#undef ORV_EMPTY
+#undef ORV_LOOP_ONLY
+#undef ORV_GO_ON
+#undef ORV_SYNC_COUNTER
+#undef ORV_PASS_ENDS
+#undef ORV_NEXT
+
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
+                  std::int64_t end, std::int64_t step, bool floats) {
+    return run_steps<true, OneBar>(rt, &s, frame, outer, start, end, step, floats, nullptr, nullptr, nullptr);
+}
+
+template <class Bars>
+Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars) {
+    return run_steps<false, Bars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, &body, &out, &bars);
+}
+
+template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
+
+void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars) {
+    try {
+        steady_program_bars(rt, rt.steady_body, bars.result, bars);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory in a body ends this script, never the program.
+        if (!bars.in_body()) throw;
+        rt.fault = kOutOfMemoryFault;
+        bars.finish(Flow::Error);
+    }
+}
+
+}  // namespace orv::pine::detail
