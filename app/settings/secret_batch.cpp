@@ -1,7 +1,6 @@
 #include "app/settings/secret_batch.hpp"
 
 #include <algorithm>
-#include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -48,7 +47,7 @@ std::filesystem::path record_path(const std::filesystem::path& dir) { return dir
 
 // The recorded put-backs; a record that does not read is logged and left as it is.
 PutBacks read_record(const std::filesystem::path& dir) {
-    auto text = base::read_regular_file(record_path(dir), kRecordMaxBytes);
+    auto text = base::read_own_file(dir, record_path(dir), kRecordMaxBytes);
     if (!text) {
         if (text.error().kind != base::FileReadError::Kind::Missing)
             log_keychain("couldn't read the put-backs to do: " + text.error().text);
@@ -75,9 +74,8 @@ PutBacks read_record(const std::filesystem::path& dir) {
 // The record holds `put_backs` alone from now on (none: it goes).
 void write_record(const std::filesystem::path& dir, const PutBacks& put_backs) {
     if (put_backs.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(record_path(dir), ec);
-        if (ec) log_keychain("couldn't remove the put-backs done: " + ec.message());
+        if (auto gone = base::remove_own_file(dir, record_path(dir)); !gone)
+            log_keychain("couldn't remove the put-backs done: " + gone.error());
         return;
     }
     base::json::Value list = base::json::Value::array();
@@ -89,8 +87,8 @@ void write_record(const std::filesystem::path& dir, const PutBacks& put_backs) {
     }
     base::json::Value doc = base::json::Value::object();
     doc.set("put_back", std::move(list));
-    if (!base::replace_file(record_path(dir), base::json::to_pretty(doc) + "\n"))
-        log_keychain("couldn't keep the put-backs to do: they are not tried again");
+    if (auto kept = base::write_own_file(dir, record_path(dir), base::json::to_pretty(doc) + "\n"); !kept)
+        log_keychain("couldn't keep the put-backs to do (" + kept.error() + "): they are not tried again");
 }
 
 // `more` joins the record, each entry's newest action standing.

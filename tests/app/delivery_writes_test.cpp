@@ -282,7 +282,7 @@ TEST(DeliveryWrites, APlantedPutBackRecordMovesNothingInTheKeychain) {
     const std::string planted =
         R"({"put_back":[{"entry":"email-smtp-password","do":"restore"},{"entry":"telegram-bot-token","do":"remove"},)"
         R"({"entry":"telegram-bot-token","do":"forget"},{"entry":"../../elsewhere","do":"restore"}]})";
-    ASSERT_TRUE(base::replace_file(dir.path() / kSecretPutBackRecord, planted));
+    ASSERT_TRUE(base::write_own_file(dir.path(), dir.path() / kSecretPutBackRecord, planted));
     EXPECT_EQ(retry_secret_put_backs(store, dir.path()), std::nullopt);
     EXPECT_EQ(core::get_secret(store, core::secret_entry::email_smtp_password), "mine");
     EXPECT_EQ(core::get_secret(store, core::secret_entry::telegram_bot_token), "1:token");

@@ -19,6 +19,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
+#include "app/settings/secret_batch.hpp"
 #include "app/snapshot/snapshot.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/ui/font_atlas.hpp"
@@ -34,6 +35,7 @@
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "core/export/sections.hpp"
+#include "core/secrets.hpp"
 #include "core/workspace.hpp"
 #include "core/workspace_locks.hpp"
 #include "data/cache_lock.hpp"
@@ -44,6 +46,7 @@
 #include "data/transfer/sessions.hpp"
 #include "engine/trade_csv.hpp"
 #include "platform/autostart.hpp"
+#include "platform/credentials.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/python/runner.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -286,6 +289,23 @@ Outcome take_file_snapshot(Case& c) {
     if (note.action) o.saved_at = fs::path(*note.action);
     return o;
 }
+
+// A keychain that keeps the secrets but refuses to remove the copy a save set
+// aside: the save's put-back stays to do, and goes into the record.
+class KeychainKeepingCopies final : public platform::CredentialStore {
+public:
+    std::expected<std::optional<std::string>, std::string> read(std::string_view s, std::string_view e) override {
+        return inner.read(s, e);
+    }
+    std::expected<void, std::string> write(std::string_view s, std::string_view e, std::string_view t) override {
+        return inner.write(s, e, t);
+    }
+    std::expected<void, std::string> remove(std::string_view s, std::string_view e) override {
+        if (e.ends_with(".put-back")) return std::unexpected(std::string("the keychain is locked"));
+        return inner.remove(s, e);
+    }
+    platform::MemoryCredentialStore inner;
+};
 
 void with_app(Case& c) {
     c.app = std::make_shared<AppHarness>();
@@ -840,6 +860,44 @@ const std::vector<Member>& members() {
                  {},
                  {}};
          }},
+        {"secret-put-backs",
+         "the record of the keychain's put-backs still to do",
+         Kind::Writer,
+         Told::Log,
+         at(std::string(kSecretPutBackRecord), std::string(kSecretPutBackRecord) + ".part"),
+         "",
+         {},
+         {},
+         [](Case& c) {
+             KeychainKeepingCopies store;
+             {
+                 SecretBatch batch(store, c.root);
+                 if (!batch.write(core::secret_entry::email_smtp_password, "new")) return Outcome{};
+                 batch.keep();
+             }
+             const auto kept = base::read_own_file(c.root, c.root / kSecretPutBackRecord, 1 << 16);
+             return Outcome{kept && kept->find(core::secret_entry::email_smtp_password) != std::string::npos, {}, {}};
+         }},
+        {"secret-put-backs",
+         "the record of the keychain's put-backs read at a start",
+         Kind::Reader,
+         Told::Log,
+         at(std::string(kSecretPutBackRecord)),
+         "",
+         {},
+         [](Case& c) {
+             put(c.root / kSecretPutBackRecord, R"({"put_back":[{"entry":"email-smtp-password","do":"forget"}]})");
+         },
+         [](Case& c) {
+             platform::MemoryCredentialStore store;
+             const std::string copy = std::string(core::secret_entry::email_smtp_password) + ".put-back";
+             if (!store.write(core::secret_service_name, copy, "old")) return Outcome{};
+             (void)retry_secret_put_backs(store, c.root);
+             const auto left = store.read(core::secret_service_name, copy);
+             return Outcome{left && !*left, {}, {}};
+         },
+         AtTheName::Refuses,
+         [](Case&) { return std::string(R"({"put_back":[{"entry":"email-smtp-password","do":"forget"}]})"); }},
     };
     return all;
 }
