@@ -111,6 +111,8 @@ struct EditorState {
     // A run's message waits on what the chart makes of the script: the path
     // and the message, replaced by the failure's words if the script fails.
     std::optional<std::pair<std::string, std::string>> run_told;
+    // A run's success, said while the script stays on the chart: the path and the message.
+    std::optional<std::pair<std::string, std::string>> run_said;
     std::optional<std::pair<std::string, std::string>> rename;  // path, edit text
     // Each confirmation has its own slot, so one never answers the other.
     std::optional<std::string> pending_close;

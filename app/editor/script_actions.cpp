@@ -135,6 +135,11 @@ void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace)
 
 void follow_run_status(const EditorContext& cx) {
     EditorState& e = cx.editor;
+    // "Added … to the chart." is not left standing once the study is gone.
+    if (e.run_said && (e.status_text != e.run_said->second || !chart_script_of(cx, e.run_said->first))) {
+        if (e.status_text == e.run_said->second) e.status_text.clear();
+        e.run_said.reset();
+    }
     if (!e.run_told) return;
     // Another message took the line: it is not the run's to change any more.
     if (e.status_text != e.run_told->second) {
@@ -151,6 +156,8 @@ void follow_run_status(const EditorContext& cx) {
         e.status_text = fmt::format(fmt::runtime(kRunFailedOnChart), path, study_error_line(*stopped));
     } else if (run_pending(cx, *s)) {
         return;
+    } else {
+        e.run_said = std::move(e.run_told);
     }
     e.run_told.reset();
 }

@@ -66,11 +66,14 @@ std::string heat_cell_text(double score) {
     return engine::format_signed_grouped(score, 1);
 }
 
+std::string heat_score_text(double score) {
+    if (!std::isfinite(score)) return "\u2014";
+    return engine::format_signed_grouped(score, 2);
+}
+
 std::string heat_hover_text(std::string_view x_name, std::string_view x_value, std::string_view y_name,
                             std::string_view y_value, std::string_view objective, double score) {
-    const std::string value = std::isnan(score)       ? std::string(kHeatNotRun)
-                              : !std::isfinite(score) ? std::string("\u2014")
-                                                      : engine::format_signed_grouped(score, 2);
+    const std::string value = std::isnan(score) ? std::string(kHeatNotRun) : heat_score_text(score);
     const std::string body =
         fmt::format("{} {} \u00b7 {} {}\n{}: {}", x_name, x_value, y_name, y_value, objective, value);
     return fmt::format(fmt::runtime(kHeatClickHint), body);
@@ -91,8 +94,8 @@ std::optional<std::pair<double, double>> heat_score_range(const engine::HeatGrid
 float heat_legend_width(const Painter& painter, const engine::HeatGrid& grid) {
     const auto range = heat_score_range(grid);
     if (!range) return 0.0f;
-    return painter.text_size(kHeatAxisFont, heat_cell_text(range->first)).x + kHeatLegendGap + kHeatLegendBarWidth +
-           kHeatLegendGap + painter.text_size(kHeatAxisFont, heat_cell_text(range->second)).x;
+    return painter.text_size(kHeatAxisFont, heat_score_text(range->first)).x + kHeatLegendGap + kHeatLegendBarWidth +
+           kHeatLegendGap + painter.text_size(kHeatAxisFont, heat_score_text(range->second)).x;
 }
 
 void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room, const engine::HeatGrid& grid) {
@@ -104,7 +107,7 @@ void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room,
         not_run = not_run || std::ranges::any_of(row, [](double s) { return std::isnan(s); });
     const float cy = room.center().y;
     constexpr float kBarWidth = kHeatLegendBarWidth, kBarHeight = 10.0f, kGap = kHeatLegendGap;
-    const std::string low = heat_cell_text(lo), high = heat_cell_text(hi);
+    const std::string low = heat_score_text(lo), high = heat_score_text(hi);
     const Vec2 ls = painter.text_size(kHeatAxisFont, low), hs = painter.text_size(kHeatAxisFont, high);
     const Vec2 ns = painter.text_size(kHeatAxisFont, kHeatNotRun);
     const float scale_width = heat_legend_width(painter, grid);

@@ -32,6 +32,9 @@ Rect heat_cell_rect(const HeatLayout& l, std::size_t row, std::size_t col);
 Rgba heat_cell_colour(const ThemePalette& palette, double score, double lo, double hi);
 // The cell text: one decimal, "—" for infinite scores, empty for NaN.
 std::string heat_cell_text(double score);
+// A score as the legend's ends and the hover text write it: two decimals, as
+// the Best line writes the net profit beside them.
+std::string heat_score_text(double score);
 // The hover text for a cell of the grid.
 std::string heat_hover_text(std::string_view x_name, std::string_view x_value, std::string_view y_name,
                             std::string_view y_value, std::string_view objective, double score);

@@ -229,7 +229,8 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui,
     auto& rows = engine::lab_param_rows(s, *strategy->entry);
     if (rows.empty()) lab_small_label(ui, p[kFaintText], kFormLabelFont, kLabNoInputs);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const float row_left = ui.cursor().x, row_right = row_left + ui.available_width();
+        // The form's scroll handle runs along its right edge: a refused text ends before it.
+        const float row_left = ui.cursor().x, row_right = row_left + ui.available_width() - kScrollHandleRoom;
         const Rect title = check_box(ui, p, rows[i].on, rows[i].title, rows[i].id).rect;
         if (rows[i].on) {
             const auto& inputs = strategy->entry->inputs;

@@ -84,13 +84,9 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
             const double y = (rc.min.y + 78.0) - (((*closes)[i] - lo) / span) * 20.0;
             points.push_back({float(x), float(y)});
         }
-        // The line takes the colour of the change printed under it, so a
-        // falling day never reads green; without a change, its own direction.
-        bool rising = closes->back() >= closes->front();
-        if (prices && prices->second != 0.0) {
-            const double change = prices->first / prices->second - 1.0;
-            if (std::isfinite(change)) rising = change >= 0.0;
-        }
+        // The line is coloured by its own way over the weeks it shows; the
+        // day's change printed under it has its own colour.
+        const bool rising = closes->back() >= closes->front();
         const Rgba colour = fade(p[rising ? kUp : kDown], clamp_unit(t));
         painter.polyline(points, colour, colour.a == 0 ? 0.0f : 1.5f, false);
     }

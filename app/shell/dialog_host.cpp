@@ -260,7 +260,9 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     // the top it keeps, or the window's top edge while it is centred; none
     // yet in a dialog's first frame.
     if (ds.shown_frames > 0) env.room = bottom - top - ds.frame_want_h;
+    frame.ui.set_enter_confirms(true);
     const bool closed = dialog_host(dialog, cx, env, width);
+    frame.ui.set_enter_confirms(false);
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     const ImGuiWindow* drawn = ImGui::GetCurrentWindow();

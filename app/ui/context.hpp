@@ -21,6 +21,7 @@ public:
         repaint_at_ = std::numeric_limits<double>::infinity();
         popup_was_open_ = popup_open_;
         popup_open_ = false;
+        default_action_asked_ = false;
     }
     void end_frame() { memory_.end_frame(); }
 
@@ -50,6 +51,14 @@ public:
     void note_popup_open() { popup_open_ = true; }
     bool popup_was_open() const { return popup_was_open_; }
 
+    // Inside a form whose Enter takes its default action (a dialog's body),
+    // Enter on a focused choice (a check box, an option) leaves it as it is
+    // and asks the form's primary button to act, as Enter in its fields does.
+    void set_enter_confirms(bool on) { enter_confirms_ = on; }
+    bool enter_confirms() const { return enter_confirms_; }
+    void ask_default_action() { default_action_asked_ = true; }
+    bool default_action_asked() const { return default_action_asked_; }
+
     // A place of a toolkit window where a widget added later in the frame (a
     // scroll area's handle, drawn over the rows it scrolls) takes the pointer:
     // the first widget under the pointer takes it, so the widgets added
@@ -65,6 +74,8 @@ private:
     double now_ = 0.0;
     bool popup_open_ = false;
     bool popup_was_open_ = false;
+    bool enter_confirms_ = false;
+    bool default_action_asked_ = false;
     bool repaint_now_ = false;
     double repaint_at_ = std::numeric_limits<double>::infinity();
     std::source_location repaint_now_by_{};

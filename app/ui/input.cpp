@@ -75,6 +75,8 @@ Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
     r.hovered = hovered;
     r.held = held && button == 0;
     r.clicked = pressed && button != 1;  // the primary button, or the keyboard's activation
+    r.by_enter = pressed && g.NavActivateId == id &&
+                 (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false));
     r.secondary_clicked = pressed && button == 1;
     r.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     if (sense == Sense::Drag || sense == Sense::ClickAndDrag) {

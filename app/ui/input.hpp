@@ -19,8 +19,9 @@ struct Response {
     WidgetId id = 0;
     Rect rect{};
     bool hovered = false;
-    bool held = false;     // the primary button is down on it
-    bool clicked = false;  // a primary click or the keyboard's activation
+    bool held = false;      // the primary button is down on it
+    bool clicked = false;   // a primary click or the keyboard's activation
+    bool by_enter = false;  // the activation came from Enter on the keyboard's focus
     bool secondary_clicked = false;
     bool double_clicked = false;
     bool drag_started = false;

@@ -52,12 +52,24 @@ void paint_choice_chip(Painter& painter, const ThemePalette& palette, Rect rect,
     painter.text({rect.min.x + 10.0f, rect.center().y - ls.y * 0.5f}, body_font(), palette[kStrongText], row);
 }
 
+namespace {
+
+// Enter on a focused choice of a form confirms the form instead (UiContext::enter_confirms).
+void enter_takes_default_action(WidgetUi& ui, Response& r) {
+    if (!r.clicked || !r.by_enter || !ui.ctx().enter_confirms()) return;
+    r.clicked = false;
+    ui.ctx().ask_default_action();
+}
+
+}  // namespace
+
 Response choice_chip(WidgetUi& ui, const ThemePalette& palette, bool selected, std::string_view label) {
     const Vec2 full = ui.painter().text_size(body_font(), label);
     const float w = std::max({full.x + 42.0f, ui.available_width() - 6.0f, 60.0f});
     const Vec2 row = ui.painter().text_size(body_font(), chip_label_row(label));
     const Rect rect = ui.allocate({w, std::max(row.y + 12.0f, 30.0f)});
     Response r = interact_at(ui, rect, ui.id(label), Sense::Click);
+    enter_takes_default_action(ui, r);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_choice_chip(ui.painter(), palette, rect, selected, label, h);
     pointing_hand_if(r.hovered);
@@ -80,6 +92,7 @@ Response choice_option_place(WidgetUi& ui, std::string_view label) {
     std::string key("option:");
     key += label;
     Response r = interact_at(ui, rect, ui.id(key), Sense::Click);
+    enter_takes_default_action(ui, r);
     return r;
 }
 
@@ -119,6 +132,7 @@ ChangeResponse check_box(WidgetUi& ui, const ThemePalette& palette, bool& flag, 
     std::string key("check:");
     key += id_salt.empty() ? label : id_salt;
     ChangeResponse r{interact_at(ui, rect, ui.id(key), Sense::Click)};
+    enter_takes_default_action(ui, r);
     if (r.clicked) {
         flag = !flag;
         r.changed = true;

@@ -143,8 +143,10 @@ bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_vi
         clicked = r.clicked && enabled;
         return r.rect;
     });
-    // Enter in a field takes the form's default action, as its button does.
-    if (kind == ActionKind::Primary && enabled && enter_ended_typing(env)) clicked = true;
+    // Enter in a field, or on a focused check box or option, takes the form's
+    // default action, as its button does.
+    if (kind == ActionKind::Primary && enabled && (enter_ended_typing(env) || env.ui.default_action_asked()))
+        clicked = true;
     return clicked;
 }
 

@@ -65,7 +65,8 @@ Rect place_widget(DialogEnv& env, std::string_view id, const std::function<Rect(
 
 // Buttons: `action_button` at the layout cursor; true when clicked. A primary
 // button is off while a number field of its window refuses its text, and
-// Enter that ends the typing in a field of its dialog presses it while it is on.
+// Enter that ends the typing in a field of its dialog, or Enter on a focused
+// check box or option of the dialog, presses it while it is on.
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label);
 // Says that this frame's Enter did the dialog's own work (it added the
 // highlighted search result), so that it presses no button.

@@ -6,6 +6,7 @@
 #include "app/widgets/scroll_area.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,9 +71,14 @@ void click_staged_menu(UiContext& ui, std::string_view name, Rect control, int b
     ui.memory().forget<StagedMenu>(kStagedMenu);
     const Vec2 at = control.center();
     ImGuiIO& io = ImGui::GetIO();
+    ImVector<ImGuiInputEvent>& queue = ImGui::GetCurrentContext()->InputEventsQueue;
+    const int from = queue.Size;
     io.AddMousePosEvent(at.x, at.y);
     io.AddMouseButtonEvent(button, true);
     io.AddMouseButtonEvent(button, false);
+    // The press is the program's own, not the user's: input frozen for a
+    // still picture keeps it (freeze_raw_input).
+    for (int i = from; i < queue.Size; ++i) queue[i].AddedByTestEngine = true;
 }
 
 Rect MenuBody::row(float height) {

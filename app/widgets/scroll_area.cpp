@@ -25,6 +25,7 @@ struct ScrollKeptSpan {
 
 constexpr float kScrollHandleThickness = 6.0f;
 constexpr float kScrollHandleMinLength = 12.0f;
+static_assert(kScrollHandleThickness + 2.0f < kScrollHandleRoom, "text kept clear of the handle ends before it");
 
 // Where the handle is grabbed: a little longer than painted, out to the
 // region's edge, but never inwards over what the region shows beside it nor

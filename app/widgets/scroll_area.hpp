@@ -45,6 +45,10 @@ void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const Sc
 // to its end does; the content follows next frame.
 void scroll_area_set(UiContext& ui, const ScrollView& scroll, float offset);
 
+// How far in from a vertical region's right edge its handle reaches, with a
+// little air: a text laid out to the edge of a scrolled form ends this far in.
+inline constexpr float kScrollHandleRoom = 10.0f;
+
 // The handle's rectangle along the region's edge; empty when nothing scrolls.
 Rect scroll_handle_rect(Rect view, float content, float offset, ScrollAxis axis);
 

@@ -173,6 +173,11 @@ void freeze_raw_input(ImGuiContext* context) {
     int kept = 0;
     for (int i = 0; i < queue.Size; ++i) {
         const ImGuiInputEvent& e = queue[i];
+        // A press the program staged itself (click_staged_menu) is no user's input.
+        if (e.AddedByTestEngine) {
+            queue[kept++] = e;
+            continue;
+        }
         bool drop = false;
         switch (e.Type) {
             case ImGuiInputEventType_MousePos:

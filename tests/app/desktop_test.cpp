@@ -54,7 +54,8 @@ TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
     std::ifstream in(dir / "log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("s  a link that isn't a web page: not opened\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("couldn't open"), std::string::npos);
+    // The log's recent actions may hold an earlier test's refusals of the same process: only this one's count.
+    EXPECT_EQ(log.find("couldn't open " + (dir / "made").string()), std::string::npos) << log;
 }
 
 TEST(Desktop, FailureTextNamesTheLogOnlyWhenTheEntryIsThere) {

@@ -177,6 +177,14 @@ TEST_F(EditorChecks, ARunsMessageFollowsWhatTheChartMadeOfTheScript) {
             EXPECT_EQ(e.status_text, said);
             EXPECT_TRUE(text_rect(painter, said));
             EXPECT_FALSE(text_rect(painter, failed_glyph));
+            // Once the study is taken off the chart the line no longer says it is there.
+            const ChartScript* on = record(c.path);
+            ASSERT_TRUE(on && on->study_id);
+            remove_study(h.app->active_slot.chart, *on->study_id);
+            (void)chart_scripts_settle(*h.app);
+            frames(2);
+            EXPECT_FALSE(record(c.path));
+            EXPECT_FALSE(text_rect(painter, said)) << "the line still says the study is on the chart";
             continue;
         }
         EXPECT_TRUE(text_rect(painter, failed_glyph));

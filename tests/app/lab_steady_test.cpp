@@ -8,6 +8,7 @@
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/number_text.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "tests/app/staged_window.hpp"
 
@@ -138,6 +139,13 @@ TEST(LabSteady, ARefusedRangeValueMovesNoRowUnderIt) {
         EXPECT_LE(why->rect.max.y, lab.w.text("from")->rect.min.y + 1.0f) << "the line lies on the range";
         EXPECT_GE(why->rect.min.x, title->rect.max.x) << "the line lies on the input's title";
         EXPECT_LE(why->rect.max.x, why->clip.max.x) << "the form's edge cuts the line";
+        // Where the form scrolls, its handle along the right edge leaves the line whole.
+        for (const LoggedScroll& scroll : lab.w.ui.scrolls()) {
+            if (!scroll.vertical || !scroll.view.contains(why->rect.center())) continue;
+            const Rect handle =
+                scroll_handle_rect(scroll.view, scroll.view.height() * 2.0f, 0.0f, ScrollAxis::Vertical);
+            EXPECT_LE(why->rect.max.x, handle.min.x) << "the line runs under the form's scroll handle";
+        }
         lab.w.ui.press(ImGuiKey_Escape, 0, 3);
         EXPECT_FALSE(refusing());
         stays("given up");

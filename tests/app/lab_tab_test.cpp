@@ -203,7 +203,8 @@ TEST(LabHeatMap, CellColoursRunFromALightTintToTheAccent) {
 }
 
 // The scale runs through the cells' colours from the lowest score's text to
-// the highest's, with a swatch for the cells that were not run.
+// the highest's, with a swatch for the cells that were not run; its ends are
+// written with two decimals, as the Best line above writes the net profit.
 TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
     const ThemePalette dark = theme_by_name("Orvantis Dark");
     engine::HeatGrid grid;
@@ -214,8 +215,8 @@ TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
     RecordingPainter painter;
     const Rect room{{440, 10}, {800, 38}};
     paint_heat_legend(painter, dark, room, grid);
-    const auto low = text_rect(painter, heat_cell_text(-50.0));
-    const auto high = text_rect(painter, heat_cell_text(120.0));
+    const auto low = text_rect(painter, "\u221250.00");
+    const auto high = text_rect(painter, "120.00");
     const auto not_run = text_rect(painter, kHeatNotRun);
     ASSERT_TRUE(low && high && not_run);
     EXPECT_LT(low->max.x, high->min.x);
@@ -234,7 +235,7 @@ TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
     // Too narrow a room leaves out the "not run" swatch, then the whole scale.
     RecordingPainter narrow;
     paint_heat_legend(narrow, dark, {{room.max.x - (high->max.x - low->min.x) - 1.0f, room.min.y}, room.max}, grid);
-    EXPECT_TRUE(text_rect(narrow, heat_cell_text(120.0)));
+    EXPECT_TRUE(text_rect(narrow, "120.00"));
     EXPECT_FALSE(text_rect(narrow, kHeatNotRun));
     RecordingPainter none_fits;
     paint_heat_legend(none_fits, dark, {{room.max.x - 40.0f, room.min.y}, room.max}, grid);
@@ -609,8 +610,8 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
                    s.rect.min.x > choosers->max.x + 300.0f;
         });
     };
-    EXPECT_TRUE(in_scale(heat_cell_text(lowest))) << heat_cell_text(lowest);
-    EXPECT_TRUE(in_scale(heat_cell_text(best.score)));
+    EXPECT_TRUE(in_scale(heat_score_text(lowest))) << heat_score_text(lowest);
+    EXPECT_TRUE(in_scale(heat_score_text(best.score)));
     click_point(cell->center());
     EXPECT_EQ(app.lab_state.status, kLabApplied);
     const StudyEntry* study = find_study(app.active_slot.chart, strategy.study_id);

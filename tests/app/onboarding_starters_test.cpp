@@ -209,9 +209,9 @@ TEST(SymbolCard, PaintsTickerNamePriceAndChange) {
     EXPECT_TRUE(f.painter.of_kind(RecordingPainter::Kind::Shadow).empty());  // no halo asked for
 }
 
-// The sparkline's colour is the colour of the change the card prints: a
-// falling day is red even when the weeks behind it rose, and the other way.
-TEST(SymbolCard, TheSparklineTakesTheColourOfTheChangeShown) {
+// The sparkline is coloured by the way its own closes went, whatever the
+// day's change printed under it: weeks that rose draw green on a falling day.
+TEST(SymbolCard, TheSparklineTakesTheColourOfItsOwnWay) {
     const double rising[] = {100, 110, 120}, falling[] = {120, 110, 100};
     struct Case {
         const char* name;
@@ -219,10 +219,10 @@ TEST(SymbolCard, TheSparklineTakesTheColourOfTheChangeShown) {
         std::optional<std::pair<double, double>> prices;
         int slot;
     } cases[] = {
-        {"rising weeks, a falling day", rising, std::pair{99.4, 100.0}, kDown},
-        {"falling weeks, a rising day", falling, std::pair{102.11, 100.0}, kUp},
+        {"rising weeks, a falling day", rising, std::pair{99.4, 100.0}, kUp},
+        {"falling weeks, a rising day", falling, std::pair{102.11, 100.0}, kDown},
         {"rising weeks, a rising day", rising, std::pair{101.0, 100.0}, kUp},
-        {"an unchanged day", falling, std::pair{100.0, 100.0}, kUp},
+        {"falling weeks, an unchanged day", falling, std::pair{100.0, 100.0}, kDown},
         {"no quote: the line's own way", falling, std::nullopt, kDown},
         {"no previous close: the line's own way", rising, std::pair{99.0, 0.0}, kUp},
     };

@@ -2,6 +2,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/style.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/window/window.hpp"
 #include "tests/support/headless_frame.hpp"
 
@@ -91,6 +92,27 @@ TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
     ctx->InputEventsQueue.clear();
     freeze_raw_input(ctx);
     EXPECT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_MousePos}));
+}
+
+// A menu the program opens by a staged press of its control still opens
+// while the user's input is frozen for a still picture.
+TEST_F(Headless, FrozenInputKeepsAPressTheProgramStaged) {
+    ImGuiContext* ctx = ui.context();
+    stage_menu(ui.ui(), "menu");
+    const Rect control{{300, 300}, {340, 320}};
+    ui.frame([&] { click_staged_menu(ui.ui(), "menu", control, 0); });  // the control is measured
+    ui.frame([&] { click_staged_menu(ui.ui(), "menu", control, 0); });  // it stayed: pressed
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_A, true);                       // the user's
+    freeze_raw_input(ctx);
+    std::vector<int> kinds;
+    for (const auto& e : ctx->InputEventsQueue) kinds.push_back(e.Type);
+    ASSERT_EQ(kinds, (std::vector<int>{ImGuiInputEventType_MousePos, ImGuiInputEventType_MouseButton,
+                                       ImGuiInputEventType_MouseButton, ImGuiInputEventType_MousePos}));
+    EXPECT_EQ(ctx->InputEventsQueue[0].MousePos.PosX, 320.0f);
+    EXPECT_TRUE(ctx->InputEventsQueue[1].MouseButton.Down);
+    EXPECT_FALSE(ctx->InputEventsQueue[2].MouseButton.Down);
+    EXPECT_EQ(ctx->InputEventsQueue[3].MousePos.PosX, -FLT_MAX);  // then the pointer is gone
+    ctx->InputEventsQueue.clear();
 }
 
 TEST(WidgetVisuals, EachStateHasItsOwnColours) {
