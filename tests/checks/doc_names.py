@@ -102,8 +102,8 @@ STEMS = ("", ".hpp", ".cpp", ".h", ".py", ".sh", ".md")
 
 
 class Tree:
-    """The repository as a reference page is held against: its code files
-    (comments and texts blanked, read once), its components and its builds."""
+    """The repository as a reference page is held against: its code files,
+    its components and its builds."""
 
     def __init__(self, root):
         self.root = root
@@ -116,7 +116,8 @@ class Tree:
                     if name.endswith((".cpp", ".hpp", ".h", ".inc")):
                         full = os.path.join(folder, name)
                         with open(full, encoding="utf-8", errors="replace") as f:
-                            self.code[os.path.relpath(full, root)] = without_comments(f.read())
+                            self.code[os.path.relpath(full, root)] = f.read()
+        self.blanked = {}  # a file's code without its comments, made when a name is first looked for in it
         makefile = os.path.join(root, "Makefile")
         text = open(makefile, encoding="utf-8").read() if os.path.isfile(makefile) else ""
         self.builds = set(re.findall(r"^\w*BUILD\s*\?=\s*(\S+)", text, re.M))
@@ -166,8 +167,15 @@ class Tree:
         folder = NAMESPACE_FOLDERS.get(parts[0], parts[0] + "/" if parts[0] in self.tops else "")
         declared = re.compile(r"\b(?:struct|class|enum(?:\s+class)?|union|using|namespace|concept)\s+" + re.escape(name)
                               + r"\b|\b" + re.escape(name) + r"\s*(?:=[^=]|\{|;|\[)|#define\s+" + re.escape(name) + r"\b")
-        return any(declared.search(code) or defines(code, name, constructor=True)
-                   for path, code in self.code.items() if path.startswith(folder))
+        for path, raw in self.code.items():
+            if not path.startswith(folder) or name not in raw:
+                continue
+            if path not in self.blanked:
+                self.blanked[path] = without_comments(raw)
+            code = self.blanked[path]
+            if declared.search(code) or defines(code, name, constructor=True):
+                return True
+        return False
 
 
 def check_reference_page(tree, page):
