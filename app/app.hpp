@@ -175,7 +175,7 @@ public:
     NotesState& notes;
     std::optional<ModalDialog>& modal;
     DialogsState& dialogs;
-    std::shared_ptr<ExportImportPage>& export_page;  // the settings' export and import page (app/export)
+    std::shared_ptr<ExportImportPage>& export_page;  // the settings' export and import page (app/transfer)
     std::vector<std::string> dropped_files;          // onto the window in this frame
 
     // What each frame draws: AppWindow's frame (tests swap it).

@@ -135,7 +135,7 @@ struct AppStates {
     NotesState notes;
     std::optional<ModalDialog> modal;
     DialogsState dialogs;
-    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
+    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/transfer)
 };
 
 }  // namespace orv::app

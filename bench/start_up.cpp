@@ -4,7 +4,7 @@
 // makes for the renderer, making the application and drawing its first frame (on a toolkit
 // context without a window or GPU). Where a display is at hand, the whole
 // program to its first shown frame, beside its reference: a bare toolkit
-// window drawing one frame (tests/gl_smoke), whose window system and driver
+// window drawing one frame (tests/tools/gl_smoke.cpp), whose window system and driver
 // start-up the program pays as well.
 #include "app/app.hpp"
 #include "app/frame.hpp"

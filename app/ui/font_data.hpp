@@ -1,4 +1,4 @@
-// The font files compiled into the program, by the face names of app/fonts.hpp.
+// The font files compiled into the program, by the face names of app/ui/fonts.hpp.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // closes the window after 30 frames). tests/tools/window_check.cpp uses them.
 // ORVANTIS_ITEMS=<path> keeps the controls of the latest frame in that file,
 // so that a test driving the window through the X server finds them by what
-// they read (tests/tools/x_input_check.cpp).
+// they read (tests/x_input/x_input_check.cpp).
 // ORVANTIS_FRAME_LOG=<path> adds a line to that file for every frame drawn:
 // the milliseconds since the program started and why it was drawn, so that
 // a test of an idle window can tell whether anything woke it (the loop waits

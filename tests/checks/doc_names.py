@@ -10,7 +10,17 @@ fails on a named file that does not stand and on a function that its file
 does not define (a call or a declaration alone is not enough), with the
 page's line, so that a rename or a move mends the page in the same commit.
 
-    doc_names.py [--root DIR] PAGE ...
+A reference page (`--reference`: ARCHITECTURE, CONTRIBUTING, the README)
+uses backticks for words and commands too, so a function named alone is not
+read there. What it names must stand all the same: a file or a folder, at
+the top or inside one of the components (the page speaks of app/'s
+`chart/ui/pane.hpp`), or named without its suffix; a name qualified by its
+namespace (`base::url_authority`, `orv::test::EnvScope`) must be declared or
+defined in that namespace's folder; a program in a build folder must be
+built in a folder the Makefile builds (`build/tests/test_app`), by a
+program the build defines.
+
+    doc_names.py [--root DIR] [--reference] PAGE ...
 """
 
 import argparse
@@ -83,6 +93,120 @@ def defines(code, name, constructor=False):
     return False
 
 
+# A namespace's folder; a namespace not listed is looked for in the whole tree.
+NAMESPACE_FOLDERS = {"test": "tests/", "bench": "bench/"}
+FOREIGN = {"std", "nlohmann", "rc", "fmt", "ImGui", "boost"}
+QUALIFIED = re.compile(r"^((?:[A-Za-z_]\w*::)+~?[A-Za-z_]\w*)")
+PATH_WORD = re.compile(r"^[A-Za-z0-9_.-]+(?:/[A-Za-z0-9_.-]+)*/?$")
+STEMS = ("", ".hpp", ".cpp", ".h", ".py", ".sh", ".md")
+
+
+class Tree:
+    """The repository as a reference page is held against: its code files,
+    its components and its builds."""
+
+    def __init__(self, root):
+        self.root = root
+        self.tops = sorted(d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d))
+                           and not d.startswith((".", "build")) and d != "third_party")
+        self.code = {}
+        for top in self.tops:
+            for folder, _, names in os.walk(os.path.join(root, top)):
+                for name in names:
+                    if name.endswith((".cpp", ".hpp", ".h", ".inc")):
+                        full = os.path.join(folder, name)
+                        with open(full, encoding="utf-8", errors="replace") as f:
+                            self.code[os.path.relpath(full, root)] = f.read()
+        self.blanked = {}  # a file's code without its comments, made when a name is first looked for in it
+        makefile = os.path.join(root, "Makefile")
+        text = open(makefile, encoding="utf-8").read() if os.path.isfile(makefile) else ""
+        self.builds = set(re.findall(r"^\w*BUILD\s*\?=\s*(\S+)", text, re.M))
+        cmake = ""
+        for folder, _, names in os.walk(root):
+            inside = os.path.relpath(folder, root)
+            if inside != "." and inside.startswith((".", "build", "third_party")):
+                continue
+            for name in names:
+                if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                        cmake += f.read()
+        self.programs = set(re.findall(r"add_executable\(\s*([A-Za-z0-9_]+)", cmake))
+        for listed in re.findall(r"foreach\(\s*tool\s+([^)]*)\)", cmake):
+            self.programs.update(listed.split())
+
+    def path_stands(self, path):
+        # A page speaks of a component's folders by their names inside it
+        # (app/'s `chart/`, app/chart/'s `mod/`): two levels down are tried.
+        bases = [""] + [top + "/" for top in self.tops]
+        bases += [b + sub + "/" for b in bases[1:] for sub in sorted(os.listdir(os.path.join(self.root, b)))
+                  if os.path.isdir(os.path.join(self.root, b, sub))]
+        return any(os.path.exists(os.path.join(self.root, b + path.rstrip("/") + s)) for b in bases for s in STEMS)
+
+    def program_stands(self, name):
+        if name in self.programs:
+            return True
+        m = re.match(r"^test_(\w+)$", name)
+        return bool(m) and os.path.isdir(os.path.join(self.root, "tests", m.group(1)))
+
+    def build_path_fault(self, path):
+        first, _, rest = path.partition("/")
+        if first not in self.builds:
+            return f"{first}/ is no folder the Makefile builds into ({', '.join(sorted(self.builds))})"
+        program = rest.rstrip("/").split("/")[-1] if rest else ""
+        if program and "." not in program and not self.program_stands(program):
+            return f"the build defines no program {program}"
+        return None
+
+    def declares(self, qualified):
+        parts = qualified.split("::")
+        if parts[0] == "orv":
+            parts = parts[1:]
+        if not parts or parts[0] in FOREIGN:
+            return True
+        name = parts[-1].lstrip("~")
+        folder = NAMESPACE_FOLDERS.get(parts[0], parts[0] + "/" if parts[0] in self.tops else "")
+        declared = re.compile(r"\b(?:struct|class|enum(?:\s+class)?|union|using|namespace|concept)\s+" + re.escape(name)
+                              + r"\b|\b" + re.escape(name) + r"\s*(?:=[^=]|\{|;|\[)|#define\s+" + re.escape(name) + r"\b")
+        for path, raw in self.code.items():
+            if not path.startswith(folder) or name not in raw:
+                continue
+            if path not in self.blanked:
+                self.blanked[path] = without_comments(raw)
+            code = self.blanked[path]
+            if declared.search(code) or defines(code, name, constructor=True):
+                return True
+        return False
+
+
+def check_reference_page(tree, page):
+    """The faults of a reference page, each with its line, and the count of what it names."""
+    faults, files, names = [], 0, 0
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    text = re.sub(r"```.*?```", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    for m in SPAN.finditer(text):
+        span = re.sub(r"\s+", " ", m.group(1)).strip()
+        where = f"{page}:{text.count(chr(10), 0, m.start()) + 1}: `{span}`"
+        qualified = QUALIFIED.match(span)
+        if qualified and "/" not in span:
+            names += 1
+            if not tree.declares(qualified.group(1)):
+                faults.append(f"{where}: nothing in the tree declares {qualified.group(1)}")
+            continue
+        for word in span.split():
+            word = re.sub(r"[,;:)]+$", "", word)
+            if "/" not in word or not PATH_WORD.match(word) or word.startswith(("/", "~", ".")):
+                continue
+            files += 1
+            if word.split("/", 1)[0].startswith("build"):
+                fault = tree.build_path_fault(word)
+                if fault:
+                    faults.append(f"{where}: {fault}")
+            elif not tree.path_stands(word):
+                faults.append(f"{where}: {word} does not stand")
+    return faults, files, names
+
+
 def check_page(root, page):
     """The faults of one page, each with its line, and the count of what it names."""
     faults, files, functions = [], 0, 0
@@ -135,13 +259,19 @@ def main(argv):
     parser = argparse.ArgumentParser(description="The files and functions a docs page names, held against the tree.")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
                         help="the repository's top folder (default: the one holding this script)")
+    parser.add_argument("--reference", action="store_true",
+                        help="the pages are reference pages: paths, qualified names and build paths are checked")
     parser.add_argument("pages", nargs="+", metavar="PAGE")
     args = parser.parse_args(argv)
     worst = 0
+    tree = Tree(args.root) if args.reference else None
     for page in args.pages:
         full = page if os.path.isabs(page) else os.path.join(args.root, page)
         try:
-            faults, files, functions = check_page(args.root, full)
+            if tree:
+                faults, files, functions = check_reference_page(tree, full)
+            else:
+                faults, files, functions = check_page(args.root, full)
         except OSError as e:
             print(f"doc names: {e}", file=sys.stderr)
             return 2
@@ -152,7 +282,8 @@ def main(argv):
                 print("  " + fault.replace(full, shown, 1))
             worst = 1
         else:
-            print(f"{shown}: {files} files and {functions} functions named, every one found")
+            kinds = "names" if tree else "functions"
+            print(f"{shown}: {files} files and {functions} {kinds} named, every one found")
     return worst
 
 

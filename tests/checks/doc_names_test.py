@@ -66,14 +66,48 @@ CASES = [
 ]
 
 
-def run_check(page):
+# A reference page's names: paths (inside a component too), qualified names
+# and build paths, while words in backticks pass.
+REFERENCE_TREE = {
+    "Makefile": "BUILD ?= build\nASAN_BUILD ?= build-asan\n",
+    "CMakeLists.txt": "add_executable(orvantis app/main.cpp)\n",
+    "tests/CMakeLists.txt": "foreach(tool pine_corpus study_run)\nendforeach()\n",
+    "tests/data/hub_test.cpp": "",
+    "app/chart/mod/bars.cpp": "namespace orv::app { struct Chart { int uid = 0; }; }\n",
+    "base/url.hpp": "namespace orv::base {\nstd::string url_host(std::string_view url);\n"
+                    "inline constexpr int kLimit = 3;\n}\n",
+    "base/url.cpp": "namespace orv::base { std::string url_host(std::string_view url) { return {}; } }\n",
+    "tests/support/env.hpp": "namespace orv::test { class EnvScope {}; }\n",
+}
+
+REFERENCE_CASES = [
+    ("what stands passes",
+     "`base/url.hpp`, `chart/mod/`, `mod/bars.cpp`, `base/url`, `base::url_host`, `base::kLimit`, `app::Chart::uid`, "
+     "`orv::test::EnvScope`, `std::string`, `build/orvantis --help`, `build/tests/pine_corpus DIR`, "
+     "`build-asan/tests/test_data`, `make test`, `and`, `run_hub_loop`\n", 0, ["every one found"]),
+    ("a path that does not stand fails", "\nsee `app/chart/gone.cpp`\n", 1,
+     ["page.md:2: `app/chart/gone.cpp`: app/chart/gone.cpp does not stand"]),
+    ("a qualified name nothing declares fails", "`base::url_hostname`\n", 1,
+     ["nothing in the tree declares base::url_hostname"]),
+    ("a qualified name only another component declares fails", "`app::url_host`\n", 1,
+     ["nothing in the tree declares app::url_host"]),
+    ("a build folder no target builds into fails", "`build-dev/tests/pine_corpus`\n", 1,
+     ["build-dev/ is no folder the Makefile builds into"]),
+    ("a program the build does not define fails", "`build/tests/pine_corpse`\n", 1,
+     ["the build defines no program pine_corpse"]),
+    ("a test program of a component the tests lack fails", "`build/tests/test_lab`\n", 1,
+     ["the build defines no program test_lab"]),
+]
+
+
+def run_check(page, tree=None, reference=False):
     with tempfile.TemporaryDirectory() as root:
-        for path, text in {**TREE, "docs/page.md": page}.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        for path, text in {**(tree or TREE), "docs/page.md": page}.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root, "docs/page.md"], capture_output=True,
-                              text=True, timeout=120)
+        done = subprocess.run([sys.executable, CHECK, "--root", root] + (["--reference"] if reference else [])
+                              + ["docs/page.md"], capture_output=True, text=True, timeout=120)
         return done.returncode, done.stdout + done.stderr
 
 
@@ -82,6 +116,14 @@ class DocNamesCheck(unittest.TestCase):
         for name, page, status, texts in CASES:
             with self.subTest(name):
                 code, out = run_check(page)
+                self.assertEqual(code, status, out)
+                for text in texts:
+                    self.assertIn(text, out)
+
+    def test_reference_cases(self):
+        for name, page, status, texts in REFERENCE_CASES:
+            with self.subTest(name):
+                code, out = run_check(page, REFERENCE_TREE, reference=True)
                 self.assertEqual(code, status, out)
                 for text in texts:
                     self.assertIn(text, out)
