@@ -1,6 +1,6 @@
 #include "series/civil_date.hpp"
 
-#include <date/tz.h>
+#include "core/zone_rules.hpp"
 
 namespace orv::series {
 
@@ -13,7 +13,7 @@ std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
     if (seconds < kMinSeconds || seconds > kMaxSeconds) return std::nullopt;
     try {
         const date::sys_seconds t{std::chrono::seconds{seconds}};
-        const date::sys_info info = zone_->get_info(t);
+        const date::sys_info info = core::zone_info(*zone_, t);
         begin_ = info.begin.time_since_epoch().count();
         end_ = info.end.time_since_epoch().count();
         offset_ = info.offset.count();
@@ -25,7 +25,7 @@ std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
 
 std::optional<std::int64_t> local_day_in(ZoneOffsets& zone, std::int64_t ms) {
     if (!has_civil_date(ms)) return std::nullopt;
-    const std::int64_t seconds = ms / 1000;  // toward zero, as the offset look-up takes it
+    const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);  // the second that holds the instant
     const auto offset = zone.offset_at(seconds);
     if (!offset) return std::nullopt;
     const std::int64_t local_ms = ms + *offset * 1000;

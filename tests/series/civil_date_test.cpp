@@ -85,6 +85,27 @@ TEST(CivilDate, LeapYearsAndFloorDays) {
     for (const Floor& f : floors) EXPECT_EQ(floor_days(f.ms), f.days) << f.ms;
 }
 
+// The local day of an instant past 2037, the last change a zone file lists:
+// the zone's daylight time goes on by the rule the file closes with.
+TEST(ZoneOffsets, DaysPast2037KeepTheZonesDaylightTime) {
+    struct Case {
+        const char* zone;
+        std::int64_t ms;
+        CivilDate date;
+    } cases[] = {
+        // 2038-03-15 04:30 UTC: 00:30 in New York's summer time, not 23:30 the day before.
+        {"America/New_York", 2'152'240'200'000, {2038, 3, 15}},
+        // 2038-07-01 13:30 UTC: 23:30 in Sydney's winter, not 00:30 the day after.
+        {"Australia/Sydney", 2'161'603'800'000, {2038, 7, 1}},
+        // 2090-07-01 23:30 UTC: 00:30 in London's summer.
+        {"Europe/London", 3'802'635'000'000, {2090, 7, 2}},
+    };
+    for (const auto& c : cases) {
+        ZoneOffsets zone(core::find_zone(c.zone));
+        EXPECT_EQ(civil_date_in(zone, c.ms), c.date) << c.zone << " " << c.ms;
+    }
+}
+
 // The look-up by reference gives what the optional one gives, through the
 // changes of the clocks, jumps back and instants no calendar holds, each
 // state caching its own periods.
