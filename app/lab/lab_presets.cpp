@@ -29,7 +29,7 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     const std::string_view exchange = core::symbol_exchange(id);
     const bool india = core::is_indian_exchange(exchange);
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
-    s.timezone = core::exchange_time_zone(id, kind);
+    s.timezone = core::exchange_time_zone(id);
     const std::string_view ticker = core::symbol_ticker(id);
     s.tick_size = exchange == "NSE" ? 0.05
                   : exchange == "BINANCE" && ticker.ends_with("USDT")

@@ -2,7 +2,6 @@
 
 #include "app/ui/icons.hpp"
 #include "core/catalogues.hpp"
-#include "core/markets.hpp"
 
 namespace orv::app {
 namespace {
@@ -71,7 +70,7 @@ core::Symbol make_starter_symbol(std::string_view id, std::string_view descripti
     s.currency = currency;
     s.tick_size = tick_size;
     s.min_qty = 0.0;
-    s.timezone = core::exchange_time_zone(id, kind);
+    s.timezone = core::exchange_time_zone(id);
     return s;
 }
 

@@ -13,7 +13,7 @@
 #include "app/layout_ops.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_plot.hpp"
@@ -105,9 +105,7 @@ constexpr Pick kPicks[] = {{"rsi", 14}, {"rsi", 21}, {"sma", 0}, {"volume", 0}};
 constexpr const char* kSymbols[2][2] = {{"BINANCE:BTCUSDT", "NASDAQ:AAPL"}, {"BINANCE:BTCUSDT", "NYSE:IBM"}};
 // A symbol's record as the program makes it, in its exchange's zone (as a
 // stored record also reads).
-core::Symbol record_of(const char* id) {
-    return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id, core::AssetClass::Stock)));
-}
+core::Symbol record_of(const char* id) { return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id))); }
 
 // What the sequence made an alert for, apart from the program's own records.
 struct Made {

@@ -97,10 +97,18 @@ TEST(SearchCatalog, BuiltInCatalogue) {
         const char* description;
         const char* zone;
     } kept[] = {
-        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},  {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
-        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},    {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
-        {"COMEX:GC1!", "Gold", "America/New_York"},         {"NYMEX:CL1!", "Crude Oil WTI", "America/New_York"},
-        {"CME:ES1!", "E-mini S&P 500", "America/New_York"}, {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
+        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},
+        {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
+        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},
+        {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
+        {"COMEX:GC1!", "Gold", "UTC"},
+        {"NYMEX:CL1!", "Crude Oil WTI", "UTC"},
+        {"FX:EURUSD", "Euro / U.S. Dollar", "UTC"},
+        {"CBOT:ZC1!", "Corn", "America/New_York"},
+        {"OANDA:XAUUSD", "Gold Spot / U.S. Dollar", "America/New_York"},
+        {"TVC:DXY", "U.S. Dollar Index", "America/New_York"},
+        {"CME:ES1!", "E-mini S&P 500", "America/New_York"},
+        {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
     };
     for (const auto& k : kept) {
         SCOPED_TRACE(k.id);
