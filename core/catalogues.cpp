@@ -241,24 +241,43 @@ std::vector<Symbol> popular_symbols() {
 }
 
 namespace {
-constexpr std::string_view kCryptoMajorBases[] = {"BTC",  "ETH", "SOL", "BNB", "XRP", "ADA",  "DOGE", "AVAX",
-                                                  "LINK", "DOT", "TRX", "LTC", "BCH", "NEAR", "ATOM", "UNI",
-                                                  "ETC",  "APT", "ARB", "OP",  "SUI", "FIL",  "INJ",  "AAVE"};
+constexpr CryptoMajor kCryptoMajors[] = {
+    {"BTC", "Bitcoin"},
+    {"ETH", "Ethereum"},
+    {"SOL", "Solana"},
+    {"BNB", "BNB"},
+    {"XRP", "XRP"},
+    {"ADA", "Cardano"},
+    {"DOGE", "Dogecoin"},
+    {"AVAX", "Avalanche"},
+    {"LINK", "Chainlink"},
+    {"DOT", "Polkadot"},
+    {"TRX", "TRON"},
+    {"LTC", "Litecoin"},
+    {"BCH", "Bitcoin Cash"},
+    {"NEAR", "NEAR Protocol"},
+    {"ATOM", "Cosmos"},
+    {"UNI", "Uniswap"},
+    {"ETC", "Ethereum Classic"},
+    {"APT", "Aptos"},
+    {"ARB", "Arbitrum"},
+    {"OP", "Optimism"},
+    {"SUI", "Sui"},
+    {"FIL", "Filecoin"},
+    {"INJ", "Injective"},
+    {"AAVE", "Aave"},
+};
 }  // namespace
 
-std::span<const std::string_view> crypto_major_bases() { return kCryptoMajorBases; }
+std::span<const CryptoMajor> crypto_majors() { return kCryptoMajors; }
 
-std::vector<Symbol> crypto_major_pairs() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(kCryptoMajorBases));
-    for (std::string_view base : kCryptoMajorBases) {
-        Symbol s = default_symbol_info("BINANCE:" + std::string(base) + "USDT");
-        s.currency = "USDT";
-        s.tick_size = crypto_pair_tick(base);
-        out.push_back(std::move(s));
-    }
-    return out;
+Symbol crypto_major_pair(const CryptoMajor& major) {
+    const std::string id = "BINANCE:" + std::string(major.base) + "USDT";
+    return make(id, std::string(major.name) + " / TetherUS", AssetClass::Crypto, "USDT", crypto_pair_tick(major.base),
+                exchange_time_zone(id));
 }
+
+std::vector<Symbol> crypto_major_pairs() { return symbols_from(kCryptoMajors, crypto_major_pair); }
 
 double crypto_pair_tick(std::string_view base) {
     // Coins worth well under a dollar on the exchange quote four decimals.

@@ -57,10 +57,15 @@ std::vector<Symbol> popular_symbols();
 // pair carries one tick, and the demo one price, in every list it is in.
 double crypto_pair_tick(std::string_view base);
 
-// The base assets of the crypto majors (the lab's and screener's universe),
-// and their pairs against USDT on Binance, which the symbol search knows
-// without the exchange's list (the demo, before the first download).
-std::span<const std::string_view> crypto_major_bases();
+// The crypto majors (the lab's and screener's universe, onboarding's crypto
+// starters), and their pairs against USDT on Binance ("Dogecoin / TetherUS"),
+// which the symbol search knows without the exchange's list (the demo,
+// before the first download).
+struct CryptoMajor {
+    std::string_view base, name;
+};
+std::span<const CryptoMajor> crypto_majors();
+Symbol crypto_major_pair(const CryptoMajor& major);
 std::vector<Symbol> crypto_major_pairs();
 
 // The keyword of a commodity's built-in icon ("gold", "wti", ...), or nothing.

@@ -43,8 +43,8 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
 std::vector<SymbolPreset> lab_symbol_presets() {
     std::vector<SymbolPreset> out(3);
     out[0].name = "Crypto majors";
-    for (auto base : core::crypto_major_bases())
-        out[0].symbols.push_back(lab_preset_meta("BINANCE:" + std::string(base) + "USDT", core::AssetClass::Crypto));
+    for (const core::Symbol& pair : core::crypto_major_pairs())
+        out[0].symbols.push_back(lab_preset_meta(pair.id, core::AssetClass::Crypto));
     out[1].name = "US large caps";
     for (auto id : kUsIds) out[1].symbols.push_back(lab_preset_meta(id, core::AssetClass::Stock));
     out[2].name = "Indian large caps";

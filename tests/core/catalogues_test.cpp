@@ -164,5 +164,31 @@ TEST(Catalogues, EveryListedRecordHasItsSymbolsZone) {
     }
 }
 
+// Every built-in record fills its seven fields: a pair is found by its
+// coin's name too.
+TEST(Catalogues, CryptoMajorsCarryTheirNames) {
+    const auto pairs = crypto_major_pairs();
+    ASSERT_EQ(pairs.size(), crypto_majors().size());
+    for (const Symbol& s : pairs) {
+        EXPECT_TRUE(s.id.starts_with("BINANCE:") && s.id.ends_with("USDT")) << s.id;
+        EXPECT_TRUE(s.description.ends_with(" / TetherUS")) << s.id;
+        EXPECT_GT(s.description.size(), std::string_view(" / TetherUS").size()) << s.id;
+        EXPECT_EQ(s.kind, AssetClass::Crypto) << s.id;
+        EXPECT_EQ(s.currency, "USDT") << s.id;
+        EXPECT_GT(s.tick_size, 0.0) << s.id;
+        EXPECT_EQ(s.min_qty, 0.0) << s.id;
+        EXPECT_EQ(s.timezone, "UTC") << s.id;
+    }
+    const auto doge =
+        std::find_if(pairs.begin(), pairs.end(), [](const Symbol& s) { return s.id == "BINANCE:DOGEUSDT"; });
+    ASSERT_NE(doge, pairs.end());
+    EXPECT_EQ(doge->description, "Dogecoin / TetherUS");
+    EXPECT_EQ(doge->tick_size, 0.0001);
+    // The majors the popular list holds too are named as it names them.
+    for (const Symbol& p : popular_symbols())
+        for (const Symbol& s : pairs)
+            if (s.id == p.id) EXPECT_EQ(s.description, p.description) << s.id;
+}
+
 }  // namespace
 }  // namespace orv::core

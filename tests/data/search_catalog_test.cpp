@@ -8,6 +8,7 @@
 
 #include "core/catalogues.hpp"
 #include "data/constituents.hpp"
+#include "data/search_match.hpp"
 #include "data/symbol_dir.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -126,6 +127,36 @@ TEST(SearchCatalog, BuiltInCatalogue) {
     }
     ASSERT_NE(find_id(cat, "BINANCE:DOGEUSDT"), nullptr);
     EXPECT_EQ(find_id(cat, "BINANCE:DOGEUSDT")->tick_size, 0.0001);
+}
+
+// Every built-in record fills all seven fields, in its symbol's one zone.
+TEST(SearchCatalog, EveryBuiltInRecordIsWhole) {
+    for (const auto& s : search_catalog(std::nullopt)) {
+        SCOPED_TRACE(s.id);
+        EXPECT_NE(s.id.find(':'), std::string::npos);
+        EXPECT_FALSE(s.description.empty());
+        EXPECT_FALSE(s.currency.empty());
+        EXPECT_GT(s.tick_size, 0.0);
+        EXPECT_EQ(s.min_qty, 0.0);
+        EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id));
+    }
+}
+
+// A crypto major is found by its ticker and by its coin's name.
+TEST(SearchCatalog, AMajorIsFoundByItsName) {
+    const auto cat = search_catalog(std::nullopt);
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"DOGE", "BINANCE:DOGEUSDT"},      {"DOGECOIN", "BINANCE:DOGEUSDT"}, {"CARDANO", "BINANCE:ADAUSDT"},
+        {"CHAINLINK", "BINANCE:LINKUSDT"}, {"POLKADOT", "BINANCE:DOTUSDT"},  {"BITCOIN CASH", "BINANCE:BCHUSDT"},
+    };
+    for (const auto& [query, id] : cases) {
+        std::vector<ScoredMatch> matches;
+        for (const auto& s : cat)
+            if (const auto score = match_score(s, query)) matches.push_back({*score, s});
+        const auto shown = rank_matches(std::move(matches));
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const core::Symbol& s) { return s.id == id; }))
+            << query;
+    }
 }
 
 TEST(SearchCatalog, DirectoryRowsJoinWithoutReplacingBuiltIns) {
