@@ -39,7 +39,11 @@ double min_skip_nan(double a, double b) {
 class DayNumbers {
 public:
     explicit DayNumbers(const date::time_zone* zone) : offsets_(zone) {}
-    std::int64_t of(std::int64_t t) { return series::local_day_in(offsets_, t).value_or(floor_div(t, kDayMs)); }
+    std::int64_t of(std::int64_t t) {
+        std::int64_t offset = 0;  // none outside the dated range
+        if (series::has_civil_date(t) && offsets_.offset_ms_into(t, offset)) return floor_div(t + offset, kDayMs);
+        return floor_div(t, kDayMs);
+    }
 
 private:
     series::ZoneOffsets offsets_;

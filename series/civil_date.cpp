@@ -2,14 +2,22 @@
 
 #include "core/zone_rules.hpp"
 
+#include <algorithm>
+
 namespace orv::series {
 
 std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
-    if (zone_ == nullptr) return 0;
-    if (seconds >= begin_ && seconds < end_) return offset_;
     // The library's range: keep well inside what its calendar types hold.
     constexpr std::int64_t kMinSeconds = -377'705'116'800;
     constexpr std::int64_t kMaxSeconds = 253'402'300'799;
+    if (zone_ == nullptr) {
+        begin_ = kMinSeconds;
+        end_ = kMaxSeconds + 1;
+        begin_ms_ = begin_ * 1000;
+        end_ms_ = end_ * 1000;
+        return 0;
+    }
+    if (seconds >= begin_ && seconds < end_) return offset_;
     if (seconds < kMinSeconds || seconds > kMaxSeconds) return std::nullopt;
     try {
         const date::sys_seconds t{std::chrono::seconds{seconds}};
@@ -17,6 +25,8 @@ std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
         begin_ = info.begin.time_since_epoch().count();
         end_ = info.end.time_since_epoch().count();
         offset_ = info.offset.count();
+        begin_ms_ = std::max(begin_, kMinSeconds) * 1000;
+        end_ms_ = std::min(end_, kMaxSeconds + 1) * 1000;
         return offset_;
     } catch (const std::exception&) {
         return std::nullopt;
