@@ -187,7 +187,9 @@ TEST(Catalogues, CryptoMajorsCarryTheirNames) {
     // The majors the popular list holds too are named as it names them.
     for (const Symbol& p : popular_symbols())
         for (const Symbol& s : pairs)
-            if (s.id == p.id) EXPECT_EQ(s.description, p.description) << s.id;
+            if (s.id == p.id) {
+                EXPECT_EQ(s.description, p.description) << s.id;
+            }
 }
 
 }  // namespace
