@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "core/tick.hpp"
+#include "core/zone_rules.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/date.h>
@@ -161,7 +162,7 @@ std::string format_bar_time(std::int64_t t, core::TimeUnit unit, const date::tim
     auto secs = floor<seconds>(tp);
     try {
         if (intraday && zone) {
-            auto local = zone->to_local(secs);
+            auto local = core::zone_to_local(*zone, secs);
             return date::format(pattern, local);
         }
         return date::format(pattern, secs);

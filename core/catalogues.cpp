@@ -34,6 +34,11 @@ constexpr FuturesRow futures_rows[] = {
     {"CME:LE1!", "Live Cattle", "USX", 0.025},
 };
 
+constexpr FuturesRow equity_index_rows[] = {
+    {"CME:ES1!", "E-mini S&P 500", "USD", 0.25},
+    {"CME:NQ1!", "E-mini Nasdaq-100", "USD", 0.25},
+};
+
 struct SpotRow {
     std::string_view ticker, description;
     double tick;
@@ -126,6 +131,21 @@ constexpr Keyword keywords[] = {
     {"LE", "cattle"},
 };
 
+// The zone of a record made from an id alone: the U.S. and India keep their
+// own, as do the markets of the world indices; the futures and currency
+// markets, which trade around the clock, and crypto and the rest keep UTC.
+std::string_view exchange_zone(std::string_view id) {
+    // A term's exchange, not a symbol id's: a text without a colon is taken
+    // whole, so a bare "NSE" trades in India where symbol_exchange gives none.
+    const Market m = market_of_exchange(id.substr(0, id.find(':')), AssetClass::Stock);
+    switch (m) {
+        case Market::Crypto:
+        case Market::FuturesFx:
+        case Market::Other: return "UTC";
+        default: return market_zone_name(m);
+    }
+}
+
 Symbol make(std::string_view id, std::string_view description, AssetClass kind, std::string_view currency, double tick,
             std::string_view zone) {
     Symbol s;
@@ -151,6 +171,24 @@ std::vector<Symbol> symbols_from(const Row (&rows)[N], ToSymbol to_symbol) {
 
 std::span<const WorldIndex> world_index_table() { return world_rows; }
 
+std::string_view exchange_time_zone(std::string_view symbol_id) {
+    // The lists in the order the symbol search takes them, so that the record
+    // a search finds and the zone a record made anywhere else gets agree.
+    for (const auto& r : popular_rows)
+        if (r.id == symbol_id) return exchange_zone(symbol_id);
+    for (const auto& r : futures_rows)
+        if (r.id == symbol_id) return ny;
+    for (const auto& r : equity_index_rows)
+        if (r.id == symbol_id) return ny;
+    if (symbol_id.starts_with("OANDA:")) {
+        for (const auto& r : spot_rows)
+            if (r.ticker == symbol_id.substr(6)) return ny;
+    }
+    for (const auto& r : world_rows)
+        if (r.id == symbol_id) return r.zone;
+    return exchange_zone(symbol_id);
+}
+
 std::optional<std::string_view> world_index_yahoo_ticker(std::string_view id) {
     for (const auto& row : world_rows) {
         if (row.id == id) return row.yahoo_ticker;
@@ -160,21 +198,23 @@ std::optional<std::string_view> world_index_yahoo_ticker(std::string_view id) {
 
 Symbol futures_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
                            std::string_view currency, double tick_size) {
-    return make(id, description, kind, currency, tick_size, ny);
+    return make(id, description, kind, currency, tick_size, exchange_time_zone(id));
 }
 
 std::vector<Symbol> equity_index_futures() {
-    return {futures_symbol_info("CME:ES1!", "E-mini S&P 500", AssetClass::Futures, "USD", 0.25),
-            futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", AssetClass::Futures, "USD", 0.25)};
+    return symbols_from(equity_index_rows, [](const FuturesRow& r) {
+        return futures_symbol_info(r.id, r.description, AssetClass::Futures, r.currency, r.tick);
+    });
 }
 
 Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size) {
-    return make("OANDA:" + std::string(ticker), description, AssetClass::Commodity, "USD", tick_size, ny);
+    const std::string id = "OANDA:" + std::string(ticker);
+    return make(id, description, AssetClass::Commodity, "USD", tick_size, exchange_time_zone(id));
 }
 
 Symbol catalogue_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
                              std::string_view currency, double tick_size) {
-    return make(id, description, kind, currency, tick_size, exchange_time_zone(id, kind));
+    return make(id, description, kind, currency, tick_size, exchange_time_zone(id));
 }
 
 std::vector<Symbol> commodity_futures() {
@@ -190,7 +230,7 @@ std::vector<Symbol> spot_commodities() {
 
 std::vector<Symbol> world_index_symbols() {
     return symbols_from(world_rows, [](const WorldIndex& r) {
-        return make(r.id, r.name, AssetClass::Index, r.currency, r.tick_size, r.zone);
+        return make(r.id, r.name, AssetClass::Index, r.currency, r.tick_size, exchange_time_zone(r.id));
     });
 }
 
@@ -201,24 +241,43 @@ std::vector<Symbol> popular_symbols() {
 }
 
 namespace {
-constexpr std::string_view kCryptoMajorBases[] = {"BTC",  "ETH", "SOL", "BNB", "XRP", "ADA",  "DOGE", "AVAX",
-                                                  "LINK", "DOT", "TRX", "LTC", "BCH", "NEAR", "ATOM", "UNI",
-                                                  "ETC",  "APT", "ARB", "OP",  "SUI", "FIL",  "INJ",  "AAVE"};
+constexpr CryptoMajor kCryptoMajors[] = {
+    {"BTC", "Bitcoin"},
+    {"ETH", "Ethereum"},
+    {"SOL", "Solana"},
+    {"BNB", "BNB"},
+    {"XRP", "XRP"},
+    {"ADA", "Cardano"},
+    {"DOGE", "Dogecoin"},
+    {"AVAX", "Avalanche"},
+    {"LINK", "Chainlink"},
+    {"DOT", "Polkadot"},
+    {"TRX", "TRON"},
+    {"LTC", "Litecoin"},
+    {"BCH", "Bitcoin Cash"},
+    {"NEAR", "NEAR Protocol"},
+    {"ATOM", "Cosmos"},
+    {"UNI", "Uniswap"},
+    {"ETC", "Ethereum Classic"},
+    {"APT", "Aptos"},
+    {"ARB", "Arbitrum"},
+    {"OP", "Optimism"},
+    {"SUI", "Sui"},
+    {"FIL", "Filecoin"},
+    {"INJ", "Injective"},
+    {"AAVE", "Aave"},
+};
 }  // namespace
 
-std::span<const std::string_view> crypto_major_bases() { return kCryptoMajorBases; }
+std::span<const CryptoMajor> crypto_majors() { return kCryptoMajors; }
 
-std::vector<Symbol> crypto_major_pairs() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(kCryptoMajorBases));
-    for (std::string_view base : kCryptoMajorBases) {
-        Symbol s = default_symbol_info("BINANCE:" + std::string(base) + "USDT");
-        s.currency = "USDT";
-        s.tick_size = crypto_pair_tick(base);
-        out.push_back(std::move(s));
-    }
-    return out;
+Symbol crypto_major_pair(const CryptoMajor& major) {
+    const std::string id = "BINANCE:" + std::string(major.base) + "USDT";
+    return make(id, std::string(major.name) + " / TetherUS", AssetClass::Crypto, "USDT", crypto_pair_tick(major.base),
+                exchange_time_zone(id));
 }
+
+std::vector<Symbol> crypto_major_pairs() { return symbols_from(kCryptoMajors, crypto_major_pair); }
 
 double crypto_pair_tick(std::string_view base) {
     // Coins worth well under a dollar on the exchange quote four decimals.

@@ -110,14 +110,7 @@ Market market_of_symbol_id(std::string_view id, AssetClass kind) {
 
 Market market_of_symbol(const Symbol& symbol) { return market_of_symbol_id(symbol.id, symbol.kind); }
 
-std::string_view exchange_time_zone(std::string_view symbol_id, AssetClass kind) {
-    for (const auto& s : special_ids) {
-        if (s.code == symbol_id) return info_of(s.market).zone;
-    }
-    // A term's exchange, not a symbol id's: a text without a colon is taken
-    // whole, so a bare "NSE" trades in India where symbol_exchange gives none.
-    return info_of(market_of_exchange(symbol_id.substr(0, symbol_id.find(':')), kind)).zone;
-}
+std::string_view market_zone_name(Market m) { return info_of(m).zone; }
 
 std::string_view market_city(Market m) { return info_of(m).city; }
 std::string_view market_exchange_name(Market m) { return info_of(m).exchange; }

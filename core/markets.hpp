@@ -50,11 +50,8 @@ bool is_indian_exchange(std::string_view code);
 // U.S. market (indices, options, brokers) is one.
 bool is_us_stock_exchange(std::string_view code);
 
-// The IANA name of the zone the symbol's exchange keeps its hours in: the zone
-// of its market, found from its special id or from its exchange code (the text
-// before the first ':', the whole text when there is none). A symbol record's
-// `timezone` takes this, so the record, the sessions and the chart agree.
-std::string_view exchange_time_zone(std::string_view symbol_id, AssetClass kind = AssetClass::Stock);
+// The IANA name of the zone a market's calendar is stated in.
+std::string_view market_zone_name(Market m);
 
 // The zone from the time-zone database; UTC when the database lacks it.
 const date::time_zone* market_time_zone(Market m);

@@ -1,5 +1,7 @@
 #include "core/sessions.hpp"
 
+#include "core/zone_rules.hpp"
+
 #include <date/tz.h>
 
 #include <array>
@@ -28,7 +30,7 @@ struct LocalMoment {
 std::optional<LocalMoment> local_moment(const date::time_zone* zone, std::int64_t t) {
     if (!in_range(t)) return std::nullopt;
     const date::sys_time<milliseconds> st{milliseconds{t}};
-    const auto local = zone ? zone->to_local(st) : date::local_time<milliseconds>{milliseconds{t}};
+    const auto local = zone ? zone_to_local(*zone, st) : date::local_time<milliseconds>{milliseconds{t}};
     const auto day = date::floor<date::days>(local);
     const date::year_month_day ymd{day};
     const auto minutes = date::floor<std::chrono::minutes>(local - day).count();
@@ -95,7 +97,7 @@ std::optional<std::int64_t> local_civil_time(const date::time_zone* zone, CivilD
     if (zone) {
         // Unique, gap and overlap all take the offset in force before the
         // moment: a gap moves later by its length, an overlap takes the earlier instant.
-        offset = zone->get_info(local).first.offset;
+        offset = zone_local_info(*zone, local).first.offset;
     }
     const std::int64_t ms = duration_cast<milliseconds>((local.time_since_epoch() - offset)).count();
     if (!in_range(ms)) return std::nullopt;

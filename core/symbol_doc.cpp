@@ -1,8 +1,6 @@
 // The saved form of `Symbol`.
 #include "core/symbol_doc.hpp"
 
-#include "core/markets.hpp"
-
 namespace orv::core {
 namespace {
 
@@ -34,13 +32,9 @@ std::span<const std::string_view> variant_names(AssetClass) { return asset_class
 
 bool read_json(Reader& r, Symbol& s) {
     s = Symbol{};  // `min_qty` 0 and `timezone` "UTC" when absent
-    if (!read_record(r, s, symbol_record)) return false;
-    // A symbol whose exchange keeps a zone reads in that zone, whatever the
-    // record was stored with, so that one symbol never reads in two zones (a
-    // record stored before its exchange's zone was known kept UTC). Any other
-    // keeps the zone its source gave.
-    if (market_of_symbol_id(s.id, s.kind) != Market::Other) s.timezone = std::string(exchange_time_zone(s.id, s.kind));
-    return true;
+    // A stored zone is kept: it is the one the record's source gave, and the
+    // one its bars, alerts and drawings were read in.
+    return read_record(r, s, symbol_record);
 }
 
 void write_json(Writer& w, const Symbol& s) { write_record(w, s, symbol_record); }

@@ -1,6 +1,6 @@
 #include "data/builder.hpp"
 
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 #include "data/credentials.hpp"
 #include "data/demo.hpp"
@@ -86,7 +86,7 @@ std::shared_ptr<ExpressionSource> build_expression_source(const std::vector<Inde
     components.reserve(texts.size());
     for (const auto& t : texts) {
         core::Symbol s = core::default_symbol_info(t);
-        s.timezone = std::string(core::exchange_time_zone(t, s.kind));
+        s.timezone = std::string(core::exchange_time_zone(t));
         SourcePtr src = data_source_for(s, demo);
         components.push_back({std::move(s), std::move(src)});
     }

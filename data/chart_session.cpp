@@ -1,6 +1,7 @@
 #include "data/chart_session.hpp"
 
 #include "base/thread.hpp"
+#include "core/catalogues.hpp"
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
@@ -513,7 +514,7 @@ std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uin
         if (future) copy.symbol.kind = core::AssetClass::Futures;
         else if (core::symbol_exchange(copy.symbol.id) != "TASTYTRADE")
             copy.symbol.id = "TASTYTRADE:" + std::string(core::symbol_ticker(copy.symbol.id));
-        copy.symbol.timezone = std::string(core::exchange_time_zone(copy.symbol.id, copy.symbol.kind));
+        copy.symbol.timezone = std::string(core::exchange_time_zone(copy.symbol.id));
     }
     auto [tx, rx] = base::make_channel<SessionControl>();
     auto gate = std::make_shared<SessionGate>();

@@ -1,5 +1,5 @@
 #include "data/constituents.hpp"
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -63,7 +63,7 @@ core::Symbol listed_stock(std::string id, const std::string& name, std::string_v
     s.currency = std::string(currency);
     s.tick_size = tick;
     s.min_qty = 0;
-    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
+    s.timezone = std::string(core::exchange_time_zone(s.id));
     return s;
 }
 

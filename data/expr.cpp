@@ -1,7 +1,7 @@
 #include "data/expr.hpp"
 
 #include "base/text.hpp"
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 
 #include <charconv>

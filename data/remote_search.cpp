@@ -107,7 +107,7 @@ std::optional<core::Symbol> parse_yahoo_quote(const json& quote) {
         out.description = n->get<std::string>();
     else out.description = s;
     out.kind = kind_of_quote_type(type);
-    out.timezone = std::string(core::exchange_time_zone(out.id, out.kind));
+    out.timezone = std::string(core::exchange_time_zone(out.id));
     out.currency.clear();
     out.tick_size = 0.01;
     out.min_qty = 0;

@@ -1,6 +1,6 @@
 #include "data/resample.hpp"
 
-#include <date/tz.h>
+#include <date/date.h>
 
 #include <cmath>
 
@@ -34,36 +34,19 @@ double min_skip_nan(double a, double b) {
     return b < a ? b : a;
 }
 
-// The local day number of successive times, reusing the zone's offset while
-// the times stay inside one period of constant offset.
+// The local day number of successive times, one zone look-up per period of
+// one offset (the series' own reading of a zone).
 class DayNumbers {
 public:
-    explicit DayNumbers(const date::time_zone* zone) : zone_(zone) {}
-
+    explicit DayNumbers(const date::time_zone* zone) : offsets_(zone) {}
     std::int64_t of(std::int64_t t) {
-        if (!zone_ || t < series::kMinDatedMs || t > series::kMaxDatedMs) return floor_div(t, kDayMs);
-        if (!(t >= begin_ && t < end_)) {
-            using std::chrono::milliseconds;
-            date::sys_time<milliseconds> instant{milliseconds(t)};
-            auto info = zone_->get_info(instant);
-            offset_ = std::chrono::duration_cast<milliseconds>(info.offset).count();
-            begin_ = to_ms(info.begin);
-            end_ = to_ms(info.end);
-        }
-        return floor_div(t + offset_, kDayMs);
+        std::int64_t offset = 0;  // none outside the dated range
+        if (series::has_civil_date(t) && offsets_.offset_ms_into(t, offset)) return floor_div(t + offset, kDayMs);
+        return floor_div(t, kDayMs);
     }
 
 private:
-    static std::int64_t to_ms(date::sys_seconds s) {
-        // The zone database marks open-ended periods with extreme instants.
-        auto secs = s.time_since_epoch().count();
-        if (secs > series::kMaxDatedMs / 1000) return INT64_MAX;
-        if (secs < series::kMinDatedMs / 1000) return INT64_MIN;
-        return secs * 1000;
-    }
-
-    const date::time_zone* zone_;
-    std::int64_t begin_ = 0, end_ = 0, offset_ = 0;
+    series::ZoneOffsets offsets_;
 };
 
 }  // namespace

@@ -56,7 +56,7 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
         sym.kind = core::AssetClass::Futures;
         sym.currency = "USD";
         sym.tick_size = 0.25;
-        sym.timezone = std::string(core::exchange_time_zone(sym.id, sym.kind));
+        sym.timezone = std::string(core::exchange_time_zone(sym.id));
         return sym;
     }
     if (s.size() > 16 || !is_upper_letter(s.front())) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
     core::Symbol sym = core::default_symbol_info("TASTYTRADE:" + s);
     sym.description = "Tastytrade \u00b7 U.S. equities";
     sym.currency = "USD";
-    sym.timezone = std::string(core::exchange_time_zone(sym.id, sym.kind));
+    sym.timezone = std::string(core::exchange_time_zone(sym.id));
     return sym;
 }
 
@@ -98,7 +98,7 @@ core::Symbol broker_symbol(std::string_view prefix, std::string_view text) {
         s.currency = "USD";
         s.tick_size = 0.01;
     }
-    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
+    s.timezone = std::string(core::exchange_time_zone(s.id));
     return s;
 }
 

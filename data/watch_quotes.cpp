@@ -5,6 +5,7 @@
 #include "data/quote_routing.hpp"
 
 #include "base/thread.hpp"
+#include "core/catalogues.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
@@ -81,7 +82,7 @@ core::Symbol term_record(const std::string& term) {
     s.id = term;
     s.tick_size = 0.01;
     s.kind = term.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
-    s.timezone = std::string(core::exchange_time_zone(term, s.kind));
+    s.timezone = std::string(core::exchange_time_zone(term));
     return s;
 }
 

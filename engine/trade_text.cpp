@@ -3,6 +3,7 @@
 
 #include "base/text.hpp"
 #include "core/markets.hpp"
+#include "core/zone_rules.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/tz.h>
@@ -47,7 +48,7 @@ std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) 
     const sys_time<milliseconds> instant{milliseconds{time_ms}};
     date::local_time<minutes> local;
     if (const date::time_zone* zone = zone_named(zone_name)) {
-        local = date::floor<minutes>(zone->to_local(instant));
+        local = date::floor<minutes>(core::zone_to_local(*zone, instant));
     } else {
         local = date::local_time<minutes>{date::floor<minutes>(instant).time_since_epoch()};
     }

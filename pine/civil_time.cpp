@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "core/markets.hpp"
+#include "core/zone_rules.hpp"
 #include "pine/timeframe_text.hpp"
 
 namespace orv::pine {
@@ -109,7 +110,7 @@ std::optional<std::int32_t> offset_at(const TimeZone& zone, std::int64_t t) {
     if (!local_in_reach(t)) return std::nullopt;
     try {
         const date::sys_seconds s{std::chrono::seconds{floor_div(t, 1000)}};
-        return std::int32_t(zone.iana->get_info(s).offset.count());
+        return std::int32_t(core::zone_info(*zone.iana, s).offset.count());
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -119,7 +120,7 @@ std::string zone_abbreviation(const TimeZone& zone, std::int64_t t) {
     if (zone.iana && local_in_reach(t)) {
         try {
             const date::sys_seconds s{std::chrono::seconds{floor_div(t, 1000)}};
-            return zone.iana->get_info(s).abbrev;
+            return core::zone_info(*zone.iana, s).abbrev;
         } catch (const std::exception&) {}
     }
     if (zone.fixed_seconds == 0) return "UTC";
@@ -168,7 +169,7 @@ std::optional<std::int64_t> local_to_instant(const TimeZone& zone, std::int64_t 
             const date::local_seconds s{std::chrono::seconds{floor_div(local_ms, 1000)}};
             // In a gap and in an overlap alike, `first` holds the offset in force
             // before the transition: after the gap, or the earlier of the two instants.
-            offset = zone.iana->get_info(s).first.offset.count();
+            offset = core::zone_local_info(*zone.iana, s).first.offset.count();
         } catch (const std::exception&) {
             return std::nullopt;
         }

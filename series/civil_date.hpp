@@ -79,11 +79,26 @@ public:
         return found.has_value();
     }
 
+    // The same for an instant and an offset in milliseconds, for a walk over
+    // bars, which then divides nothing while the period lasts.
+    bool offset_ms_into(std::int64_t ms, std::int64_t& offset_ms) {
+        if (ms >= begin_ms_ && ms < end_ms_) {
+            offset_ms = offset_ * 1000;
+            return true;
+        }
+        std::int64_t offset = 0;
+        const bool found = offset_into(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000), offset);
+        offset_ms = offset * 1000;
+        return found;
+    }
+
 private:
     const date::time_zone* zone_;
     std::int64_t begin_ = 1;
     std::int64_t end_ = 0;
     std::int64_t offset_ = 0;
+    std::int64_t begin_ms_ = 1;  // the period in milliseconds, cut to the dated range
+    std::int64_t end_ms_ = 0;
 };
 
 // The civil date of an instant in a zone (null zone = UTC); none outside the dated range.

@@ -29,7 +29,7 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     const std::string_view exchange = core::symbol_exchange(id);
     const bool india = core::is_indian_exchange(exchange);
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
-    s.timezone = core::exchange_time_zone(id, kind);
+    s.timezone = core::exchange_time_zone(id);
     const std::string_view ticker = core::symbol_ticker(id);
     s.tick_size = exchange == "NSE" ? 0.05
                   : exchange == "BINANCE" && ticker.ends_with("USDT")
@@ -43,8 +43,8 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
 std::vector<SymbolPreset> lab_symbol_presets() {
     std::vector<SymbolPreset> out(3);
     out[0].name = "Crypto majors";
-    for (auto base : core::crypto_major_bases())
-        out[0].symbols.push_back(lab_preset_meta("BINANCE:" + std::string(base) + "USDT", core::AssetClass::Crypto));
+    for (const core::Symbol& pair : core::crypto_major_pairs())
+        out[0].symbols.push_back(lab_preset_meta(pair.id, core::AssetClass::Crypto));
     out[1].name = "US large caps";
     for (auto id : kUsIds) out[1].symbols.push_back(lab_preset_meta(id, core::AssetClass::Stock));
     out[2].name = "Indian large caps";

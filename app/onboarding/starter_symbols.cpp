@@ -2,7 +2,6 @@
 
 #include "app/ui/icons.hpp"
 #include "core/catalogues.hpp"
-#include "core/markets.hpp"
 
 namespace orv::app {
 namespace {
@@ -12,8 +11,7 @@ using core::AssetClass;
 struct NamedTicker {
     std::string_view ticker, name;
 };
-constexpr NamedTicker kCryptoStarters[] = {{"BTC", "Bitcoin"}, {"ETH", "Ethereum"},  {"SOL", "Solana"}, {"BNB", "BNB"},
-                                           {"XRP", "XRP"},     {"DOGE", "Dogecoin"}, {"ADA", "Cardano"}};
+constexpr std::string_view kCryptoStarters[] = {"BTC", "ETH", "SOL", "BNB", "XRP", "DOGE", "ADA"};
 constexpr NamedTicker kUsStarters[] = {{"AAPL", "Apple Inc."},         {"MSFT", "Microsoft Corporation"},
                                        {"NVDA", "NVIDIA Corporation"}, {"AMZN", "Amazon.com, Inc."},
                                        {"GOOGL", "Alphabet Inc."},     {"META", "Meta Platforms, Inc."},
@@ -71,7 +69,7 @@ core::Symbol make_starter_symbol(std::string_view id, std::string_view descripti
     s.currency = currency;
     s.tick_size = tick_size;
     s.min_qty = 0.0;
-    s.timezone = core::exchange_time_zone(id, kind);
+    s.timezone = core::exchange_time_zone(id);
     return s;
 }
 
@@ -79,11 +77,9 @@ std::vector<core::Symbol> starter_symbols(MarketChoice m) {
     std::vector<core::Symbol> out;
     switch (m) {
         case MarketChoice::Crypto:
-            for (const auto& [base, name] : kCryptoStarters) {
-                out.push_back(make_starter_symbol("BINANCE:" + std::string(base) + "USDT",
-                                                  std::string(name) + " / TetherUS", AssetClass::Crypto, "USDT",
-                                                  core::crypto_pair_tick(base)));
-            }
+            for (std::string_view base : kCryptoStarters)
+                for (const core::CryptoMajor& major : core::crypto_majors())
+                    if (major.base == base) out.push_back(core::crypto_major_pair(major));
             break;
         case MarketChoice::UsMarkets:
             for (const auto& [ticker, name] : kUsStarters)

@@ -11,6 +11,7 @@
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"
 #include "core/markets.hpp"
+#include "core/zone_rules.hpp"
 
 #include <date/tz.h>
 #include <fmt/format.h>
@@ -66,7 +67,7 @@ std::string time_zone_label(const TzMode& tz) {
 std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* second_of_minute) {
     const date::time_zone* zone = chart.display_zone ? chart.display_zone : core::zone_or_utc("UTC");
     const auto instant = date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(now_ms));
-    const auto info = zone->get_info(std::chrono::time_point_cast<std::chrono::seconds>(instant));
+    const auto info = core::zone_info(*zone, std::chrono::time_point_cast<std::chrono::seconds>(instant));
     const auto local = instant + info.offset;
     const auto since_midnight = local - std::chrono::floor<date::days>(local);
     const auto hms = date::hh_mm_ss<std::chrono::milliseconds>(since_midnight);

@@ -175,7 +175,7 @@ core::Symbol still_symbol(std::string_view id) {
     core::Symbol s = core::default_symbol_info(id);
     s.kind = crypto ? core::AssetClass::Crypto : core::AssetClass::Stock;
     // A bare ticker is taken for a U.S. one.
-    s.timezone = id.find(':') == std::string_view::npos ? "America/New_York" : core::exchange_time_zone(id, s.kind);
+    s.timezone = id.find(':') == std::string_view::npos ? "America/New_York" : core::exchange_time_zone(id);
     return s;
 }
 

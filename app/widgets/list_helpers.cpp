@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
@@ -107,7 +107,7 @@ std::optional<core::Symbol> index_member_symbols_step(std::span<const IndexMembe
             fresh.kind = id.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
             fresh.tick_size = 0.01;
             fresh.min_qty = 0.0;
-            fresh.timezone = std::string(core::exchange_time_zone(id, fresh.kind));
+            fresh.timezone = std::string(core::exchange_time_zone(id));
             return fresh;
         }
     }

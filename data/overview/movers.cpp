@@ -89,7 +89,7 @@ core::Symbol mover_stock(std::string id, std::string_view name, const char* curr
     s.currency = currency;
     s.tick_size = tick;
     s.min_qty = 0.0;
-    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
+    s.timezone = std::string(core::exchange_time_zone(s.id));
     return s;
 }
 

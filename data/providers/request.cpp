@@ -2,6 +2,7 @@
 #include "data/reply_json.hpp"
 
 #include "data/resample.hpp"
+#include "core/zone_rules.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/date.h>
@@ -118,7 +119,7 @@ std::int64_t utc_offset_ms(std::int64_t ms, const date::time_zone* zone) {
     if (zone == nullptr || !series::has_civil_date(ms)) return 0;
     try {
         auto tp = date::sys_seconds(std::chrono::seconds(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)));
-        return static_cast<std::int64_t>(zone->get_info(tp).offset.count()) * 1000;
+        return static_cast<std::int64_t>(core::zone_info(*zone, tp).offset.count()) * 1000;
     } catch (const std::exception&) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "data/providers/json_walk.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
+#include "core/zone_rules.hpp"
 
 #include <date/tz.h>
 #include <fmt/format.h>
@@ -107,7 +108,8 @@ Fetched<std::string> tastytrade_equity_lookup(TastytradeClient& client, std::str
 std::optional<date::year_month_day> new_york_date(std::int64_t now_ms) {
     try {
         const date::time_zone* ny = date::locate_zone("America/New_York");
-        const auto local = ny->to_local(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(now_ms)));
+        const auto local =
+            core::zone_to_local(*ny, date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(now_ms)));
         return date::year_month_day(date::floor<date::days>(local));
     } catch (const std::exception&) {
         return std::nullopt;

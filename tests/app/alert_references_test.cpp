@@ -27,7 +27,7 @@
 #include "base/random_key.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_plot.hpp"
@@ -135,9 +135,7 @@ constexpr Pick kPicks[] = {{"rsi", 14}, {"rsi", 21}, {"sma", 0}, {"volume", 0}};
 constexpr const char* kSymbols[2][2] = {{"BINANCE:BTCUSDT", "NASDAQ:AAPL"}, {"BINANCE:BTCUSDT", "NYSE:IBM"}};
 // A symbol's record as the program makes it, in its exchange's zone (as a
 // stored record also reads).
-core::Symbol record_of(const char* id) {
-    return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id, core::AssetClass::Stock)));
-}
+core::Symbol record_of(const char* id) { return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id))); }
 
 // The script of the sequence's script studies: two untitled plots, which
 // share the title the study's name gives them ("U Plot"), and one titled,

@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "series/civil_date.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -311,6 +312,23 @@ TEST(TimeAxis, IntradayBarsUseTheDisplayZoneAndDailyBarsUtc) {
     select_time_labels(days, 0, 2, 100.0f, core::TimeUnit::Day, core::zone_or_utc("America/New_York"), scratch, labels);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels.front().text, "2");
+}
+
+// Past 2037, the last change a zone file lists, the axis keeps the zone's
+// summer time: London's noon UTC of 1 July 2038 is 13:00 there.
+TEST(TimeAxis, SummerTimeGoesOnPast2037) {
+    const std::int64_t noon = 25'018LL * 86'400'000 + 12 * 3'600'000;  // 2038-07-01 12:00 UTC
+    std::vector<Bar> hours;
+    for (int i = -3; i <= 3; ++i) hours.push_back(bar_at(noon + i * 3'600'000LL, 1, 1, 1, 1));
+    TimeLabelScratch scratch;
+    std::vector<TimeLabel> labels;
+    select_time_labels(hours, 0, hours.size() - 1, 100.0f, core::TimeUnit::Hour, core::zone_or_utc("Europe/London"),
+                       scratch, labels);
+    ASSERT_FALSE(labels.empty());
+    for (const TimeLabel& l : labels) EXPECT_EQ(l.text, fmt::format("{:02}:00", 9 + int(l.bar) + 1)) << l.bar;
+    const auto at_noon = civil_time_in_zone(noon, core::zone_or_utc("Europe/London"));
+    ASSERT_TRUE(at_noon);
+    EXPECT_EQ(at_noon->hour, 13);
 }
 
 TEST(TimeAxis, TenThousandBarsAreSampledAgainstTheirOwnPredecessors) {

@@ -55,8 +55,10 @@ TEST(StarterSymbols, RowsCarryTheirTicksCurrenciesAndZones) {
         {MarketChoice::Crypto, "BINANCE:BNBUSDT", "BNB / TetherUS", "USDT", "UTC", 0.01},
         {MarketChoice::UsMarkets, "NASDAQ:AMZN", "Amazon.com, Inc.", "USD", "America/New_York", 0.01},
         {MarketChoice::IndianMarkets, "NSE:TCS", "Tata Consultancy Services", "INR", "Asia/Kolkata", 0.05},
-        {MarketChoice::Forex, "FX:USDJPY", "U.S. Dollar / Japanese Yen", "JPY", "America/New_York", 0.001},
-        {MarketChoice::Forex, "FX:EURUSD", "Euro / U.S. Dollar", "USD", "America/New_York", 0.00001},
+        {MarketChoice::Forex, "FX:USDJPY", "U.S. Dollar / Japanese Yen", "JPY", "UTC", 0.001},
+        {MarketChoice::Forex, "FX:EURUSD", "Euro / U.S. Dollar", "USD", "UTC", 0.00001},
+        {MarketChoice::Commodities, "COMEX:GC1!", "Gold", "USD", "UTC", 0.1},
+        {MarketChoice::Commodities, "NYMEX:CL1!", "Crude Oil WTI", "USD", "UTC", 0.01},
         {MarketChoice::Commodities, "CBOT:ZC1!", "Corn", "USX", "America/New_York", 0.25},
         {MarketChoice::Commodities, "ICEEUR:BRN1!", "Brent Crude Oil", "USD", "America/New_York", 0.01},
     };
@@ -72,36 +74,29 @@ TEST(StarterSymbols, RowsCarryTheirTicksCurrenciesAndZones) {
 }
 
 // Every record a symbol gets, from onboarding, the catalogue, the lab's
-// presets or a formula, carries the zone of its exchange.
-TEST(StarterSymbols, EveryRecordOfASymbolTakesItsExchangesZone) {
-    const struct {
-        std::string_view id;
-        core::AssetClass kind;
-        std::string_view zone;
-    } cases[] = {
-        {"COMEX:GC1!", core::AssetClass::Commodity, "America/New_York"},
-        {"XETR:SAP", core::AssetClass::Stock, "Europe/Berlin"},
-        {"ASX:BHP", core::AssetClass::Stock, "Australia/Sydney"},
-        {"ICEEUR:X", core::AssetClass::Stock, "America/New_York"},
-        {"CME:LE1!", core::AssetClass::Commodity, "America/New_York"},
-        {"NSE", core::AssetClass::Stock, "Asia/Kolkata"},
-        {"BSE:X", core::AssetClass::Stock, "Asia/Kolkata"},
-        {"nse:X", core::AssetClass::Stock, "UTC"},
-        {"FX:EURUSD", core::AssetClass::Forex, "America/New_York"},
-        {"", core::AssetClass::Stock, "UTC"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(core::exchange_time_zone(c.id, c.kind), c.zone) << c.id;
-        EXPECT_EQ(make_starter_symbol(c.id, "", c.kind, "", 1).timezone, c.zone) << c.id;
-        EXPECT_EQ(core::catalogue_symbol_info(c.id, "", c.kind, "", 1).timezone, c.zone) << c.id;
-        EXPECT_EQ(lab_preset_meta(c.id, c.kind).timezone, c.zone) << c.id;
+// presets or a formula, carries the symbol's one zone.
+TEST(StarterSymbols, EveryRecordOfASymbolTakesItsOneZone) {
+    const std::string_view ids[] = {"COMEX:GC1!",   "NYMEX:CL1!", "CBOT:ZC1!", "CME:LE1!", "CME:ES1!",
+                                    "OANDA:XAUUSD", "TVC:DXY",    "FX:EURUSD", "XETR:SAP", "ASX:BHP",
+                                    "ICEEUR:X",     "NSE",        "BSE:X",     "nse:X",    ""};
+    for (std::string_view id : ids) {
+        const std::string_view zone = core::exchange_time_zone(id);
+        EXPECT_EQ(make_starter_symbol(id, "", core::AssetClass::Stock, "", 1).timezone, zone) << id;
+        EXPECT_EQ(core::catalogue_symbol_info(id, "", core::AssetClass::Stock, "", 1).timezone, zone) << id;
+        EXPECT_EQ(lab_preset_meta(id, core::AssetClass::Stock).timezone, zone) << id;
     }
     // A formula's zone is its first term's.
-    for (std::string_view id : {"COMEX:GC1!", "XETR:SAP", "ASX:BHP"}) {
+    for (std::string_view id : {"COMEX:GC1!", "FX:EURUSD", "CBOT:ZC1!", "XETR:SAP", "ASX:BHP"}) {
         const auto formula = data::resolve_symbol_expression(std::string(id) + "*2", {});
         ASSERT_TRUE(formula) << id;
         EXPECT_EQ(formula->timezone, core::exchange_time_zone(id)) << id;
     }
+    // Each starter and preset row is in the zone its symbol has everywhere.
+    for (const MarketChoice m : {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets,
+                                 MarketChoice::Forex, MarketChoice::Commodities})
+        for (const core::Symbol& s : starter_symbols(m)) EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id)) << s.id;
+    for (const auto& preset : lab_symbol_presets())
+        for (const core::Symbol& s : preset.symbols) EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id)) << s.id;
 }
 
 // A pair carries one tick in every list the program makes of it, so the demo

@@ -103,7 +103,7 @@ TEST(ScreenPresets, ListsAndLooksUpByName) {
     const auto bse = lab_preset_meta("BSE:X", core::AssetClass::Stock);
     EXPECT_EQ(bse.currency, "INR");
     EXPECT_EQ(bse.tick_size, 0.01);
-    EXPECT_EQ(lab_preset_meta("EURUSD", core::AssetClass::Forex).timezone, "America/New_York");
+    EXPECT_EQ(lab_preset_meta("EURUSD", core::AssetClass::Forex).timezone, "UTC");
     EXPECT_EQ(lab_preset_meta("EURUSD", core::AssetClass::Stock).timezone, "UTC");
     EXPECT_TRUE(std::isnan(screener_indicator_value("vwma", std::nullopt, {}, {}, {1, core::TimeUnit::Day})));
 }

@@ -11,6 +11,9 @@
 #   signals, which lasts as long as the process (platform/stop_signals.cpp),
 #   and a WebSocket's name lookup, which cannot be cut short and is left to
 #   end on its own (data/ws_connection.cpp);
+# - a time meets a zone in core/zone_rules alone: the zone library's own
+#   look-ups (get_info, to_local, to_sys, zoned_time) keep the last offset a
+#   zone file lists for ever, where the rule the file closes with goes on;
 # - no file of the program is longer than 1,000 lines (the built-in
 #   certificates, data/tls_roots.cpp, are data): split it by what it does;
 # - every module opens with a comment on what it is for: a header, and a .cpp
@@ -53,6 +56,10 @@ product='base platform core series data engine pine script agent app'
 long=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) ! -path data/tls_roots.cpp -exec awk 'END { if (NR > 1000) print FILENAME ": " NR " lines" }' {} \;)
 if [ -n "$long" ]; then echo "files over 1,000 lines (split them by what they do):"; echo "$long"; fail=1; fi
 
+zoned=$(grep -rnE '(->|\.)(get_info|to_local|to_sys)\(|date::(zoned_time|make_zoned|zoned_seconds)' $product --include='*.cpp' --include='*.hpp' |
+        grep -vE '^core/zone_rules\.(cpp|hpp):')
+if [ -n "$zoned" ]; then echo "times read in a zone outside core/zone_rules (call core::zone_info, zone_local_info, zone_to_local or zone_to_sys):"; echo "$zoned"; fail=1; fi
+
 unsaid=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) | sort | while read -r f; do
   case $f in *.cpp) [ -f "${f%.cpp}.hpp" ] && continue ;; esac
   awk '/^#pragma once/ || /^[ \t]*$/ { next } { if ($0 !~ /^\/\//) bad = 1; exit } END { exit bad ? 0 : 1 }' "$f" && echo "$f"
@@ -73,5 +80,5 @@ if [ -n "$new" ]; then echo "panels that write the workspace while they draw (ha
 gone=$(printf '%s\n' "$writes" > /tmp/orv_writes.$$; grep -vxF -f /tmp/orv_writes.$$ "$here/panel_writes.txt"; rm -f /tmp/orv_writes.$$)
 if [ -n "$gone" ]; then echo "no longer write while they draw (take them out of panel_writes.txt):"; echo "$gone"; fail=1; fi
 
-[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, file lengths, module comments and panel writes keep their rules"
+[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, zone look-ups, file lengths, module comments and panel writes keep their rules"
 exit $fail

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,8 @@ TEST(Catalogues, ListsInOrderWithTheirRecords) {
     const auto futures = commodity_futures();
     ASSERT_EQ(futures.size(), 18u);
     EXPECT_EQ(futures.front(), futures_symbol_info("COMEX:GC1!", "Gold", AssetClass::Commodity, "USD", 0.1));
-    EXPECT_EQ(futures.front().timezone, "America/New_York");
+    EXPECT_EQ(futures.front().timezone, "UTC");  // COMEX:GC1!, a popular symbol first
+    EXPECT_EQ(futures[1].timezone, "America/New_York");
     EXPECT_EQ(futures.back().id, "CME:LE1!");
     EXPECT_EQ(futures.back().currency, "USX");
 
@@ -79,31 +81,115 @@ TEST(Catalogues, ListsInOrderWithTheirRecords) {
     ASSERT_EQ(popular.size(), 12u);
     EXPECT_EQ(popular.front().id, "BINANCE:BTCUSDT");
     EXPECT_EQ(popular.front().timezone, "UTC");
-    EXPECT_EQ(popular[3].timezone, "America/New_York");   // AMEX:SPY
-    EXPECT_EQ(popular[8].timezone, "Asia/Kolkata");       // NSE:RELIANCE
-    EXPECT_EQ(popular[10].timezone, "America/New_York");  // COMEX:GC1!, as the futures list has it
+    EXPECT_EQ(popular[3].timezone, "America/New_York");  // AMEX:SPY
+    EXPECT_EQ(popular[8].timezone, "Asia/Kolkata");      // NSE:RELIANCE
+    EXPECT_EQ(popular[9].timezone, "UTC");               // FX:EURUSD
+    EXPECT_EQ(popular[10].timezone, "UTC");              // COMEX:GC1!
 }
 
-TEST(Catalogues, CatalogueZoneIsTheExchanges) {
+// A symbol's one zone, as the lists of built-in records give it where they
+// hold the symbol (the first of them in the order the search joins them),
+// else as its exchange gives it.
+TEST(Catalogues, ASymbolHasTheZoneItsListsOrItsExchangeGive) {
     struct Case {
-        std::string id, zone;
+        std::string_view id, zone;
     };
     const Case cases[] = {
-        {"NSE:NIFTY", "Asia/Kolkata"},
-        {"BSE:SENSEX", "Asia/Kolkata"},
-        {"NYSE:IBM", "America/New_York"},
+        // The popular symbols, zoned by their exchange: the futures and
+        // currency markets keep UTC, so gold and oil are a popular symbol's
+        // before they are a future's.
+        {"FX:EURUSD", "UTC"},
+        {"COMEX:GC1!", "UTC"},
+        {"NYMEX:CL1!", "UTC"},
+        {"BINANCE:BTCUSDT", "UTC"},
         {"AMEX:SPY", "America/New_York"},
+        {"NSE:NIFTY", "Asia/Kolkata"},
+        // The other futures, the E-minis and the spot commodities in New York.
+        {"COMEX:SI1!", "America/New_York"},
+        {"CBOT:ZC1!", "America/New_York"},
+        {"ICEEUR:BRN1!", "America/New_York"},
+        {"CME:LE1!", "America/New_York"},
+        {"CME:ES1!", "America/New_York"},
+        {"CME:NQ1!", "America/New_York"},
+        {"OANDA:XAUUSD", "America/New_York"},
+        {"OANDA:SUGARUSD", "America/New_York"},
+        // The world indices in the zones of their table.
+        {"TVC:DXY", "America/New_York"},
+        {"SP:SPX", "America/New_York"},
+        {"TVC:NI225", "Asia/Tokyo"},
+        {"TVC:UKX", "Europe/London"},
+        {"XETR:DAX", "Europe/Berlin"},
+        {"ASX:XJO", "Australia/Sydney"},
+        // Anything else by its exchange.
+        {"FX:USDJPY", "UTC"},
+        {"OANDA:EURUSD", "UTC"},
+        {"OANDA:XAU", "UTC"},
+        {"COMEX:GC2!", "UTC"},
+        {"CME:6E1!", "UTC"},
+        {"ICEEUR:X", "UTC"},
+        {"TVC:FOO", "UTC"},
         {"NASDAQ:AAPL", "America/New_York"},
-        {"FX:EURUSD", "America/New_York"},
+        {"NYSE:IBM", "America/New_York"},
+        {"AMEX:XLF", "America/New_York"},
+        {"CBOE:VIX9D", "America/New_York"},
+        {"TASTYTRADE:AAPL", "America/New_York"},
+        {"TASTYTRADE:/ES", "America/New_York"},
+        {"IBKR:AAPL", "America/New_York"},
+        {"NSE:RELIANCE", "Asia/Kolkata"},
+        {"BSE:500325", "Asia/Kolkata"},
         {"NSE", "Asia/Kolkata"},
-        {"nse:NIFTY", "UTC"},
-        {"COMEX:GC1!", "America/New_York"},
         {"XETR:SAP", "Europe/Berlin"},
         {"ASX:BHP", "Australia/Sydney"},
+        {"TSX:RY", "America/Toronto"},
+        {"BINANCE:DOGEUSDT", "UTC"},
+        {"nasdaq:AAPL", "UTC"},
+        {"YAHOO:AAPL", "UTC"},
+        {"AAPL", "UTC"},
+        {"EURUSD", "UTC"},
+        {"", "UTC"},
     };
     for (const auto& c : cases) {
+        EXPECT_EQ(exchange_time_zone(c.id), c.zone) << c.id;
         EXPECT_EQ(catalogue_symbol_info(c.id, "", AssetClass::Stock, "USD", 0.01).timezone, c.zone) << c.id;
+        EXPECT_EQ(futures_symbol_info(c.id, "", AssetClass::Futures, "USD", 0.01).timezone, c.zone) << c.id;
     }
+}
+
+// Every record the built-in lists hold has its symbol's one zone, whichever
+// list it comes from.
+TEST(Catalogues, EveryListedRecordHasItsSymbolsZone) {
+    for (const auto& list : {popular_symbols(), commodity_futures(), equity_index_futures(), spot_commodities(),
+                             world_index_symbols(), crypto_major_pairs()}) {
+        for (const Symbol& s : list) EXPECT_EQ(s.timezone, exchange_time_zone(s.id)) << s.id;
+    }
+}
+
+// Every built-in record fills its seven fields: a pair is found by its
+// coin's name too.
+TEST(Catalogues, CryptoMajorsCarryTheirNames) {
+    const auto pairs = crypto_major_pairs();
+    ASSERT_EQ(pairs.size(), crypto_majors().size());
+    for (const Symbol& s : pairs) {
+        EXPECT_TRUE(s.id.starts_with("BINANCE:") && s.id.ends_with("USDT")) << s.id;
+        EXPECT_TRUE(s.description.ends_with(" / TetherUS")) << s.id;
+        EXPECT_GT(s.description.size(), std::string_view(" / TetherUS").size()) << s.id;
+        EXPECT_EQ(s.kind, AssetClass::Crypto) << s.id;
+        EXPECT_EQ(s.currency, "USDT") << s.id;
+        EXPECT_GT(s.tick_size, 0.0) << s.id;
+        EXPECT_EQ(s.min_qty, 0.0) << s.id;
+        EXPECT_EQ(s.timezone, "UTC") << s.id;
+    }
+    const auto doge =
+        std::find_if(pairs.begin(), pairs.end(), [](const Symbol& s) { return s.id == "BINANCE:DOGEUSDT"; });
+    ASSERT_NE(doge, pairs.end());
+    EXPECT_EQ(doge->description, "Dogecoin / TetherUS");
+    EXPECT_EQ(doge->tick_size, 0.0001);
+    // The majors the popular list holds too are named as it names them.
+    for (const Symbol& p : popular_symbols())
+        for (const Symbol& s : pairs)
+            if (s.id == p.id) {
+                EXPECT_EQ(s.description, p.description) << s.id;
+            }
 }
 
 }  // namespace

@@ -106,46 +106,5 @@ TEST(Markets, Zones) {
     EXPECT_EQ(market_exchange_name(Market::UnitedStates), "NYSE \xC2\xB7 NASDAQ");
 }
 
-// A symbol's zone is its market's: the exchange code (or a special id) finds
-// the market, and an unknown code falls to the kind as the market does.
-TEST(Markets, ExchangeTimeZoneIsTheZoneOfTheSymbolsMarket) {
-    using A = AssetClass;
-    const struct {
-        std::string_view id;
-        AssetClass kind;
-        std::string_view zone;
-    } cases[] = {
-        {"COMEX:GC1!", A::Commodity, "America/New_York"},
-        {"XETR:SAP", A::Stock, "Europe/Berlin"},
-        {"ASX:BHP", A::Stock, "Australia/Sydney"},
-        {"NASDAQ:AAPL", A::Stock, "America/New_York"},
-        {"NYSE:IBM", A::Stock, "America/New_York"},
-        {"AMEX:SPY", A::Fund, "America/New_York"},
-        {"NSE:RELIANCE", A::Stock, "Asia/Kolkata"},
-        {"BSE:500325", A::Stock, "Asia/Kolkata"},
-        {"NSE", A::Stock, "Asia/Kolkata"},
-        {"TVC:UKX", A::Index, "Europe/London"},
-        {"TVC:NI225", A::Index, "Asia/Tokyo"},
-        {"TSX:RY", A::Stock, "America/Toronto"},
-        {"FX:EURUSD", A::Forex, "America/New_York"},
-        {"CME:ES1!", A::Futures, "America/New_York"},
-        {"BINANCE:BTCUSDT", A::Crypto, "UTC"},
-        {"nasdaq:AAPL", A::Stock, "UTC"},
-        {"YAHOO:AAPL", A::Stock, "UTC"},
-        {"AAPL", A::Stock, "UTC"},
-        {"", A::Stock, "UTC"},
-        {"EURUSD", A::Forex, "America/New_York"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(exchange_time_zone(c.id, c.kind), c.zone) << c.id;
-        Symbol s;
-        s.id = std::string(c.id);
-        s.kind = c.kind;
-        if (!c.id.empty() && c.id.find(':') != std::string_view::npos) {
-            EXPECT_EQ(market_time_zone(market_of_symbol(s)), date::locate_zone(c.zone)) << c.id;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace orv::core

@@ -39,6 +39,13 @@ TEST(Sessions, CompatibleRuleForGapsAndOverlaps) {
         {"Europe/London", {2025, 3, 30}, {1, 15}, utc({2025, 3, 30}, 1, 15)},
         {"Europe/London", {2025, 10, 26}, {1, 15}, utc({2025, 10, 26}, 0, 15)},
         {"Asia/Kolkata", {2024, 5, 18}, {9, 15}, utc({2024, 5, 18}, 3, 45)},
+        // Past 2037, the last change the zone files list, by the rule they close with.
+        {"America/New_York", {2038, 3, 14}, {2, 30}, utc({2038, 3, 14}, 7, 30)},
+        {"America/New_York", {2038, 7, 1}, {9, 30}, utc({2038, 7, 1}, 13, 30)},
+        {"America/New_York", {2038, 11, 7}, {1, 30}, utc({2038, 11, 7}, 5, 30)},
+        {"Australia/Sydney", {2038, 7, 1}, {10, 0}, utc({2038, 7, 1}, 0, 0)},
+        {"Australia/Sydney", {2039, 1, 2}, {10, 0}, utc({2039, 1, 1}, 23, 0)},
+        {"Europe/London", {2090, 7, 1}, {8, 0}, utc({2090, 7, 1}, 7, 0)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(local_civil_time(date::locate_zone(c.zone), c.d, c.t), c.want) << c.zone;

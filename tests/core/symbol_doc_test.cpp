@@ -72,26 +72,26 @@ TEST(SymbolDoc, RoundTripsGiveTheSameBytes) {
     }
 }
 
-// A record keeps the zone it was stored with only where its exchange keeps
-// none: an FX record stored in UTC reads in New York, as the same symbol made
-// today does, so that one symbol never reads in two zones.
-TEST(SymbolDoc, AStoredZoneGivesWayToItsExchanges) {
+// A record keeps the zone it was stored with, whatever zone its symbol would
+// get today: an FX pair stored in UTC (its zone) and one stored in New York
+// (the zone a record of it was given for a while) read as they were stored.
+TEST(SymbolDoc, AStoredZoneIsKept) {
     struct Case {
         const char* id;
         const char* kind;
         const char* stored;
-        const char* read;
     } cases[] = {
-        {"FX:EURUSD", "Forex", "UTC", "America/New_York"},
-        {"NASDAQ:AAPL", "Stock", "UTC", "America/New_York"},
-        {"NSE:RELIANCE", "Stock", "America/New_York", "Asia/Kolkata"},
-        {"BINANCE:BTCUSDT", "Crypto", "Asia/Tokyo", "UTC"},
-        {"TVC:UKX", "Index", "UTC", "Europe/London"},
-        {"CME:ES1!", "Futures", "Europe/Berlin", "America/New_York"},
-        {"CUSTOM:MINE", "Index", "Asia/Tokyo", "Asia/Tokyo"},
-        {"XETR:SAP", "Stock", "Europe/Berlin", "Europe/Berlin"},
-        {"YAHOO:7203.T", "Stock", "Asia/Tokyo", "Asia/Tokyo"},
-        {"AAPL", "Stock", "America/Chicago", "America/Chicago"},
+        {"FX:EURUSD", "Forex", "UTC"},
+        {"FX:EURUSD", "Forex", "America/New_York"},
+        {"COMEX:GC1!", "Commodity", "America/New_York"},
+        {"NASDAQ:AAPL", "Stock", "UTC"},
+        {"NSE:RELIANCE", "Stock", "America/New_York"},
+        {"BINANCE:BTCUSDT", "Crypto", "Asia/Tokyo"},
+        {"TVC:UKX", "Index", "UTC"},
+        {"CME:ES1!", "Futures", "Europe/Berlin"},
+        {"CUSTOM:MINE", "Index", "Asia/Tokyo"},
+        {"AAPL", "Stock", "America/Chicago"},
+        {"XETR:SAP", "Stock", "Mars/Olympus_Mons"},
     };
     for (const Case& c : cases) {
         const std::string doc = fmt::format(
@@ -99,8 +99,18 @@ TEST(SymbolDoc, AStoredZoneGivesWayToItsExchanges) {
             c.kind, c.stored);
         auto got = read_symbol(doc);
         ASSERT_TRUE(got) << doc;
-        EXPECT_EQ(got->timezone, c.read) << c.id;
+        EXPECT_EQ(got->timezone, c.stored) << c.id;
+        EXPECT_EQ(
+            symbol_to_json(*got),
+            fmt::format(
+                R"({{"id":"{}","description":"","kind":"{}","currency":"USD","tick_size":0.01,"min_qty":0.0,"timezone":"{}"}})",
+                c.id, c.kind, c.stored));
     }
+    // A record stored without one reads in UTC.
+    auto bare =
+        read_symbol(R"({"id":"NASDAQ:AAPL","description":"","kind":"Stock","currency":"USD","tick_size":0.01})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->timezone, "UTC");
 }
 
 TEST(TimeframeDoc, DocumentsThatReadAndFail) {

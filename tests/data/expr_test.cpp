@@ -1,6 +1,6 @@
 #include "data/expr.hpp"
 
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 
 #include <gtest/gtest.h>

@@ -96,6 +96,20 @@ TEST(LocalDayNumber, UsesTheZoneAndFallsBackOutsideTheCalendar) {
 
 Bar bar(std::int64_t t, double o, double h, double l, double c, double v) { return Bar{t, o, h, l, c, v}; }
 
+// Past 2037, the last change the zone file lists, New York's summer day still
+// begins at 04:00 UTC: its first bar starts a bucket of its own day.
+TEST(ResampleBars, DaysPast2037KeepTheZonesDaylightTime) {
+    const auto* ny = date::locate_zone("America/New_York");
+    EXPECT_EQ(local_day_number(utc_ms(2038, 3, 15, 4, 30), ny), utc_ms(2038, 3, 15) / 86'400'000);
+    std::vector<Bar> hours;
+    for (int h = -1; h <= 6; ++h) hours.push_back(bar(utc_ms(2038, 7, 1, 0) + h * 3'600'000LL, 1, 1, 1, 1, 1));
+    std::vector<std::int64_t> starts;
+    for (const Bar& b : resample_bars(hours, 2, TimeUnit::Hour, ny)) starts.push_back(b.time);
+    const std::vector<std::int64_t> want = {utc_ms(2038, 6, 30, 23), utc_ms(2038, 7, 1, 1), utc_ms(2038, 7, 1, 3),
+                                            utc_ms(2038, 7, 1, 4), utc_ms(2038, 7, 1, 6)};
+    EXPECT_EQ(starts, want);
+}
+
 void expect_bars(const std::vector<Bar>& got, const std::vector<Bar>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "core/catalogues.hpp"
 #include "data/constituents.hpp"
+#include "data/search_match.hpp"
 #include "data/symbol_dir.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -97,10 +98,18 @@ TEST(SearchCatalog, BuiltInCatalogue) {
         const char* description;
         const char* zone;
     } kept[] = {
-        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},  {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
-        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},    {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
-        {"COMEX:GC1!", "Gold", "America/New_York"},         {"NYMEX:CL1!", "Crude Oil WTI", "America/New_York"},
-        {"CME:ES1!", "E-mini S&P 500", "America/New_York"}, {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
+        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},
+        {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
+        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},
+        {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
+        {"COMEX:GC1!", "Gold", "UTC"},
+        {"NYMEX:CL1!", "Crude Oil WTI", "UTC"},
+        {"FX:EURUSD", "Euro / U.S. Dollar", "UTC"},
+        {"CBOT:ZC1!", "Corn", "America/New_York"},
+        {"OANDA:XAUUSD", "Gold Spot / U.S. Dollar", "America/New_York"},
+        {"TVC:DXY", "U.S. Dollar Index", "America/New_York"},
+        {"CME:ES1!", "E-mini S&P 500", "America/New_York"},
+        {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
     };
     for (const auto& k : kept) {
         SCOPED_TRACE(k.id);
@@ -118,6 +127,36 @@ TEST(SearchCatalog, BuiltInCatalogue) {
     }
     ASSERT_NE(find_id(cat, "BINANCE:DOGEUSDT"), nullptr);
     EXPECT_EQ(find_id(cat, "BINANCE:DOGEUSDT")->tick_size, 0.0001);
+}
+
+// Every built-in record fills all seven fields, in its symbol's one zone.
+TEST(SearchCatalog, EveryBuiltInRecordIsWhole) {
+    for (const auto& s : search_catalog(std::nullopt)) {
+        SCOPED_TRACE(s.id);
+        EXPECT_NE(s.id.find(':'), std::string::npos);
+        EXPECT_FALSE(s.description.empty());
+        EXPECT_FALSE(s.currency.empty());
+        EXPECT_GT(s.tick_size, 0.0);
+        EXPECT_EQ(s.min_qty, 0.0);
+        EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id));
+    }
+}
+
+// A crypto major is found by its ticker and by its coin's name.
+TEST(SearchCatalog, AMajorIsFoundByItsName) {
+    const auto cat = search_catalog(std::nullopt);
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"DOGE", "BINANCE:DOGEUSDT"},      {"DOGECOIN", "BINANCE:DOGEUSDT"}, {"CARDANO", "BINANCE:ADAUSDT"},
+        {"CHAINLINK", "BINANCE:LINKUSDT"}, {"POLKADOT", "BINANCE:DOTUSDT"},  {"BITCOIN CASH", "BINANCE:BCHUSDT"},
+    };
+    for (const auto& [query, id] : cases) {
+        std::vector<ScoredMatch> matches;
+        for (const auto& s : cat)
+            if (const auto score = match_score(s, query)) matches.push_back({*score, s});
+        const auto shown = rank_matches(std::move(matches));
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const core::Symbol& s) { return s.id == id; }))
+            << query;
+    }
 }
 
 TEST(SearchCatalog, DirectoryRowsJoinWithoutReplacingBuiltIns) {

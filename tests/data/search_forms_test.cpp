@@ -1,5 +1,5 @@
 #include "data/search_forms.hpp"
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST(SearchForms, BrokerRows) {
         EXPECT_EQ(s.currency, c.currency);
         EXPECT_EQ(s.kind, c.kind);
         // The record keeps its exchange's zone, as every other symbol record does.
-        EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id, s.kind));
+        EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id));
     }
     auto ib = broker_symbol("IBKR", "ZZZZ");
     EXPECT_EQ(ib.description, "Interactive Brokers");
@@ -103,7 +103,7 @@ TEST(SearchForms, BrokerRows) {
     auto oa = broker_symbol("OANDA", "EURUSD");
     EXPECT_EQ(oa.description, "OANDA");
     EXPECT_EQ(oa.tick_size, 0.00001);
-    EXPECT_EQ(oa.timezone, "America/New_York");
+    EXPECT_EQ(oa.timezone, "UTC");
 }
 
 }  // namespace

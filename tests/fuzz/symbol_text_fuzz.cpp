@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/markets.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
 #include "data/expr.hpp"

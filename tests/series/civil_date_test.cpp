@@ -85,10 +85,30 @@ TEST(CivilDate, LeapYearsAndFloorDays) {
     for (const Floor& f : floors) EXPECT_EQ(floor_days(f.ms), f.days) << f.ms;
 }
 
-// The look-up by reference gives what the optional one gives, through the
-// changes of the clocks, jumps back and instants no calendar holds, each
-// state caching its own periods.
-TEST(ZoneOffsets, ByReferenceGivesTheOptionalsOffsets) {
+// The local day of an instant past 2037, the last change a zone file lists:
+// the zone's daylight time goes on by the rule the file closes with.
+TEST(ZoneOffsets, DaysPast2037KeepTheZonesDaylightTime) {
+    struct Case {
+        const char* zone;
+        std::int64_t ms;
+        CivilDate date;
+    } cases[] = {
+        // 2038-03-15 04:30 UTC: 00:30 in New York's summer time, not 23:30 the day before.
+        {"America/New_York", 2'152'240'200'000, {2038, 3, 15}},
+        // 2038-07-01 13:30 UTC: 23:30 in Sydney's winter, not 00:30 the day after.
+        {"Australia/Sydney", 2'161'603'800'000, {2038, 7, 1}},
+        // 2090-07-01 23:30 UTC: 00:30 in London's summer.
+        {"Europe/London", 3'802'635'000'000, {2090, 7, 2}},
+    };
+    for (const auto& c : cases) {
+        ZoneOffsets zone(core::find_zone(c.zone));
+        EXPECT_EQ(civil_date_in(zone, c.ms), c.date) << c.zone << " " << c.ms;
+    }
+}
+
+// Through the changes of the clocks, jumps back and instants no calendar
+// holds.
+std::vector<std::int64_t> instants_to_look_up() {
     std::vector<std::int64_t> instants;
     for (std::int64_t t = 1'709'942'400; t < 1'712'016'000; t += 3600) instants.push_back(t);  // 9 Mar to 2 Apr 2024
     for (std::int64_t t :
@@ -97,7 +117,16 @@ TEST(ZoneOffsets, ByReferenceGivesTheOptionalsOffsets) {
           std::int64_t(253'402'300'800), std::numeric_limits<std::int64_t>::min(),
           std::numeric_limits<std::int64_t>::max(), std::int64_t(1'710'054'000), std::int64_t(1'710'053'999)})
         instants.push_back(t);
-    for (const char* name : {"", "Asia/Tokyo", "Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
+    return instants;
+}
+
+const char* const kLookUpZones[] = {"", "Asia/Tokyo", "Europe/London", "America/New_York", "Australia/Lord_Howe"};
+
+// The look-up by reference gives what the optional one gives, each state
+// caching its own periods.
+TEST(ZoneOffsets, ByReferenceGivesTheOptionalsOffsets) {
+    const std::vector<std::int64_t> instants = instants_to_look_up();
+    for (const char* name : kLookUpZones) {
         const date::time_zone* zone = *name ? core::find_zone(name) : nullptr;
         ASSERT_TRUE(zone != nullptr || !*name) << name;
         ZoneOffsets by_optional(zone), by_reference(zone);
@@ -108,6 +137,31 @@ TEST(ZoneOffsets, ByReferenceGivesTheOptionalsOffsets) {
             ASSERT_EQ(found, want.has_value()) << name << " at " << t;
             if (found) {
                 EXPECT_EQ(got, *want) << name << " at " << t;
+            }
+        }
+    }
+}
+
+// The look-up in milliseconds gives the offset of the second that holds the
+// instant: the last millisecond before a change, the change's own, and the
+// instants around the dated range's ends.
+TEST(ZoneOffsets, InMillisecondsGivesTheOffsetOfTheirSecond) {
+    constexpr std::int64_t kMostSeconds = std::numeric_limits<std::int64_t>::max() / 1000 - 1;
+    const std::vector<std::int64_t> instants = instants_to_look_up();
+    for (const char* name : kLookUpZones) {
+        const date::time_zone* zone = *name ? core::find_zone(name) : nullptr;
+        ZoneOffsets by_seconds(zone), by_ms(zone);
+        for (std::int64_t t : instants) {
+            if (t > kMostSeconds || t < -kMostSeconds) continue;
+            for (const std::int64_t ms : {t * 1000 - 1, t * 1000, t * 1000 + 999}) {
+                const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+                const std::optional<std::int64_t> want = by_seconds.offset_at(second);
+                std::int64_t got = -12345;
+                const bool found = by_ms.offset_ms_into(ms, got);
+                ASSERT_EQ(found, want.has_value()) << name << " at " << ms;
+                if (found) {
+                    EXPECT_EQ(got, *want * 1000) << name << " at " << ms;
+                }
             }
         }
     }

@@ -2,7 +2,6 @@
 // symbols every document names, and the damaged forms of a stored text.
 #pragma once
 
-#include "core/markets.hpp"
 #include "core/symbol.hpp"
 #include "tests/support/generated_lists.hpp"
 
@@ -27,16 +26,13 @@ inline rc::Gen<std::string> gen_user_text() {
     });
 }
 
-// A symbol as a search or a provider gives it: its id and texts are a user's
-// texts, its tick size and minimum quantity finite, and its zone its
-// exchange's where the exchange keeps one (as every record is read).
+// A symbol as a search or a provider gives it: its id, texts and zone are a
+// user's texts, its tick size and minimum quantity finite.
 inline rc::Gen<core::Symbol> gen_symbol_record() {
     return rc::gen::apply(
         [](std::string id, std::string description, int kind, std::string currency, int tick, int min_qty,
            std::string timezone) {
             const auto asset = static_cast<core::AssetClass>(kind);
-            if (core::market_of_symbol_id(id, asset) != core::Market::Other)
-                timezone = std::string(core::exchange_time_zone(id, asset));
             return core::Symbol{std::move(id),    std::move(description), asset, std::move(currency), tick / 10000.0,
                                 min_qty / 1000.0, std::move(timezone)};
         },

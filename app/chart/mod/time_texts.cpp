@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "core/markets.hpp"
+#include "core/zone_rules.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/tz.h>
@@ -22,7 +23,7 @@ constexpr const char* kNone = "\u2014";
 std::string zone_abbreviation(const ZonedTime& t) {
     if (!t.zone) return "UTC";
     try {
-        return t.zone->get_info(date::sys_seconds{std::chrono::seconds{t.seconds}}).abbrev;
+        return core::zone_info(*t.zone, date::sys_seconds{std::chrono::seconds{t.seconds}}).abbrev;
     } catch (const std::exception&) {
         return "UTC";
     }

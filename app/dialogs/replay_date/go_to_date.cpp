@@ -10,6 +10,7 @@
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
+#include "core/zone_rules.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -56,8 +57,8 @@ std::optional<std::int64_t> day_start(const CivilDate& d, const date::time_zone*
     if (!tz)
         return std::chrono::duration_cast<std::chrono::milliseconds>(date::sys_days{ymd(d)}.time_since_epoch()).count();
     try {
-        const auto sys = tz->to_sys(date::local_seconds{local}, date::choose::earliest);
-        const auto back = date::floor<date::days>(tz->to_local(sys));
+        const auto sys = core::zone_to_sys(*tz, date::local_seconds{local}, date::choose::earliest);
+        const auto back = date::floor<date::days>(core::zone_to_local(*tz, sys));
         if (back != local) return std::nullopt;
         return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
     } catch (const std::exception&) {
@@ -100,7 +101,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const Civ
 CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms) {
     const date::sys_time<std::chrono::milliseconds> now{std::chrono::milliseconds{now_ms}};
     if (const date::time_zone* tz = zone_of(zone))
-        return civil(date::year_month_day{date::floor<date::days>(tz->to_local(now))});
+        return civil(date::year_month_day{date::floor<date::days>(core::zone_to_local(*tz, now))});
     return civil(date::year_month_day{date::floor<date::days>(now)});
 }
 
