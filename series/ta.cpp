@@ -590,17 +590,6 @@ double sar_update(SarState& s, double high, double low, double close) {
     const double high2 = window_get(s.highs, 2);
     const double low1 = window_get(s.lows, 1);
     const double low2 = window_get(s.lows, 2);
-    // The SAR never enters the previous two bars' range: below their lows in a
-    // rising trend, above their highs in a falling one.
-    auto clamp_to_previous_bars = [&] {
-        if (s.rising) {
-            s.sar = nan_min(s.sar, low1);
-            if (k >= 2) s.sar = nan_min(s.sar, low2);
-        } else {
-            s.sar = nan_max(s.sar, high1);
-            if (k >= 2) s.sar = nan_max(s.sar, high2);
-        }
-    };
     if (k == 1) {
         const double prev_close = window_get(s.closes, 1);
         if (close > prev_close) {
@@ -629,9 +618,7 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     } else {
-        // Wilder's order: the clamped SAR is the level a bar must cross to reverse.
         s.sar = (s.extreme - s.sar) * s.accel + s.sar;
-        clamp_to_previous_bars();
         if (s.rising) {
             if (low < s.sar) {
                 s.rising = false;
@@ -659,7 +646,16 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     }
-    clamp_to_previous_bars();
+    // Only then, by the trend after any reversal, the SAR is kept out of the
+    // previous two bars' range: a bar reverses on the SAR as the acceleration
+    // moved it, which is the order Pine scripts are written against.
+    if (s.rising) {
+        s.sar = nan_min(s.sar, low1);
+        if (k >= 2) s.sar = nan_min(s.sar, low2);
+    } else {
+        s.sar = nan_max(s.sar, high1);
+        if (k >= 2) s.sar = nan_max(s.sar, high2);
+    }
     return s.sar;
 }
 
