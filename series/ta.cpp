@@ -446,6 +446,7 @@ LagState lag_new(std::size_t length) {
 ExtremeState extreme_new(std::size_t length, bool is_max) {
     ExtremeState s;
     s.length = at_least_one(length);
+    s.keep = s.length;
     s.is_max = is_max;
     std::size_t cap = 8;
     while (cap < s.length + 1 && cap < 4096) cap *= 2;
@@ -454,6 +455,17 @@ ExtremeState extreme_new(std::size_t length, bool is_max) {
 }
 
 namespace detail {
+
+Extreme extreme_within(const ExtremeState& s, std::uint64_t bar) {
+    // The queue's entries are oldest first, each the extreme of the bars
+    // from it on: the first one within the length is theirs.
+    const std::size_t mask = s.ring.size() - 1;
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const ExtremeState::Entry& e = s.ring[(s.head + i) & mask];
+        if (e.bar + s.length > bar) return Extreme{e.value, double(bar - e.bar)};
+    }
+    return Extreme{kNaN, kNaN};
+}
 
 void extreme_grow(ExtremeState& s) {
     const std::size_t cap = s.ring.size();
@@ -692,6 +704,54 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
     s.prev_close = close;
     s.prev_supertrend = st;
     return Supertrend{st, direction};
+}
+
+// ---- lengths that change
+
+void relength(SumState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(SmaState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(WmaState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(VwmaState& s, std::size_t length) {
+    relength(s.pv, length);
+    relength(s.vol, length);
+}
+void relength(LinregState& s, std::size_t length) {
+    s.n = at_least_one(length);
+    window_widen(s.window, s.n);
+}
+void relength(StdevState& s, std::size_t length) {
+    relength(s.sma, length);
+    s.length = s.sma.length;
+}
+void relength(DevState& s, std::size_t length) {
+    relength(s.sma, length);
+    s.length = s.sma.length;
+}
+void relength(ExtremeState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    if (s.length <= s.keep) return;
+    // The bars before the last `keep` are gone: a length that reaches them
+    // has no value until it covers bars the queue saw.
+    s.from = std::max(s.from, s.seen >= s.keep ? s.seen - s.keep : 0);
+    s.keep = s.length;
+}
+void relength(StochState& s, std::size_t length) {
+    relength(s.highest, length);
+    relength(s.lowest, length);
+}
+void relength(CciState& s, std::size_t length) { relength(s.dev, length); }
+void relength(MfiState& s, std::size_t length) {
+    relength(s.up, length);
+    relength(s.down, length);
 }
 
 }  // namespace orv::series
