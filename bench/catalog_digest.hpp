@@ -223,7 +223,7 @@ inline const std::map<std::string, std::uint64_t>& recorded_catalog_digests() {
         {"wma", 0x64f4b9edd1401ca3ULL},
         {"net_volume", 0xb542d93671baaee8ULL},
         {"obv", 0x2c253a25d748982cULL},
-        {"psar", 0xc6edae59b284a504ULL},
+        {"psar", 0xca9b393e24a28c6aULL},
         {"pivots_hl", 0xcc8b852b534212b0ULL},
         {"pivots_std", 0x33f331ccd8ecd088ULL},
         {"ppo", 0xea107b0f17254457ULL},

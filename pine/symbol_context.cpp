@@ -53,9 +53,11 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
     if (!memory_allows(ctx, bytes)) return false;
     if (ctx.alerts.size() >= kMaxAlertCalls) {
         ctx.alert_bytes -= alert_event_bytes(ctx.alerts.front());
+        if (ctx.alerts.front().pending) --ctx.alerts_unrendered;
         ctx.alerts.pop_front();
     }
     ctx.alert_bytes += bytes;
+    if (event.pending) ++ctx.alerts_unrendered;
     ctx.alerts.push_back(std::move(event));
     return true;
 }
@@ -64,6 +66,7 @@ void settle_alert_message(SymbolContext& ctx, ScriptAlertEvent& event, std::stri
     ctx.alert_bytes -= alert_event_bytes(event);
     event.message = std::move(message);
     cut_to_shown(event.message);
+    if (event.pending) --ctx.alerts_unrendered;
     event.pending.reset();
     ctx.alert_bytes += alert_event_bytes(event);
 }

@@ -107,6 +107,7 @@ struct SymbolContext {
     mutable bool memory_shared_out = false;  // the last refusal was the process's account, not the budget
     TextAccountRef texts;                    // what the texts the script made hold; copies share it
     std::uint64_t alert_bytes = 0;           // memory the pending alerts hold
+    std::uint32_t alerts_unrendered = 0;     // of `alerts`, those whose message is still pending
     std::uint64_t log_bytes = 0;             // memory the kept log lines hold
     std::vector<std::string> logs;
     std::vector<SeriesRequest> requests;

@@ -446,6 +446,7 @@ LagState lag_new(std::size_t length) {
 ExtremeState extreme_new(std::size_t length, bool is_max) {
     ExtremeState s;
     s.length = at_least_one(length);
+    s.keep = s.length;
     s.is_max = is_max;
     std::size_t cap = 8;
     while (cap < s.length + 1 && cap < 4096) cap *= 2;
@@ -454,6 +455,17 @@ ExtremeState extreme_new(std::size_t length, bool is_max) {
 }
 
 namespace detail {
+
+Extreme extreme_within(const ExtremeState& s, std::uint64_t bar) {
+    // The queue's entries are oldest first, each the extreme of the bars
+    // from it on: the first one within the length is theirs.
+    const std::size_t mask = s.ring.size() - 1;
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const ExtremeState::Entry& e = s.ring[(s.head + i) & mask];
+        if (e.bar + s.length > bar) return Extreme{e.value, double(bar - e.bar)};
+    }
+    return Extreme{kNaN, kNaN};
+}
 
 void extreme_grow(ExtremeState& s) {
     const std::size_t cap = s.ring.size();
@@ -590,17 +602,6 @@ double sar_update(SarState& s, double high, double low, double close) {
     const double high2 = window_get(s.highs, 2);
     const double low1 = window_get(s.lows, 1);
     const double low2 = window_get(s.lows, 2);
-    // The SAR never enters the previous two bars' range: below their lows in a
-    // rising trend, above their highs in a falling one.
-    auto clamp_to_previous_bars = [&] {
-        if (s.rising) {
-            s.sar = nan_min(s.sar, low1);
-            if (k >= 2) s.sar = nan_min(s.sar, low2);
-        } else {
-            s.sar = nan_max(s.sar, high1);
-            if (k >= 2) s.sar = nan_max(s.sar, high2);
-        }
-    };
     if (k == 1) {
         const double prev_close = window_get(s.closes, 1);
         if (close > prev_close) {
@@ -629,9 +630,7 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     } else {
-        // Wilder's order: the clamped SAR is the level a bar must cross to reverse.
         s.sar = (s.extreme - s.sar) * s.accel + s.sar;
-        clamp_to_previous_bars();
         if (s.rising) {
             if (low < s.sar) {
                 s.rising = false;
@@ -659,7 +658,16 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     }
-    clamp_to_previous_bars();
+    // Only then, by the trend after any reversal, the SAR is kept out of the
+    // previous two bars' range: a bar reverses on the SAR as the acceleration
+    // moved it, which is the order Pine scripts are written against.
+    if (s.rising) {
+        s.sar = nan_min(s.sar, low1);
+        if (k >= 2) s.sar = nan_min(s.sar, low2);
+    } else {
+        s.sar = nan_max(s.sar, high1);
+        if (k >= 2) s.sar = nan_max(s.sar, high2);
+    }
     return s.sar;
 }
 
@@ -696,6 +704,54 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
     s.prev_close = close;
     s.prev_supertrend = st;
     return Supertrend{st, direction};
+}
+
+// ---- lengths that change
+
+void relength(SumState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(SmaState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(WmaState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    window_widen(s.window, s.length);
+}
+void relength(VwmaState& s, std::size_t length) {
+    relength(s.pv, length);
+    relength(s.vol, length);
+}
+void relength(LinregState& s, std::size_t length) {
+    s.n = at_least_one(length);
+    window_widen(s.window, s.n);
+}
+void relength(StdevState& s, std::size_t length) {
+    relength(s.sma, length);
+    s.length = s.sma.length;
+}
+void relength(DevState& s, std::size_t length) {
+    relength(s.sma, length);
+    s.length = s.sma.length;
+}
+void relength(ExtremeState& s, std::size_t length) {
+    s.length = at_least_one(length);
+    if (s.length <= s.keep) return;
+    // The bars before the last `keep` are gone: a length that reaches them
+    // has no value until it covers bars the queue saw.
+    s.from = std::max(s.from, s.seen >= s.keep ? s.seen - s.keep : 0);
+    s.keep = s.length;
+}
+void relength(StochState& s, std::size_t length) {
+    relength(s.highest, length);
+    relength(s.lowest, length);
+}
+void relength(CciState& s, std::size_t length) { relength(s.dev, length); }
+void relength(MfiState& s, std::size_t length) {
+    relength(s.up, length);
+    relength(s.down, length);
 }
 
 }  // namespace orv::series

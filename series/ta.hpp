@@ -105,6 +105,12 @@ std::size_t count_below_pairs(const double* p, std::size_t n, double x);
     ++w.push_count;
 }
 
+// Keeps as many as `most` values from now on (never fewer than it kept):
+// a call whose length changes reads the newest values of the longest.
+inline void window_widen(RollingWindow& w, std::size_t most) {
+    if (most > w.max_len) w.max_len = most;
+}
+
 // window_push of x[0] to x[n - 1] in turn. Once the window is full only the
 // values still held are written, each into the slot its own push takes.
 void window_push_run(RollingWindow& w, const double* x, std::size_t n);
@@ -342,7 +348,9 @@ struct ExtremeState {
     std::size_t head = 0;
     std::size_t count = 0;
     std::size_t length = 1;
+    std::size_t keep = 1;  // the bars the queue covers: the longest length given
     std::uint64_t seen = 0;
+    std::uint64_t from = 0;  // the first bar it covers all of (a longer length covers more from then on)
     bool is_max = true;
 };
 struct Extreme {
@@ -354,6 +362,8 @@ ExtremeState extreme_new(std::size_t length, bool is_max);
 namespace detail {
 // Doubles the ring, keeping the queue.
 void extreme_grow(ExtremeState& s);
+// The queue's extreme within the last `length` of the bars it covers.
+Extreme extreme_within(const ExtremeState& s, std::uint64_t bar);
 
 // How many of the queue's last entries `value` outranks (for a maximum, those
 // at or below it). The values fall from front to back (rise, for a minimum),
@@ -414,12 +424,14 @@ template <bool IsMax>
     // Each entry is a bar of its own and one bar passes per update, so only
     // the front can have left the window since the last one. Taken without
     // a branch: it leaves whenever the extreme grows old, which no guess foresees.
-    const std::size_t left = std::size_t(count != 0) & std::size_t(ring[head].bar + length <= bar);
+    const std::size_t left = std::size_t(count != 0) & std::size_t(ring[head].bar + s.keep <= bar);
     head = (head + left) & mask;
     count -= left;
     s.head = head;
     s.count = count;
-    if (count == 0 || s.seen < length) return Extreme{kNaN, kNaN};
+    if (count == 0 || s.seen - s.from < length) return Extreme{kNaN, kNaN};
+    if (length != s.keep) [[unlikely]]
+        return detail::extreme_within(s, bar);
     const auto& front = ring[head];
     return Extreme{front.value, double(bar - front.bar)};
 }
@@ -576,5 +588,23 @@ struct RsiMove {
     const double down = ema_update(s.down, m.loss);
     return rsi_index(up, down);
 }
+
+// ---------------------------------------------------------------------------
+// Lengths that change
+
+// A windowed state given another length: it reads the newest `length`
+// values from then on, and keeps as many as the longest length it was
+// given, so that a longer one reads values it already holds.
+void relength(SumState& s, std::size_t length);
+void relength(SmaState& s, std::size_t length);
+void relength(WmaState& s, std::size_t length);
+void relength(VwmaState& s, std::size_t length);
+void relength(LinregState& s, std::size_t length);
+void relength(StdevState& s, std::size_t length);
+void relength(DevState& s, std::size_t length);
+void relength(ExtremeState& s, std::size_t length);
+void relength(StochState& s, std::size_t length);
+void relength(CciState& s, std::size_t length);
+void relength(MfiState& s, std::size_t length);
 
 }  // namespace orv::series

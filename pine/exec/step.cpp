@@ -361,7 +361,7 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
     // before it ends the full calculation too.
     if (b.index + 2 >= b.count) caught_up = true;
     // The firings kept from here on are the ones read: their messages are filled in.
-    if (caught_up && !ctx.alerts.empty() && ctx.alerts.back().pending) [[unlikely]]
+    if (caught_up && ctx.alerts_unrendered != 0) [[unlikely]]
         render_pending_alerts(*this);
 }
 

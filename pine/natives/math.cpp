@@ -152,7 +152,13 @@ Value math_round_to_mintick(const Value& number, double mintick) {
 PineResult<Value> math_sum(std::optional<MathSumState>& state, const Value& source, const Value& length) {
     auto n = arg_length(length);
     if (!n) return pine_fail(n.error());
-    if (!state || state->length != *n) state = MathSumState{*n, series::sum_new(std::size_t(*n))};
+    // A length that changes sums the newest values of those kept (as many as
+    // the longest length given).
+    if (!state) state = MathSumState{*n, series::sum_new(std::size_t(*n))};
+    if (state->length != *n) {
+        series::relength(state->sum, std::size_t(*n));
+        state->length = *n;
+    }
     return Value::floating(series::sum_update(state->sum, arg_float(source)));
 }
 

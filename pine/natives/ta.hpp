@@ -189,6 +189,7 @@ struct TaSma {
 struct TaChange {
     std::deque<Value> past;
     std::int64_t length = 1;
+    std::int64_t longest = 0;  // the longest length given: the values kept
 };
 struct TaCross {
     double prev_a = series::kNaN, prev_b = series::kNaN;

@@ -14,6 +14,7 @@ using detail::call_site_window;
 using detail::fl;
 using detail::float_tuple3;
 using detail::state_for;
+using detail::state_of_length;
 using detail::sz;
 using detail::ta_row;
 using series::kNaN;
@@ -52,7 +53,11 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             // values that are numbers, and an na bar gives the average as it stands.
             switch (fn) {
                 case TaFn::Sma: {
-                    return fl(sma_bar(state_for<TaSma>(slot, key, [&] { return TaSma{series::sma_new(len), {}}; }), x));
+                    return fl(sma_bar(state_of_length<TaSma>(slot, key, len,
+                                                             [&] {
+                                                                 return TaSma{series::sma_new(len), {}};
+                                                             }),
+                                      x));
                 }
                 case TaFn::Ema:
                 case TaFn::Rma: {
@@ -63,10 +68,11 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
                 }
                 case TaFn::Wma:
                     return fl(series::wma_update(
-                        state_for<series::WmaState>(slot, key, [&] { return series::wma_new(len); }), x));
+                        state_of_length<series::WmaState>(slot, key, len, [&] { return series::wma_new(len); }), x));
                 case TaFn::Vwma:
                     return fl(series::vwma_update(
-                        state_for<series::VwmaState>(slot, key, [&] { return series::vwma_new(len); }), x, bar.volume));
+                        state_of_length<series::VwmaState>(slot, key, len, [&] { return series::vwma_new(len); }), x,
+                        bar.volume));
                 case TaFn::Hma:
                     return fl(series::hma_update(
                         state_for<series::HmaState>(slot, key, [&] { return series::hma_new(len); }), x));
@@ -101,7 +107,9 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             if (!n) return pine_fail(n.error());
             const std::int64_t offset = arg_int_or(arg_at(args, 2), 0);
             const std::uint64_t key = state_key({double(std::uint64_t(*n)), double(offset)});
-            auto& s = state_for<series::LinregState>(slot, key, [&] { return series::linreg_new(sz(*n), offset); });
+            auto& s = state_of_length<series::LinregState>(
+                slot, key, sz(*n), [&] { return series::linreg_new(sz(*n), offset); },
+                [&](const series::LinregState& was) { return was.offset == offset; });
             return fl(series::linreg_update(s, x));
         }
         case TaFn::Vwap: {
@@ -128,7 +136,7 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             auto n = arg_length(arg_at(args, 1));
             if (!n) return pine_fail(n.error());
             const auto len = std::size_t(*n);
-            auto& s = state_for<TaBands>(slot, std::uint64_t(*n), [&] {
+            auto& s = state_of_length<TaBands>(slot, std::uint64_t(*n), len, [&] {
                 return TaBands{series::window_new(len), series::window_new(len), len};
             });
             double b[3];

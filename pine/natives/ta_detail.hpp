@@ -22,10 +22,58 @@ S& state_for(std::optional<TaSlot>& slot, std::uint64_t key, Make&& make) {
     return std::get<S>(slot->state);
 }
 
-// The call site's window of maximum length n (0 counts as 1) after pushing x.
+// A call whose length changes reads the newest `length` values of those its
+// call site was given: a windowed state is given the new length and keeps
+// its values (series::relength), as many as the longest length seen; the
+// others are made afresh for it.
+inline void relength(TaSma& s, std::size_t n) {
+    series::relength(s.sma, n);
+    s.ahead.drop();  // worked out for the length before
+}
+inline void relength(TaBands& s, std::size_t n) {
+    s.length = n == 0 ? 1 : n;
+    series::window_widen(s.mean, s.length);
+    series::window_widen(s.dev, s.length);
+}
+inline void relength(TaCmo& s, std::size_t n) {
+    series::relength(s.up, n);
+    series::relength(s.down, n);
+}
+inline void relength(TaTwoWindows& s, std::size_t n) {
+    series::window_widen(s.a, n);
+    series::window_widen(s.b, n);
+}
+
+struct AnyShape {
+    template <class S>
+    bool operator()(const S&) const {
+        return true;
+    }
+};
+
+// The call site's state for `key` and its length: a state of the kind built
+// for another key given the length where it can take it and `same_shape`
+// holds (its other settings are this call's), else made by `make`.
+template <class S, class Make, class SameShape = AnyShape>
+S& state_of_length(std::optional<TaSlot>& slot, std::uint64_t key, std::size_t length, Make&& make,
+                   SameShape&& same_shape = {}) {
+    if constexpr (requires(S & s) { relength(s, length); }) {
+        if (slot && slot->key != key)
+            if (S* s = std::get_if<S>(&slot->state); s && same_shape(*s)) {
+                relength(*s, length);
+                slot->key = key;
+                return *s;
+            }
+    }
+    return state_for<S>(slot, key, make);
+}
+
+// The call site's window of at least n values (0 counts as 1) after pushing
+// x: it keeps as many as the longest n asked for.
 inline series::RollingWindow& call_site_window(std::optional<TaSlot>& slot, std::size_t n, double x) {
     if (n == 0) n = 1;
-    auto& w = state_for<series::RollingWindow>(slot, n, [&] { return series::window_new(n); });
+    auto& w = state_for<series::RollingWindow>(slot, 0, [&] { return series::window_new(n); });
+    series::window_widen(w, n);
     series::window_push(w, x);
     return w;
 }

@@ -18,6 +18,7 @@ using detail::call_site_window;
 using detail::fl;
 using detail::float_tuple3;
 using detail::state_for;
+using detail::state_of_length;
 using detail::ta_row;
 using series::kNaN;
 
@@ -88,9 +89,10 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
     switch (fn) {
         case TaFn::Change: {
             const std::int64_t n = change_length(arg_at(args, 1));
-            auto& s = state_for<TaChange>(slot, std::uint64_t(n), [] { return TaChange{}; });
+            auto& s = state_for<TaChange>(slot, 0, [] { return TaChange{}; });
             s.length = n;
-            return change_of(s.past, arg_at(args, 0), n);
+            s.longest = std::max(s.longest, n);
+            return change_of(s.past, arg_at(args, 0), n, s.longest);
         }
         case TaFn::Crossover:
         case TaFn::Crossunder:
@@ -159,7 +161,7 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             if (!n) return pine_fail(n.error());
             const std::size_t back = std::size_t(*n);
             auto& w = call_site_window(slot, back == SIZE_MAX ? back : back + 1, x);
-            if (w.push_count <= back) return Value::boolean(false);
+            if (w.len <= back) return Value::boolean(false);
             const double now = series::window_get(w, 0);
             for (std::size_t k = 1; k <= back; ++k) {
                 const double past = series::window_get(w, k);
@@ -214,7 +216,7 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             const std::size_t back = std::size_t(*n);
             auto& w = call_site_window(slot, back == SIZE_MAX ? back : back + 1, x);
             const double now = series::window_get(w, 0);
-            if (w.push_count <= back || std::isnan(now)) return fl(kNaN);
+            if (w.len <= back || std::isnan(now)) return fl(kNaN);
             std::size_t at_most = 0;
             for (std::size_t k = 1; k <= back; ++k)
                 if (series::window_get(w, k) <= now) ++at_most;
@@ -257,7 +259,7 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             auto n = arg_length(arg_at(args, 2));
             if (!n) return pine_fail(n.error());
             const auto len = std::size_t(*n);
-            auto& s = state_for<TaTwoWindows>(slot, std::uint64_t(*n), [&] {
+            auto& s = state_of_length<TaTwoWindows>(slot, std::uint64_t(*n), len, [&] {
                 return TaTwoWindows{series::window_new(len), series::window_new(len)};
             });
             // Pairs with an na are skipped: the windows hold the newest `length` pairs of numbers.

@@ -31,7 +31,7 @@ template <class S, class Make>
 void* length_state(Value& cell, const Value* const* args, std::size_t at, Make&& make) {
     auto n = arg_length(*args[at]);
     if (!n) return nullptr;
-    return &state_for<S>(ta_slot_of(cell), std::uint64_t(*n), [&] { return make(sz(*n)); });
+    return &state_of_length<S>(ta_slot_of(cell), std::uint64_t(*n), sz(*n), [&] { return make(sz(*n)); });
 }
 
 template <class S>
@@ -122,7 +122,9 @@ void* bind_stdev(Value& cell, const Value* const* args) {
     if (!n) return nullptr;
     const bool biased = arg_flag(*args[2], true);
     const std::uint64_t key = state_key({double(std::uint64_t(*n)), biased ? 1.0 : 0.0});
-    return &state_for<series::StdevState>(ta_slot_of(cell), key, [&] { return series::stdev_new(sz(*n), biased); });
+    return &state_of_length<series::StdevState>(
+        ta_slot_of(cell), key, sz(*n), [&] { return series::stdev_new(sz(*n), biased); },
+        [&](const series::StdevState& was) { return was.biased == biased; });
 }
 void step_stdev(void* st, const double* x, const SymbolContext&, RegValue* out) {
     out[0] = ta_float(std::sqrt(series::stdev_update(state_at<series::StdevState>(st), x[0])));
@@ -139,6 +141,7 @@ void step_atr(void* st, const double*, const SymbolContext& ctx, RegValue* out) 
     out[0] = ta_float(series::atr_update(state_at<series::AtrState>(st), bar.high, bar.low, bar.close));
 }
 
+// A call site is either ta.highest or ta.lowest: its state is of one kind.
 template <bool IsMax>
 void* bind_extreme(Value& cell, const Value* const* args) {
     return length_state<series::ExtremeState>(cell, args, 1,
@@ -150,14 +153,15 @@ void step_extreme(void* st, const double* x, const SymbolContext&, RegValue* out
 
 void* bind_change(Value& cell, const Value* const* args) {
     const std::int64_t n = change_length(*args[1]);
-    auto& s = state_for<TaChange>(ta_slot_of(cell), std::uint64_t(n), [] { return TaChange{}; });
+    auto& s = state_for<TaChange>(ta_slot_of(cell), 0, [] { return TaChange{}; });
     s.length = n;
+    s.longest = std::max(s.longest, n);
     return &s;
 }
 // A float that is a number: only the handler tells the other kinds apart.
 void step_change(void* st, const double* x, const SymbolContext&, RegValue* out) {
     auto& s = state_at<TaChange>(st);
-    const Value v = change_of(s.past, Value::floating(x[0]), s.length);
+    const Value v = change_of(s.past, Value::floating(x[0]), s.length, s.longest);
     out[0] = {v.first_word(), v.i};
 }
 
@@ -191,7 +195,7 @@ void* bind_bands(Value& cell, const Value* const* args) {
     auto n = arg_length(*args[1]);
     if (!n) return nullptr;
     const auto len = std::size_t(*n);
-    auto& s = state_for<TaBands>(ta_slot_of(cell), std::uint64_t(*n), [&] {
+    auto& s = state_of_length<TaBands>(ta_slot_of(cell), std::uint64_t(*n), len, [&] {
         return TaBands{series::window_new(len), series::window_new(len), len};
     });
     return &s;
@@ -207,13 +211,13 @@ void step_bands(void* st, const double* x, const SymbolContext&, RegValue* out) 
 
 // ta.change of any value: a number's change as its kinds give it, a bool's
 // whether it changed; na (false for a bool) until `length` values passed.
-Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length) {
+Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length, std::int64_t longest) {
     past.push_back(x);
-    const std::size_t keep = length == INT64_MAX ? past.size() : std::size_t(length) + 1;
+    const std::size_t keep = longest == INT64_MAX ? past.size() : std::size_t(longest) + 1;
     while (past.size() > keep) past.pop_front();
     if (std::uint64_t(past.size()) <= std::uint64_t(length))
         return x.tag == ValueTag::Bool ? Value::boolean(false) : Value::na();
-    const Value& old = past.front();
+    const Value& old = past[past.size() - 1 - std::size_t(length)];
     auto num = [](const Value& v) { return arg_float(v); };
     switch (x.tag) {
         case ValueTag::Bool:

@@ -12,8 +12,8 @@ namespace orv::pine::detail {
 double sma_bar(TaSma& s, double x);
 double ema_bar(series::EmaState& s, double x);
 // ta.change: the change of x over `length` values (past holds the last
-// ones), and the length an argument gives (1 for na, 0 below 0).
-Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length);
+// `longest` + 1), and the length an argument gives (1 for na, 0 below 0).
+Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length, std::int64_t longest);
 std::int64_t change_length(const Value& v);
 // One bar of a crossing: whether a crossed over b (`over`) or under it.
 bool cross_bar(TaCross& s, double a, double b, bool over, bool under);

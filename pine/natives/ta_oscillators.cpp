@@ -15,6 +15,7 @@ using detail::first_bad_length;
 using detail::fl;
 using detail::float_tuple3;
 using detail::state_for;
+using detail::state_of_length;
 using detail::sz;
 using detail::ta_row;
 using detail::ulen;
@@ -22,14 +23,14 @@ using series::kNaN;
 
 // The newest value and the one `back` pushes before it, when the window holds both.
 std::optional<std::pair<double, double>> newest_and_past(const series::RollingWindow& w, std::size_t back) {
-    if (w.push_count <= back) return std::nullopt;
+    if (w.len <= back) return std::nullopt;
     return std::pair{series::window_get(w, 0), series::window_get(w, back)};
 }
 
-// The greatest (or least) held value of a window, NaN values skipped.
-double window_extreme(const series::RollingWindow& w, bool is_max) {
+// The greatest (or least) of a window's newest n values, NaN values skipped.
+double window_extreme(const series::RollingWindow& w, std::size_t n, bool is_max) {
     double best = kNaN;
-    w.for_each_newest(w.len, [&](double v) {
+    w.for_each_newest(n, [&](double v) {
         if (std::isnan(v)) return;
         if (std::isnan(best) || (is_max ? v > best : v < best)) best = v;
     });
@@ -60,12 +61,13 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
                         state_for<series::RsiState>(slot, key, [&] { return series::rsi_new(len); }), x));
                 case TaFn::Cci:
                     return fl(series::cci_update(
-                        state_for<series::CciState>(slot, key, [&] { return series::cci_new(len); }), x));
+                        state_of_length<series::CciState>(slot, key, len, [&] { return series::cci_new(len); }), x));
                 case TaFn::Mfi:
                     return fl(series::mfi_update(
-                        state_for<series::MfiState>(slot, key, [&] { return series::mfi_new(len); }), x, bar.volume));
+                        state_of_length<series::MfiState>(slot, key, len, [&] { return series::mfi_new(len); }), x,
+                        bar.volume));
                 case TaFn::Cmo: {
-                    auto& s = state_for<TaCmo>(slot, key, [&] {
+                    auto& s = state_of_length<TaCmo>(slot, key, len, [&] {
                         return TaCmo{series::lag_new(1), series::sum_new(len), series::sum_new(len)};
                     });
                     const double change = x - series::lag_update(s.lag, x);
@@ -96,7 +98,8 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
         case TaFn::Stoch: {
             auto n = length_at(3);
             if (!n) return pine_fail(n.error());
-            auto& s = state_for<series::StochState>(slot, std::uint64_t(*n), [&] { return series::stoch_new(sz(*n)); });
+            auto& s = state_of_length<series::StochState>(slot, std::uint64_t(*n), sz(*n),
+                                                          [&] { return series::stoch_new(sz(*n)); });
             // A bar with an na among its three values is skipped, so a value
             // comes only once the window holds `length` bars of numbers.
             const double hi = arg_float(arg_at(args, 1)), lo = arg_float(arg_at(args, 2));
@@ -132,13 +135,13 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
             auto n = arg_length(arg_at(args, 0));
             if (!n) return pine_fail(n.error());
             const auto len = std::size_t(*n);
-            auto& s = state_for<TaTwoWindows>(slot, std::uint64_t(*n), [&] {
+            auto& s = state_of_length<TaTwoWindows>(slot, std::uint64_t(*n), len, [&] {
                 return TaTwoWindows{series::window_new(len), series::window_new(len)};
             });
             series::window_push(s.a, h);
             series::window_push(s.b, l);
             if (s.a.len < len) return fl(kNaN);
-            const double hh = window_extreme(s.a, true), ll = window_extreme(s.b, false);
+            const double hh = window_extreme(s.a, len, true), ll = window_extreme(s.b, len, false);
             const double span = hh - ll;
             if (span == 0.0 || std::isnan(span)) return fl(kNaN);
             return fl(100.0 * (c - hh) / span);

@@ -15,6 +15,7 @@ using detail::first_bad_length;
 using detail::fl;
 using detail::float_tuple3;
 using detail::state_for;
+using detail::state_of_length;
 using detail::sz;
 using detail::ta_row;
 using detail::ulen;
@@ -41,14 +42,15 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             switch (fn) {
                 case TaFn::Dev:
                     return fl(series::dev_update(
-                        state_for<series::DevState>(slot, key, [&] { return series::dev_new(len); }), x));
+                        state_of_length<series::DevState>(slot, key, len, [&] { return series::dev_new(len); }), x));
                 case TaFn::Highest:
                 case TaFn::Lowest:
                 case TaFn::HighestBars:
                 case TaFn::LowestBars: {
                     const bool is_max = fn == TaFn::Highest || fn == TaFn::HighestBars;
-                    auto& s =
-                        state_for<series::ExtremeState>(slot, key, [&] { return series::extreme_new(len, is_max); });
+                    auto& s = state_of_length<series::ExtremeState>(
+                        slot, key, len, [&] { return series::extreme_new(len, is_max); },
+                        [&](const series::ExtremeState& was) { return was.is_max == is_max; });
                     const series::Extreme e = series::extreme_update(s, x);
                     if (fn == TaFn::Highest || fn == TaFn::Lowest) return fl(e.value);
                     if (std::isnan(e.back)) return Value::na();
@@ -64,7 +66,9 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             if (!n) return pine_fail(n.error());
             const bool biased = arg_flag(arg_at(args, 2), true);
             const std::uint64_t key = state_key({double(std::uint64_t(*n)), biased ? 1.0 : 0.0});
-            auto& s = state_for<series::StdevState>(slot, key, [&] { return series::stdev_new(sz(*n), biased); });
+            auto& s = state_of_length<series::StdevState>(
+                slot, key, sz(*n), [&] { return series::stdev_new(sz(*n), biased); },
+                [&](const series::StdevState& was) { return was.biased == biased; });
             const double var = series::stdev_update(s, x);
             return fl(fn == TaFn::Variance ? var : std::sqrt(var));
         }

@@ -14,6 +14,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/condition_alert.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/silent_ports.hpp"
@@ -525,6 +526,33 @@ TEST_F(AlertDaemon, ASignalBeforeTheWatchStartsEndsItInOrder) {
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
     EXPECT_FALSE(alerts_lock_held());
     EXPECT_NE(log_text().find("the background process ends on SIGTERM"), std::string::npos) << log_text();
+}
+
+// An alert on an alertcondition's title fires with the condition's message in
+// the background as in the window (ScriptAlertWindow), an alert() call after
+// it on the same bar notwithstanding.
+TEST_F(AlertDaemon, AnAlertConditionFiresWithItsMessageBesideAnAlertCall) {
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts" / "cond.pine") << testing_util::kConditionThenCall;
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        engine::AlertRuntime rt;
+        ASSERT_TRUE(engine::alert_to_json(rt, *ws, testing_util::condition_alert()));
+    }
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(150s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the alert never fired in the background\n"
+        << log_text();
+    auto app_lock = core::acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    const engine::AlertRuntime rt = engine::load_alert_runtime(*ws, {});
+    ASSERT_FALSE(rt.log.empty());
+    for (const engine::Fired& f : rt.log) EXPECT_TRUE(f.message.starts_with("cond ")) << "\"" << f.message << "\"";
 }
 
 using testing_util::AppHarness;

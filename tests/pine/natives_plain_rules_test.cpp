@@ -640,6 +640,23 @@ TEST(PineRules, TheLongestAlmaIsTaken) {
     EXPECT_TRUE(std::isnan(plots[0][1]));
 }
 
+// A bar whose high crosses the SAR as the acceleration moved it reverses the
+// trend, though the previous bar's high would have lifted a clamped SAR
+// above it: the reversal is tested first, the clamp comes after.
+TEST(PineRules, TheSarReversesBeforeItIsClamped) {
+    const double hlc[][3] = {{10.2, 9.8, 10},   {10.6, 10, 10.5}, {10.5, 10, 10.2},   {10.2, 9.8, 9.9},
+                             {10.2, 9.7, 10.2}, {10.5, 10, 10.4}, {10.4, 10.4, 10.4}, {10.49, 10.2, 10.3}};
+    std::vector<series::Bar> bars;
+    for (const auto& b : hlc)
+        bars.push_back(
+            series::Bar{1'704'067'200'000 + std::int64_t(bars.size()) * 86'400'000, b[2], b[0], b[1], b[2], 1000});
+    const auto plots = run_rules("plot(ta.sar(0.02, 0.02, 0.2))\n", bars);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_TRUE(std::isnan(plots[0][0]));
+    EXPECT_NEAR(plots[0][6], 10.5146944, 1e-9);
+    EXPECT_EQ(plots[0][7], 9.7);
+}
+
 TEST(PineRules, ASeededRandomMovesOnFromBarToBar) {
     const auto bars = rule_bars();
     const auto plots = run_rules("plot(math.random(0, 1, 42))\n", bars);

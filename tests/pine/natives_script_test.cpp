@@ -87,8 +87,8 @@ TEST(PineScripts, CallSitesKeepTheirOwnState) {
     // The call inside the loop advances twice per bar.
     EXPECT_EQ(v[4][0], 2.0);
     EXPECT_EQ(v[4][5], 12.0);
-    // A length that changes on every bar never fills its window of 2.
-    for (std::size_t i = 1; i < v[5].size(); i += 2) EXPECT_TRUE(std::isnan(v[5][i])) << i;
+    // A length that changes on every bar reads the last 1 or 2 closes.
+    for (std::size_t i = 0; i < v[5].size(); ++i) EXPECT_EQ(v[5][i], i % 2 ? double(i) + 0.5 : double(i + 1)) << i;
 }
 
 TEST(PineScripts, FailuresStopTheScriptWithTheirTexts) {

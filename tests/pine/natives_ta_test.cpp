@@ -175,13 +175,11 @@ TEST(PineTa, LengthsAndShapes) {
     EXPECT_TRUE(std::isnan(sma(1, I(2))->f));
     EXPECT_FALSE(sma(1, F(0.5)));  // the state survives a failing call
     EXPECT_EQ(sma(3, I(2))->f, 2.0);
-    // A length that alternates never fills a window of 2.
+    // A length that alternates reads the last one or two values.
     std::optional<TaSlot> alt;
     for (int i = 0; i < 10; ++i) {
         auto r = ta_call(TaFn::Sma, alt, std::vector<Value>{F(i), I(i % 2 + 1)}, bar);
-        if (i % 2 == 1) {
-            EXPECT_TRUE(std::isnan(r->f)) << i;
-        }
+        EXPECT_EQ(r->f, i % 2 == 1 ? double(i) - 0.5 : double(i)) << i;
     }
     // Bool changes, int wrap-around.
     std::optional<TaSlot> b;

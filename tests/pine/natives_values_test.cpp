@@ -179,8 +179,8 @@ TEST(PineMath, RollingSum) {
     // A failing length leaves the window as it was.
     EXPECT_FALSE(math_sum(st, F(5), I(0)));
     EXPECT_TRUE(same(*math_sum(st, F(5), I(3)), F(12)));
-    // A new length starts again.
-    EXPECT_TRUE(same(*math_sum(st, F(5), I(2)), F(kNaN)));
+    // A new length sums the newest values kept (4, 5, 5).
+    EXPECT_TRUE(same(*math_sum(st, F(5), I(2)), F(10)));
 }
 
 // A square is what pow gives, bit for bit: over every binade a script's

@@ -182,6 +182,41 @@ TEST(PineRun, AlertConditionRendersItsMessage) {
     EXPECT_EQ(rt->ctx.alerts[0].bar_index, 2u);
 }
 
+// An alertcondition's message is filled in whatever the script queues after
+// it on the same bar: the fault this guards left it empty whenever an alert()
+// call came later, since only the newest firing was looked at.
+TEST(PineRun, AnAlertConditionIsRenderedWhateverComesAfterIt) {
+    const struct {
+        const char* what;
+        const char* body;
+        std::vector<std::string> messages;  // of the last bar's firings, in order
+    } cases[] = {
+        {"an alert() call after it",
+         "alertcondition(c, \"T\", \"cond {{close}}\")\nif c\n    alert(\"call\")\n",
+         {"cond 3.00", "call"}},
+        {"an alert() call before it",
+         "if c\n    alert(\"call\")\nalertcondition(c, \"T\", \"cond {{close}}\")\n",
+         {"call", "cond 3.00"}},
+        {"two conditions around a call",
+         "alertcondition(c, \"A\", \"a {{close}}\")\nif c\n    alert(\"call\")\nalertcondition(c, \"B\", \"b\")\n",
+         {"a 3.00", "call", "b"}},
+        {"a condition alone", "alertcondition(c, \"T\", \"cond {{close}}\")\n", {"cond 3.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = script_of(std::string("//@version=6\nindicator(\"x\")\nc = close > 2\n") + c.body);
+        auto rt = pine_runtime_new(p, {});
+        run_plot(*rt, 3);
+        ASSERT_FALSE(rt->error);
+        std::vector<std::string> got;
+        for (const ScriptAlertEvent& e : rt->ctx.alerts) {
+            EXPECT_FALSE(e.pending) << e.title;
+            got.push_back(e.message);
+        }
+        EXPECT_EQ(got, c.messages);
+    }
+}
+
 // The fault this guards: a long alertcondition message was rendered on every
 // bar whose condition held and cut afterwards, so a four-line script with a
 // 500 KB message ran out of its calculation time. The message is cut where it

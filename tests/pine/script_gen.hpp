@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pine/operations.hpp"
+#include "tests/pine/generated_builtins.hpp"
 
 namespace orv::pine::test_gen {
 
@@ -201,53 +202,89 @@ private:
     }
 
     // A length for a ta.* call: a literal, or a computed one (which may be
-    // na, zero or negative, and fail).
+    // na, zero or negative, and fail), or one that changes from bar to bar.
     std::string length(Choices& c, int depth) {
         if (c.rarely(6)) return "math.max(1, " + int_expr(c, depth) + " % 5)";
         // Long ones too, which the calls work out ahead in a run.
         if (c.rarely(4)) return std::to_string(16 + 4 * c.pick(3));
+        if (c.rarely(6)) return changing_length(c);
         return std::to_string(1 + c.pick(5));
     }
-
-    std::string call(Choices& c, int depth) {
-        const int d = depth - 1;
-        switch (c.pick(15)) {
-            case 0: return "ta.sma(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 1: return "ta.ema(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 2: return "ta.highest(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 3: return "ta.lowest(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 4: return "ta.change(" + float_expr(c, d) + ")";
-            case 5: return "ta.rsi(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 6: return "nz(" + float_expr(c, d) + (c.pick(2) ? ", " + float_expr(c, d) : "") + ")";
-            case 7: return "math.abs(" + float_expr(c, d) + ")";
-            case 8:
-                return std::string(c.pick(2) ? "math.max(" : "math.min(") + float_expr(c, d) + ", " + float_expr(c, d) +
-                       ")";
-            case 9: return "math.sqrt(" + float_expr(c, d) + ")";
-            case 10: return "math.log(" + float_expr(c, d) + ")";
-            case 11: return "ta.stdev(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 12: return "ta.wma(" + float_expr(c, d) + ", " + length(c, d) + ")";
-            case 13: return "float(" + int_expr(c, d) + ")";
-            default: return "math.pow(" + float_expr(c, d) + ", " + float_expr(c, d) + ")";
+    // Lengths that grow, wrap round, jump with the price, and one that is na
+    // on a bar without prices (where the call fails).
+    std::string changing_length(Choices& c) {
+        switch (c.pick(4)) {
+            case 0: return "math.min(bar_index + 1, 6)";
+            case 1: return "bar_index % 4 + 1";
+            case 2: return "int(math.abs(high - low)) % 5 + 1";
+            default: return "math.max(1, int(close) % 5)";
         }
     }
 
-    // A pure built-in of numbers, of plain arithmetic: a second argument
-    // is mostly not a literal, which the programs read in place.
-    std::string pure_call(Choices& c, int depth) {
+    // A call of a built-in of numbers of the table: a series argument of
+    // numbers, a length for a length (see length), a small int for the
+    // others. A condition made a number where a number is wanted.
+    std::string table_call(Choices& c, int depth, const NumericBuiltin& b) {
         const int d = depth - 1;
-        switch (c.pick(4)) {
-            case 0: return "math.abs(" + float_expr(c, d) + ")";
-            case 1: return "math.sqrt(" + float_expr(c, d) + ")";
-            case 2: return "math.log(" + float_expr(c, d) + ")";
-            default: {
-                const std::string x = float_expr(c, d);
-                // An exponent of a price and a literal too: a node that
-                // keeps the literal, and is none.
-                if (c.pick(2)) return "math.pow(" + x + ", (" + kFields[c.pick(5)] + " * " + float_literal(c) + "))";
-                return "math.pow(" + x + ", " + float_expr(c, d) + ")";
-            }
+        std::string s = b.name + "(";
+        for (std::size_t k = 0; k < b.params.size(); ++k) {
+            if (k) s += ", ";
+            if ((b.lengths >> k) & 1) s += length(c, d);
+            else if (!((b.series >> k) & 1)) s += int_literal(c);
+            // An exponent of a price and a literal too: a node that keeps
+            // the literal, and is none.
+            else if (b.pure && k == 1 && c.pick(2))
+                s += "(" + std::string(kFields[c.pick(5)]) + " * " + float_literal(c) + ")";
+            else s += float_expr(c, d);
         }
+        s += ")";
+        return b.gives_bool ? "(" + s + " ? 1.0 : 0.0)" : s;
+    }
+
+    // The table's built-ins of numbers (generated_builtins.hpp), and the
+    // float built-ins that have no numeric row.
+    std::string call(Choices& c, int depth) {
+        const auto& table = numeric_builtins();
+        const unsigned k = c.pick(unsigned(table.size()) + 4);
+        if (k < table.size()) return table_call(c, depth, table[k]);
+        const int d = depth - 1;
+        switch (k - table.size()) {
+            case 0: return "nz(" + float_expr(c, d) + (c.pick(2) ? ", " + float_expr(c, d) : "") + ")";
+            case 1: return "math.abs(" + float_expr(c, d) + ")";
+            case 2:
+                return std::string(c.pick(2) ? "math.max(" : "math.min(") + float_expr(c, d) + ", " + float_expr(c, d) +
+                       ")";
+            default: return "float(" + int_expr(c, d) + ")";
+        }
+    }
+
+    // A pure built-in of numbers, of plain arithmetic: the table's, whose
+    // second argument is mostly not a literal, which the programs read in
+    // place. Half of them one whose function of NaN is a number (math.sign,
+    // math.pow of an exponent 0), of a price that is NaN on some bars: only
+    // the na rule makes those na.
+    std::string pure_call(Choices& c, int depth) {
+        static const auto pure = numeric_builtins_where([](const NumericBuiltin& b) { return b.pure; });
+        static const auto of_nan = numeric_builtins_where([](const NumericBuiltin& b) { return b.number_of_nan; });
+        if (!of_nan.empty() && c.pick(2) == 1) {
+            const NumericBuiltin& b = *of_nan[c.pick(unsigned(of_nan.size()))];
+            std::string s = b.name + "(" + kFields[c.pick(5)];
+            for (std::size_t k = 1; k < b.params.size(); ++k) s += ", 0.0";
+            return s + ")";
+        }
+        if (pure.empty()) return float_expr(c, depth - 1);
+        return table_call(c, depth, *pure[c.pick(unsigned(pure.size()))]);
+    }
+
+    // A built-in call whose length may fail, or changes from bar to bar: a
+    // table row of a series and a length, such as ta.sma.
+    std::string length_call(Choices& c, int depth, const std::string& length_text) {
+        static const auto of_length = numeric_builtins_where([](const NumericBuiltin& b) {
+            return !b.gives_bool && b.params.size() >= 2 && (b.series & 1) && (b.lengths & 2);
+        });
+        if (of_length.empty()) return float_expr(c, depth - 1);
+        const NumericBuiltin& b = *of_length[c.pick(unsigned(of_length.size()))];
+        return b.name + "(" + float_expr(c, depth - 1) + ", " + length_text + ")";
     }
 
     // An array's item at a computed index: in range, negative or na.
@@ -263,7 +300,11 @@ private:
 
     std::string float_expr(Choices& c, int depth) {
         if (depth <= 0) return float_leaf(c, 0);
-        switch (c.pick(plain_ ? 8 : 12)) {
+        const unsigned form = c.pick(plain_ ? 9 : 12);
+        // A plain body's calls, as often as two of its other shapes: pure
+        // ones of numbers, which its program makes itself.
+        if (plain_ && form >= 7) return pure_call(c, depth);
+        switch (form) {
             case 0:
             case 1: return float_leaf(c, depth - 1);
             case 2:
@@ -279,18 +320,14 @@ private:
             case 6:
                 return "(" + bool_expr(c, depth - 1) + " ? " + float_expr(c, depth - 1) + " : " +
                        float_expr(c, depth - 1) + ")";
-            case 7:
-                // A plain body's calls: pure ones of numbers, which its program makes itself.
-                if (plain_) return pure_call(c, depth);
-                return call(c, depth);
+            case 7: return call(c, depth);
             case 8:
                 // A past value whose offset may fail before a call whose
                 // length may, on the same bar: lifted, the call runs first.
                 if (c.rarely(3)) {
-                    static constexpr const char* kLengthCalls[] = {"ta.sma(", "ta.ema(", "ta.rsi(", "ta.highest("};
                     const std::string past = history(c, depth - 1, Type::Float);
-                    return "(" + past + " + " + kLengthCalls[c.pick(4)] + float_expr(c, depth - 1) + ", math.max(1, " +
-                           int_expr(c, depth - 1) + " % 5)))";
+                    return "(" + past + " + " +
+                           length_call(c, depth, "math.max(1, " + int_expr(c, depth - 1) + " % 5)") + ")";
                 }
                 return call(c, depth);
             case 9:
@@ -304,7 +341,12 @@ private:
                 if (!fns_.empty() && !in_fn_) {
                     const Fn& f = fns_[c.pick(unsigned(fns_.size()))];
                     std::string s = f.name + "(";
-                    for (int k = 0; k < f.params; ++k) s += (k ? ", " : "") + float_expr(c, depth - 1);
+                    // Now and then a built-in call whose length fails on a bar
+                    // without prices: made, and failing, whether or not the
+                    // body reads its parameter (a call put in place too).
+                    for (int k = 0; k < f.params; ++k)
+                        s += (k ? ", " : "") + (c.rarely(3) ? length_call(c, depth, "math.max(1, int(close) % 5)")
+                                                            : float_expr(c, depth - 1));
                     return s + ")";
                 }
                 return float_leaf(c, depth - 1);
@@ -343,7 +385,7 @@ private:
         }
         // The head's conditions: as many ands and ors, and nots, as comparisons.
         static constexpr unsigned kHead[] = {0, 1, 3, 3, 4, 4, 8};
-        unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 6 : 9);
+        unsigned form = head_ ? kHead[c.pick(7)] : c.pick(plain_ ? 6 : 10);
         if (plain_ && !head_ && form >= 4) {
             // A loop's test of two past prices at one offset against two
             // variables, as a search for a range writes it.
@@ -371,6 +413,18 @@ private:
                 return "(" + a->name + (up ? " > " : " < ") + b->name + (c.pick(3) == 2 ? " or " : " and ") + a->name +
                        "[1]" + (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b->name + "[1])";
             }
+        }
+        if (form == 9) {
+            // An and (an or) whose left side decides on the first bars, its
+            // right one a past value at an offset that is na on a bar without
+            // a close: before version 6 the right side is made all the same,
+            // and fails there.
+            const bool is_and = c.pick(2) == 0;
+            const std::string left =
+                "(bar_index" + std::string(is_and ? " > " : " < ") + std::to_string(10 + c.pick(8)) + ")";
+            const std::string right =
+                "(" + std::string(kFields[c.pick(5)]) + "[int(close) % 3]" + compare_text(c) + float_literal(c) + ")";
+            return "(" + left + (is_and ? " and " : " or ") + right + ")";
         }
         switch (form) {
             case 0:
@@ -495,6 +549,15 @@ private:
         // Most bodies plain arithmetic, as the straight programs take them.
         const bool was_plain = plain_;
         plain_ = plain_ || c.pick(4) != 1;
+        // Some summing a pure call into a variable outside the loop, as a
+        // loop of powers does.
+        if (plain_ && c.pick(3) == 1) {
+            std::vector<const Var*> top;
+            for (const Var& v : vars_)
+                if (v.scope == 0 && v.type == Type::Float && v.can_assign) top.push_back(&v);
+            if (!top.empty())
+                s += pad(depth + 1) + top[c.pick(unsigned(top.size()))]->name + " += " + pure_call(c, 2) + "\n";
+        }
         s += block(c, depth + 1);
         plain_ = was_plain;
         --loops_;
@@ -618,9 +681,11 @@ private:
     }
 
     std::string quiet_store(Choices& c) {
-        // ta.change last: it alone takes numbers only, leaving a NaN to its handler.
-        static constexpr const char* kCalls[] = {"ta.sma",    "ta.ema",   "ta.wma",   "ta.highest",
-                                                 "ta.lowest", "ta.stdev", "ta.change"};
+        // The table's calls of a source and a length (ta.change last: it
+        // alone takes numbers only, leaving a NaN to its handler).
+        static const auto calls = numeric_builtins_where([](const NumericBuiltin& b) {
+            return !b.pure && !b.gives_bool && b.params.size() >= 2 && b.series == 1 && (b.lengths & 2);
+        });
         const std::string name = fresh("v");
         std::string value;
         const unsigned kind = c.pick(4);
@@ -638,7 +703,7 @@ private:
             plain_ = false;
         } else {
             const Var* v = c.pick(2) ? pick_var(c, Type::Float) : nullptr;
-            value = std::string(kCalls[c.pick(7)]) + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
+            value = calls[c.pick(unsigned(calls.size()))]->name + "(" + (v ? v->name : kFields[c.pick(5)]) + ", " +
                     std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
         }
         vars_.push_back({name, Type::Float, 0, true});
@@ -646,7 +711,9 @@ private:
     }
 
     // A function of one or two series parameters: a local and a value that
-    // reads them (their history and ta.* of them among it), or a value alone.
+    // reads them (their history and ta.* of them among it); or one
+    // expression, which a call puts in place in the caller's tree, and which
+    // may leave its second parameter unread.
     std::string function(Choices& c) {
         const Fn f{fresh("f"), 1 + int(c.pick(2))};
         std::string head = f.name + "(";
@@ -659,10 +726,15 @@ private:
         }
         in_fn_ = true;
         std::string s;
-        if (c.rarely(3)) {
+        const bool one_line = c.rarely(3);
+        if (one_line || c.pick(3) == 1) {
             // One expression, which lowering puts in place at the calls
-            // where it only reads.
-            s = head + ") => " + float_expr(c, 3) + "\n";
+            // where it only reads: on the head's line, or of plain
+            // arithmetic on the next.
+            if (f.params == 2 && c.pick(2)) vars_.pop_back();
+            plain_ = !one_line;
+            s = head + (one_line ? ") => " : ") =>\n    ") + float_expr(c, 3) + "\n";
+            plain_ = false;
         } else {
             s = head + ") =>\n";
             const std::string t = fresh("t");

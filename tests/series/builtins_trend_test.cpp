@@ -118,6 +118,20 @@ TEST(TrendRows, DirectionalGroupEdges) {
     EXPECT_NEAR(dpo.outputs.values[0][59], bars[59 - 11].close - sum / 21.0, 1e-9);
 }
 
+// The built-in shares ta.sar's state: a bar crossing the moved SAR reverses
+// the trend before the SAR is kept out of the previous two bars' range.
+TEST(TrendRows, TheSarReversesBeforeItIsClamped) {
+    const double hlc[][3] = {{10.2, 9.8, 10},   {10.6, 10, 10.5}, {10.5, 10, 10.2},   {10.2, 9.8, 9.9},
+                             {10.2, 9.7, 10.2}, {10.5, 10, 10.4}, {10.4, 10.4, 10.4}, {10.49, 10.2, 10.3}};
+    std::vector<Bar> bars;
+    for (const auto& b : hlc)
+        bars.push_back(Bar{1'704'067'200'000 + std::int64_t(bars.size()) * 86'400'000, b[2], b[0], b[1], b[2], 1000});
+    const auto sar = run_study("psar", {}, bars);
+    EXPECT_TRUE(std::isnan(sar.outputs.values[0][0]));
+    EXPECT_NEAR(sar.outputs.values[0][6], 10.5146944, 1e-9);
+    EXPECT_EQ(sar.outputs.values[0][7], 9.7);
+}
+
 TEST(TrendRows, SarAndAlligator) {
     const auto bars = orv::test::wandering_bars(30);
     const auto sar = run_study("psar", {}, bars);

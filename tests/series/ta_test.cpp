@@ -225,39 +225,47 @@ TEST(IndicatorStates, AtrMfiSarSupertrend) {
     EXPECT_EQ(r.direction, 1.0);
 }
 
-TEST(IndicatorStates, SarReversesOnlyWhenABarCrossesTheClampedSar) {
-    struct Ohlc {
-        double o, h, l, c;
+// A bar reverses the trend when it crosses the SAR as the acceleration moved
+// it; only then is the SAR kept out of the previous two bars' range.
+TEST(IndicatorStates, SarTestsForAReversalBeforeItClamps) {
+    struct Hlc {
+        double h, l, c;
     };
     struct Case {
         const char* name;
-        std::vector<Ohlc> bars;
+        std::vector<Hlc> bars;
         std::vector<double> want;  // NaN for na
     };
     const double na = std::nan("");
     const Case cases[] = {
-        {"short run: the same in either order",
-         {{10, 10.2, 9.8, 10},
-          {10, 10.6, 10, 10.5},
-          {10.5, 10.5, 10, 10.2},
-          {10.2, 10.2, 9.8, 9.9},
-          {9.9, 10.2, 9.7, 10.2}},
-         {na, 9.8, 9.8, 10.6, 10.584}},
-        // Rising with the factor at 0.12 by the eighth bar; the dip bar's low (11.0)
-        // then caps the SAR, and the next bar (low 11.2) stays above the capped
-        // 11.0 although it is below the uncapped 11.4747: no reversal.
-        {"a dip caps the SAR below the next bar",
-         {{10, 10.2, 9.6, 9.8},
-          {9.8, 10.4, 9.7, 10.3},
-          {10.3, 11, 10.2, 10.9},
-          {10.9, 12, 10.8, 11.9},
-          {11.9, 13, 11.8, 12.9},
-          {12.9, 14, 12.8, 13.9},
-          {13.9, 15, 13.8, 14.9},
-          {14.9, 14.9, 11.0, 11.5},
-          {11.5, 12, 11.2, 11.8},
-          {11.8, 12.5, 11.5, 12.4}},
-         {na, 9.6, 9.6, 9.656, 9.79664, 10.0529088, 10.44761792, 10.9939037696, 11.0, 11.0}},
+        // Falling from the fourth bar; the last bar's high (10.49) is above the
+        // moved SAR (10.48) but below the previous bar's high that a clamp
+        // first would raise it to (10.5): it reverses, to the lowest low (9.7).
+        {"a high over the moved SAR reverses although a clamp would have hidden it",
+         {{10.2, 9.8, 10},
+          {10.6, 10, 10.5},
+          {10.5, 10, 10.2},
+          {10.2, 9.8, 9.9},
+          {10.2, 9.7, 10.2},
+          {10.5, 10, 10.4},
+          {10.4, 10.4, 10.4},
+          {10.49, 10.2, 10.3}},
+         {na, 9.8, 9.8, 10.6, 10.584, 10.54864, 10.5146944, 9.7}},
+        // Rising with the factor at 0.12 by the eighth bar; the next bar's low
+        // (11.2) is below the moved SAR (11.4747) though above the dip bar's
+        // low (11.0): it reverses, to the highest high, then falls from there.
+        {"a low under the moved SAR reverses although a clamp would have hidden it",
+         {{10.2, 9.6, 9.8},
+          {10.4, 9.7, 10.3},
+          {11, 10.2, 10.9},
+          {12, 10.8, 11.9},
+          {13, 11.8, 12.9},
+          {14, 12.8, 13.9},
+          {15, 13.8, 14.9},
+          {14.9, 11.0, 11.5},
+          {12, 11.2, 11.8},
+          {12.5, 11.5, 12.4}},
+         {na, 9.6, 9.6, 9.656, 9.79664, 10.0529088, 10.44761792, 10.9939037696, 15.0, 14.924}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +278,8 @@ TEST(IndicatorStates, SarReversesOnlyWhenABarCrossesTheClampedSar) {
     }
 }
 
-// Where a bar meets a level exactly, the SAR keeps its trend and pace.
+// Where a bar meets a level exactly (the moved SAR, the extreme), the SAR
+// keeps its trend and pace.
 TEST(IndicatorStates, SarAtItsEdges) {
     struct Hlc {
         double h, l, c;
@@ -285,8 +294,8 @@ TEST(IndicatorStates, SarAtItsEdges) {
         {"equal first closes start a falling SAR", 0.02, 0.02, {{10, 9, 9.5}, {9.9, 9.2, 9.5}}, 10, 0.02, false},
         {"a rising start whose low is the SAR goes on", 0.5, 0, {{10, 8, 9}, {12, 10, 11}}, 8, 0.5, true},
         {"a falling start whose high is the SAR goes on", 0.5, 0, {{12, 10, 11}, {10, 8, 9}}, 12, 0.5, false},
-        {"a rising SAR met by a low goes on", 0.5, 0, {{10, 8, 9}, {12, 10, 11}, {11, 8, 10}}, 8, 0.5, true},
-        {"a falling SAR met by a high goes on", 0.5, 0, {{12, 10, 11}, {10, 8, 9}, {12, 9, 10}}, 12, 0.5, false},
+        {"a rising SAR met by a low goes on", 0.5, 0, {{10, 8, 9}, {12, 10, 11}, {11, 10, 10.5}}, 8, 0.5, true},
+        {"a falling SAR met by a high goes on", 0.5, 0, {{12, 10, 11}, {10, 8, 9}, {10, 9, 9.5}}, 12, 0.5, false},
         {"a high that only equals the extreme keeps the pace",
          0.02,
          0.02,

@@ -19,7 +19,8 @@
 // writes it), no steady body, one bar at a time. Every plot must be the same on every bar, to the bit (a gap is a gap
 // whichever NaN it is), each bar's plot and fill flags and colours, the
 // background and bar colours the same, the run errors the same, and a strategy's closed
-// trades and the drawings left the same to the character (a script that
+// trades, the drawings left and the alert firings kept (every one with its
+// message) the same to the character (a script that
 // reads timenow differs where the clock moved: "clock", not "no"). Each difference is printed with the script, bar,
 // plot and both values.
 //
@@ -180,12 +181,24 @@ struct Ran {
     std::optional<std::string> error;
     std::string trades;    // a strategy's closed trades as CSV
     std::string drawings;  // what the run left drawn, as text
+    std::string alerts;    // the firings kept, as they stand once the run is over
+    std::size_t alerts_unrendered = 0;  // of them, those whose message is still to be filled in
     double seconds = 0;
     std::optional<std::uint64_t> instructions;
 };
 
 std::string closed_trades(const pine::PineRuntime& rt) {
     return rt.ctx.broker ? engine::trades_to_csv(rt.ctx.broker->broker.closed_trades, "UTC") : std::string();
+}
+
+// The alert firings as a host reads them once the bars are stepped, one a line.
+std::string kept_alerts(const pine::PineRuntime& rt, std::size_t& unrendered) {
+    std::string out;
+    for (const pine::ScriptAlertEvent& e : rt.ctx.alerts) {
+        unrendered += e.pending ? 1 : 0;
+        out += std::to_string(e.bar_index) + " " + e.title + ": " + e.message + "\n";
+    }
+    return out;
 }
 
 // The bars stepped as the chart steps them, the steps alone timed.
@@ -212,8 +225,10 @@ Ran run_steps(const pine::CompiledScript& p, std::unique_ptr<series::Study> stat
     ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (counter) ran.instructions = counter->stop();
     if (!ran.error) ran.error = inst.state->run_error();
-    if (auto* g = dynamic_cast<GeneralStudy*>(inst.state.get())) ran.trades = closed_trades(g->runtime());
-    else ran.trades = closed_trades(static_cast<const pine::PineRuntime&>(*inst.state));
+    const auto* g = dynamic_cast<GeneralStudy*>(inst.state.get());
+    const pine::PineRuntime& rt = g ? g->runtime() : static_cast<const pine::PineRuntime&>(*inst.state);
+    ran.trades = closed_trades(rt);
+    ran.alerts = kept_alerts(rt, ran.alerts_unrendered);
     if (inst.drawings) ran.drawings = pine::drawing_output_text(*inst.drawings);
     ran.outputs = std::move(inst.outputs);
     return ran;
@@ -309,8 +324,13 @@ int compare(const std::string& name, const pine::CompiledScript& p, const Ran& f
     if (fast.error != general.error)
         tell("run error \"" + fast.error.value_or("none") + "\", the general walk \"" + general.error.value_or("none") +
              "\"");
+    // Every firing kept has its message once the run is over: a host reads them
+    // as they stand (a script stopped by an error hands none out).
+    if (fast.alerts_unrendered != 0 && !fast.error)
+        tell(std::to_string(fast.alerts_unrendered) + " alert firings left without their message");
     for (const auto& [what, x, y] : {std::tuple{"closed trades", &fast.trades, &general.trades},
-                                     std::tuple{"drawings", &fast.drawings, &general.drawings}})
+                                     std::tuple{"drawings", &fast.drawings, &general.drawings},
+                                     std::tuple{"alert firings", &fast.alerts, &general.alerts}})
         if (auto line = first_different_line(*x, *y))
             tell(std::string(what) + " line " + std::to_string(line->number) + ": \"" + line->a +
                  "\", the general walk \"" + line->b + "\"");
