@@ -217,7 +217,7 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         std::int64_t now = 1'800'000'000'000;
         double close = 100.0;
         const AlertValues values = [&](const AlertEntry&) {
-            return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0});
+            return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000});
         };
         const AlertPrice price = [&](const Alert&) { return close; };
         for (int i = 0; i < 2'000; ++i) {  // fill the log to its cap first

@@ -293,7 +293,7 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     const auto& values = study->outputs.values;
     if (s.bars.empty() || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
     const series::Bar& newest = s.bars.back();
-    return engine::WatchedPair{values[*plot].back(), p->value ? *p->value : newest.close, newest.time, s.generation};
+    return engine::WatchedPair{values[*plot].back(), p->value ? *p->value : newest.close, newest.time};
 }
 
 std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const engine::AlertEntry& entry,

@@ -142,7 +142,7 @@ std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart
     const Bar& last = chart.bars.back();
     const std::int64_t bar_time =
         a.tf == core::format_timeframe(chart.tf) ? last.time : alert_bucket_start(a.tf, now_ms);
-    WatchedPair out{last.close, 0.0, bar_time, 0};
+    WatchedPair out{last.close, 0.0, bar_time};
     if (const auto* p = std::get_if<condition::Price>(&a.condition)) {
         out.b = p->value;
         return out;

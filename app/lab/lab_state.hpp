@@ -42,7 +42,7 @@ struct LabState {
     std::uint64_t optimizer_generation = 0;
     struct HeatCache {
         std::uint64_t generation = 0, x = 0, y = 0;
-        std::optional<engine::HeatGrid> grid;
+        base::Result<engine::HeatGrid> grid;  // or why there is no map
     };
     std::optional<HeatCache> heat_cache;
     bool heat_map = false;

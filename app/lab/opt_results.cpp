@@ -14,6 +14,7 @@
 #include "app/strategy/report_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/labels.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "engine/lab/heat_map.hpp"
@@ -280,7 +281,9 @@ std::optional<std::size_t> lab_optimizer_results(LabState& st, PanelEnv& env, Re
                 rest.min.y += 22.0f;
             }
             if (!cache->grid) {
-                // No grid over these two inputs: nothing to draw.
+                // No grid over these two inputs: why, and what gives one.
+                WidgetUi why(env.ui, env.painter, rest, widget_id("lab-heat-refused"));
+                small_text(why, p[kFaintText], cache->grid.error().message);
             } else if (const auto pick =
                            lab_heat_map_view(env, rest, *cache->grid, params[st.heat_x].title, params[st.heat_y].title,
                                              engine::objective_label(r.setup.objective))) {

@@ -176,6 +176,12 @@ std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::
         {engine::format_percent(r.buy_hold_pct), "Buy & hold", report_sign_colour(p, r.buy_hold_pct)}};
 }
 
+bool lab_portfolio_counts_differ(const engine::PortfolioResult& r, std::string_view currency) {
+    double rows = 0;
+    for (const auto& leg : r.legs) rows += leg.summary.net_profit;
+    return lab_money(r.net_profit, currency) != lab_money(rows, currency);
+}
+
 std::vector<ReportRow> lab_mc_rows(const engine::McResults& r, const ThemePalette& p) {
     const Rgba strong = p[kStrongText];
     auto row = [&](std::string label, const engine::Percentiles& q, auto&& text) {
@@ -308,6 +314,10 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
                                     widget_id("lab-port-failed"), Sense::Hover),
                            lines);
                 y += s.y + 4.0f;
+            }
+            if (lab_portfolio_counts_differ(port, currency)) {
+                lab_note(env, {area.min.x, y}, kLabPortfolioCounts);
+                y += env.painter.text_size(kResultsNoteFont, kLabPortfolioCounts).y + 4.0f;
             }
             y += 4.0f;
             const Rect c = below(chart_h);

@@ -77,6 +77,13 @@ inline constexpr std::string_view kLabWindowFailed = "Failed";
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p);
 std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::string_view currency,
                                          const ThemePalette& p);
+// The total P&L is the combined equity's, open positions included, where each
+// symbol's row counts its closed trades: said under the tiles whenever the
+// total shown is not the rows' sum.
+inline constexpr std::string_view kLabPortfolioCounts =
+    "Total P&L is the final equity less the starting capital, open positions included; each symbol's Net profit "
+    "counts its closed trades.";
+bool lab_portfolio_counts_differ(const engine::PortfolioResult& r, std::string_view currency);
 
 std::vector<ReportRow> lab_mc_rows(const engine::McResults& r, const ThemePalette& p);
 std::vector<std::string> lab_wf_headers(const engine::WfResults& r);

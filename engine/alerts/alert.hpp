@@ -77,6 +77,19 @@ struct StudySpec {
     friend bool operator==(const StudySpec&, const StudySpec&) = default;
 };
 
+// What an alert's latest firing fired for: the open time of the bar (for a
+// bar-close alert, of the bar that closed) and the watched pair then, NaN
+// where it was not a finite number.
+struct FiredOn {
+    std::int64_t bar = 0;
+    double a = 0.0;
+    double b = 0.0;
+    friend bool operator==(const FiredOn& x, const FiredOn& y) {
+        const auto same = [](double u, double v) { return u == v || (u != u && v != v); };
+        return x.bar == y.bar && same(x.a, y.a) && same(x.b, y.b);
+    }
+};
+
 struct Alert {
     std::int64_t id = 0;
     std::string name;
@@ -100,6 +113,10 @@ struct Alert {
     bool active = true;
     std::optional<std::int64_t> expires;
     std::optional<std::int64_t> last_fired;
+    // Stored with the rule, so that every load (the window's and the
+    // background process's alike) knows which bar already fired: a bar is
+    // told by its time, never by the wall clock.
+    std::optional<FiredOn> fired_on;
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 

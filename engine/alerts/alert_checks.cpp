@@ -57,9 +57,32 @@ void AlertChecks::take_rule(AlertCheck& check, const Alert& alert) {
     check.series = slot_of(alert);
 }
 
+namespace {
+
+// A check that starts afresh (a load, the rule's own save) knows what fired
+// from the stored rule: the bar a once-per-bar or bar-close alert fired for,
+// an every-time alert's last firing and what it fired at, from which its
+// next test goes on as from a test of its own.
+void take_stored_firing(AlertCheck& check, const Alert& alert) {
+    check.since.fired = AlertCheck::kNever;
+    if (alert.freq == AlertFreq::EveryTime) {
+        if (alert.last_fired) check.since.fired = *alert.last_fired;
+        if (alert.fired_on) {
+            check.last = {alert.fired_on->a, alert.fired_on->b};
+            check.last_bar = alert.fired_on->bar;
+            check.flags |= AlertCheck::kTested;
+        }
+    } else if (alert.fired_on) {
+        check.since.fired = alert.fired_on->bar;
+    }
+}
+
+}  // namespace
+
 AlertCheck AlertChecks::rule_of(const Alert& alert) {
     AlertCheck check;
     take_rule(check, alert);
+    take_stored_firing(check, alert);
     return check;
 }
 
@@ -97,7 +120,6 @@ void AlertChecks::sync(std::span<const AlertEntry> list) {
             if (old.kind == check.kind && old.op == check.op && old.freq == check.freq) {
                 check.last = old.last;
                 check.last_bar = old.last_bar;
-                check.generation = old.generation;
                 check.since = old.since;
                 check.flags |= std::uint8_t(old.flags & (AlertCheck::kTested | AlertCheck::kRemembers));
             }
@@ -124,6 +146,7 @@ void AlertChecks::replaced(std::span<const AlertEntry> list, std::size_t index, 
         check.kind = kind;
     }
     take_rule(check, list[index].alert);
+    if (!keep_memory) take_stored_firing(check, list[index].alert);
     ids_[index] = list[index].alert.id;
     note_list(list);
 }

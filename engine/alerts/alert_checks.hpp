@@ -9,6 +9,7 @@
 #include "engine/alerts/alert_series.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -28,27 +29,29 @@ struct AlertCheck {
     enum Flag : std::uint8_t {
         kActive = 1,
         kMayExpire = 2,  // the expiry itself is read from the rule, only then
-        kTested = 4,     // `last`, `last_bar` and `generation` hold the last test
-        kRemembers = 8,  // `since` holds what the repeat rule remembers
+        kTested = 4,     // `last` and `last_bar` hold the last test
+        kRemembers = 8,  // `since` holds the pair at the last bar close (bar-close alerts)
     };
-    // What the last test saw: the watched pair, the newest bar's open time
-    // and the generation of its series. The next test runs only on a change.
+    // No firing yet: earlier than any bar or instant.
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min();
+    // What the last test saw: the watched pair and the newest bar's open
+    // time. The next test runs only on a change. An every-time alert starts
+    // from what it last fired at, stored with it.
     AlertPair last{0.0, 0.0};
     std::int64_t last_bar = 0;
-    std::uint64_t generation = 0;
     union Operand {
         double level;        // a price alert's
         std::uint64_t line;  // a line alert's place among the checks' lines
     } operand{0.0};
     // By the repeat rule: the pair at the last bar close (bar-close alerts),
-    // or the bar (once per bar) or time (every time) of the last firing.
-    union Since {
-        struct Pair {
-            double a;
-            double b;
-        } close;
-        std::int64_t fired_at;
-    } since{{0.0, 0.0}};
+    // and what fired last: the bar that closed (bar-close), the bar (once
+    // per bar) or the wall-clock time (every time). Taken from the stored
+    // rule whenever the check starts afresh, so a load never forgets it.
+    struct Since {
+        double close_a = 0.0;
+        double close_b = 0.0;
+        std::int64_t fired = kNever;
+    } since;
     std::uint32_t series = 0;  // the alert's slot among the checks' series handles
     AlertKind kind = AlertKind::Price;
     AlertOp op = AlertOp::Crossing;

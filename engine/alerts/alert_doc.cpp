@@ -6,6 +6,7 @@
 #include "core/symbol_doc.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace orv::engine {
 namespace {
@@ -158,6 +159,45 @@ void write_spec(Writer& w, const std::optional<StudySpec>& s) {
     else w.null();
 }
 
+// A watched value written as null when it is not a finite number; null reads as NaN.
+bool read_nan_f64(Reader& r, double& v) {
+    bool was_null = false;
+    if (!r.take_null(was_null)) return false;
+    if (was_null) {
+        v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return read_json(r, v);
+}
+void write_nan_f64(Writer& w, double v) {
+    if (std::isfinite(v)) w.f64(v);
+    else w.null();
+}
+
+constexpr Field<FiredOn> fired_on_fields[] = {
+    field<&FiredOn::bar>("bar"),
+    {"a", [](Reader& r, FiredOn& f) { return read_nan_f64(r, f.a); },
+     [](Writer& w, const FiredOn& f) { write_nan_f64(w, f.a); }},
+    {"b", [](Reader& r, FiredOn& f) { return read_nan_f64(r, f.b); },
+     [](Writer& w, const FiredOn& f) { write_nan_f64(w, f.b); }},
+};
+constexpr Record<FiredOn> fired_on_record{"struct FiredOn", fired_on_fields};
+
+bool read_fired_on(Reader& r, std::optional<FiredOn>& f) {
+    bool was_null = false;
+    if (!r.take_null(was_null)) return false;
+    if (was_null) {
+        f.reset();
+        return true;
+    }
+    FiredOn v;
+    if (!read_record(r, v, fired_on_record)) return false;
+    f = v;
+    return true;
+}
+// Alerts that never fired, and every alert stored before firings were kept by bar, write none.
+bool never_fired_on(const Alert& a) { return !a.fired_on; }
+
 constexpr Field<Alert> alert_fields[] = {
     field<&Alert::id>("id", Need::Default),
     field<&Alert::name>("name", Need::Default),
@@ -180,6 +220,9 @@ constexpr Field<Alert> alert_fields[] = {
     field<&Alert::sym>("sym", Need::Default),
     {"study_spec", [](Reader& r, Alert& a) { return read_spec(r, a.study_spec); },
      [](Writer& w, const Alert& a) { write_spec(w, a.study_spec); }, Need::Default},
+    // Last, so that the array form of older documents reads as it did.
+    {"fired_on", [](Reader& r, Alert& a) { return read_fired_on(r, a.fired_on); },
+     [](Writer& w, const Alert& a) { write_record(w, *a.fired_on, fired_on_record); }, Need::Default, never_fired_on},
 };
 constexpr Record<Alert> alert_record{"struct Alert", alert_fields};
 

@@ -120,6 +120,13 @@ base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert aler
         return base::fail(*why);
     }
     if (alert.created == 0) alert.created = wall_ms();
+    // What fired belongs to the bars of one series under one repeat rule: a
+    // save that watches other bars, or another rule, starts without it.
+    if (!firing && alert.fired_on)
+        if (const auto before = entry_of(rt, alert.id, hint); before != rt.alerts.end())
+            if (before->alert.symbol != alert.symbol || before->alert.tf != alert.tf ||
+                before->alert.freq != alert.freq)
+                alert.fired_on.reset();
     auto id = core::save_alert(ws, alert.id, alert_json(alert));
     if (!id) {
         const std::string why = id.error().text();
@@ -187,8 +194,7 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
     const std::string_view ticker = core::symbol_ticker(symbol);
     if (blank(alert.message)) return std::string(ticker) + " \u2014 " + alert_condition_text(alert.condition);
     const std::string_view exchange = core::symbol_exchange(symbol);
-    // Without a known price the placeholder reads "n/a" rather than a number-like "NaN".
-    const std::string price_text = std::isfinite(price) ? alert_number_text(price) : std::string("n/a");
+    const std::string price_text = alert_number_text(price);
     const std::string time = alert_time_text(time_ms);
     // Cut before its placeholders are filled in, and after, as they may lengthen it.
     std::string m = series::display_text(alert.message);
@@ -202,10 +208,11 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
 }
 
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
-                 std::int64_t now_ms) {
+                 std::int64_t now_ms, std::optional<FiredOn> on) {
     Alert& stored = rt.alerts[index].alert;
     ++stored.fired;
     stored.last_fired = now_ms;
+    if (on) stored.fired_on = on;
     if (stored.freq == AlertFreq::Once) stored.active = false;
     const Alert alert = stored;
 
@@ -283,7 +290,7 @@ std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, cons
     const AlertSeries* s = rt.checks.series_of(rt.series, *check);
     if (!s || s->bars.empty()) return std::nullopt;
     const series::Bar& newest = s->bars.back();
-    WatchedPair out{newest.close, 0.0, newest.time, s->generation};
+    WatchedPair out{newest.close, 0.0, newest.time};
     if (check->kind == AlertKind::Price) {
         out.b = check->operand.level;
         return out;
@@ -301,6 +308,7 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
                               const AlertPrice& price, const AlertCalls& calls) {
     std::vector<std::size_t> expired;
     std::vector<std::size_t> fire;
+    std::vector<FiredOn> fired_on;
     std::vector<std::pair<std::int64_t, std::string>> script_fire;
     rt.checks.sync(rt.alerts);
     const std::span<AlertCheck> checks = rt.checks.rows();
@@ -331,14 +339,16 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         }
         const auto pair = values(e);
         if (!pair) continue;
+        // Tested on a change only: bars sent again as they were (a whole set
+        // after a reconnect, a reload) are no new tick.
         const bool tested = (c.flags & AlertCheck::kTested) != 0;
-        const bool reset = tested && c.generation != pair->generation;
         if (tested && same_value(c.last.first, pair->a) && same_value(c.last.second, pair->b) &&
-            c.last_bar == pair->bar_time && !reset)
+            c.last_bar == pair->bar_time)
             continue;
-        c.generation = pair->generation;
-        if (alert_check_fires(c, {pair->a, pair->b}, now_ms, pair->bar_time, reset, e.alert.last_fired))
+        if (const auto on = alert_check_fires(c, {pair->a, pair->b}, now_ms, pair->bar_time)) {
             fire.push_back(i);
+            fired_on.push_back(*on);
+        }
     }
     // Saving can append or replace entries, never reorder them: fire by id.
     std::vector<std::int64_t> fire_ids;
@@ -353,7 +363,7 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         const auto it = entry_of(rt, fire_ids[k], fire[k]);
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
-        out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms));
+        out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms, fired_on[k]));
     }
     // Every new call of a script fires, also after a one-time alert went off with the first.
     for (const auto& [id, message] : script_fire) {

@@ -194,9 +194,10 @@ std::string alert_time_text(std::int64_t time_ms);
 // firing, in the log and in its stored row; whether any came.
 bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws);
 
-// Fires the alert at `index`: counters, log row, delivery job, save.
+// Fires the alert at `index`: counters, log row, delivery job, save; `on`,
+// what the trigger test fired for, is stored with the rule.
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
-                 std::int64_t now_ms);
+                 std::int64_t now_ms, std::optional<FiredOn> on = std::nullopt);
 
 // The watched pair of an alert this tick; nothing leaves it untested. An
 // entry of the list finds its series through its check (alert_entry_price_values).

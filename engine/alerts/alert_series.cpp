@@ -189,7 +189,7 @@ namespace {
 std::optional<WatchedPair> watched_pair_from(const AlertSeries* s, const Alert& alert, std::int64_t now) {
     if (!s || s->bars.empty()) return std::nullopt;
     const series::Bar& newest = s->bars.back();
-    WatchedPair out{newest.close, 0.0, newest.time, s->generation};
+    WatchedPair out{newest.close, 0.0, newest.time};
     if (const auto* p = std::get_if<condition::Price>(&alert.condition)) {
         out.b = p->value;
         return out;

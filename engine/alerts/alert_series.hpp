@@ -120,7 +120,6 @@ struct WatchedPair {
     double a = 0.0;
     double b = 0.0;
     std::int64_t bar_time = 0;
-    std::uint64_t generation = 0;
 };
 // The line's level at the instant `at` (ms since 1970 UTC); nothing outside its
 // two points unless it extends. A live alert asks at the wall clock, so the

@@ -37,76 +37,87 @@ void record(AlertCheck& c, AlertPair pair, std::int64_t bar_time) {
     c.flags |= AlertCheck::kTested;
 }
 
-void remember_firing(AlertCheck& c, std::int64_t at) {
-    c.since.fired_at = at;
-    c.flags |= AlertCheck::kRemembers;
+// Within the second after the last firing: a firing stamped later than now
+// (the clock was set back) silences nothing.
+bool within_a_second_of(std::int64_t fired, std::int64_t now) {
+    if (fired == AlertCheck::kNever || now < fired) return false;
+    std::int64_t since = 0;
+    return !__builtin_sub_overflow(now, fired, &since) && since < 1000;
 }
 
 }  // namespace
 
-bool alert_check_fires(AlertCheck& c, AlertPair pair, std::int64_t now, std::int64_t bar_time, bool series_reset,
-                       const std::optional<std::int64_t>& last_fired) {
+std::optional<FiredOn> alert_check_fires(AlertCheck& c, AlertPair pair, std::int64_t now, std::int64_t bar_time) {
     const bool tested = (c.flags & AlertCheck::kTested) != 0;
-    const bool remembers = (c.flags & AlertCheck::kRemembers) != 0;
     if (c.freq == AlertFreq::OncePerBarClose) {
-        // A bar closes when a newer bar starts; bars replaced as a whole, or
-        // a newest bar that moved back, close nothing.
-        if (bar_time == c.last_bar || !tested || series_reset || bar_time < c.last_bar) {
+        // A bar closes when the newest bar's time moves later, however the
+        // bars came (a live bar, or a whole set after a reconnect); a newest
+        // bar that moved back (older history sent again) closes nothing, and
+        // a bar that already fired does not fire again.
+        if (!tested || bar_time <= c.last_bar) {
             record(c, pair, bar_time);
-            return false;
+            return std::nullopt;
         }
         const AlertPair closed = c.last;
-        const AlertPair before{c.since.close.a, c.since.close.b};
-        const bool fire = holds(c.op, closed, remembers ? &before : nullptr);
-        c.since.close = {closed.first, closed.second};
+        const std::int64_t closed_bar = c.last_bar;
+        const AlertPair before{c.since.close_a, c.since.close_b};
+        const bool fire =
+            holds(c.op, closed, (c.flags & AlertCheck::kRemembers) ? &before : nullptr) && closed_bar > c.since.fired;
+        c.since.close_a = closed.first;
+        c.since.close_b = closed.second;
         c.flags |= AlertCheck::kRemembers;
         record(c, pair, bar_time);
-        return fire;
+        if (!fire) return std::nullopt;
+        c.since.fired = closed_bar;
+        return FiredOn{closed_bar, closed.first, closed.second};
     }
     bool fire = holds(c.op, pair, tested ? &c.last : nullptr);
-    if (fire && c.freq == AlertFreq::OncePerBar) {
-        // The memory starts empty at every load; the stored last firing tells
-        // whether this bar already fired, here or in the other process.
-        if (!(c.flags & AlertCheck::kRemembers) && last_fired && *last_fired >= bar_time) remember_firing(c, bar_time);
-        fire = !(c.flags & AlertCheck::kRemembers) || c.since.fired_at != bar_time;
-    }
-    if (fire && c.freq == AlertFreq::EveryTime) fire = !remembers || now - c.since.fired_at >= 1000;
+    // A bar fires once, and never one at or before the bar that fired last
+    // (older bars sent again are no new bar).
+    if (fire && c.freq == AlertFreq::OncePerBar) fire = bar_time > c.since.fired;
+    if (fire && c.freq == AlertFreq::EveryTime) fire = !within_a_second_of(c.since.fired, now);
     record(c, pair, bar_time);
-    if (fire && c.freq == AlertFreq::OncePerBar) remember_firing(c, bar_time);
-    if (fire && c.freq == AlertFreq::EveryTime) remember_firing(c, now);
-    return fire;
+    if (!fire) return std::nullopt;
+    if (c.freq == AlertFreq::OncePerBar) c.since.fired = bar_time;
+    if (c.freq == AlertFreq::EveryTime) c.since.fired = now;
+    return FiredOn{bar_time, pair.first, pair.second};
 }
 
 bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double b, std::int64_t now,
-                        std::int64_t bar_time, bool series_reset) {
+                        std::int64_t bar_time) {
     if (!alert.active) return false;
     if (alert.expires && now >= *alert.expires) return false;
     const std::optional<AlertOp> op = op_of(alert.condition);
     if (!op) return false;
     // The state as a check, and back: the rule has one form, the pass's.
+    // What the state has not seen fire yet comes from the stored rule.
     AlertCheck c;
     c.op = *op;
     c.freq = alert.freq;
+    if (alert.freq == AlertFreq::EveryTime) {
+        if (alert.last_fired) c.since.fired = *alert.last_fired;
+        if (state.last_fire_time) c.since.fired = *state.last_fire_time;
+        if (!state.last && alert.fired_on) record(c, {alert.fired_on->a, alert.fired_on->b}, alert.fired_on->bar);
+    } else {
+        if (alert.fired_on) c.since.fired = alert.fired_on->bar;
+        if (state.last_fire_bar) c.since.fired = *state.last_fire_bar;
+    }
     if (state.last) record(c, *state.last, state.last_bar);
-    c.last_bar = state.last_bar;
     if (alert.freq == AlertFreq::OncePerBarClose && state.close) {
-        c.since.close = {state.close->first, state.close->second};
+        c.since.close_a = state.close->first;
+        c.since.close_b = state.close->second;
         c.flags |= AlertCheck::kRemembers;
     }
-    if (alert.freq == AlertFreq::OncePerBar && state.last_fire_bar) remember_firing(c, *state.last_fire_bar);
-    if (alert.freq == AlertFreq::EveryTime && state.last_fire_time) remember_firing(c, *state.last_fire_time);
-    const bool fire = alert_check_fires(c, {a, b}, now, bar_time, series_reset, alert.last_fired);
+    const std::optional<FiredOn> fired = alert_check_fires(c, {a, b}, now, bar_time);
     state.previous = state.last = c.last;
     state.last_bar = c.last_bar;
-    if (c.flags & AlertCheck::kRemembers) {
-        if (alert.freq == AlertFreq::OncePerBarClose) state.close = AlertPair{c.since.close.a, c.since.close.b};
-        if (alert.freq == AlertFreq::OncePerBar) state.last_fire_bar = c.since.fired_at;
-    }
-    if (fire) {
-        state.last_fire_bar = bar_time;
+    if (alert.freq == AlertFreq::OncePerBarClose && (c.flags & AlertCheck::kRemembers))
+        state.close = AlertPair{c.since.close_a, c.since.close_b};
+    if (fired) {
+        state.last_fire_bar = fired->bar;
         state.last_fire_time = now;
     }
-    return fire;
+    return fired.has_value();
 }
 
 std::string alert_number_text(double x) {

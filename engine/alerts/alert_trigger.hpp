@@ -11,17 +11,14 @@
 
 namespace orv::engine {
 
-// `series_reset`: the alert's bars were replaced since its last test (a
-// reconnect or a reload). Such a change of the newest bar time is not a bar
-// close, so a test after it only records.
+// The trigger test of one alert over the state its tests keep; what fired
+// before that state began (a load, a hand-over) comes from the stored rule.
 bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double b, std::int64_t now,
-                        std::int64_t bar_time, bool series_reset = false);
+                        std::int64_t bar_time);
 
 // The rule itself, on the check of an active, unexpired price, line or plot
-// alert. `last_fired` is the rule's stored last firing, read only by a once-
-// per-bar alert about to fire with nothing remembered yet.
-bool alert_check_fires(AlertCheck& check, AlertPair pair, std::int64_t now, std::int64_t bar_time, bool series_reset,
-                       const std::optional<std::int64_t>& last_fired);
+// alert: what it fires for now (the bar and pair its firing stores), if it fires.
+std::optional<FiredOn> alert_check_fires(AlertCheck& check, AlertPair pair, std::int64_t now, std::int64_t bar_time);
 
 // "Price crossing up 101.25", "RSI 14 greater than 70", "MyScript: any alert() call".
 std::string alert_condition_text(const Condition& c);

@@ -1,8 +1,14 @@
 // Best score per pair of values of two inputs.
 #include "engine/lab/heat_map.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "base/text.hpp"
 
 namespace orv::engine {
 
@@ -21,15 +27,37 @@ std::optional<std::size_t> position_of(const std::vector<InputValue>& axis, cons
     return std::nullopt;
 }
 
+std::string count_text(std::uint64_t n) { return base::group_thousands(std::to_string(n)); }
+
+// "The heat map shows at most 2,000 values along an axis, and Fast has 5,000. ..."
+std::string too_wide_text(std::span<const LabParam> params, std::span<const std::size_t> wide) {
+    std::string which;
+    for (std::size_t k = 0; k < wide.size(); ++k) {
+        const LabParam& p = params[wide[k]];
+        which += fmt::format("{}{} {}", k == 0 ? "" : " and ", p.title, k == 0 ? "has " : "");
+        which += count_text(range_value_count(p.range));
+    }
+    const bool one = wide.size() == 1;
+    return fmt::format("The heat map shows at most {} values along an axis, and {}. {} to see the map.",
+                       count_text(kMaxHeatAxisValues), which,
+                       one ? "Give it a larger step or a narrower range, or choose another input,"
+                           : "Give them larger steps or narrower ranges, or choose other inputs,");
+}
+
 }  // namespace
 
-std::optional<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
-                                          std::size_t x, std::size_t y) {
-    if (x >= params.size() || y >= params.size()) return std::nullopt;
+base::Result<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
+                                         std::size_t x, std::size_t y) {
+    if (x >= params.size() || y >= params.size())
+        return base::fail(
+            fmt::format("The run has {} inputs: there is no input {} to map.", params.size(), std::max(x, y) + 1));
     // Counted before anything is listed: a sampled run over wide ranges would
     // otherwise ask for a grid of billions of cells.
-    const std::uint64_t nx = range_value_count(params[x].range), ny = range_value_count(params[y].range);
-    if (nx > kMaxHeatAxisValues || ny > kMaxHeatAxisValues) return std::nullopt;
+    std::vector<std::size_t> wide;
+    for (const std::size_t axis : {x, y})
+        if (range_value_count(params[axis].range) > kMaxHeatAxisValues && std::ranges::find(wide, axis) == wide.end())
+            wide.push_back(axis);
+    if (!wide.empty()) return base::fail(too_wide_text(params, wide));
     HeatGrid g;
     g.xs = expand_param_range(params[x].range);
     g.ys = expand_param_range(params[y].range);

@@ -2,10 +2,10 @@
 // best score any evaluated combination reached at each pair of their values.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <vector>
 
+#include "base/error.hpp"
 #include "engine/lab/optimizer.hpp"
 
 namespace orv::engine {
@@ -17,12 +17,13 @@ struct HeatGrid {
 };
 
 // An axis never lists more values than this (a cell of about a pixel on the
-// widest screens); wider ranges give no grid.
+// widest screens): a grid over wider ranges would be millions of cells no
+// one can read, and is refused in words that say how to get one.
 inline constexpr std::uint64_t kMaxHeatAxisValues = 2'000;
 
-// Nothing when x or y is not an index of `params`, or an axis would hold more
-// than `kMaxHeatAxisValues` values.
-std::optional<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
-                                          std::size_t x, std::size_t y);
+// Refused in words when x or y is not an index of `params`, or an axis would
+// hold more than `kMaxHeatAxisValues` values.
+base::Result<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
+                                         std::size_t x, std::size_t y);
 
 }  // namespace orv::engine

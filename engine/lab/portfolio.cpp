@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <unordered_set>
 
@@ -34,6 +35,35 @@ double correlation_of(std::span<const double> a, std::span<const double> b) {
     return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : kPortNaN;
 }
 
+// The deepest fall in percent of the highest value before it, the peak
+// starting below every value. A fall from a peak at or below zero has no
+// percent: when the curve fell only from such peaks the figure is not
+// defined, rather than 0 beside a fall in money. A curve without a fall in
+// money (`money_drawdown`, which also leaves out what rounding explains) has
+// none in percent either.
+double deepest_fall_pct(std::span<const double> values, double money_drawdown) {
+    if (!(money_drawdown > 0)) return 0.0;
+    double peak = -std::numeric_limits<double>::infinity();
+    double deepest = 0.0;
+    bool unmeasured = false;
+    for (const double x : values) {
+        if (!std::isnan(x) && x >= peak) peak = x;
+        if (peak > 0) {
+            const double fall = (peak - x) / peak * 100.0;
+            if (fall > deepest) deepest = fall;
+        } else if (x < peak) {
+            unmeasured = true;
+        }
+    }
+    return deepest == 0.0 && unmeasured ? kPortNaN : deepest;
+}
+
+// A figure is a finite number or not defined.
+void undefined_unless_finite(std::initializer_list<double*> figures) {
+    for (double* v : figures)
+        if (!std::isfinite(*v)) *v = kPortNaN;
+}
+
 }  // namespace
 
 PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
@@ -47,9 +77,9 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
 
     std::vector<double> combined(nt, 0.0);
     std::vector<std::vector<double>> changes(legs.size());
-    // The totals are the report of one account that holds every leg: all the
-    // closed trades and the combined equity over the common time line, so a
-    // portfolio of one leg reads exactly as that leg's row.
+    // The trade figures, the money drawdown and the monthly ratios are those
+    // of one account that holds every leg's closed trades and the combined
+    // equity over the common time line.
     Broker account;
     double buy_hold_sum = 0;
     for (std::size_t i = 0; i < legs.size(); ++i) {
@@ -90,22 +120,29 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
     for (std::size_t k = 0; k < nt; ++k) res.equity.emplace_back(times[k], combined[k]);
 
     account.props.initial_capital = res.initial_capital;
-    account.equity = std::move(combined);
+    account.equity = combined;
     // Only the times count: no position is held, and the legs' own buy-and-hold stands apart.
     std::vector<Bar> line(nt);
     for (std::size_t k = 0; k < nt; ++k) line[k].time = times[k];
     const TrialMetrics totals = trial_metrics(compute_strategy_report(account, line));
-    res.net_profit = totals.net_profit;
-    res.net_profit_pct = totals.net_profit_pct;
+    // The profit is the equity's, open positions included: a leg's row counts
+    // its closed trades, so with a position still open the two differ.
+    const double final_equity = nt > 0 ? combined.back() : res.initial_capital;
+    res.net_profit = final_equity - res.initial_capital;
+    res.net_profit_pct = res.initial_capital > 0 ? res.net_profit / res.initial_capital * 100.0 : 0.0;
     res.total_trades = totals.total_trades;
     res.percent_profitable = totals.percent_profitable;
     res.profit_factor = totals.profit_factor;
     res.max_drawdown = totals.max_drawdown;
-    res.max_drawdown_pct = totals.max_drawdown_pct;
-    res.sharpe = totals.sharpe;
-    res.sortino = totals.sortino;
+    res.max_drawdown_pct = deepest_fall_pct(combined, totals.max_drawdown);
+    // Without a time line there are no monthly returns to take a ratio of.
+    res.sharpe = nt > 0 ? totals.sharpe : kPortNaN;
+    res.sortino = nt > 0 ? totals.sortino : kPortNaN;
     res.cagr = totals.cagr;
     res.buy_hold_pct = legs.empty() ? 0.0 : buy_hold_sum / static_cast<double>(legs.size());
+    undefined_unless_finite({&res.net_profit, &res.net_profit_pct, &res.percent_profitable, &res.profit_factor,
+                             &res.max_drawdown, &res.max_drawdown_pct, &res.sharpe, &res.sortino, &res.cagr,
+                             &res.buy_hold_pct});
 
     res.correlation.assign(legs.size(), std::vector<double>(legs.size(), 1.0));
     for (std::size_t i = 0; i < legs.size(); ++i)

@@ -48,6 +48,12 @@ TEST(AlertDoc, DocumentsThatReadAndThatDoNot) {
         {R"({"created":1.7e12})", false},
         {R"({"name":"a","name":"b"})", false},
         {R"({"study_spec":{"id":"rsi","inputs":null}})", true},
+        {R"({"fired_on":{"bar":60000,"a":101.5,"b":100}})", true},
+        {R"({"fired_on":{"bar":60000,"a":null,"b":null}})", true},
+        {R"({"fired_on":null})", true},
+        {R"({"fired_on":{"a":101.5,"b":100}})", false},
+        {R"({"fired_on":{"bar":1.5,"a":1,"b":1}})", false},
+        {R"({"fired_on":60000})", false},
         {"{}\n", true},
         {"{} x", false},
     };
@@ -73,6 +79,12 @@ TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
         << json;
     EXPECT_TRUE(json.ends_with(R"("fired":0,"last_fired":null,"sym":null,"study_spec":null})")) << json;
     EXPECT_EQ(*read_alert(json), a);
+    // What a firing fired for comes last, and only once it fired; a value
+    // that is not a number is written null and reads back as NaN.
+    a.fired_on = FiredOn{60'000, 190.5, kAlertNaN};
+    const std::string fired = alert_json(a);
+    EXPECT_TRUE(fired.ends_with(R"("study_spec":null,"fired_on":{"bar":60000,"a":190.5,"b":null}})")) << fired;
+    EXPECT_EQ(*read_alert(fired), a);
 
     a.condition = condition::Plot{3, "RSI", 0, "RSI 14", AlertOp::CrossingUp, kAlertNaN};
     const auto back = read_alert(alert_json(a));
@@ -203,6 +215,16 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
          OncePerBarClose,
          {{101, 120, 0}, {101, 60, 1}, {101, 60, 2}},
          "000"},
+        {"a bar that closed and fired does not close again after older bars",
+         GreaterThan,
+         OncePerBarClose,
+         {{101, 0, 0}, {99, 60, 1}, {101, 0, 2}, {99, 60, 3}, {99, 120, 4}},
+         "01000"},
+        {"once per bar: a bar that fired does not fire again after older bars",
+         GreaterThan,
+         OncePerBar,
+         {{101, 60, 0}, {101, 0, 1}, {102, 60, 2}, {103, 120, 3}},
+         "1001"},
     };
     for (const Case& c : cases) EXPECT_EQ(fires(c.op, c.freq, c.ticks), c.fired) << c.what;
 }
@@ -210,13 +232,15 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
 // A check kept from test to test, as the runtime keeps its rows.
 TEST(AlertTrigger, AKeptCheckRemembersOnlyItsFirings) {
     const AlertPair below{99, 100}, above{101, 100}, higher{102, 100};
+    auto fires = [](AlertCheck& c, AlertPair p, std::int64_t now, std::int64_t bar) {
+        return alert_check_fires(c, p, now, bar) ? '1' : '0';
+    };
     {
         AlertCheck c;
         c.op = AlertOp::GreaterThan;
         c.freq = AlertFreq::OncePerBar;
         std::string got;
-        for (const AlertPair& p : {below, above, higher})
-            got += alert_check_fires(c, p, 1, 60, false, std::nullopt) ? '1' : '0';
+        for (const AlertPair& p : {below, above, higher}) got += fires(c, p, 1, 60);
         EXPECT_EQ(got, "010");
     }
     {
@@ -224,35 +248,56 @@ TEST(AlertTrigger, AKeptCheckRemembersOnlyItsFirings) {
         c.op = AlertOp::GreaterThan;
         c.freq = AlertFreq::EveryTime;
         std::string got;
-        for (std::int64_t now : {5000, 5500, 6000})
-            got += alert_check_fires(c, above, now, 60, false, std::nullopt) ? '1' : '0';
+        for (std::int64_t now : {5000, 5500, 6000}) got += fires(c, above, now, 60);
         EXPECT_EQ(got, "101");
     }
     {
-        // Fired in this very bar by the other process.
+        // Fired in this very bar by the other process, as the stored rule tells.
         AlertCheck c;
         c.op = AlertOp::GreaterThan;
         c.freq = AlertFreq::OncePerBar;
-        EXPECT_FALSE(alert_check_fires(c, above, 61, 60, false, std::int64_t{60}));
+        c.since.fired = 60;
+        EXPECT_EQ(fires(c, above, 61, 60), '0');
+        EXPECT_EQ(fires(c, higher, 120, 120), '1');
+    }
+    {
+        // What a firing stores: the bar and pair it fired for; at a bar
+        // close, the bar that closed and its last pair.
+        AlertCheck c;
+        c.op = AlertOp::GreaterThan;
+        c.freq = AlertFreq::OncePerBarClose;
+        EXPECT_FALSE(alert_check_fires(c, above, 1, 0));
+        EXPECT_FALSE(alert_check_fires(c, higher, 2, 0));
+        EXPECT_EQ(alert_check_fires(c, below, 3, 60), (FiredOn{0, 102, 100}));
     }
 }
 
+// A firing is remembered by the bar it fired for, across loads and
+// hand-overs, whatever the wall clock says.
 TEST(AlertTrigger, OncePerBarRemembersTheStoredFiringAcrossLoads) {
     struct Case {
         std::string_view what;
         std::optional<std::int64_t> last_fired;
+        std::optional<std::int64_t> fired_bar;
         std::vector<Tick> ticks;
         std::string fired;
     };
     const std::vector<Case> cases = {
-        {"never fired", std::nullopt, {{101, 60'000, 61'000}}, "1"},
-        {"fired in this bar before the load", 60'500, {{101, 60'000, 61'000}, {102, 60'000, 62'000}}, "00"},
-        {"fired in this bar, then the next bar", 60'500, {{101, 60'000, 61'000}, {102, 120'000, 121'000}}, "01"},
-        {"fired in an earlier bar", 59'999, {{101, 60'000, 61'000}}, "1"},
+        {"never fired", std::nullopt, std::nullopt, {{101, 60'000, 61'000}}, "1"},
+        {"fired in this bar before the load", 60'500, 60'000, {{101, 60'000, 61'000}, {102, 60'000, 62'000}}, "00"},
+        {"fired in this bar, then the next bar",
+         60'500,
+         60'000,
+         {{101, 60'000, 61'000}, {102, 120'000, 121'000}},
+         "01"},
+        {"fired in an earlier bar", 59'999, 0, {{101, 60'000, 61'000}}, "1"},
+        {"fired in a bar that opens after the clock", 61'000, 120'000, {{101, 120'000, 62'000}}, "0"},
+        {"older bars sent again after the firing", 61'000, 120'000, {{101, 60'000, 62'000}}, "0"},
     };
     for (const Case& c : cases) {
         Alert alert = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBar);
         alert.last_fired = c.last_fired;
+        if (c.fired_bar) alert.fired_on = FiredOn{*c.fired_bar, 101, 100};
         AlertState state;
         std::string got;
         for (const Tick& t : c.ticks) got += alert_trigger_test(state, alert, t.a, 100.0, t.now, t.bar) ? '1' : '0';
@@ -260,13 +305,11 @@ TEST(AlertTrigger, OncePerBarRemembersTheStoredFiringAcrossLoads) {
     }
 }
 
-TEST(AlertTrigger, GatesLeaveTheStateAloneAndAResetIsNoClose) {
+TEST(AlertTrigger, GatesLeaveTheStateAlone) {
     Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBarClose);
     AlertState state;
     EXPECT_FALSE(alert_trigger_test(state, a, 101, 100, 0, 0));
-    // The series was replaced as a whole: the bar above the level is not taken as closed.
-    EXPECT_FALSE(alert_trigger_test(state, a, 101, 100, 1, 60, true));
-    EXPECT_TRUE(alert_trigger_test(state, a, 101, 100, 2, 120)) << "the bar after the reset really closed";
+    EXPECT_TRUE(alert_trigger_test(state, a, 99, 100, 1, 60)) << "the bar of 101 closed";
 
     a.active = false;
     AlertState untouched;
@@ -309,7 +352,7 @@ TEST(AlertMessages, PlaceholdersDefaultsAndOverrides) {
     a.message = "{{ticker}} at {{close}} ({{interval}}) {{open}} {{close}} {{exchange}}";
     const std::int64_t noon = 1'797'508'800'000;  // 2026-12-17 12:00:00 UTC
     EXPECT_EQ(alert_message(a, 65000.5, noon, ""), "BTCUSDT at 65000.5 (1h) {{open}} 65000.5 BINANCE");
-    EXPECT_EQ(alert_message(a, kAlertNaN, noon, "").find("NaN"), std::string::npos) << "no price reads n/a";
+    EXPECT_EQ(alert_message(a, kAlertNaN, noon, ""), "BTCUSDT at NaN (1h) {{open}} NaN BINANCE") << "no price is known";
     a.message = "   ";
     EXPECT_EQ(alert_message(a, 1, noon, ""), "BTCUSDT \u2014 Price crossing up 65000");
     EXPECT_EQ(alert_message(a, 1, noon, " {{ticker}} "), " {{ticker}} ");
@@ -580,7 +623,7 @@ TEST_F(AlertStore, AOncePerBarAlertFiresOncePerBarWhateverProcessLoadsIt) {
     a.symbol = "T:X";
     ASSERT_TRUE(alert_to_json(rt, ws, a));
     std::int64_t bar = 60'000;
-    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar, 0}); };
+    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar}); };
     auto last = [](const Alert&) { return 101.0; };
     EXPECT_EQ(alert_pass(rt, ws, 61'000, values, last).size(), 1u);
     // Three more starts (or hand-overs between the window and the background) within the same bar.
@@ -657,8 +700,8 @@ TEST_F(AlertStore, AnAlertKeepsWhatItsTestSawWhileTheListChangesAroundIt) {
         now += 10'000;
         const std::vector<std::int64_t> ids = fired_ids(now);
         EXPECT_EQ(std::ranges::count(ids, watched), 0) << step.what << ": the frozen price fired again";
-        const bool line_saved = step.what.starts_with("the line");
-        EXPECT_EQ(std::ranges::count(ids, below_line), line_saved ? 1 : 0) << step.what;
+        // Saved as it was, the line alert knows what it last fired at: the same price fires it no more.
+        EXPECT_EQ(std::ranges::count(ids, below_line), 0) << step.what;
         EXPECT_EQ(std::ranges::count(ids, 999), step.what.starts_with("an entry") ? 1 : 0) << step.what;
     }
 }
@@ -673,7 +716,7 @@ TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {
     ASSERT_TRUE(alert_to_json(rt, ws, old));
     double price = 101;
     std::int64_t bar = 0;
-    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar, 0}); };
+    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar}); };
     auto last = [&](const Alert&) { return price; };
     EXPECT_EQ(alert_pass(rt, ws, 1'000, values, last).size(), 1u);
     EXPECT_FALSE(rt.alerts[1].alert.active) << "the expired alert was saved inactive";

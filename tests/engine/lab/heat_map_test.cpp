@@ -33,15 +33,50 @@ TEST(HeatMap, BestScorePerPairOfValues) {
     EXPECT_TRUE(std::isnan(g->cells[0][1]));
     EXPECT_TRUE(std::isnan(g->cells[1][1]));  // only a NaN score reached it
     EXPECT_FALSE(optimizer_heatmap(params, results, 3, 0));
-    // Ranges wider than the axis cap give no grid rather than a huge one.
-    const std::vector<LabParam> wide{{IntRange{1, 1'000'000'000, 1}, "a", "A"}, {IntRange{1, 2, 1}, "b", "B"}};
-    EXPECT_FALSE(optimizer_heatmap(wide, results, 0, 1));
-    const std::vector<LabParam> edge{{IntRange{1, 2000, 1}, "a", "A"}, {IntRange{1, 2, 1}, "b", "B"}};
-    ASSERT_TRUE(optimizer_heatmap(edge, results, 0, 1));
     const auto diag = optimizer_heatmap(params, results, 0, 0);
     ASSERT_TRUE(diag);
     EXPECT_EQ(diag->cells[0][0], 7.0);
     EXPECT_TRUE(std::isnan(diag->cells[0][1]));
+}
+
+// A grid of millions of cells is no map: an axis of more values than the
+// bound gives none, in words that say why and how to get one.
+TEST(HeatMap, AnAxisOfMoreValuesThanTheBoundIsRefusedInWords) {
+    const std::vector<LabParam> params{{IntRange{1, 1'000'000'000, 1}, "f", "Fast"},
+                                       {IntRange{1, 2'000, 1}, "s", "Slow"},
+                                       {IntRange{1, 2'001, 1}, "l", "Length"},
+                                       {FloatRange{0.0, 1.0, 1e-6}, "k", "Factor"}};
+    const std::vector<TrialResult> results;
+    const struct Case {
+        std::size_t x, y;
+        std::string_view words;  // empty: a grid
+    } cases[] = {
+        {1, 1, ""},
+        {0, 1,
+         "The heat map shows at most 2,000 values along an axis, and Fast has 1,000,000,000. Give it a larger step or "
+         "a "
+         "narrower range, or choose another input, to see the map."},
+        {1, 2,
+         "The heat map shows at most 2,000 values along an axis, and Length has 2,001. Give it a larger step or a "
+         "narrower range, or choose another input, to see the map."},
+        {3, 0,
+         "The heat map shows at most 2,000 values along an axis, and Factor has 1,000,001 and Fast 1,000,000,000. Give "
+         "them larger steps or narrower ranges, or choose other inputs, to see the map."},
+        {2, 2,
+         "The heat map shows at most 2,000 values along an axis, and Length has 2,001. Give it a larger step or a "
+         "narrower range, or choose another input, to see the map."},
+        {4, 1, "The run has 4 inputs: there is no input 5 to map."},
+    };
+    for (const Case& c : cases) {
+        const auto g = optimizer_heatmap(params, results, c.x, c.y);
+        if (c.words.empty()) {
+            ASSERT_TRUE(g) << c.x << "," << c.y;
+            EXPECT_EQ(g->xs.size(), 2'000u);
+        } else {
+            ASSERT_FALSE(g) << c.x << "," << c.y;
+            EXPECT_EQ(g.error().message, c.words);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace orv::engine {
 namespace {
@@ -19,7 +20,7 @@ PortfolioLegRun leg(std::string ticker, std::vector<std::int64_t> days, double c
         b.open = b.close = first_open;
         l.bars.push_back(b);
     }
-    l.bars.back().close = last_close;
+    if (!l.bars.empty()) l.bars.back().close = last_close;
     l.broker.props.initial_capital = capital;
     l.broker.equity = std::move(equity);
     for (double p : profits) {
@@ -63,51 +64,98 @@ TEST(Portfolio, TwoLegsByHand) {
     EXPECT_NEAR(r.correlation[1][0], corr, 1e-12);
 }
 
-TEST(Portfolio, TheTotalsOfOneLegAreItsRowEvenWithATradeStillOpen) {
+// The total profit is the combined equity's, open positions included; a
+// leg's row is its own report's, which counts the closed trades.
+TEST(Portfolio, TheTotalProfitIsTheEquitysAndARowCountsItsClosedTrades) {
     // The equity ends 50 up while the closed trades made 20: 30 is still open.
     const std::vector<PortfolioLegRun> one{leg("AAPL", {0, 1, 2, 3}, 1000, {1000, 1010, 1020, 1050}, {12, 8}, 10, 12)};
     const auto r = combine_portfolio(one);
     ASSERT_EQ(r.legs.size(), 1u);
-    EXPECT_DOUBLE_EQ(r.net_profit, r.legs[0].summary.net_profit);
-    EXPECT_DOUBLE_EQ(r.net_profit, 20);
-    EXPECT_DOUBLE_EQ(r.net_profit_pct, r.legs[0].summary.net_profit_pct);
+    EXPECT_EQ(r.net_profit, 50);
+    EXPECT_DOUBLE_EQ(r.net_profit_pct, 5);
+    EXPECT_DOUBLE_EQ(r.legs[0].summary.net_profit, 20);
     EXPECT_EQ(r.total_trades, r.legs[0].summary.total_trades);
     EXPECT_DOUBLE_EQ(r.percent_profitable, r.legs[0].summary.percent_profitable);
+
+    // No trade at all, equity 1,000 to 1,100 over 80 days: the profit is 100
+    // beside the growth and ratios of the same curve.
+    const auto flat =
+        combine_portfolio(std::vector<PortfolioLegRun>{leg("F", {0, 40, 80}, 1000, {1000, 1050, 1100}, {}, 10, 12)});
+    EXPECT_EQ(flat.net_profit, 100);
+    EXPECT_DOUBLE_EQ(flat.net_profit_pct, 10);
+    EXPECT_NEAR(flat.cagr, (std::pow(1.1, 365.0 / 80.0) - 1) * 100, 1e-9);
+
+    // A capital of 0: no percent of it.
+    const auto none = combine_portfolio(std::vector<PortfolioLegRun>{leg("Z", {0, 1}, 0, {0, 5}, {5}, 10, 12)});
+    EXPECT_EQ(none.net_profit, 5);
+    EXPECT_EQ(none.net_profit_pct, 0);
+    const auto empty = combine_portfolio(std::vector<PortfolioLegRun>{leg("E", {}, 0, {}, {}, 10, 12)});
+    EXPECT_EQ(empty.net_profit_pct, 0);
 }
 
-// The totals are the report's own figures of the combined account, so with
-// one leg every total is the leg's row; the drawdown in percent is the
-// report's (the largest fall in money, over the peak it fell from).
-TEST(Portfolio, EveryTotalOfOneLegIsItsRow) {
+// A single leg shares its row's trade figures, money drawdown and ratios;
+// the drawdown in percent is the deepest fall in percent of the peak it fell
+// from, the peak starting at the first value.
+TEST(Portfolio, OneLegSharesItsRowsFiguresAndTheDrawdownInPercentIsTheDeepest) {
     auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct Case {
         std::vector<std::int64_t> days;
+        double capital;
         std::vector<double> equity;
         std::vector<double> profits;
         double drawdown_pct;
     } cases[] = {
-        {{0, 40, 80}, {900, 950, 850}, {-50, 50, -100}, 15.0},
-        {{0, 40, 80, 120}, {1000, 500, 3000, 2000}, {-500, 2500, -1000}, 100.0 / 3.0},
-        {{0, 1, 2, 3}, {1000, 1010, 1020, 1050}, {12, 8}, 0.0},
-        {{0, 31, 62, 93, 124}, {1000, 1100, 990, 1200, 1150}, {100, -110, 210, -50}, 10.0},
+        {{0, 40, 80}, 1000, {900, 950, 850}, {-50, 50, -100}, 100.0 / 950.0 * 100.0},
+        // A fall of 500 from 1,000 is deeper than one of 1,000 from 3,000.
+        {{0, 40, 80, 120}, 1000, {1000, 500, 3000, 2000}, {-500, 2500, -1000}, 50.0},
+        {{0, 40, 80, 120}, 100, {100, 50, 1000, 900}, {}, 50.0},
+        {{0, 1, 2, 3}, 1000, {1000, 1010, 1020, 1050}, {12, 8}, 0.0},
+        {{0, 31, 62, 93, 124}, 1000, {1000, 1100, 990, 1200, 1150}, {100, -110, 210, -50}, 10.0},
+        // One bar below the capital: the peak is the first value, so no fall.
+        {{0}, 500, {499.149}, {}, 0.0},
+        // Falls only from peaks below zero: no percent can be told.
+        {{0, 1, 2}, 100, {-10, -5, -20}, {}, nan},
+        // ... and one from a peak above zero counts.
+        {{0, 1, 2, 3}, 100, {-10, -20, 100, 60}, {}, 40.0},
     };
     for (const Case& c : cases) {
-        const std::vector<PortfolioLegRun> one{leg("L", c.days, 1000, c.equity, c.profits, 10, 12)};
+        const std::vector<PortfolioLegRun> one{leg("L", c.days, c.capital, c.equity, c.profits, 10, 12)};
         const PortfolioResult r = combine_portfolio(one);
         ASSERT_EQ(r.legs.size(), 1u);
         const TrialMetrics& row = r.legs[0].summary;
-        EXPECT_NEAR(r.max_drawdown_pct, c.drawdown_pct, 1e-9) << c.equity[1];
-        EXPECT_TRUE(same(r.max_drawdown_pct, row.max_drawdown_pct)) << c.equity[1];
-        EXPECT_TRUE(same(r.max_drawdown, row.max_drawdown)) << c.equity[1];
-        EXPECT_TRUE(same(r.net_profit, row.net_profit)) << c.equity[1];
-        EXPECT_TRUE(same(r.net_profit_pct, row.net_profit_pct)) << c.equity[1];
-        EXPECT_EQ(r.total_trades, row.total_trades) << c.equity[1];
-        EXPECT_TRUE(same(r.percent_profitable, row.percent_profitable)) << c.equity[1];
-        EXPECT_TRUE(same(r.profit_factor, row.profit_factor)) << c.equity[1];
-        EXPECT_TRUE(same(r.sharpe, row.sharpe)) << c.equity[1] << " " << r.sharpe << " " << row.sharpe;
-        EXPECT_TRUE(same(r.sortino, row.sortino)) << c.equity[1] << " " << r.sortino << " " << row.sortino;
-        EXPECT_TRUE(same(r.cagr, row.cagr)) << c.equity[1] << " " << r.cagr << " " << row.cagr;
+        if (std::isnan(c.drawdown_pct)) EXPECT_TRUE(std::isnan(r.max_drawdown_pct)) << c.equity[0];
+        else EXPECT_NEAR(r.max_drawdown_pct, c.drawdown_pct, 1e-9) << c.equity[0];
+        EXPECT_EQ(r.net_profit, c.equity.back() - c.capital) << c.equity[0];
+        EXPECT_TRUE(same(r.max_drawdown, row.max_drawdown)) << c.equity[0];
+        EXPECT_EQ(r.total_trades, row.total_trades) << c.equity[0];
+        EXPECT_TRUE(same(r.percent_profitable, row.percent_profitable)) << c.equity[0];
+        EXPECT_TRUE(same(r.profit_factor, row.profit_factor)) << c.equity[0];
+        EXPECT_TRUE(same(r.sharpe, row.sharpe)) << c.equity[0] << " " << r.sharpe << " " << row.sharpe;
+        EXPECT_TRUE(same(r.sortino, row.sortino)) << c.equity[0] << " " << r.sortino << " " << row.sortino;
+        EXPECT_TRUE(same(r.cagr, row.cagr)) << c.equity[0] << " " << r.cagr << " " << row.cagr;
     }
+}
+
+// Without a single bar there is no time line and no monthly return to take a ratio of.
+TEST(Portfolio, AnEmptyTimeLineHasNoRatios) {
+    const auto r = combine_portfolio(std::vector<PortfolioLegRun>{leg("E", {}, 1000, {}, {}, 10, 12)});
+    EXPECT_TRUE(r.equity.empty());
+    EXPECT_EQ(r.net_profit, 0);
+    EXPECT_TRUE(std::isnan(r.sharpe));
+    EXPECT_TRUE(std::isnan(r.sortino));
+    EXPECT_EQ(r.cagr, 0);
+    EXPECT_EQ(r.max_drawdown, 0);
+    EXPECT_EQ(r.max_drawdown_pct, 0);
+}
+
+// Tripled in an hour: a year's growth at that pace overflows, and is no figure.
+TEST(Portfolio, AGrowthThatOverflowsIsNotDefined) {
+    PortfolioLegRun fast = leg("F", {0, 0}, 100, {100, 300}, {}, 10, 12);
+    fast.bars[1].time = 3'600'000;
+    const auto r = combine_portfolio(std::vector<PortfolioLegRun>{fast});
+    EXPECT_TRUE(std::isnan(r.cagr)) << r.cagr;
+    EXPECT_EQ(r.net_profit, 200);
 }
 
 TEST(Portfolio, EdgeCases) {
