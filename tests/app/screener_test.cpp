@@ -50,8 +50,10 @@ TEST(ScreenSetupDoc, ReadsAndWritesTheStoredForms) {
          R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
         {R"({"tf":"1D","tf":"4h"})", "duplicate field `tf` at line 1 column 15", ""},
         {R"({"filters":[{"field":"Rsi","op":"Below"}]})", "missing field `value` at line 1 column 40", ""},
-        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})",
-         "invalid type: null, expected f64 at line 1 column 52", ""},
+        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})", "",
+         R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
+        {R"({"filters":[{"field":"Rsi","op":"Below","value":"30"}]})",
+         "invalid type: string \"30\", expected f64 at line 1 column 52", ""},
         {R"({"script":{"Builtin":["rsi"]}})",
          "invalid length 1, expected tuple variant ScreenScript::Builtin with 2 elements at line 1 column 28", ""},
         {R"({"script":"Builtin"})", "invalid type: unit variant, expected tuple variant at line 1 column 19", ""},
@@ -84,6 +86,30 @@ TEST(ScreenSetupDoc, WritesNonFiniteLevelsAsNull) {
     EXPECT_EQ(
         screen_setup_text(s),
         R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[{"field":"Rsi","op":"Below","value":null}],"script":"None"})");
+}
+
+// A level that is not finite is written as null and read back as a filter
+// left out, named, beside the rest of the setup as it was written.
+TEST(ScreenSetupDoc, AFilterWithoutANumberIsLeftOutOfTheRestAsWritten) {
+    for (const double level : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(level);
+        ScreenSetup s;
+        s.universe = PresetUniverse{"US large caps"};
+        s.tf = "1W";
+        s.filters = {{ScreenField::Atr, ScreenOp::Above, level},
+                     {ScreenField::Rsi, ScreenOp::Below, 30},
+                     {ScreenField::Last, ScreenOp::Below, level}};
+        s.script = ScreenScriptPine{"a/b.pine", 2};
+        const auto read = read_stored_screen_setup(screen_setup_text(s));
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        ScreenSetup kept = s;
+        kept.filters = {s.filters[1]};
+        EXPECT_EQ(read->setup, kept);
+        ASSERT_EQ(read->left_out.size(), 2u);
+        EXPECT_EQ(read->left_out[0].field, ScreenField::Atr);
+        EXPECT_EQ(read->left_out[1].field, ScreenField::Last);
+        EXPECT_EQ(read_screen_setup(screen_setup_text(s)).value(), kept);
+    }
 }
 
 TEST(ScreenPresets, ListsAndLooksUpByName) {
