@@ -1,6 +1,7 @@
 // The screener: its saved setup, presets, runs over a universe, the worker's
 // columns and an end-to-end scan over the demo source.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <chrono>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "base/fault.hpp"
 #include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
+#include "tests/support/doc_tables.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
@@ -109,6 +111,28 @@ TEST(ScreenSetupDoc, AFilterWithoutANumberIsLeftOutOfTheRestAsWritten) {
         EXPECT_EQ(read->left_out[0].field, ScreenField::Atr);
         EXPECT_EQ(read->left_out[1].field, ScreenField::Last);
         EXPECT_EQ(read_screen_setup(screen_setup_text(s)).value(), kept);
+    }
+}
+
+// Generated, written, and damaged in its bytes and its members, a stored
+// setup is refused in words or read as the format reads it.
+RC_GTEST_PROP(ScreenSetupDoc, AStoredSetupReadsAsTheFormatReadsIt, ()) {
+    namespace doc = ::orv::test::doc;
+    const doc::ProgramReadWrite program = [](std::string_view text) -> std::expected<std::string, std::string> {
+        auto read = read_screen_setup(text);
+        if (!read) return std::unexpected(read.error().message);
+        return screen_setup_text(*read);
+    };
+    doc::check_stored_document(doc::screen_setup_model(), program);
+    // Each filter's level in turn written as null, as a level that is not
+    // finite is.
+    doc::Json setup = doc::generate(doc::screen_setup_model());
+    for (doc::Json& filter : doc::member_of(setup, "filters")->items) {
+        doc::Json& value = *doc::member_of(filter, "value");
+        const doc::Json was = value;
+        value = doc::null_value();
+        doc::check_damaged_text(doc::screen_setup_model(), program, doc::json_text(setup));
+        value = was;
     }
 }
 

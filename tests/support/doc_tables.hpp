@@ -298,6 +298,44 @@ inline TypeRef lab_setup_model() {
     return model;
 }
 
+// ---------------------------------------------------------------- watchlists
+
+// One list's entries: each an object with a "section" member (a header,
+// "collapsed" false when missing), or else a bare symbol.
+inline TypeRef watchlist_model() {
+    static const TypeRef model = [] {
+        const TypeRef section =
+            object_only(record({required("section", text()), defaulted("collapsed", boolean(), "false")}));
+        return list(untagged({section, symbol_model()}));
+    }();
+    return model;
+}
+
+// ---------------------------------------------------------------- screener setup
+
+// `ScreenSetup`. The program's rule beyond the table: a filter whose value
+// is null (it was not finite) is left out of the setup, the rest read.
+inline TypeRef screen_setup_model() {
+    static const TypeRef model = [] {
+        const TypeRef field = units({"Last", "Change", "PerfWeek", "PerfMonth", "PerfHalf", "PerfYear", "Volume",
+                                     "RelVolume", "Rsi", "Sma50", "Sma200", "Atr", "Script"});
+        const TypeRef filter = record({required("field", field), required("op", units({"Above", "Below"})),
+                                       required("value", null_reads_as(f64(), "null"))});
+        const TypeRef script =
+            enumeration({{"None", nullptr}, {"Builtin", tuple({text(), u64()})}, {"Pine", tuple({text(), u64()})}});
+        TypeRef r = record({defaulted("universe", universe_model(), R"({"Preset":"Crypto majors"})"),
+                            defaulted("tf", text(), "\"1D\""), defaulted("filters", list(filter), "[]"),
+                            defaulted("script", script, "\"None\"")});
+        return adjusted(r, [](Type& t) {
+            t.after = [](Read& read) {
+                std::vector<Json>& filters = member_of(*read.value, "filters")->items;
+                std::erase_if(filters, [](const Json& f) { return member_of(f, "value")->kind == Json::Kind::Null; });
+            };
+        });
+    }();
+    return model;
+}
+
 // ---------------------------------------------------------------- custom indices
 
 // The custom indices: every field of a definition and of a segment may be
