@@ -125,9 +125,7 @@ private:
 };
 
 // The bytes of a number, and of the words true, false and null.
-bool number_byte(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.';
-}
+bool number_byte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'; }
 
 // Reads a JSON object backwards from its last byte: the scalar members found
 // at each level, with their paths from the level's object, until the bytes
