@@ -124,6 +124,9 @@ private:
     bool object_ = false;
 };
 
+// The bytes of a number, and of the words true, false and null.
+bool number_byte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'; }
+
 // Reads a JSON object backwards from its last byte: the scalar members found
 // at each level, with their paths from the level's object, until the bytes
 // run out or can no longer be told apart read this way (a string whose start
@@ -248,9 +251,7 @@ private:
             return true;
         }
         std::size_t start = at_;
-        while (start > 0 && (std::isalnum(static_cast<unsigned char>(text_[start - 1])) || text_[start - 1] == '-' ||
-                             text_[start - 1] == '+' || text_[start - 1] == '.'))
-            --start;
+        while (start > 0 && number_byte(text_[start - 1])) --start;
         if (start == at_ || start == 0) return false;
         json v = json::parse(text_.substr(start, at_ - start), nullptr, false);
         if (v.is_discarded() || v.is_structured()) return false;
@@ -285,6 +286,11 @@ std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line
 
 std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths,
                                                            CutPoint* at) {
+    // A number at the very end may go on past the cut ("123" of "12345"), so
+    // it is not read; a word or a string there is read only once whole anyway.
+    std::size_t end = line.size();
+    while (end > 0 && number_byte(line[end - 1])) --end;
+    line = line.substr(0, end);
     ShallowReader reader(paths);
     // The parse stops where the line was cut; what came before it stands.
     (void)nlohmann::json::sax_parse(line.begin(), line.end(), &reader);

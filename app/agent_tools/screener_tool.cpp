@@ -15,6 +15,8 @@
 #include "core/timeframe.hpp"
 #include "series/builtins/catalog.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +109,9 @@ std::expected<ScreenSetup, std::string> read_setup_args(const AgentToolContext& 
             const auto op = agent::loose_key(agent::arg_str(f, "op"));
             const auto value = agent::arg_f64(f, "value");
             if (!value) return std::unexpected(std::string("Each filter needs a numeric \"value\"."));
+            // A level that is no finite number would pass no row and can't be stored.
+            if (!std::isfinite(*value))
+                return std::unexpected(fmt::format("A filter's \"value\" must be a finite number, not {}.", *value));
             filters.push_back({ScreenField(*hit),
                                op == "lt" || op == "lessthan" || op == "below" ? ScreenOp::Below : ScreenOp::Above,
                                *value});

@@ -1,6 +1,14 @@
 // The saved form of the screener setup, read strictly: any fault drops the
-// whole document so a half-read setup never replaces the one in memory.
+// whole document so a half-read setup never replaces the one in memory. The
+// one exception is a filter whose value is no number (written as null): it is
+// left out and named, so one such filter never costs the universe, the
+// interval, the other filters and the script column.
 #include "app/screener/screen_setup_doc.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "base/json_read.hpp"
 
@@ -23,10 +31,17 @@ std::span<const std::string_view> variant_names(ScreenOp) { return screen_op_nam
 
 namespace {
 
+// Null stands for a value that was not finite; it reads as NaN, and the
+// setup's reader leaves such a filter out.
+bool read_filter_value(Reader& r, Filter& f) {
+    return read_f64_or(r, f.value, std::numeric_limits<double>::quiet_NaN());
+}
+void write_filter_value(Writer& w, const Filter& f) { write_json(w, f.value); }
+
 constexpr Field<Filter> filter_fields[] = {
     field<&Filter::field>("field"),
     field<&Filter::op>("op"),
-    field<&Filter::value>("value"),
+    {"value", &read_filter_value, &write_filter_value},
 };
 constexpr Record<Filter> filter_record{"struct Filter", filter_fields};
 
@@ -111,6 +126,20 @@ void write_json(Writer& w, const ScreenSetup& s) { write_record(w, s, setup_reco
 
 std::string screen_setup_text(const ScreenSetup& setup) { return to_json(setup); }
 
-base::Result<ScreenSetup> read_screen_setup(std::string_view text) { return from_json<ScreenSetup>(text); }
+base::Result<StoredScreenSetup> read_stored_screen_setup(std::string_view text) {
+    auto read = from_json<ScreenSetup>(text);
+    if (!read) return std::unexpected(std::move(read.error()));
+    StoredScreenSetup out{std::move(*read), {}};
+    const auto no_number = [](const Filter& f) { return !std::isfinite(f.value); };
+    std::ranges::copy_if(out.setup.filters, std::back_inserter(out.left_out), no_number);
+    std::erase_if(out.setup.filters, no_number);
+    return out;
+}
+
+base::Result<ScreenSetup> read_screen_setup(std::string_view text) {
+    auto read = read_stored_screen_setup(text);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return std::move(read->setup);
+}
 
 }  // namespace orv::app

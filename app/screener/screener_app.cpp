@@ -1,5 +1,7 @@
 #include "app/screener/screener_app.hpp"
 
+#include <fmt/format.h>
+
 #include "app/hub_events_state.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_presets.hpp"
@@ -7,6 +9,7 @@
 #include "app/request_ids.hpp"
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_state.hpp"
+#include "app/screener/screen_table.hpp"
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "script/compile_env.hpp"
@@ -49,13 +52,35 @@ void keep_unreadable_setup(const ScreenerContext& cx, const base::Unreadable& u)
               "It is left as it is (" + u.error + "), and changes to the screener are not saved.", std::nullopt, true);
 }
 
+// A filter whose value was no number is left out of a loaded setup; the user
+// is told which, and the rest of the setup stands.
+void tell_filters_left_out(const ScreenerContext& cx, const std::vector<Filter>& left_out) {
+    if (left_out.empty()) return;
+    std::string names;
+    for (const Filter& f : left_out) {
+        if (!names.empty()) names += ", ";
+        names += std::string(screen_field_label(f.field)) + (f.op == ScreenOp::Below ? " below" : " above");
+    }
+    const bool one = left_out.size() == 1;
+    base::write_log_line("screener", fmt::format("{} stored filter{} without a number left out: {}", left_out.size(),
+                                                 one ? "" : "s", names));
+    post_note(cx.notes, icon::kWarningCircle, one ? "A screener filter was left out" : "Screener filters were left out",
+              fmt::format("{} {} had no number for {} value; the rest of the screener setup is as it was saved.",
+                          one ? "The filter" : "The filters", names, one ? "its" : "their"),
+              std::nullopt, true);
+}
+
 void load_setup_once(const ScreenerContext& cx) {
     ScreenerState& s = cx.screener;
     if (s.setup_loaded) return;
     s.setup_loaded = true;
     if (auto stored = core::get_setting(cx.workspace, kScreenerSettingKey); stored && *stored) {
-        if (auto read = read_screen_setup(**stored)) s.setup = std::move(*read);
-        else keep_unreadable_setup(cx, base::Unreadable{**stored, read.error().message});
+        if (auto read = read_stored_screen_setup(**stored)) {
+            s.setup = std::move(read->setup);
+            tell_filters_left_out(cx, read->left_out);
+        } else {
+            keep_unreadable_setup(cx, base::Unreadable{**stored, read.error().message});
+        }
     }
     // What is in memory now counts as saved.
     s.saved = s.setup;

@@ -569,6 +569,12 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
         {{{"action", "set"}, {"filters", json::array({{{"field", "pe"}, {"value", 1}}})}}, json()},
         {{{"action", "set"}, {"filters", json::array({{{"field", "rsi"}, {"value", true}}})}},
          agent::tool_error_result("Each filter needs a numeric \"value\".")},
+        {{{"action", "set"}, {"filters", json::array({{{"field", "rsi"}, {"value", "inf"}}})}},
+         agent::tool_error_result("A filter's \"value\" must be a finite number, not inf.")},
+        {{{"action", "set"}, {"filters", json::array({{{"field", "rsi"}, {"value", "-Infinity"}}})}},
+         agent::tool_error_result("A filter's \"value\" must be a finite number, not -inf.")},
+        {{{"action", "set"}, {"filters", json::array({{{"field", "rsi"}, {"value", "NaN"}}})}},
+         agent::tool_error_result("A filter's \"value\" must be a finite number, not nan.")},
         {{{"action", "set"}, {"filters", filters}, {"script", {{"builtin", "no such"}}}},
          agent::tool_error_result("There's no built-in called \"no such\".")},
     };

@@ -16,6 +16,7 @@
 #include "app/screener/screener_tab.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/layout_ops.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -64,6 +65,34 @@ TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, "marker"));
     poll_screener(screener_context(app));
     EXPECT_EQ(stored(app), "marker");
+}
+
+// A filter whose level was no number (stored as null) is left out with a
+// word; the universe, the interval, the other filters and the script column
+// are read as they were saved.
+TEST(ScreenerApp, AStoredFilterWithoutANumberIsLeftOutAndTheRestKept) {
+    for (const double level : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(level);
+        AppHarness h;
+        App& app = *h.app;
+        ScreenSetup saved;
+        saved.universe = WatchlistUniverse{5};
+        saved.tf = "4h";
+        saved.filters = {{ScreenField::Rsi, ScreenOp::Below, 30},
+                         {ScreenField::Atr, ScreenOp::Above, level},
+                         {ScreenField::Volume, ScreenOp::Above, 1e6}};
+        saved.script = ScreenScriptBuiltin{"rsi", 1};
+        ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, screen_setup_text(saved)));
+        poll_screener(screener_context(app));
+        ScreenSetup kept = saved;
+        kept.filters.erase(kept.filters.begin() + 1);
+        EXPECT_EQ(app.screener.setup, kept);
+        ASSERT_FALSE(app.notes.list.empty());
+        EXPECT_EQ(app.notes.list.front().title, "A screener filter was left out");
+        EXPECT_EQ(app.notes.list.front().body,
+                  "The filter ATR % above had no number for its value; the rest of the screener setup is as it was "
+                  "saved.");
+    }
 }
 
 TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
@@ -135,14 +164,18 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
         ImGuiKey end;
         double value;
     };
-    const Case cases[] = {{"42.5", ImGuiKey_Enter, 42.5},
-                          {"-7", ImGuiKey_Enter, -7},
-                          {"x1", ImGuiKey_Enter, -7},
-                          {"99", ImGuiKey_Escape, -7}};
+    // A level that is no finite number is refused as it is typed, in words.
+    const Case cases[] = {{"42.5", ImGuiKey_Enter, 42.5},    {"-7", ImGuiKey_Enter, -7},
+                          {"x1", ImGuiKey_Enter, -7},        {"inf", ImGuiKey_Enter, -7},
+                          {"-Infinity", ImGuiKey_Enter, -7}, {"nan", ImGuiKey_Enter, -7},
+                          {"1e400", ImGuiKey_Enter, -7},     {"99", ImGuiKey_Escape, -7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         testing_util::type_into_field(h.frames, box->center(), c.typed, c.end, [&] { draw(); });
         EXPECT_EQ(app.screener.setup.filters[0].value, c.value);
+        const bool refused = c.end == ImGuiKey_Enter && c.value == -7 && std::string_view(c.typed) != "-7";
+        draw();
+        EXPECT_EQ(text_rect(painter, std::string(kEnterNumber)).has_value(), refused);
     }
     // A drag to the right raises the value without typing.
     for (int i = 0; i < 40; ++i) draw();

@@ -1,6 +1,7 @@
 // The screener: its saved setup, presets, runs over a universe, the worker's
 // columns and an end-to-end scan over the demo source.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <chrono>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "base/fault.hpp"
 #include "series/builtins/catalog.hpp"
 #include "series/profile.hpp"
+#include "tests/support/doc_tables.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
@@ -50,8 +52,10 @@ TEST(ScreenSetupDoc, ReadsAndWritesTheStoredForms) {
          R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
         {R"({"tf":"1D","tf":"4h"})", "duplicate field `tf` at line 1 column 15", ""},
         {R"({"filters":[{"field":"Rsi","op":"Below"}]})", "missing field `value` at line 1 column 40", ""},
-        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})",
-         "invalid type: null, expected f64 at line 1 column 52", ""},
+        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})", "",
+         R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
+        {R"({"filters":[{"field":"Rsi","op":"Below","value":"30"}]})",
+         "invalid type: string \"30\", expected f64 at line 1 column 52", ""},
         {R"({"script":{"Builtin":["rsi"]}})",
          "invalid length 1, expected tuple variant ScreenScript::Builtin with 2 elements at line 1 column 28", ""},
         {R"({"script":"Builtin"})", "invalid type: unit variant, expected tuple variant at line 1 column 19", ""},
@@ -84,6 +88,52 @@ TEST(ScreenSetupDoc, WritesNonFiniteLevelsAsNull) {
     EXPECT_EQ(
         screen_setup_text(s),
         R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[{"field":"Rsi","op":"Below","value":null}],"script":"None"})");
+}
+
+// A level that is not finite is written as null and read back as a filter
+// left out, named, beside the rest of the setup as it was written.
+TEST(ScreenSetupDoc, AFilterWithoutANumberIsLeftOutOfTheRestAsWritten) {
+    for (const double level : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(level);
+        ScreenSetup s;
+        s.universe = PresetUniverse{"US large caps"};
+        s.tf = "1W";
+        s.filters = {{ScreenField::Atr, ScreenOp::Above, level},
+                     {ScreenField::Rsi, ScreenOp::Below, 30},
+                     {ScreenField::Last, ScreenOp::Below, level}};
+        s.script = ScreenScriptPine{"a/b.pine", 2};
+        const auto read = read_stored_screen_setup(screen_setup_text(s));
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        ScreenSetup kept = s;
+        kept.filters = {s.filters[1]};
+        EXPECT_EQ(read->setup, kept);
+        ASSERT_EQ(read->left_out.size(), 2u);
+        EXPECT_EQ(read->left_out[0].field, ScreenField::Atr);
+        EXPECT_EQ(read->left_out[1].field, ScreenField::Last);
+        EXPECT_EQ(read_screen_setup(screen_setup_text(s)).value(), kept);
+    }
+}
+
+// Generated, written, and damaged in its bytes and its members, a stored
+// setup is refused in words or read as the format reads it.
+RC_GTEST_PROP(ScreenSetupDoc, AStoredSetupReadsAsTheFormatReadsIt, ()) {
+    namespace doc = ::orv::test::doc;
+    const doc::ProgramReadWrite program = [](std::string_view text) -> std::expected<std::string, std::string> {
+        auto read = read_screen_setup(text);
+        if (!read) return std::unexpected(read.error().message);
+        return screen_setup_text(*read);
+    };
+    doc::check_stored_document(doc::screen_setup_model(), program);
+    // Each filter's level in turn written as null, as a level that is not
+    // finite is.
+    doc::Json setup = doc::generate(doc::screen_setup_model());
+    for (doc::Json& filter : doc::member_of(setup, "filters")->items) {
+        doc::Json& value = *doc::member_of(filter, "value");
+        const doc::Json was = value;
+        value = doc::null_value();
+        doc::check_damaged_text(doc::screen_setup_model(), program, doc::json_text(setup));
+        value = was;
+    }
 }
 
 TEST(ScreenPresets, ListsAndLooksUpByName) {

@@ -1,7 +1,10 @@
 // Watchlists, generated and damaged: a list's entries read back as written,
 // and of stored rows damaged at any byte (a bit flipped, or cut there) each
-// either reads or is kept, byte for byte, to be written back: no row is lost.
+// either reads or is kept, byte for byte, to be written back: no row is lost;
+// and a stored list damaged in its bytes and its members is refused in words
+// or read as the format reads it.
 #include "app/watchlists/watchlists_doc.hpp"
+#include "tests/support/doc_tables.hpp"
 #include "tests/support/generated_docs.hpp"
 
 #include <gtest/gtest.h>
@@ -53,6 +56,15 @@ RC_GTEST_PROP(WatchlistProperties, NoDamagedRowIsLost, ()) {
             ++kept;
         }
     }
+}
+
+RC_GTEST_PROP(WatchlistProperties, AStoredListReadsAsTheFormatReadsIt, ()) {
+    ::orv::test::doc::check_stored_document(::orv::test::doc::watchlist_model(),
+                                            [](std::string_view text) -> std::expected<std::string, std::string> {
+                                                auto read = read_watchlist_json(text);
+                                                if (!read) return std::unexpected(read.error().message);
+                                                return watchlist_items_to_json(*read);
+                                            });
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A stored alert damaged by one flipped bit never vanishes without a word:
-// either it still reads, or its row stays as it was, its text is kept aside
-// in the settings, the log names it and the runtime lists it for the user.
+// either it reads as the format's model reads it (tests/support/doc_tables.hpp),
+// or its row stays as it was, its text is kept aside in the settings, the log
+// names it and the runtime lists it for the user.
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "tests/support/doc_tables.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/generated_docs.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -19,13 +22,15 @@
 namespace orv::engine {
 namespace {
 
-// A stored alert with every kind of field: text, numbers, flags and a condition.
-std::string stored_alert_text() {
+// A stored alert with every kind of field: text, numbers, flags and a
+// condition; the second a plot alert compared with the close (its level null).
+std::string stored_alert_text(bool plot = false) {
     Alert a;
     a.name = "Breakout";
     a.symbol = "NASDAQ:AAPL";
     a.tf = "1h";
     a.condition = condition::Price{AlertOp::CrossingUp, 187.25};
+    if (plot) a.condition = condition::Plot{3, "RSI", 0, "RSI RSI", AlertOp::CrossingDown, std::nullopt, "k1"};
     a.freq = AlertFreq::EveryTime;
     a.message = "{{ticker}} crossed {{close}}";
     a.created = 1'741'789'800'000;
@@ -33,7 +38,7 @@ std::string stored_alert_text() {
 }
 
 RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
-    const std::string text = stored_alert_text();
+    const std::string text = stored_alert_text(*rc::gen::arbitrary<bool>());
     const std::size_t bit = *rc::gen::inRange<std::size_t>(0, text.size() * 8);
     std::string damaged = text;
     damaged[bit / 8] = char(static_cast<unsigned char>(damaged[bit / 8]) ^ (1u << (bit % 8)));
@@ -48,15 +53,24 @@ RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
     RC_ASSERT(id.has_value());
 
     const AlertRuntime rt = load_alert_runtime(ws, {});
-    const auto read = read_alert(damaged);
+    // What reads is the format's model's to say, not the program's reader.
+    const ::orv::test::doc::Read model = ::orv::test::doc::read_document(::orv::test::doc::alert_model(), damaged);
     const std::string key = unreadable_alert_key(*id);
-    if (read) {
+    if (model.value && (model.may_refuse.empty() || !rt.alerts.empty())) {
         RC_ASSERT(rt.alerts.size() == 1u);
         RC_ASSERT(rt.alerts[0].alert.id == *id);
         RC_ASSERT(rt.unreadable.empty());
+        // Watched as the model reads it, with the row's id.
+        ::orv::test::doc::Json want = *model.value;
+        ::orv::test::doc::member_of(want, "id")->text = std::to_string(*id);
+        const auto watched =
+            ::orv::test::doc::read_document(::orv::test::doc::alert_model(), alert_json(rt.alerts[0].alert));
+        RC_ASSERT(watched.value == std::optional(want));
         return;
     }
     RC_ASSERT(rt.alerts.empty());
+    const auto read = read_alert(damaged);
+    RC_ASSERT(!read.has_value());
     const std::vector<UnreadableAlert> told_of{{*id, read.error().message, true}};
     RC_ASSERT(rt.unreadable == told_of);
     RC_ASSERT(core::read_setting(ws, base::set_aside_key(key)) == std::optional<std::string>(damaged));

@@ -1,13 +1,15 @@
 // Stored documents of the engine, generated and damaged: a lab setup and the
 // paper accounts read back as they were saved, through their texts and
 // through the workspace; a saved text damaged at any byte (a bit flipped, or
-// cut there) reads as a document or is refused in words, and a refused lab
-// setup is kept aside as it was; and every write of a save failing in turn
-// leaves the setup saved before it as it was.
+// cut there) reads as the format's model reads it or is refused in words, and
+// a refused lab setup is kept aside as it was; and every write of a save
+// failing in turn leaves the setup saved before it as it was.
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "engine/paper/paper_doc.hpp"
+#include "tests/engine/doc_programs.hpp"
+#include "tests/support/doc_tables.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -120,6 +122,9 @@ rc::Gen<std::optional<T>> gen_optional(rc::Gen<T> g) {
                           rc::gen::map(std::move(g), [](T v) { return std::optional<T>(std::move(v)); }));
 }
 
+// The damaged texts the slow model of the format judges: one byte in this many.
+constexpr std::size_t kModelStride = 16;
+
 const char* const kPaperSymbols[] = {"NASDAQ:AAPL", "BINANCE:BTCUSDT", "FX:EURUSD", "NSE:RELIANCE", "X"};
 const char* const kCurrencies[] = {"", "USD", "EUR", "INR", "usdt"};
 
@@ -228,10 +233,13 @@ RC_GTEST_PROP(StoredDocProperties, ALabSetupSavedInTheWorkspaceLoadsAsSaved, ())
 }
 
 // Damaged at any byte, a setup text reads as a setup the form could have
-// saved, or is refused with the reader's words.
+// saved, and as the format's model reads it, or is refused with the reader's
+// words.
 RC_GTEST_PROP(StoredDocProperties, ADamagedLabSetupTextReadsOrIsRefusedInWords, ()) {
     const std::string text = lab_setup_json(*gen_lab_setup());
     const int bit = *rc::gen::inRange(0, 8);
+    // The model is slow: it judges every sixteenth byte, from a generated first.
+    const std::size_t phase = *rc::gen::inRange<std::size_t>(0, kModelStride);
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (const std::string& damaged : damaged_at(text, at, bit)) {
             const auto read = read_lab_setup_text(damaged);
@@ -240,6 +248,9 @@ RC_GTEST_PROP(StoredDocProperties, ADamagedLabSetupTextReadsOrIsRefusedInWords, 
             } else {
                 RC_ASSERT(!read.error().message.empty());
             }
+            if (at % kModelStride == phase)
+                ::orv::test::doc::check_damaged_text(::orv::test::doc::lab_setup_model(), test::lab_read_write,
+                                                     damaged);
         }
     }
 }
@@ -258,15 +269,19 @@ RC_GTEST_PROP(StoredDocProperties, PaperAccountsReadBackAsSaved, ()) {
     for (std::size_t i = 0; i < others.size(); ++i) RC_ASSERT(same_saved_account(back->accounts[i + 1], others[i]));
 }
 
-// Damaged at any byte, the accounts' text reads as accounts or is refused with
-// the reader's words.
+// Damaged at any byte, the accounts' text loads as the format's model reads
+// it, or is refused with the reader's words.
 RC_GTEST_PROP(StoredDocProperties, DamagedPaperAccountsReadOrAreRefusedInWords, ()) {
     const std::string text = paper_accounts_json(*gen_account(), {});
     const int bit = *rc::gen::inRange(0, 8);
+    const std::size_t phase = *rc::gen::inRange<std::size_t>(0, kModelStride);
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (const std::string& damaged : damaged_at(text, at, bit)) {
             const auto read = read_paper_saved(damaged);
             if (!read) RC_ASSERT(!read.error().message.empty());
+            if (at % kModelStride == phase)
+                ::orv::test::doc::check_damaged_text(::orv::test::doc::paper_saved_model(),
+                                                     test::paper_loaded_and_saved, damaged);
         }
     }
 }
