@@ -458,9 +458,10 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
                     d.value_text.reset();
                 }
             }
-    const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
+    // As tall as the form while the window has room for it; beyond, it scrolls.
+    const float form_h = dialog_part_height(env, "alert-form", d.form_height, 200.0f);
     // Flattened, so that Tab walks the form's fields and not the form as one block.
-    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false, ImGuiWindowFlags_NavFlattened);
+    ImGui::BeginChild("##alert-form", {0.0f, form_h}, false, ImGuiWindowFlags_NavFlattened);
     alert_dialog_form(d, env);
     d.form_height = std::max(120.0f, ImGui::GetCursorPosY() + 4.0f);
     ImGui::EndChild();

@@ -49,6 +49,7 @@ struct DialogsState {
     // The dialog frame of the last frame (for the shadow under it), and
     // whether a pop-up was open in it (Escape then closes only the pop-up).
     float frame_x = 0.0f, frame_y = 0.0f, frame_w = 0.0f, frame_h = 0.0f;
+    float frame_want_h = 0.0f;  // the height its content asked for, which the window takes a frame later
     bool popup_was_open = false;
     // Frames the open dialog has been shown: centred while it takes its
     // size, it then keeps its top, so that a line appearing in it does not

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
@@ -35,6 +36,9 @@ constexpr std::string_view kNoSymbols = "No symbols yet";
 constexpr std::string_view kAddWatchlist = "Add a watchlist";
 constexpr std::string_view kRemove = "Remove";
 constexpr std::size_t kShownResults = 6;
+constexpr float kResultRow = 30.0f;
+constexpr float kResultSpacing = 6.0f;  // between two rows
+constexpr float kResultsGap = 4.0f;     // above the first
 
 constexpr SegmentOption kWeightings[] = {{0, "Free float"}, {1, "Full market cap"}, {2, "Equal"}};
 constexpr std::pair<std::string_view, std::string_view> kWeightingHelp[] = {
@@ -72,16 +76,17 @@ bool is_member(const IndexForm& f, const core::Symbol& s) {
     return std::any_of(f.members.begin(), f.members.end(), [&](const core::Symbol& m) { return m.id == s.id; });
 }
 
-// The result rows (at most six, in the room of six); the clicked one.
-std::optional<std::size_t> result_rows(DialogEnv& env, LogoState& logos, const IndexForm& f) {
+// The result rows (at most `room`, in the room of that many); the clicked one.
+std::optional<std::size_t> result_rows(DialogEnv& env, LogoState& logos, const IndexForm& f, std::size_t room) {
     std::optional<std::size_t> picked;
-    const std::size_t n = std::min(f.results.size(), kShownResults);
+    const std::size_t n = std::min(f.results.size(), room);
     place_widget(env, "index-results", [&](WidgetUi& ui) {
+        ui.spacing = kResultSpacing;
         const ThemePalette& p = env.palette;
         Rect all{ui.cursor(), ui.cursor()};
         for (std::size_t i = 0; i < n; ++i) {
             const core::Symbol& s = f.results[i];
-            const Rect r = ui.allocate({ui.available_width(), 30.0f});
+            const Rect r = ui.allocate({ui.available_width(), kResultRow});
             all.max = r.max;
             const Response resp = interact_at(ui, r, ui.id("row" + std::to_string(i)), Sense::Click);
             if (resp.hovered || i == f.highlight) ui.painter().rect_filled(r, index_hover_fill(p), 6.0f);
@@ -109,7 +114,7 @@ std::optional<std::size_t> result_rows(DialogEnv& env, LogoState& logos, const I
         }
         // The rows' place is kept whole while results come and go, so nothing
         // below them moves under the pointer as a search answers.
-        for (std::size_t i = n; i < kShownResults; ++i) all.max = ui.allocate({ui.available_width(), 30.0f}).max;
+        for (std::size_t i = n; i < room; ++i) all.max = ui.allocate({ui.available_width(), kResultRow}).max;
         return all;
     });
     return picked;
@@ -201,21 +206,45 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
         watchlist_at = ImGui::GetCursorScreenPos();
         ImGui::Dummy({170.0f, ImGui::GetFrameHeight()});  // its room on the caption's line
     }
+    // Six result rows while the window has room for them under the dialog's
+    // top, fewer when it has not (the dialog keeps its top as it grows).
+    const bool searching = !base::trim(f.query).empty();
+    // The rows' part: the space above them and their rows, each item with the toolkit's spacing under it.
+    constexpr float kStep = kResultRow + kResultSpacing;
+    const float above = kResultsGap + 2.0f * ImGui::GetStyle().ItemSpacing.y - kResultSpacing;
+    const float rows_h = dialog_part_height(
+        env, "index-results", searching ? above + float(kShownResults) * kStep : 0.0f, above + kStep, kStep);
+    const auto room = std::size_t(std::max(0.0f, (rows_h - above) / kStep + 0.01f));
     // Up, Down and Enter move through the results and never reach the field.
-    const std::size_t n = std::min(f.results.size(), kShownResults);
+    const std::size_t n = std::min(f.results.size(), room);
     const bool down = ImGui::IsKeyPressed(ImGuiKey_DownArrow, false), up = ImGui::IsKeyPressed(ImGuiKey_UpArrow, false);
     const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
     if (down) f.highlight = std::min(f.highlight + 1, n > 0 ? n - 1 : 0);
     if (up && f.highlight > 0) --f.highlight;
     const std::string hint = icon::text(icon::kMagnifier) + "  " + std::string(kSearchHint);
-    bool refocus = false;
-    if (enter && f.highlight < n && ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && !f.query.empty()) {
-        add_form_member(f, f.results[f.highlight]);
-        f.query.clear();
-        refocus = true;
-        take_dialog_enter(env.ui);  // it added the result, it does not save the index
+    const ImGuiID search_id = ImGui::GetID("##index-search");
+    bool added = false;
+    if (enter && searching && ImGui::GetActiveID() == search_id) {
+        // Enter in a search belongs to the search: it adds the highlighted
+        // result, or with none does nothing; it never saves the index, and the
+        // field keeps the keys for the next symbol.
+        for (const ImGuiKey k : {ImGuiKey_Enter, ImGuiKey_KeypadEnter})
+            ImGui::SetKeyOwner(k, search_id, ImGuiInputFlags_LockThisFrame);
+        take_dialog_enter(env.ui);
+        if (f.highlight < n) {
+            add_form_member(f, f.results[f.highlight]);
+            added = true;
+        }
     }
-    dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
+    dialog_text_field("index-search", hint, f.query, -1.0f, false);
+    if (added) {
+        // Emptied for the next symbol: a field that holds the keys keeps its
+        // own text, so it lets them go and takes them again next frame, from
+        // the emptied query.
+        f.query.clear();
+        ImGui::ClearActiveID();
+        ImGui::SetKeyboardFocusHere(-1);
+    }
     if (watchlist_at) {
         const ImVec2 below = ImGui::GetCursorScreenPos();
         ImGui::SetCursorScreenPos(*watchlist_at);
@@ -229,9 +258,9 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
     }
     take_results(f, cx);
     start_search(f, cx);
-    if (!base::trim(f.query).empty()) {
-        dialog_space(4.0f);
-        if (const auto picked = result_rows(env, cx.logos, f)) add_form_member(f, f.results[*picked]);
+    if (!base::trim(f.query).empty() && room > 0) {
+        dialog_space(kResultsGap);
+        if (const auto picked = result_rows(env, cx.logos, f, room)) add_form_member(f, f.results[*picked]);
     }
     dialog_space(8.0f);
     if (f.members.empty()) {

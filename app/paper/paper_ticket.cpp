@@ -197,9 +197,12 @@ void ticket_header(PanelEnv& env, TicketPen& pen, std::string_view ticker, const
 void ticket_sides(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<double> last, double tick) {
     Painter& p = env.painter;
     const ThemePalette& pal = env.palette;
+    // Two halves of the fields' width, 6 apart: clear of the handle while the fields scroll.
+    const float side_w = std::floor((pen.w - 6.0f) * 0.5f);
     for (int i = 0; i < 2; ++i) {
         const bool is_buy = i == 0;
-        const Rect r{{pen.x + float(i) * 125.0f, pen.y}, {pen.x + float(i) * 125.0f + 119.0f, pen.y + 30.0f}};
+        const float x = pen.x + float(i) * (side_w + 6.0f);
+        const Rect r{{x, pen.y}, {x + side_w, pen.y + 30.0f}};
         const Response resp = interact(r, widget_id(is_buy ? "paper-buy" : "paper-sell"), Sense::Click);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
         if (resp.clicked && t.buy != is_buy) {
@@ -289,7 +292,7 @@ auto ticket_order_fields(const PaperTicket& t) {
 // The order button; true when clicked.
 bool ticket_order_button(const PaperTicket& t, PanelEnv& env, TicketPen& pen, std::string_view ticker) {
     Painter& p = env.painter;
-    const Rect button{{pen.x, pen.y}, {pen.x + 244.0f, pen.y + 34.0f}};
+    const Rect button{{pen.x, pen.y}, {pen.x + pen.w, pen.y + 34.0f}};
     const Response br = interact(button, widget_id("paper-place"), Sense::Click);
     if (br.hovered) set_cursor(Cursor::PointingHand);
     Rgba fill = env.palette[t.buy ? kUp : kDown];
@@ -321,8 +324,7 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     // Every notice stands in a room of two lines kept just above the order
     // button, where the user looks after a click, a refusal of the ticket's
     // own order or of a field's text in the falling colour. The room is there
-    // whether a notice is or not, so nothing moves when one comes or goes,
-    // and it is in view whenever the button is.
+    // whether a notice is or not, so nothing moves when one comes or goes.
     const bool refused = !t.refusal.empty() && cx.status == t.refusal;
     const bool field_refused = number_refused(env.ui);
     const std::vector<std::string> status_lines =
@@ -332,32 +334,41 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     const std::size_t price_rows = ticket_price_rows(t).size();
     const float answer_room = 6.0f + 2.0f * (p.text_size(kTicketStatusFont, "Ag").y + 2.0f);
     const float answer = std::max(answer_room, ticket_lines_height(p, status_lines));
-    const float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) +
-                          8.0f - kTicketGap + answer + 34.0f;
-    ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
-    ClipScope clip_column(p, column);
-    // Clear of the handle while the column scrolls.
-    TicketPen pen{column.min.x, column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f), column.min.y - sv.offset};
+    const float fields =
+        20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap;
+    // The foot, the notices' room and the order button, follows the fields
+    // while they fit and otherwise stays at the column's foot, in view
+    // however many rows the order needs; only the fields scroll, above it.
+    const float foot = answer + 34.0f;
+    const Rect fields_view{column.min, {column.max.x, std::max(column.min.y, column.max.y - foot)}};
+    ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), fields_view, fields, ScrollAxis::Vertical);
+    // Clear of the handle while the fields scroll.
+    const float pen_w = column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f);
+    TicketPen pen{column.min.x, pen_w, column.min.y - sv.offset};
 
     const auto asked = ticket_order_fields(t);
-    ticket_header(env, pen, ticker, symbol, last);
-    ticket_sides(t, env, pen, last, tick);
-    ticket_fields(t, env, pen, last, tick, step);
-    ticket_brackets(t, env, pen, last, tick, step);
+    {
+        ClipScope clip_fields(p, fields_view);
+        ticket_header(env, pen, ticker, symbol, last);
+        ticket_sides(t, env, pen, last, tick);
+        ticket_fields(t, env, pen, last, tick, step);
+        ticket_brackets(t, env, pen, last, tick, step);
+        scroll_handle_drag(env.ui, sv);
+        paint_scroll_handle(p, env.palette, sv);
+    }
     if (refused && ticket_order_fields(t) != asked) {
         // The order it refused is no longer the one the ticket would place.
         cx.status.clear();
         t.refusal.clear();
     }
-    pen.y += 8.0f - kTicketGap;
+    pen.y = std::min(column.min.y + fields - sv.offset, fields_view.max.y);
+    ClipScope clip_foot(p, {{column.min.x, pen.y}, column.max});
     const float button_y = pen.y + answer;
     if (!status_lines.empty())
         paint_ticket_lines(p, pen, status_lines, env.palette[refused || field_refused ? kDown : kFaintText]);
     pen.y = button_y;
     const bool clicked = ticket_order_button(t, env, pen, ticker);
-    clip_column.end();
-    scroll_handle_drag(env.ui, sv);
-    paint_scroll_handle(p, env.palette, sv);
+    clip_foot.end();
     // A field that refuses its text places nothing.
     return clicked && !number_refused(env.ui);
 }

@@ -32,7 +32,10 @@ constexpr std::string_view kCurrencyLockedTip = "Reset the account to change its
 constexpr std::string_view kLeverageTip =
     "1\u00d7 is cash only. Below half the margin in use, every position is closed";
 
-float form_scroll_height() { return std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f); }
+// The height of the provider form's rows as last laid out.
+struct ProviderFormRows {
+    float height = 0.0f;
+};
 
 void tip(std::string_view text) {
     hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, text);
@@ -127,22 +130,20 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
 
 bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env) {
     ProviderForm& f = s.form;
-    const float note_top = ImGui::GetCursorScreenPos().y;
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
-    const float note_h = ImGui::GetCursorScreenPos().y - note_top;
-    // As tall as the form, up to what leaves the frame's margins, the note
-    // above it, the message and the footer on the screen, with the room above
-    // and below the dialog that every other dialog has; beyond that it scrolls.
-    const float message_h = f.message.empty() ? 0.0f : 4.0f + ImGui::GetTextLineHeightWithSpacing() * 2.0f;
-    const float frame_margins = 2.0f * 22.0f;
-    const float most = form_scroll_height() - frame_margins - message_h - note_h;
-    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {FLT_MAX, std::max(200.0f, most)});
+    // As tall as the form while the window has room for it under the
+    // dialog's top; beyond that it scrolls.
+    const WidgetId rows_id = widget_id("provider-form-rows");
+    const ProviderFormRows* rows = env.ui.memory().find<ProviderFormRows>(rows_id);
+    const float most = dialog_part_height(env, "provider-form", rows ? rows->height : FLT_MAX, 200.0f);
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {FLT_MAX, most});
     ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NavFlattened);
-    place_widget(env, "provider-form", [&](WidgetUi& w) {
+    const Rect laid = place_widget(env, "provider-form", [&](WidgetUi& w) {
         const float top = w.cursor().y;
         provider_settings_page(f, w, env.palette);
         return Rect{{w.cursor().x, top}, {w.cursor().x + w.available_width(), w.cursor().y}};
     });
+    env.ui.memory().put(rows_id, ProviderFormRows{laid.height()});
     ImGui::EndChild();
     if (!f.message.empty()) {
         dialog_space(4.0f);

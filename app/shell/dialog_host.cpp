@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace orv::app {
@@ -167,6 +168,10 @@ void revert_dialog(ModalDialog& d, Chart& chart) {
 namespace {
 // Frames a dialog that opened is centred for while it takes its size.
 constexpr int kDialogSettleFrames = 4;
+// The room kept between the frame and the window's top and bottom edges, and
+// the least height of a frame.
+constexpr float kDialogEdge = 32.0f;
+constexpr float kDialogLeast = 160.0f;
 }  // namespace
 
 void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
@@ -208,6 +213,9 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     const float width = dialog_content_width(dialog.kind);
     if (ds.shown_kind != std::uint8_t(dialog.kind)) ds.shown_frames = 0;
     ds.shown_kind = std::uint8_t(dialog.kind);
+    // The frame's foot stays this far above the window's bottom edge.
+    const float bottom = vp->Pos.y + vp->Size.y - kDialogEdge;
+    float top = 0.0f;
     if (ds.shown_frames < kDialogSettleFrames) {
         // Centred, but the comparison's placement rows hang below where the
         // plain search would be: both searches open at one top.
@@ -215,11 +223,17 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
         const float below = search ? search->placement_rows_h * 0.5f : 0.0f;
         ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f + below},
                                 ImGuiCond_Always, {0.5f, 0.5f});
+        top = vp->Pos.y + kDialogEdge;
     } else {
-        // Its top stays; it rises only as far as the window's bottom edge asks.
-        const float top = std::max(vp->Pos.y, std::min(ds.frame_y, vp->Pos.y + vp->Size.y - ds.frame_h));
+        // Then it keeps its top whatever it shows: a dialog that grows, grows
+        // downwards, and what would pass the window's bottom edge is taken
+        // from the parts of its body that can show less (`DialogEnv::room`).
+        // Only a window made shorter than the least frame moves it up.
+        top = std::max(vp->Pos.y, std::min(ds.frame_y, bottom - kDialogLeast));
         ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, top}, ImGuiCond_Always, {0.5f, 0.0f});
     }
+    // A body that cannot give the height back scrolls inside the frame.
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f}, {FLT_MAX, std::max(kDialogLeast, bottom - top)});
     ImGui::SetNextWindowContentSize({width, 0.0f});
     const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     // The dialog takes the keyboard, but not back from its own form: Tab
@@ -241,9 +255,16 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);
     DialogEnv env{frame.ui, frame.fonts, p};
+    // Measured on the height the frame's content asked for in the last frame
+    // (the window takes a size a frame after its content asks for it), under
+    // the top it keeps, or the window's top edge while it is centred; none
+    // yet in a dialog's first frame.
+    if (ds.shown_frames > 0) env.room = bottom - top - ds.frame_want_h;
     const bool closed = dialog_host(dialog, cx, env, width);
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
+    const ImGuiWindow* drawn = ImGui::GetCurrentWindow();
+    const float want_h = drawn->DC.CursorMaxPos.y - drawn->DC.CursorStartPos.y + 2.0f * kFrameMargin;
     list->ChannelsSetCurrent(0);
     {
         ImGuiPainter chrome(list, frame.fonts);
@@ -263,6 +284,7 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     ds.frame_y = pos.y;
     ds.frame_w = size.x;
     ds.frame_h = size.y;
+    ds.frame_want_h = want_h;
     ds.shown_frames = std::min(ds.shown_frames + 1, kDialogSettleFrames);
 
     if (closed) {

@@ -119,6 +119,22 @@ bool enter_ended_typing(DialogEnv& env) {
 
 void take_dialog_enter(UiContext& ui) { ui.memory().put(kDialogEnterTaken, DialogEnterTaken{ui.memory().frame()}); }
 
+float dialog_part_height(DialogEnv& env, std::string_view id, float wanted, float least, float step) {
+    struct DialogPartShown {
+        float height = 0.0f;
+    };
+    const WidgetId key = widget_id(id, 0x70617274);
+    const DialogPartShown* last = env.ui.memory().find<DialogPartShown>(key);
+    float h = wanted;
+    // The room is measured on the frame that showed the last height.
+    if (last && std::isfinite(env.room)) h = std::min(wanted, last->height + env.room);
+    least = std::min(least, wanted);
+    h = std::max(h, least);
+    if (step > 0.0f) h = least + std::floor((h - least) / step + 0.001f) * step;
+    env.ui.memory().put(key, DialogPartShown{h});
+    return h;
+}
+
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label) {
     if (kind == ActionKind::Primary && number_refused(env.ui)) enabled = false;
     bool clicked = false;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,12 @@ struct DialogEnv {
     // it; a form that shows the reason in a place of its own turns it off, so
     // that the rows under the field stay where they are.
     bool refusal_line = true;
+    // How much taller the dialog's frame may grow before its foot reaches the
+    // window's bottom edge (negative: how much it must give back), as the
+    // dialog host measured it: the frame keeps its top, so a part of the body
+    // that can show less of itself fits it (`dialog_part_height`). Unbounded
+    // outside a dialog.
+    float room = std::numeric_limits<float>::infinity();
 };
 
 // A dialog's form rows have the settings rows' label column.
@@ -68,6 +75,13 @@ float dialog_button_width(DialogEnv& env, std::string_view label);
 // Moves to the right so that `width` of buttons ends at the content's right edge.
 void push_right(float width);
 void same_line(float spacing = 8.0f);
+
+// The height of a part of a dialog's body that can show less of itself (a
+// form that scrolls, a list of results): all of `wanted` while the frame fits
+// the window under its kept top, as much less as the frame must give back,
+// never below `least` (nor above `wanted`); with a `step`, in whole steps
+// past `least` (rows of a list). `id` keeps the height it took.
+float dialog_part_height(DialogEnv& env, std::string_view id, float wanted, float least, float step = 0.0f);
 
 // Text at a size and colour, optionally wrapped to the content width.
 void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, bool wrap = false);

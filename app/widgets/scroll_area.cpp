@@ -92,6 +92,10 @@ void scroll_keep_in_place(UiContext& ui, WidgetId id, float from, float to, floa
     ui.memory().put(kept, ScrollKeptSpan{from, to});
 }
 
+void scroll_area_set(UiContext& ui, const ScrollView& scroll, float offset) {
+    ui.memory().put(scroll.id, ScrollAreaMemory{std::clamp(offset, 0.0f, scroll.max_offset)});
+}
+
 void scroll_handle_drag(UiContext& ui, ScrollView& scroll) {
     if (!(scroll.handle.width() > 0.0f)) return;
     const bool vertical = scroll.axis == ScrollAxis::Vertical;

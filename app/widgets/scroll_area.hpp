@@ -41,6 +41,10 @@ void scroll_handle_drag(UiContext& ui, ScrollView& scroll);
 // `opacity` fades the handle (1: as it is).
 void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll, float opacity = 1.0f);
 
+// Moves a region to `offset` (held to its range), as a button that takes it
+// to its end does; the content follows next frame.
+void scroll_area_set(UiContext& ui, const ScrollView& scroll, float offset);
+
 // The handle's rectangle along the region's edge; empty when nothing scrolls.
 Rect scroll_handle_rect(Rect view, float content, float offset, ScrollAxis axis);
 

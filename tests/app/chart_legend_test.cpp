@@ -536,6 +536,54 @@ TEST_F(Legend, TheFoldedRowOpensIntoItsStudiesWithTheirButtons) {
     EXPECT_EQ(text("Gamma"), nullptr) << "the fold did not close";
 }
 
+// The open list stands over the rows of the panes below it: the row under
+// the pointer is the list's, whose buttons act, and a row it covers offers
+// none; the "+N" rows stay beside it, in reach.
+TEST_F(Legend, TheOpenFoldedListTakesThePointerOverTheRowsItCovers) {
+    std::vector<LegendStudy> studies;
+    studies.reserve(6);
+    for (const char* n : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"}) studies.emplace_back(n, n, 1);
+    chart.style.show_study_values = false;
+    // A short main pane that folds five of its studies, over a tall pane whose one row shows.
+    panes = {PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 100}}},
+             PaneLayout{7, false, 0.0, {}, Rect{{0, 100}, {700, 500}}}};
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < 5; ++i) ids.push_back(studies[i].add_to(chart, {{50, 60, 70}}, 0));
+    const std::uint64_t below = studies[5].add_to(chart, {{50, 60, 70}}, 7);
+    frame();
+    const Shape* zeta = text("Zeta");
+    ASSERT_NE(zeta, nullptr);
+    const Rect zeta_row = zeta->rect;
+    const Shape* plus = nullptr;
+    for (const Shape* t : texts())
+        if (t->text.starts_with("+")) plus = t;
+    ASSERT_NE(plus, nullptr) << "the main pane folds nothing";
+    const Rect fold = plus->rect;
+    click(fold.center().x, fold.center().y);
+    frame();
+    frame();
+    // The list's row level with Zeta's.
+    const Shape* over = nullptr;
+    for (const Shape* t : texts())
+        if (t->rect.min.x > fold.max.x && std::abs(t->rect.center().y - zeta_row.center().y) < 10.0f &&
+            t->text.size() > 2 && t->text != "Zeta")
+            over = t;
+    ASSERT_NE(over, nullptr) << "the open list does not reach Zeta's row";
+    const std::string name = over->text;
+    const Rect row = over->rect;
+    move(row.min.x + 2.0f, row.center().y);
+    std::size_t eyes = 0;
+    for (const Shape* t : texts()) eyes += t->text == kEye ? 1 : 0;
+    EXPECT_EQ(eyes, 1u) << "the row under the list offers its buttons too";
+    const float gear_x =
+        row.min.x + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, name).x + 8.0f + 22.0f + 10.0f;
+    const auto actions = click(gear_x, row.min.y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::OpenStudySettings);
+    EXPECT_NE(actions[0].arg, below) << "the gear under the list was the covered row's";
+    EXPECT_TRUE(std::ranges::find(ids, actions[0].arg) != ids.end());
+}
+
 TEST_F(Legend, HoveredStudyRowOffersItsButtonsAndTheyAct) {
     LegendStudy rsi("rsi", "RSI", 1);
     const std::uint64_t id = rsi.add_to(chart, {{50, 60, 70}});

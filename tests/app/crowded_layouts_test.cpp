@@ -8,6 +8,9 @@
 #include "app/notes/notes_state.hpp"
 #include "app/steps/toasts.hpp"
 #include "app/ui/icons.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/modal_state.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -261,6 +264,55 @@ TEST(CrowdedLayouts, TheAboutPageIsPlacedForItsRoom) {
     ASSERT_TRUE(small_button);
     EXPECT_TRUE(test::UiDriver::reachable_point(*small_button));
     EXPECT_LT(small_button->rect.max.y, 720.0f);
+}
+
+// Four charts at 1280x720 with the bottom panel open: the studies of the
+// first chart fold into "+N" rows in every pane. Each opens (a click), shows
+// its studies with nothing laid over another control, and each study's
+// settings open from its gear; the other panes' "+N" rows stay in reach.
+TEST(CrowdedLayouts, EveryFoldedStudyOfAFourChartLayoutIsReachable) {
+    StagedWindow w("grid:four,add:bb,add:rsi,add:macd,tab:strat", {1280.0f, 720.0f});
+    App& app = *w.h.app;
+    ASSERT_TRUE(w.shows("+2"));
+    w.ui.step(4);
+    const Chart& chart = app.active_slot.chart;
+    const std::string base = fmt::format("chart-legend#{}#", chart.identity);
+    std::vector<std::string> pills;
+    for (const LoggedItem& i : w.ui.items())
+        if (i.key.starts_with(base + "folded")) pills.push_back(i.key);
+    ASSERT_GE(pills.size(), 3u) << "the scene folds the main pane's and both sub-panes' rows";
+    std::vector<std::uint64_t> studies;
+    for (const StudyEntry& e : chart.studies) studies.push_back(e.id);
+    std::vector<std::uint64_t> reached;
+    for (const std::string& pill : pills) {
+        SCOPED_TRACE(pill);
+        ASSERT_TRUE(w.ui.click(pill, 0, 3)) << "the \"+N\" row is out of reach";
+        EXPECT_EQ(test::item_faults(w.ui.items()), std::vector<std::string>{}) << "with the row open";
+        for (const std::string& other : pills) {
+            const auto item = w.ui.find(other);
+            EXPECT_TRUE(item && test::UiDriver::reachable_point(*item)) << other << " went out of reach";
+        }
+        for (const std::uint64_t id : studies) {
+            const std::string title = fmt::format("{}study{}#title", base, id);
+            const auto row = w.ui.find(title);
+            if (!row || !test::UiDriver::reachable_point(*row)) continue;
+            ASSERT_TRUE(w.ui.hover(title, 0, 2));
+            ASSERT_TRUE(w.ui.click(fmt::format("{}study{}#gear", base, id), 0, 3)) << "no gear for study " << id;
+            const auto* settings = app.modal ? dialog_state<StudySettingsState>(*app.modal) : nullptr;
+            EXPECT_TRUE(settings && settings->study_id == id) << "the gear opened no settings of study " << id;
+            if (settings && settings->study_id == id) reached.push_back(id);
+            w.ui.press(ImGuiKey_Escape, 0, 3);
+            ASSERT_FALSE(app.modal);
+        }
+        // Folded again by its own row.
+        if (w.ui.find(pill)) {
+            ASSERT_TRUE(w.ui.click(pill, 0, 3));
+        }
+    }
+    std::ranges::sort(reached);
+    reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    std::ranges::sort(studies);
+    EXPECT_EQ(reached, studies) << "a study's row was never reached";
 }
 
 }  // namespace

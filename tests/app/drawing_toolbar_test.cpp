@@ -114,23 +114,50 @@ TEST_F(Toolbar, AShortColumnScrollsWithTheWheelUpToItsLastButton) {
     }
 }
 
-TEST_F(Toolbar, AShortColumnShowsItsHandleOnlyWhileItScrolls) {
-    column = {{0, 44}, {48, 400}};
+// A column too short for its buttons says so at rest: its handle stays shown
+// and its foot shows a caret towards the rest, whose click takes the column
+// there (the trash button comes into reach) and back. A column with room for
+// every button shows neither.
+TEST_F(Toolbar, AShortColumnShowsThatItScrollsAndItsFootTakesItToTheRest) {
     auto handle_shown = [&] {
         for (const auto* s : painter.of_kind(Kind::RectFilled))
             if (s->rect.width() > 0.0f && s->rect.width() <= 6.0f && s->rect.min.x >= 36.0f && s->colour.a > 0)
                 return true;
         return false;
     };
+    auto painted = [&](char32_t glyph) {
+        return std::ranges::any_of(painter.of_kind(Kind::Text),
+                                   [&](const auto* s) { return s->text == icon::text(glyph); });
+    };
+    auto trash_inside = [&] {
+        for (const auto* s : painter.of_kind(Kind::Text))
+            if (s->text == icon::text(icon::kTrash)) return s->rect.max.y <= column.max.y - 24.0f;
+        return false;
+    };
+    column = {{0, 44}, {48, 860}};
     h.frames.pointer_at({24.0f, 200.0f});
     draw();
     draw();
-    EXPECT_FALSE(handle_shown()) << "no bar before the column scrolls";
-    h.frames.scroll(0.0f, -3.0f);
+    EXPECT_FALSE(handle_shown()) << "a column with room for every button has no handle";
+    EXPECT_FALSE(painted(icon::kCaretUp)) << "nor a foot";
+
+    column = {{0, 44}, {48, 400}};
+    h.frames.pointer_away();
     draw();
-    EXPECT_TRUE(handle_shown()) << "the bar shows while it scrolls";
-    for (int i = 0; i < 90; ++i) draw();  // 1.5 s later
-    EXPECT_FALSE(handle_shown()) << "and fades out after";
+    for (int i = 0; i < 90; ++i) draw();  // 1.5 s at rest, never scrolled
+    EXPECT_TRUE(handle_shown()) << "the handle shows while the last buttons are out of view";
+    const Vec2 foot{24.0f, 400.0f - 12.0f};
+    EXPECT_FALSE(trash_inside());
+    click(foot);
+    draw();
+    EXPECT_TRUE(trash_inside()) << "the foot's click did not bring the last buttons into view";
+    EXPECT_TRUE(handle_shown());
+    EXPECT_TRUE(painted(icon::kCaretUp)) << "at the end, the foot points back to the first buttons";
+    click(foot);
+    draw();
+    EXPECT_FALSE(trash_inside()) << "the foot's second click did not take the column back";
+    ASSERT_FALSE(faces().empty());
+    EXPECT_GE(faces().front()->rect.min.y, 44.0f) << "the first button is back in view";
 }
 
 TEST_F(Toolbar, FirstStartShowsEachGroupsFirstToolAndLightsCursors) {

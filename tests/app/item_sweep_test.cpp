@@ -25,6 +25,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/app.hpp"
+#include "app/modal_state.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/editor/editor_state.hpp"
@@ -360,6 +361,73 @@ TEST_P(ItemSweep, EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweep, ::testing::Range(std::size_t{0}, kShards));
+
+// In every scene with the bottom panel open, at the sizes where the drawing
+// toolbar is too short for its buttons, the column says so (its foot shows
+// where the rest lies) and a click there brings its last button, "Remove
+// drawings or indicators", into reach; that button then opens its menu. The
+// scenes with a dialog or a menu standing open are left aside: a user closes
+// those first.
+constexpr std::string_view kRemoveTools = "Remove drawings or indicators";
+
+std::vector<std::string> toolbar_faults(const SweepScene& scene) {
+    std::vector<std::string> out;
+    const FakeAgents agents;
+    AppHarness h(true, false, std::string(scene.still).c_str());
+    App& app = *h.app;
+    put_scene_scripts(app, std::string(scene.still));
+    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    if (!names_widget(scene.still)) app.arrangement.widget.reset();
+    h.frames.set_frame_seconds(0.25);
+    test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+    const std::vector<std::string_view> proofs = proofs_of(scene.proof);
+    (void)test::wait_until([&] {
+        ui.step();
+        return app.active_slot.chart.bars.size() > 100 &&
+               std::ranges::all_of(proofs, [&](std::string_view p) { return shows(ui, p); });
+    });
+    if (!app.arrangement.tab || app.arrangement.panel_max || app.modal || !ui.find("dt-group#0")) return out;
+    for (const Vec2 size : {kSweepSizes[0], kSweepSizes[1]}) {
+        const std::string at = fmt::format("at {:.0f}x{:.0f}: ", size.x, size.y);
+        h.frames.resize(size);
+        ui.step(4);
+        auto in_reach = [&](std::string_view label) {
+            const auto item = ui.find(label);
+            return item && test::UiDriver::reachable_point(*item) && item->rect.max.y <= item->draw_clip.max.y + 0.5f;
+        };
+        if (!in_reach(kRemoveTools)) {
+            if (!in_reach("More tools")) {
+                out.push_back(at + "the drawing toolbar's last buttons are out of view and nothing says so");
+                continue;
+            }
+            ui.click("More tools", 0, 3);
+            if (!in_reach(kRemoveTools)) {
+                out.push_back(at + "the toolbar's foot did not bring \"" + std::string(kRemoveTools) + "\" into view");
+                continue;
+            }
+        }
+        ui.click(kRemoveTools, 0, 3);
+        if (!ui.find("dt-remove-drawings")) out.push_back(at + "\"" + std::string(kRemoveTools) + "\" opened no menu");
+        ui.press(ImGuiKey_Escape, 0, 2);
+        if (ui.find("Back to the first tools")) ui.click("Back to the first tools", 0, 3);
+    }
+    return out;
+}
+
+class ItemSweepToolbar : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ItemSweepToolbar, TheDrawingToolbarsLastButtonIsInReachWithTheBottomPanelOpen) {
+    const std::size_t first = GetParam() * kScenesPerShard;
+    const std::size_t last = std::min(first + kScenesPerShard, std::size(kSweepScenes));
+    for (std::size_t i = first; i < last; ++i) {
+        const SweepScene& scene = kSweepScenes[i];
+        if (scene.still.find("popup:") != std::string_view::npos) continue;
+        for (const std::string& fault : toolbar_faults(scene))
+            ADD_FAILURE() << "ORVANTIS_STILL=" << scene.still << " " << fault;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepToolbar, ::testing::Range(std::size_t{0}, kShards));
 
 // The sweep stages every word the scenes know.
 TEST(ItemSweepScenes, CoverEveryStillWord) {

@@ -234,5 +234,54 @@ TEST(PaperTicketWindow, TheFieldsStandInOneColumn) {
     }
 }
 
+// The order that needs every row (Stop limit, both brackets), chosen and
+// ticked with clicks: its one action stays in view at the ticket's foot at
+// every size, whole and clickable without scrolling, and the ticket's scroll
+// handle lies over neither side button nor the order button.
+TEST(PaperTicketWindow, TheOrderButtonStaysInViewWithEveryRowOfTheTicket) {
+    std::size_t handles = 0;
+    for (const Vec2 size :
+         {Vec2{1280.0f, 720.0f}, Vec2{1440.0f, 900.0f}, Vec2{1920.0f, 1080.0f}, Vec2{2560.0f, 1440.0f}}) {
+        SCOPED_TRACE(size_text(size));
+        TicketWindow w(size);
+        ASSERT_TRUE(w.ui.click("paper-type"));
+        ASSERT_TRUE(w.ui.click("Stop limit"));
+        ASSERT_EQ(w.app.paper.ticket.kind, std::uint8_t(engine::KindTag::StopLimit));
+        ASSERT_TRUE(w.ui.reveal("check:Take profit") && w.ui.click("check:Take profit"));
+        ASSERT_TRUE(w.ui.reveal("check:Stop loss") && w.ui.click("check:Stop loss"));
+        ASSERT_TRUE(w.app.paper.ticket.take_profit_on && w.app.paper.ticket.stop_loss_on);
+        // Scrolled to the ticket's top, as a user who looks at its first rows.
+        ASSERT_TRUE(w.ui.reveal("paper-buy"));
+        w.ui.hover("paper-buy");
+        for (int i = 0; i < 10; ++i) {
+            w.h.frames.scroll(0.0f, 5.0f);
+            w.ui.step();
+        }
+        w.ui.step(2);
+        const auto place = w.ui.find("paper-place");
+        ASSERT_TRUE(place) << "no order button";
+        EXPECT_TRUE(place->rect.min.y >= place->draw_clip.min.y - 0.5f &&
+                    place->rect.max.y <= place->draw_clip.max.y + 0.5f &&
+                    place->rect.max.y <= place->window_clip.max.y + 0.5f)
+            << "the order button is cut at " << place->draw_clip.max.y << " (it ends at " << place->rect.max.y << ")";
+        const auto sell = w.ui.find("paper-sell");
+        ASSERT_TRUE(sell);
+        for (const LoggedItem& handle : w.ui.find_all("paper-ticket")) {
+            ++handles;
+            for (const LoggedItem* under : {&*sell, &*place})
+                EXPECT_FALSE(handle.rect.min.x < under->rect.max.x && handle.rect.max.x > under->rect.min.x &&
+                             handle.rect.min.y < under->rect.max.y && handle.rect.max.y > under->rect.min.y)
+                    << "the scroll handle at " << handle.rect.min.x << "," << handle.rect.min.y << " lies over ["
+                    << under->key << "] ending at " << under->rect.max.x;
+        }
+        const engine::Account& a = w.app.paper.active;
+        const std::size_t before = a.orders.size();
+        ASSERT_TRUE(w.ui.click("paper-place", 0, 4)) << "the order button is out of reach";
+        EXPECT_GT(a.orders.size(), before) << w.app.paper.status;
+        EXPECT_TRUE(w.shows_whole(w.app.paper.status)) << "\"" << w.app.paper.status << "\" is out of view";
+    }
+    EXPECT_GT(handles, 0u) << "the ticket scrolled at no size: the handle went unchecked";
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -20,6 +20,7 @@
 //   keys    every dialog: the first Tab rings a control of its form, Escape cancels it
 //   enter   every dialog: Enter in a field confirms it where its main button is on
 //   zones   the chart's time-zone list: Enter takes the one zone a search leaves
+//   index   New index by the keyboard: symbols typed each with Enter, Enter over no match
 #include "core/workspace_locks.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "platform/window_call.hpp"
@@ -986,6 +987,60 @@ void shortcuts_case(const std::string& exe, const fs::path& dir) {
     }
 }
 
+// New index by the keyboard alone: its name, Tab, then three symbols each
+// typed and Enter. Every Enter adds the highlighted symbol and empties the
+// search for the next one; Enter over a search that matches nothing does
+// nothing, and the letter typed after it stays in the search (it opens no
+// search over the chart). Create stores the index with the three.
+void index_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "index-edit");
+    if (!s.start()) return;
+    Screen& x = s.screen();
+    if (!s.steady_item("index-watchlist") || !s.wait_item("index-name", true) || !s.settle()) return;
+    x.type("Keys");
+    if (!s.settle()) return;
+    x.key(XK_Tab);
+    if (!s.wait_item("index-search", true)) return;
+    auto chips = [&] {
+        std::size_t n = 0;
+        for (const Item& it : s.listing().items) n += it.key.rfind("index-chip-x", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const char* tickers[] = {"AAPL", "MSFT", "NVDA"};
+    for (std::size_t i = 0; i < std::size(tickers); ++i) {
+        x.type(tickers[i]);
+        // The search answers with its rows; Enter adds the highlighted one.
+        if (!s.wait_item("row0") || !s.settle()) return;
+        x.key(XK_Return);
+        if (!wait_until([&] { return chips() == i + 1; }))
+            return fail("Enter after " + std::string(tickers[i]) + " left " + std::to_string(chips()) +
+                        " symbols, not " + std::to_string(i + 1));
+        if (!s.wait_gone("row0")) return fail("the search kept \"" + std::string(tickers[i]) + "\" after Enter");
+        if (!s.wait_item("index-search", true)) return fail("the search let the keys go after Enter");
+    }
+    x.type("QQQQZZ");
+    for (int i = 0; i < 10; ++i)
+        if (!s.settle()) return;
+    x.key(XK_Return);
+    for (int i = 0; i < 10; ++i)
+        if (!s.settle()) return;
+    if (!find_item(s.listing(), "index-search"))
+        return fail("Enter over a search that matches nothing closed New index");
+    x.type("X");
+    for (int i = 0; i < 10; ++i)
+        if (!s.settle()) return;
+    if (find_item(s.listing(), "symbol-query")) fail("the letter typed after it opened the symbol search");
+    if (chips() != std::size(tickers)) fail("Enter over no match changed the symbols");
+    if (!s.click("Create") || !s.wait_gone("index-search") || !s.close()) return;
+    const auto stored = column_texts(dir, "SELECT value FROM settings WHERE key = 'custom_indices'");
+    const std::string doc = stored.empty() ? std::string() : stored[0];
+    if (doc.find("\"Keys\"") == std::string::npos) return fail("no index called Keys was stored: " + doc);
+    for (const char* t : tickers)
+        if (doc.find(std::string(":") + t + "\"") == std::string::npos)
+            fail("the stored index has no " + std::string(t));
+    if (doc.find("QQQQZZ") != std::string::npos) fail("the stored index holds the search that matched nothing");
+}
+
 // The time-zone list under the chart: a search that leaves one zone, and Enter.
 void zones_case(const std::string& exe, const fs::path& dir) {
     const fs::path run = dir / "zones";
@@ -1024,7 +1079,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: window_check x_input <orvantis> "
-                     "<alert|tab|editor|chart|dom|restart|close|keys|enter|zones|shortcuts>\n");
+                     "<alert|tab|editor|chart|dom|restart|close|keys|enter|zones|shortcuts|index>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -1043,6 +1098,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     else if (which == "enter") enter_case(argv[1], dir);
     else if (which == "zones") zones_case(argv[1], dir);
     else if (which == "shortcuts") shortcuts_case(argv[1], dir);
+    else if (which == "index") index_case(argv[1], dir);
     else {
         std::fprintf(stderr, "x_input_check: no case \"%s\"\n", which.c_str());
         return 2;

@@ -8,7 +8,6 @@
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/ui/scroll_fade.hpp"
 #include "app/chart/drawing_ui/tool_shortcuts.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/scroll_area.hpp"
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <string>
 
 namespace orv::app {
@@ -39,11 +37,15 @@ constexpr std::string_view kToolbarStayTip = "Stay in drawing mode";
 constexpr std::string_view kToolbarLockTip = "Lock all drawings";
 constexpr std::string_view kToolbarHideTip = "Hide all drawings (Ctrl Alt H)";
 constexpr std::string_view kToolbarRemoveTip = "Remove drawings or indicators";
+constexpr std::string_view kToolbarMoreTip = "More tools";
+constexpr std::string_view kToolbarFirstTip = "Back to the first tools";
 
 constexpr float kToolbarGap = 2.0f;
 constexpr float kToolbarIconButton = 26.0f;
 constexpr float kToolbarMargin = 6.0f;
 constexpr float kToolbarSeparator = 9.0f + kToolbarGap;
+// The strip at the foot of a column too short for its buttons.
+constexpr float kToolbarMoreStrip = 24.0f;
 // Fifteen buttons in four runs between three separators, a margin above and below.
 constexpr float kToolbarContentHeight =
     2.0f * kToolbarMargin + 15.0f * (kDrawingToolButton + kToolbarGap) + 3.0f * kToolbarSeparator;
@@ -115,6 +117,20 @@ void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
     }
 }
 
+// The foot of a column that scrolls: a line where its buttons are cut, and
+// a caret that shows where the rest lies; a click takes the column there.
+void toolbar_more_strip(PanelEnv& env, WidgetEnv& w, const ScrollView& scroll, Rect strip) {
+    env.painter.line({strip.min.x + 6.0f, strip.min.y + 0.5f}, {strip.min.x + 48.0f - 6.0f, strip.min.y + 0.5f},
+                     env.palette[kBorder], 1.0f);
+    const bool more = scroll.offset < scroll.max_offset;
+    const float x = strip.min.x + (48.0f - kDrawingToolButton) * 0.5f - 2.0f;
+    const Rect r{{x, strip.min.y + 2.0f}, {x + kDrawingToolButton, strip.max.y - 1.0f}};
+    if (icon_button(w, r, widget_id("dt-scroll-more"), icon::text(more ? icon::kCaretDown : icon::kCaretUp),
+                    more ? kToolbarMoreTip : kToolbarFirstTip, false)
+            .clicked)
+        scroll_area_set(env.ui, scroll, more ? scroll.max_offset : 0.0f);
+}
+
 }  // namespace
 
 std::string_view tool_group_title(ToolGroup group) {
@@ -172,37 +188,20 @@ void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu) {
     }
 }
 
-namespace {
-
-// The column's handle shows as the theme's scroll bars do: while the column
-// scrolls or the handle is held, then it fades out.
-float handle_visibility(UiContext& ui, const ScrollView& scroll) {
-    struct Seen {
-        float offset = 0.0f;
-        double moved_at = -std::numeric_limits<double>::infinity();
-    };
-    const WidgetId id = widget_id("dt-scroll-seen");
-    Seen* seen = ui.memory().find<Seen>(id);
-    if (!seen) seen = &ui.memory().put(id, Seen{scroll.offset});
-    if (scroll.offset != seen->offset || scroll.handle_active) seen->moved_at = ui.now();
-    seen->offset = scroll.offset;
-    const float v = scroll_bar_visibility(ui.now(), seen->moved_at);
-    if (v > 0.0f) ui.request_repaint();
-    return v;
-}
-
-}  // namespace
-
 void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area) {
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
-    // In a short window the column scrolls (wheel over it, or its handle)
-    // rather than cutting off its last buttons. The buttons always stand a
+    // In a short window the column scrolls (wheel over it, its handle, or the
+    // strip at its foot) rather than cutting off its last buttons. The handle
+    // stays shown while anything is out of view, and the strip says which way
+    // the rest lies, so a user sees there is more. The buttons always stand a
     // little left, clear of where the handle goes: the column's height
     // changes as the bottom panel or Settings comes and goes, and a button
     // that stepped aside only while the handle showed would move under the
     // pointer.
-    ScrollView scroll = scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
+    const bool overflows = kToolbarContentHeight > area.height();
+    const Rect view{area.min, {area.max.x, area.max.y - (overflows ? kToolbarMoreStrip : 0.0f)}};
+    ScrollView scroll = scroll_area(env.ui, widget_id("dt-scroll"), view, kToolbarContentHeight, ScrollAxis::Vertical);
     const float x = left + (48.0f - kDrawingToolButton) * 0.5f - 2.0f;
     float y = area.min.y + kToolbarMargin - scroll.offset;
     auto next = [&] {
@@ -210,7 +209,7 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
         y += kDrawingToolButton + kToolbarGap;
         return r;
     };
-    ClipScope clip_area(env.painter, area);
+    ClipScope clip_area(env.painter, view);
     for (int g = 0; g < 8; ++g) toolbar_group_button(ctx, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)),
@@ -244,8 +243,9 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     if (take_staged_menu(env.ui, "drawing-remove") && !menu_open(env.ui, toolbar_remove_menu_id()))
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
     scroll_handle_drag(env.ui, scroll);
-    paint_scroll_handle(env.painter, env.palette, scroll, handle_visibility(env.ui, scroll));
+    paint_scroll_handle(env.painter, env.palette, scroll);
     clip_area.end();
+    if (overflows) toolbar_more_strip(env, w, scroll, {{left, view.max.y}, area.max});
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);

@@ -322,8 +322,22 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
     return y + 22.0f;
 }
 
+namespace {
+
+// Under the open "+N" list, which lies over it.
+bool legend_shaded(const LegendCtx& c, Rect r) {
+    return c.shade && !c.in_fold && r.min.x < c.shade->max.x && r.max.x > c.shade->min.x && r.min.y < c.shade->max.y &&
+           r.max.y > c.shade->min.y;
+}
+
+}  // namespace
+
 Response legend_sense(LegendCtx& c, Rect r, std::string_view id, Sense sense) {
     const WidgetId wid = widget_id(id);
+    if (c.sensing && legend_shaded(c, r)) {
+        c.hits->note(wid, false);
+        return Response{.id = wid, .rect = r};
+    }
     if (c.sensing) {
         const bool enabled = c.in.interactive || sense == Sense::Hover;
         const Response resp = interact(r, wid, enabled ? sense : Sense::Hover, enabled);
@@ -338,7 +352,9 @@ Response legend_sense(LegendCtx& c, Rect r, std::string_view id, Sense sense) {
 }
 
 bool legend_row_hovered(const LegendCtx& c, Rect zone) {
-    return c.in.interactive && pointer_known() && zone.contains(pointer_position());
+    if (!c.in.interactive || !pointer_known()) return false;
+    const Vec2 at = pointer_position();
+    return zone.contains(at) && !(c.shade && !c.in_fold && c.shade->contains(at));
 }
 
 bool legend_row_button(LegendCtx& c, float& x, float y, std::string_view glyph, std::string_view tip,
@@ -406,6 +422,7 @@ void run_chart_legend(LegendCtx& c) {
     }
 
     c.painter.push_clip(c.area);
+    legend_shade_for_fold(c);
     for (std::size_t i = 0; i < in.panes.size(); ++i) {
         const PaneLayout& pane = in.panes[i];
         const Vec2 o{pane.rect.min.x + 10.0f, pane.rect.min.y + 8.0f};
@@ -419,6 +436,7 @@ void run_chart_legend(LegendCtx& c) {
         y = legend_compare_rows(c, pane, {o.x, y}, y);
         legend_study_rows(c, pane, {o.x, y}, y);
     }
+    legend_fold_rows(c);
 
     const bool hot = in.interactive && t.hovered;
     c.painter.rect_filled(toggle, hot ? hover_button_fill(c.palette) : scale_colour(c.colors.background, 0.88f), 4.0f);

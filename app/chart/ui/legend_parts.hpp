@@ -6,9 +6,19 @@
 #include "app/ui/input.hpp"
 #include "app/ui/memory.hpp"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::app {
+
+// The "+N" row standing open this frame: its pane, the studies it folds and
+// its pill. Its rows are laid out after every pane's legend, over them.
+struct LegendFold {
+    const PaneLayout* pane = nullptr;
+    std::vector<StudyEntry*> rows;
+    Rect pill{};
+};
 
 struct LegendCtx {
     UiContext& ui;
@@ -25,6 +35,11 @@ struct LegendCtx {
     bool sensing = false;
     LegendHits* hits = nullptr;           // written while sensing
     const LegendHits* answers = nullptr;  // read while painting
+    std::optional<LegendFold> fold{};     // set by the pane whose "+N" row is open
+    // Where the open "+N" list stood last frame: what lies under it takes no
+    // pointer while it is open, its own rows (`in_fold`) aside.
+    std::optional<Rect> shade{};
+    bool in_fold = false;
 };
 
 inline constexpr FontSpec kLegendFont{FontFamily::Medium, 12.5f};
@@ -76,5 +91,9 @@ float legend_status_lines(LegendCtx& c, Vec2 origin, float y);
 // own, the others (and any whose pane is not laid out) in the main pane.
 float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 origin, float y);
 float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 origin, float y);
+// Before the panes' rows: the open "+N" list's place of the last frame (`shade`).
+void legend_shade_for_fold(LegendCtx& c);
+// After them: the open "+N" row's studies, beside the pills, over the panes.
+void legend_fold_rows(LegendCtx& c);
 
 }  // namespace orv::app

@@ -253,8 +253,17 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
     return y;
 }
 
-// Kept in the toolkit memory while a pane's "+N" row stands open.
-struct LegendUnfolded {};
+// Kept in the toolkit memory while a "+N" row of the chart stands open: one
+// at a time, so that no list lies over another; with where its list stood.
+struct LegendUnfolded {
+    std::uint64_t pane = 0;
+    std::optional<Rect> list;
+};
+// The open list stands this far right of the legend's left edge, clear of
+// every pane's "+N" pill, which stay in reach while it is open.
+constexpr float kFoldListIndent = 36.0f;
+
+WidgetId legend_unfolded_id(const LegendCtx& c) { return widget_id(c.id_base + "#unfolded"); }
 
 // One study's row at `y`: its title, the buttons it offers under the
 // pointer, its values or error; the height under it.
@@ -387,10 +396,12 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         y = legend_study_row(c, pane, study, o, y, has_bar, values);
     }
     // A click on the "+N" row opens it into the rows it stands for, each with
-    // its buttons, over the chart under them; another click folds them again.
-    const WidgetId unfold_id = widget_id(legend_row_id(c, "unfolded", pane.id));
-    const bool unfolded = !folded.empty() && c.ui.memory().find<LegendUnfolded>(unfold_id);
+    // its buttons, beside the pills and over the panes; another click, or a
+    // click on another pane's "+N" row, folds them again.
     if (!folded.empty()) {
+        const WidgetId unfold_id = legend_unfolded_id(c);
+        const LegendUnfolded* was = c.ui.memory().find<LegendUnfolded>(unfold_id);
+        const bool unfolded = was && was->pane == pane.id;
         const std::size_t n = std::size_t(std::ranges::count(folded, '\n')) + 1;
         const std::string text = fmt::format("+{}", n);
         // In a pane hardly a row high the row moves up to stay inside it.
@@ -403,18 +414,62 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         p.text({o.x, y}, kLegendFont, unfolded ? c.colors.text_strong : c.colors.text_weak, text);
         if (fold.hovered) set_cursor(Cursor::PointingHand);
         if (!unfolded) legend_tip(c, fold, folded);
-        const bool open = fold.clicked && c.sensing ? !unfolded : unfolded;
-        if (!open) c.ui.memory().forget<LegendUnfolded>(unfold_id);
-        y += kLegendRowHeight;
-        if (open) {
-            c.ui.memory().put(unfold_id, LegendUnfolded{});  // kept while it is shown
-            for (StudyEntry* study : folded_rows) {
-                if (y + kLegendRowHeight > c.area.max.y) break;
-                y = legend_study_row(c, pane, *study, o, y, has_bar, values);
-            }
+        if (fold.clicked && c.sensing) {
+            if (unfolded) c.ui.memory().forget<LegendUnfolded>(unfold_id);
+            else c.ui.memory().put(unfold_id, LegendUnfolded{pane.id, std::nullopt});
         }
+        const LegendUnfolded* now = c.ui.memory().find<LegendUnfolded>(unfold_id);
+        if (now && now->pane == pane.id) c.fold = LegendFold{&pane, std::move(folded_rows), r};
+        y += kLegendRowHeight;
     }
     return y;
+}
+
+void legend_shade_for_fold(LegendCtx& c) {
+    if (const LegendUnfolded* open = c.ui.memory().find<LegendUnfolded>(legend_unfolded_id(c)); open && open->list)
+        c.shade = open->list;
+}
+
+void legend_fold_rows(LegendCtx& c) {
+    const WidgetId unfold_id = legend_unfolded_id(c);
+    if (!c.fold) {
+        // The pane it stood for folds nothing any more (or went).
+        if (c.sensing) c.ui.memory().forget<LegendUnfolded>(unfold_id);
+        return;
+    }
+    const LegendFold& f = *c.fold;
+    const PaneLayout& pane = *f.pane;
+    const ChartStyle& style = c.chart.style;
+    Painter& p = c.painter;
+    // Beside the pills, level with the open one, and up as far as the chart's
+    // foot asks: the lowest pane's list stands inside the chart too.
+    const float x = f.pill.min.x + 6.0f + kFoldListIndent;
+    const float h = float(f.rows.size()) * kLegendRowHeight;
+    float y = std::min(f.pill.min.y + 3.0f, c.area.max.y - 4.0f - h);
+    y = std::max(y, c.area.min.y + 4.0f);
+    float w = 0.0f;
+    for (const StudyEntry* study : f.rows) {
+        float title_w = 0.0f;
+        if (style.show_study_titles) {
+            const float max_w = std::max(60.0f, pane.rect.max.x - x - 126.0f);
+            title_w = p.text_size(kLegendFont, ellipsize_text(PainterTextMeasure(p, kLegendFont), max_w,
+                                                              study_title(*study, style.show_study_inputs)))
+                          .x;
+        }
+        w = std::max(w, style.show_study_titles ? std::max(title_w + 122.0f, 0.75f * pane.rect.width()) : 122.0f);
+    }
+    const Rect list = legend_cut_to({{x - 8.0f, y - 6.0f}, {x - 4.0f + w + 4.0f, y + h + 2.0f}}, c.area);
+    p.rect_filled(list, c.colors.background, 7.0f);
+    p.rect_stroke(list, c.palette[kBorder], 7.0f, 1.0f);
+    if (c.sensing) {
+        if (c.hits) c.hits->covered.push_back(list);
+        c.ui.memory().put(unfold_id, LegendUnfolded{pane.id, list});
+    }
+    const bool has_bar = c.in.bar && *c.in.bar < c.chart.bars.size();
+    std::vector<std::pair<std::string, Rgba>> values;
+    c.in_fold = true;
+    for (StudyEntry* study : f.rows) y = legend_study_row(c, pane, *study, {x, y}, y, has_bar, values);
+    c.in_fold = false;
 }
 
 }  // namespace orv::app
