@@ -133,7 +133,7 @@ bool write_log_line(std::string_view tag, std::string_view text) {
         if (::fcntl(2, F_GETFD) != -1) write_all(2, entry);
         if (const auto* p = log_path()) {
             // The workspace folder may be shared: the log is appended to only when it is the user's own file.
-            const auto opened = open_own_file(*p, O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const auto opened = open_own_file(p->parent_path(), *p, O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (!opened) return false;
             const int fd = *opened;
             // One write keeps entries of concurrent writers whole.

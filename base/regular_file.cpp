@@ -1,27 +1,57 @@
 #include "base/regular_file.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace orv::base {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Fd {
     int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) ::close(fd);
+            fd = std::exchange(o.fd, -1);
+        }
+        return *this;
+    }
     ~Fd() {
         if (fd >= 0) ::close(fd);
     }
+    int release() { return std::exchange(fd, -1); }
 };
 
-enum class OwnFileProblem { Link = 1, Folder, NotRegular, OtherOwner };
+enum class OwnFileProblem {
+    Link = 1,
+    Folder,
+    NotRegular,
+    OtherOwner,
+    HardLink,
+    FolderLink,
+    FolderOtherOwner,
+    NotFolder,
+    Outside
+};
 
 class OwnFileCategory final : public std::error_category {
 public:
@@ -32,6 +62,11 @@ public:
             case OwnFileProblem::Folder: return "it is a folder";
             case OwnFileProblem::NotRegular: return "it is not a regular file";
             case OwnFileProblem::OtherOwner: return "it belongs to another user";
+            case OwnFileProblem::HardLink: return "it is a hard link, another name of a file elsewhere";
+            case OwnFileProblem::FolderLink: return "a folder on its path is a link, not a folder of its own";
+            case OwnFileProblem::FolderOtherOwner: return "a folder on its path belongs to another user";
+            case OwnFileProblem::NotFolder: return "a folder on its path is not a folder";
+            case OwnFileProblem::Outside: return "it is not inside the folder it belongs in";
         }
         return "it is not a file of its own";
     }
@@ -42,7 +77,206 @@ std::error_code own_file_problem(OwnFileProblem p) {
     return {int(p), category};
 }
 
+std::error_code system_error_code(int err) { return {err, std::generic_category()}; }
+
+// What stopped the walk to a kept file: the problem, and the folder it is
+// in (relative to the root) when a folder on the path was the problem.
+struct Refusal {
+    std::error_code code;
+    std::string folder;
+
+    bool missing() const { return code == std::errc::no_such_file_or_directory; }
+    bool about_folder() const {
+        return code.category() == own_file_problem(OwnFileProblem::Link).category() &&
+               (code.value() == int(OwnFileProblem::FolderLink) ||
+                code.value() == int(OwnFileProblem::FolderOtherOwner) ||
+                code.value() == int(OwnFileProblem::NotFolder));
+    }
+    std::string text() const {
+        if (folder.empty() || !about_folder()) return code.message();
+        switch (OwnFileProblem(code.value())) {
+            case OwnFileProblem::FolderLink: return "the folder " + folder + " is a link, not a folder of its own";
+            case OwnFileProblem::FolderOtherOwner: return "the folder " + folder + " belongs to another user";
+            default: return folder + " is not a folder";
+        }
+    }
+};
+
+std::unexpected<Refusal> refused(OwnFileProblem p, std::string folder = {}) {
+    return std::unexpected(Refusal{own_file_problem(p), std::move(folder)});
+}
+std::unexpected<Refusal> refused_errno(int err) { return std::unexpected(Refusal{system_error_code(err), {}}); }
+
+// The folder a kept file lies in, held open, and the file's name in it.
+struct Held {
+    Fd folder;
+    std::string name;
+};
+
+// The parts of `file` below `root`; empty when it is not inside it.
+std::vector<std::string> parts_below(const fs::path& root, const fs::path& file) {
+    const fs::path rel = file.lexically_normal().lexically_relative(root.lexically_normal());
+    std::vector<std::string> parts;
+    for (const fs::path& p : rel) {
+        const std::string s = p.string();
+        if (s.empty() || s == "." || s == ".." || s == "/") return {};
+        parts.push_back(s);
+    }
+    return parts;
+}
+
+int open_folder_at(int at, const char* name) {
+    int fd;
+    do {
+        fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the root (as the user set it, a link followed) and each folder below
+// it without following a link, checking each is the user's own; makes the
+// missing ones below the root when `make`, and the root when `make_root`.
+std::expected<Held, Refusal> hold_folder_of(const fs::path& root, const fs::path& file, bool make,
+                                            bool make_root = false) {
+    std::vector<std::string> parts = parts_below(root, file);
+    if (parts.empty()) return refused(OwnFileProblem::Outside);
+    const std::string root_name = root.empty() ? std::string(".") : root.string();
+    Fd at{::open(root_name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
+    if (at.fd < 0 && errno == ENOENT && make_root) {
+        std::error_code ec;
+        fs::create_directories(root, ec);
+        at = Fd{::open(root_name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
+    }
+    if (at.fd < 0) return refused_errno(errno);
+    std::string shown;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const char* part = parts[i].c_str();
+        shown += (shown.empty() ? "" : "/") + parts[i];
+        int next = open_folder_at(at.fd, part);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(at.fd, part, 0777) != 0 && errno != EEXIST) return refused_errno(errno);
+            next = open_folder_at(at.fd, part);
+        }
+        if (next < 0) {
+            const int err = errno;
+            struct stat st {};
+            if (err != ENOENT && ::fstatat(at.fd, part, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(st.st_mode)) return refused(OwnFileProblem::FolderLink, shown);
+                if (!S_ISDIR(st.st_mode)) return refused(OwnFileProblem::NotFolder, shown);
+            }
+            return refused_errno(err);
+        }
+        at = Fd{next};
+        struct stat st {};
+        if (::fstat(at.fd, &st) != 0) return refused_errno(errno);
+        if (st.st_uid != ::geteuid()) return refused(OwnFileProblem::FolderOtherOwner, shown);
+    }
+    return Held{std::move(at), std::move(parts.back())};
+}
+
+// What stands at `name` and is no file of the user's own to replace; nothing
+// when the name is free or holds such a file.
+std::optional<Refusal> not_replaceable(int folder, const std::string& name,
+                                       std::optional<struct stat>* seen = nullptr) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return Refusal{system_error_code(errno), {}};
+    }
+    if (seen) *seen = st;
+    if (S_ISLNK(st.st_mode)) return Refusal{own_file_problem(OwnFileProblem::Link), {}};
+    if (S_ISDIR(st.st_mode)) return Refusal{own_file_problem(OwnFileProblem::Folder), {}};
+    if (!S_ISREG(st.st_mode)) return Refusal{own_file_problem(OwnFileProblem::NotRegular), {}};
+    if (st.st_uid != ::geteuid()) return Refusal{own_file_problem(OwnFileProblem::OtherOwner), {}};
+    if (st.st_nlink > 1) return Refusal{own_file_problem(OwnFileProblem::HardLink), {}};
+    return std::nullopt;
+}
+
+// Checks an opened kept file: a regular file of the user's own with no other name.
+std::optional<std::error_code> not_own(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return own_file_problem(OwnFileProblem::Folder);
+    if (!S_ISREG(info.st_mode)) return own_file_problem(OwnFileProblem::NotRegular);
+    if (info.st_uid != ::geteuid()) return own_file_problem(OwnFileProblem::OtherOwner);
+    if (info.st_nlink > 1) return own_file_problem(OwnFileProblem::HardLink);
+    return std::nullopt;
+}
+
 FileReadError failure(FileReadError::Kind kind, std::string text) { return FileReadError{kind, std::move(text)}; }
+
+FileReadError read_refusal(const Refusal& r) {
+    using Kind = FileReadError::Kind;
+    if (r.missing()) return failure(Kind::Missing, r.code.message());
+    if (r.code.category() != own_file_problem(OwnFileProblem::Link).category()) return failure(Kind::Failed, r.text());
+    const auto p = OwnFileProblem(r.code.value());
+    if (p == OwnFileProblem::Folder || p == OwnFileProblem::NotRegular) return failure(Kind::NotRegular, r.text());
+    return failure(Kind::Refused, r.text());
+}
+
+// The rest of an opened file, at most `max_bytes` of it.
+std::expected<std::string, FileReadError> read_opened(int fd, const struct stat& info, std::size_t max_bytes) {
+    using Kind = FileReadError::Kind;
+    const auto too_large = [&] {
+        return std::unexpected(failure(Kind::TooLarge, "it is larger than " + std::to_string(max_bytes) + " bytes"));
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return too_large();
+    // The size can change while it is read: the bound holds for what is read.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > max_bytes) return too_large();
+            bytes.resize(std::min(max_bytes + 1, bytes.size() * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > max_bytes) return too_large();
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string random_tag() {
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint32_t r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+        r = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
+    r ^= counter.fetch_add(0x9E3779B9u);
+    char out[9];
+    std::snprintf(out, sizeof out, "%08x", r);
+    return out;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+// Renames without replacing anything at `to`; where the file system cannot
+// say so in one step, a second name is made and the first taken away.
+int rename_no_replace(int folder, const char* from, const char* to) {
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::linkat(folder, from, folder, to, 0) == 0) return ::unlinkat(folder, from, 0);
+    if (errno != EPERM) return -1;
+    // A folder has no second name: checked, then renamed.
+    struct stat st {};
+    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from, folder, to);
+}
 
 }  // namespace
 
@@ -59,38 +293,46 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
     if (::fstat(f.fd, &info) != 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
     if (S_ISDIR(info.st_mode)) return std::unexpected(failure(Kind::NotRegular, "it is a folder"));
     if (!S_ISREG(info.st_mode)) return std::unexpected(failure(Kind::NotRegular, "it is not a regular file"));
-    const auto too_large = [&] {
-        return std::unexpected(failure(Kind::TooLarge, "it is larger than " + std::to_string(max_bytes) + " bytes"));
-    };
-    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return too_large();
-    // The size can change while it is read: the bound holds for what is read.
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > max_bytes) return too_large();
-            bytes.resize(std::min(max_bytes + 1, bytes.size() * 2 + 4096));
-        }
-        const ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > max_bytes) return too_large();
-    bytes.resize(got);
-    return bytes;
+    return read_opened(f.fd, info, max_bytes);
 }
 
-std::expected<int, std::error_code> open_own_file(const std::filesystem::path& file, int flags, mode_t mode) {
+std::expected<std::string, FileReadError> read_own_file(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file, std::size_t max_bytes) {
+    using Kind = FileReadError::Kind;
+    auto held = hold_folder_of(root, file, false);
+    if (!held) return std::unexpected(read_refusal(held.error()));
+    int fd;
+    do {
+        fd = ::openat(held->folder.fd, held->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return std::unexpected(failure(Kind::Missing, std::strerror(err)));
+        if (err == ELOOP) return std::unexpected(read_refusal(Refusal{own_file_problem(OwnFileProblem::Link), {}}));
+        // ENXIO: a socket.
+        if (err == ENXIO) return std::unexpected(failure(Kind::NotRegular, "it is not a regular file"));
+        return std::unexpected(failure(Kind::Failed, std::strerror(err)));
+    }
+    Fd f{fd};
+    struct stat info {};
+    if (::fstat(f.fd, &info) != 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
+    if (auto problem = not_own(info)) return std::unexpected(read_refusal(Refusal{*problem, {}}));
+    return read_opened(f.fd, info, max_bytes);
+}
+
+std::expected<int, std::error_code> open_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                  int flags, mode_t mode) {
+    auto held = hold_folder_of(root, file, (flags & O_CREAT) != 0);
+    if (!held) return std::unexpected(held.error().code);
     // Not waiting: a pipe put in the file's place opens at once (or not at
-    // all) and is refused below.
-    // Emptied only once it is known to be the user's own.
+    // all) and is refused below. Emptied only once it is known to be the
+    // user's own.
     const bool truncate = (flags & O_TRUNC) != 0;
     flags &= ~O_TRUNC;
     int fd;
     do {
-        fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+        fd =
+            ::openat(held->folder.fd, held->name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
@@ -98,45 +340,144 @@ std::expected<int, std::error_code> open_own_file(const std::filesystem::path& f
         if (err == EISDIR) return std::unexpected(own_file_problem(OwnFileProblem::Folder));
         // ENXIO: a pipe no one reads, a socket.
         if (err == ENXIO) return std::unexpected(own_file_problem(OwnFileProblem::NotRegular));
-        return std::unexpected(std::error_code(err, std::generic_category()));
+        return std::unexpected(system_error_code(err));
     }
     Fd opened{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(own_file_problem(OwnFileProblem::Folder));
-    if (!S_ISREG(info.st_mode)) return std::unexpected(own_file_problem(OwnFileProblem::NotRegular));
-    if (info.st_uid != ::geteuid()) return std::unexpected(own_file_problem(OwnFileProblem::OtherOwner));
-    if (truncate && ::ftruncate(fd, 0) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (::fstat(fd, &info) != 0) return std::unexpected(system_error_code(errno));
+    if (auto problem = not_own(info)) return std::unexpected(*problem);
+    if (truncate && ::ftruncate(fd, 0) != 0) return std::unexpected(system_error_code(errno));
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    opened.fd = -1;
-    return fd;
+    return opened.release();
 }
 
-bool replace_file(const std::filesystem::path& file, std::string_view bytes) {
-    auto aside = file;
-    aside += ".tmp" + std::to_string(::getpid());
-    std::error_code ec;
-    {
-        // The name beside can be guessed: whatever another user planted there is not written through.
-        auto fd = open_own_file(aside, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!fd) return false;
-        Fd out{*fd};
-        std::string_view left = bytes;
-        while (!left.empty()) {
-            const ssize_t n = ::write(out.fd, left.data(), left.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                std::filesystem::remove(aside, ec);
-                return false;
-            }
-            left.remove_prefix(std::size_t(n));
+std::expected<OwnFileWrite, std::string> OwnFileWrite::begin(const std::filesystem::path& root,
+                                                             const std::filesystem::path& file,
+                                                             const WriteOptions& options) {
+    auto held = hold_folder_of(root, file, true, options.make_root);
+    if (!held) return std::unexpected(held.error().text());
+    std::optional<struct stat> old;
+    if (auto r = not_replaceable(held->folder.fd, held->name, &old)) return std::unexpected(r->text());
+    if (old && !options.replace) return std::unexpected(std::string(std::strerror(EEXIST)));
+    const mode_t mode = options.keep_mode && old ? (old->st_mode & 07777) : options.mode;
+    const std::string first = options.temp_name.empty() ? held->name + ".part" : options.temp_name;
+    OwnFileWrite w;
+    for (int attempt = 0; attempt < 16 && w.file_ < 0; ++attempt) {
+        // The first name can be guessed: whatever stands there is left alone and another is taken.
+        std::string name = attempt == 0 ? first : first + "-" + random_tag();
+        int fd;
+        do {
+            fd = ::openat(held->folder.fd, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(std::string(std::strerror(errno)));
+        if (fd >= 0) {
+            w.file_ = fd;
+            w.temp_ = std::move(name);
         }
     }
-    std::filesystem::rename(aside, file, ec);
-    if (!ec) return true;
-    std::filesystem::remove(aside, ec);
-    return false;
+    if (w.file_ < 0) return std::unexpected(std::string(std::strerror(EEXIST)));
+    if (options.keep_mode && old) (void)::fchmod(w.file_, mode);
+    w.folder_ = held->folder.release();
+    w.name_ = std::move(held->name);
+    w.replace_ = options.replace;
+    w.sync_ = options.sync;
+    return w;
+}
+
+OwnFileWrite::OwnFileWrite(OwnFileWrite&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)),
+      file_(std::exchange(other.file_, -1)),
+      name_(std::move(other.name_)),
+      temp_(std::exchange(other.temp_, {})),
+      replace_(other.replace_),
+      sync_(other.sync_) {}
+
+OwnFileWrite& OwnFileWrite::operator=(OwnFileWrite&& other) noexcept {
+    if (this != &other) {
+        discard();
+        folder_ = std::exchange(other.folder_, -1);
+        file_ = std::exchange(other.file_, -1);
+        name_ = std::move(other.name_);
+        temp_ = std::exchange(other.temp_, {});
+        replace_ = other.replace_;
+        sync_ = other.sync_;
+    }
+    return *this;
+}
+
+OwnFileWrite::~OwnFileWrite() { discard(); }
+
+void OwnFileWrite::discard() {
+    if (file_ >= 0) ::close(std::exchange(file_, -1));
+    if (folder_ >= 0 && !temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
+    temp_.clear();
+    if (folder_ >= 0) ::close(std::exchange(folder_, -1));
+}
+
+std::expected<void, std::string> OwnFileWrite::write(std::string_view bytes) {
+    if (file_ < 0) return std::unexpected(std::string(std::strerror(EBADF)));
+    if (!write_all(file_, bytes)) {
+        const std::string why = std::strerror(errno);
+        discard();
+        return std::unexpected(why);
+    }
+    return {};
+}
+
+std::expected<void, std::string> OwnFileWrite::commit() {
+    auto fail = [&](std::string why) -> std::expected<void, std::string> {
+        discard();
+        return std::unexpected(std::move(why));
+    };
+    if (file_ < 0 || folder_ < 0) return fail(std::strerror(EBADF));
+    if (sync_ && ::fsync(file_) != 0) return fail(std::strerror(errno));
+    const int closed = ::close(std::exchange(file_, -1));
+    if (closed != 0) return fail(std::strerror(errno));
+    // Looked at again: a link, a pipe or a folder put at the name meanwhile is refused too.
+    if (auto r = not_replaceable(folder_, name_)) return fail(r->text());
+    const int moved = replace_ ? ::renameat(folder_, temp_.c_str(), folder_, name_.c_str())
+                               : rename_no_replace(folder_, temp_.c_str(), name_.c_str());
+    if (moved != 0) return fail(std::strerror(errno));
+    temp_.clear();
+    // The new name must survive a power cut too.
+    if (sync_) (void)::fsync(folder_);
+    ::close(std::exchange(folder_, -1));
+    return {};
+}
+
+std::expected<void, std::string> write_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                std::string_view bytes, const WriteOptions& options) {
+    auto w = OwnFileWrite::begin(root, file, options);
+    if (!w) return std::unexpected(w.error());
+    if (auto written = w->write(bytes); !written) return written;
+    return w->commit();
+}
+
+std::expected<void, std::string> move_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                               std::string_view new_name) {
+    auto held = hold_folder_of(root, file, false);
+    if (!held) return std::unexpected(held.error().text());
+    const std::string to(new_name);
+    if (to.empty() || to.find('/') != std::string::npos || to == "." || to == "..")
+        return std::unexpected(own_file_problem(OwnFileProblem::Outside).message());
+    if (rename_no_replace(held->folder.fd, held->name.c_str(), to.c_str()) != 0)
+        return std::unexpected(std::string(std::strerror(errno)));
+    (void)::fsync(held->folder.fd);
+    return {};
+}
+
+std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file) {
+    auto held = hold_folder_of(root, file, false);
+    if (!held) {
+        if (held.error().missing()) return {};
+        return std::unexpected(held.error().text());
+    }
+    if (::unlinkat(held->folder.fd, held->name.c_str(), 0) != 0 && errno != ENOENT)
+        return std::unexpected(errno == EISDIR ? own_file_problem(OwnFileProblem::Folder).message()
+                                               : std::string(std::strerror(errno)));
+    return {};
 }
 
 }  // namespace orv::base

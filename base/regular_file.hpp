@@ -1,5 +1,10 @@
-// Reading a file the user can touch: only a regular file, never more than a
-// bound, and never waiting on a named pipe or a device put in its place.
+// Files on disk, two kinds. A file the user names (one picked in a dialog, a
+// font of the system) is read as it stands. A file this program keeps in the
+// workspace or a folder of the user's (its stores, caches, exports, markers,
+// locks, its log, the copies it sets aside) is read, written, opened and set
+// aside only here: never through a link, never a pipe, device, folder,
+// another user's file or a second name of another file in its place, and
+// never waiting on a pipe.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +19,99 @@
 namespace orv::base {
 
 struct FileReadError {
-    enum class Kind { Missing, NotRegular, TooLarge, Failed } kind = Kind::Failed;
-    std::string text;  // "it is a folder", "it is not a regular file", "it is larger than <n> bytes", the system's text
+    enum class Kind { Missing, NotRegular, TooLarge, Refused, Failed } kind = Kind::Failed;
+    // "it is a folder", "it is not a regular file", "it is larger than <n> bytes",
+    // "it is a link, not a file of its own", "the folder claude is a link, not a
+    // folder of its own", the system's text
+    std::string text;
 };
 
-// The whole file, when it is a regular file (or a link to one) of at most
-// `max_bytes` bytes.
+// A file the user names: the whole file, when it is a regular file (or a link
+// to one) of at most `max_bytes` bytes.
 std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
 
-// `bytes` as the whole of `file`: written beside it and renamed over it, so
-// that a reader (this program's next start among them) sees the old file or
-// the new one, never half of one. False, with nothing left beside it, when
-// either step fails.
-bool replace_file(const std::filesystem::path& file, std::string_view bytes);
+// A kept file is named by a root and a path inside it. The root is a folder
+// as the user set it (the workspace folder, the scripts folder, the desktop's
+// start-up folder), trusted as it stands, a link the user made included.
+// Every folder between the root and the file must be the user's own and no
+// link: the folders are opened one below the other from the root, none
+// through a link, and held while the file is used, so a folder swapped for a
+// link meanwhile is never followed. `file` is the whole path (`root / ...`);
+// one outside the root is refused. A missing root is no folder to keep a
+// file in (it is made only when asked).
 
-// Opens a file this program keeps for itself (a lock, a record, a log, a
-// file written beside another) where another user may be able to write:
-// never through a link, never a pipe, device or folder standing in its
-// place, never a file another user owns. `flags` are open(2)'s access and
-// creation flags; the descriptor is closed on exec. The error's message says
-// what stood there ("it is a link", "it belongs to another user", ...).
-std::expected<int, std::error_code> open_own_file(const std::filesystem::path& file, int flags, mode_t mode = 0644);
+// The whole kept file, of at most `max_bytes` bytes: a regular file of the
+// user's own with no other name.
+std::expected<std::string, FileReadError> read_own_file(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file, std::size_t max_bytes);
+
+struct WriteOptions {
+    mode_t mode = 0644;      // a copy set aside is 0600
+    std::string temp_name;   // the temporary file's name beside the target; empty: "<name>.part"
+    bool keep_mode = false;  // a replaced file keeps its permission bits
+    bool replace = true;     // false: a file already at the name stays, and the write is refused
+    bool sync = true;        // the bytes and the new name reach the disk before the write returns
+    bool make_root = false;  // a missing root is made too (a folder the user named, made on first use)
+};
+
+// The same way of writing, for a file written piece by piece: a temporary
+// file made new beside the target (exclusively and never through a link; when
+// its name is taken, by anything, another name is used and what stands there
+// is left alone), written through `fd()`, synced and renamed over the target
+// by `commit()`. Refused, with nothing left beside it, when what stands at the
+// target's name is not a regular file of the user's own with no other name; a
+// reader sees the old file or the new one, never half of one. Missing folders
+// inside the root are made. Dropped uncommitted, the temporary file goes.
+class OwnFileWrite {
+public:
+    static std::expected<OwnFileWrite, std::string> begin(const std::filesystem::path& root,
+                                                          const std::filesystem::path& file,
+                                                          const WriteOptions& options = {});
+    OwnFileWrite(OwnFileWrite&& other) noexcept;
+    OwnFileWrite& operator=(OwnFileWrite&& other) noexcept;
+    OwnFileWrite(const OwnFileWrite&) = delete;
+    OwnFileWrite& operator=(const OwnFileWrite&) = delete;
+    ~OwnFileWrite();
+
+    int fd() const { return file_; }
+    // All of `bytes`, after what was written before.
+    std::expected<void, std::string> write(std::string_view bytes);
+    std::expected<void, std::string> commit();
+
+private:
+    OwnFileWrite() = default;
+    void discard();
+
+    int folder_ = -1;
+    int file_ = -1;
+    std::string name_;
+    std::string temp_;
+    bool replace_ = true;
+    bool sync_ = true;
+};
+
+// `bytes` as the whole of the kept `file`, by an `OwnFileWrite`. The error is
+// the words to show after "Couldn't save ...: ".
+std::expected<void, std::string> write_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                std::string_view bytes, const WriteOptions& options = {});
+
+// Sets a kept file aside: renames whatever stands at `file` (a link itself,
+// never what it points at) to `new_name` in the same folder, never over
+// anything of that name.
+std::expected<void, std::string> move_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                               std::string_view new_name);
+
+// Removes whatever stands at the kept `file` (a link itself, never what it
+// points at); a file already gone is no failure.
+std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file);
+
+// Opens a kept file in place (a lock, a record, the log, a mark): never
+// through a link, never a pipe, device or folder, a file another user owns or
+// one with another name. `flags` are open(2)'s access and creation flags
+// (with O_CREAT, missing folders inside the root are made); the descriptor is
+// closed on exec. The error's message says what stood there ("it is a link",
+// "it belongs to another user", "a folder on its path is a link", ...).
+std::expected<int, std::error_code> open_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                  int flags, mode_t mode = 0644);
 
 }  // namespace orv::base

@@ -122,8 +122,9 @@ void BM_ChatStoreWrite20MB(benchmark::State& state) {
     const ChatStoreDoc doc = store_of_20mb();
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-{}", ::getpid());
     const auto file = chat_store_file(dir);
+    std::filesystem::create_directories(dir);  // the workspace folder, which the store is kept in
     {
-        ChatStoreFiles files(file);
+        ChatStoreFiles files(dir);
         while (!files.take_loaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (auto _ : state) {
             files.save(doc);  // the caller's share: a copy handed over
@@ -134,8 +135,9 @@ void BM_ChatStoreWrite20MB(benchmark::State& state) {
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
+    const bool written = !ec && size >= (20u << 20);
     std::filesystem::remove_all(dir, ec);
-    if (!orv::bench::work_happened(state, size >= (20u << 20), "the store was not written")) return;
+    if (!orv::bench::work_happened(state, written, "the store was not written")) return;
     state.counters["MB"] = double(size) / double(1 << 20);
 }
 BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -143,9 +145,9 @@ BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
     const ChatStoreDoc doc = store_of_20mb();
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-w-{}", ::getpid());
-    const auto file = chat_store_file(dir);
+    std::filesystem::create_directories(dir);  // the workspace folder, which the store is kept in
     bool ok = true;
-    for (auto _ : state) ok = ok && write_chat_store(file, chat_store_text(doc)).has_value();
+    for (auto _ : state) ok = ok && write_chat_store(dir, chat_store_text(doc)).has_value();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     orv::bench::work_happened(state, ok, "the store was not written");

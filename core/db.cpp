@@ -1,5 +1,6 @@
 #include "core/db.hpp"
 
+#include "base/regular_file.hpp"
 #include "platform/file_times.hpp"
 
 #include <sqlite3.h>
@@ -323,15 +324,20 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
     }
 
     std::string aside = std::string(workspace_db_name) + ".empty";
-    for (int n = 1; fs::exists(dir / aside, ec) || fs::exists(dir / (aside + "-wal"), ec); ++n)
+    // Anything at a name takes it, a link that leads nowhere too.
+    const auto taken = [](const fs::path& p) {
+        std::error_code missing;
+        return fs::exists(fs::symlink_status(p, missing));
+    };
+    for (int n = 1; taken(dir / aside) || taken(dir / (aside + "-wal")); ++n)
         aside = fmt::format("{}.empty.{}", workspace_db_name, n);
     if (ec) return std::unexpected(io_error(ec));
-    if (wal_has_pages) {
-        fs::rename(wal, dir / (aside + "-wal"), ec);
-        if (ec) return std::unexpected(io_error(ec));
-    }
-    fs::rename(file, dir / aside, ec);
-    if (ec) return std::unexpected(io_error(ec));
+    // Never over a file of the new name, which another start may have just taken.
+    if (wal_has_pages)
+        if (auto moved = base::move_own_file(dir, wal, aside + "-wal"); !moved)
+            return std::unexpected(StorageError::message(moved.error()));
+    if (auto moved = base::move_own_file(dir, file, aside); !moved)
+        return std::unexpected(StorageError::message(moved.error()));
     // What is left beside it belongs to no database now.
     fs::remove(wal, ec);
     fs::remove(dir / (std::string(workspace_db_name) + "-shm"), ec);

@@ -22,6 +22,15 @@ inline constexpr std::string_view tastytrade_production_oauth = "tastytrade-prod
 inline constexpr std::string_view tastytrade_sandbox_oauth = "tastytrade-sandbox-oauth";
 inline constexpr std::string_view telegram_bot_token = "telegram-bot-token";
 inline constexpr std::string_view email_smtp_password = "email-smtp-password";
+// Every entry above.
+inline constexpr std::string_view all[] = {alpaca_key_id,
+                                           alpaca_secret,
+                                           oanda_token,
+                                           upstox_token,
+                                           tastytrade_production_oauth,
+                                           tastytrade_sandbox_oauth,
+                                           telegram_bot_token,
+                                           email_smtp_password};
 }  // namespace secret_entry
 
 // Longest secret accepted, in UTF-16 units (the strictest platform's limit, kept everywhere).

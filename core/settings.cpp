@@ -243,8 +243,8 @@ StorageResult<void> delete_alert(Workspace& ws, std::int64_t id) {
     return stmt->run();
 }
 
-StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
-                                     std::string_view json) {
+StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json,
+                                     std::int64_t* row_id) {
     // The id comes from the one rule every store keeps (SQLite's own pick
     // past the largest id is a random one); age is the firing time, since
     // ids past a wrap start again from the lowest free one.
@@ -254,12 +254,20 @@ StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::
     if (!ins) return std::unexpected(std::move(ins.error()));
     ins->bind(1, *id).bind(2, alert_id).bind(3, time_ms).bind(4, json);
     if (auto r = ins->run(); !r) return r;
+    if (row_id) *row_id = *id;
     auto trim = Statement::prepare(ws.db,
                                    "DELETE FROM alert_log WHERE id NOT IN "
                                    "(SELECT id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1)");
     if (!trim) return std::unexpected(std::move(trim.error()));
     trim->bind(1, alert_log_cap);
     return trim->run();
+}
+
+StorageResult<void> replace_alert_log(Workspace& ws, std::int64_t row_id, std::string_view json) {
+    auto up = Statement::prepare(ws.db, "UPDATE alert_log SET json = ?2 WHERE id = ?1");
+    if (!up) return std::unexpected(std::move(up.error()));
+    up->bind(1, row_id).bind(2, json);
+    return up->run();
 }
 
 StorageResult<AlertQuery> query_alerts(Workspace& ws) {
@@ -269,8 +277,8 @@ StorageResult<AlertQuery> query_alerts(Workspace& ws) {
 }
 
 StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit) {
-    auto stmt =
-        Statement::prepare(ws.db, "SELECT alert_id, time, json FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1");
+    auto stmt = Statement::prepare(
+        ws.db, "SELECT alert_id, time, json, id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, limit);
     return AlertQuery(std::move(*stmt));
@@ -296,7 +304,8 @@ std::optional<AlertLogRow> collect_alert_log_rows(AlertQuery& query) {
         auto alert_id = s.int_at(0);
         auto time = s.int_at(1);
         auto json = s.text_at(2);
-        if (alert_id && time && json) return AlertLogRow{*alert_id, *time, std::move(*json)};
+        auto id = s.int_at(3);
+        if (alert_id && time && json) return AlertLogRow{*alert_id, *time, std::move(*json), id ? *id : 0};
     }
 }
 

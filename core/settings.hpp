@@ -127,9 +127,12 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
 // Id 0 creates a new row; the result is the alert's id for later saves.
 StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
 StorageResult<void> delete_alert(Workspace& ws, std::int64_t id);
-// Appends a fired-alert record under the first free id and keeps only the
-// `alert_log_cap` newest records by their time.
-StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json);
+// Appends a fired-alert record under the first free id (given in `row_id`)
+// and keeps only the `alert_log_cap` newest records by their time.
+StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json,
+                                     std::int64_t* row_id = nullptr);
+// The record of log row `row_id` written anew (nothing when the row is gone).
+StorageResult<void> replace_alert_log(Workspace& ws, std::int64_t row_id, std::string_view json);
 
 struct AlertRow {
     std::int64_t id = 0;
@@ -139,6 +142,7 @@ struct AlertLogRow {
     std::int64_t alert_id = 0;
     std::int64_t time = 0;
     std::string json;
+    std::int64_t id = 0;
 };
 
 // A running query over the alert records ("SELECT id, json FROM alerts ORDER BY id").

@@ -21,6 +21,16 @@ namespace {
 
 std::atomic<CorruptionHook> g_hook{nullptr};
 
+// The cache folder is one the program makes in the workspace folder: held
+// from there, so that a link in its place is never followed.
+fs::path cache_root(const fs::path& dir) { return dir.parent_path(); }
+
+CacheError cache_io_error_text(std::string text) {
+    CacheError e = cache_io_error(std::make_error_code(std::errc::io_error));
+    e.message = std::move(text);
+    return e;
+}
+
 CacheResult<void> remove_if_present(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -47,7 +57,7 @@ CacheResult<bool> cache_file_exists(const fs::path& path) {
 }
 
 CacheResult<platform::LockFile> lock_bar_cache(const fs::path& dir) {
-    auto file = platform::LockFile::open(dir / kLockName);
+    auto file = platform::LockFile::open(cache_root(dir), dir / kLockName);
     if (!file) return std::unexpected(cache_io_error(file.error()));
     if (auto ok = file->lock(); !ok) return std::unexpected(cache_io_error(ok.error()));
     return std::move(*file);
@@ -55,7 +65,7 @@ CacheResult<platform::LockFile> lock_bar_cache(const fs::path& dir) {
 
 CacheResult<std::optional<platform::LockFile>> lock_bar_cache_for(const fs::path& dir,
                                                                   std::chrono::milliseconds limit) {
-    auto file = platform::LockFile::open(dir / kLockName);
+    auto file = platform::LockFile::open(cache_root(dir), dir / kLockName);
     if (!file) return std::unexpected(cache_io_error(file.error()));
     auto got = file->lock_for(limit);
     if (!got) return std::unexpected(cache_io_error(got.error()));
@@ -86,7 +96,7 @@ CacheResult<MarkerScan> scan_open_markers(const fs::path& dir) {
         if (ec) return std::unexpected(cache_io_error(ec));
         const fs::path& p = it->path();
         if (!is_open_marker_name(p.filename().native())) continue;
-        auto file = platform::LockFile::open(p);
+        auto file = platform::LockFile::open(cache_root(dir), p);
         if (!file) return std::unexpected(cache_io_error(file.error()));
         auto got = file->try_lock();
         if (!got) return std::unexpected(cache_io_error(got.error()));
@@ -110,9 +120,8 @@ CacheResult<void> rebuild_bar_cache(const fs::path& dir, bool attached_elsewhere
             if (!*taken) break;
             target = dir / fmt::format("{}.{}", kBrokenName, n);
         }
-        std::error_code ec;
-        fs::rename(db, target, ec);
-        if (ec) return std::unexpected(cache_io_error(ec));
+        if (auto moved = base::move_own_file(cache_root(dir), db, target.filename().string()); !moved)
+            return std::unexpected(cache_io_error_text(moved.error()));
     }
     for (const char* companion : {"bars.db-wal", "bars.db-shm", "bars.db-journal"})
         if (auto ok = remove_if_present(dir / companion); !ok) return ok;
@@ -127,7 +136,7 @@ void set_corruption_hook(CorruptionHook hook) {
 CacheResult<void> mark_bar_cache_damaged(const fs::path& dir) {
     if (auto hook = g_hook.load()) hook();
     // Only its being there counts: made, never written through a link.
-    auto fd = base::open_own_file(dir / kCorruptName, O_WRONLY | O_CREAT, 0644);
+    auto fd = base::open_own_file(cache_root(dir), dir / kCorruptName, O_WRONLY | O_CREAT, 0644);
     if (!fd) return std::unexpected(cache_io_error(fd.error()));
     ::close(*fd);
     return {};
@@ -196,7 +205,7 @@ CacheResult<void> attach_bar_cache(const fs::path& dir, std::optional<OpenMarker
         if (!taken) return std::unexpected(taken.error());
         if (!*taken) break;
     }
-    auto file = platform::LockFile::open(path);
+    auto file = platform::LockFile::open(cache_root(dir), path);
     if (!file) return std::unexpected(cache_io_error(file.error()));
     if (auto ok = file->lock(); !ok) return std::unexpected(cache_io_error(ok.error()));
     marker = OpenMarker{path, std::move(*file)};

@@ -15,10 +15,6 @@ using series::kNaN;
 
 double dir_of(bool is_long) { return is_long ? 1.0 : -1.0; }
 
-// A price orders may fill at: a price at or below zero is a fault in the
-// data, and the orders wait through it as through a missing one (NaN).
-double tradable(double p) { return p > 0 && std::isfinite(p) ? p : kNaN; }
-
 double floor_to_step(double q, double step) {
     if (step > 0) return std::floor(q / step + 1e-9) * step;
     return q;
@@ -173,9 +169,14 @@ bool try_exit_bracket(Broker& b, BrokerOrder& o, const Segment& g, double& close
     qty = std::min(qty, sum_size);
 
     const bool is_long = dir > 0;
+    // A level that is not a number is no level: the tick distance of the
+    // same leg, when there is one, still places it.
+    auto level = [](const std::optional<double>& v) { return v && !std::isnan(*v) ? v : std::nullopt; };
+    const std::optional<double> limit = level(o.limit);
+    const std::optional<double> stop = level(o.stop);
     std::optional<double> tp;
-    if (o.limit) {
-        tp = *o.limit;
+    if (limit) {
+        tp = *limit;
         if (p.v6_rules && o.profit) {
             const double by_ticks = avg + dir * *o.profit * p.mintick;
             tp = is_long ? std::min(*tp, by_ticks) : std::max(*tp, by_ticks);
@@ -184,8 +185,8 @@ bool try_exit_bracket(Broker& b, BrokerOrder& o, const Segment& g, double& close
         tp = avg + dir * *o.profit * p.mintick;
     }
     std::optional<double> sl;
-    if (o.stop) {
-        sl = *o.stop;
+    if (stop) {
+        sl = *stop;
         if (p.v6_rules && o.loss) {
             const double by_ticks = avg - dir * *o.loss * p.mintick;
             sl = is_long ? std::max(*sl, by_ticks) : std::min(*sl, by_ticks);
@@ -275,6 +276,12 @@ void walk_segment(Broker& b, std::vector<BrokerOrder>& resting, const Segment& g
             }
             continue;
         }
+        // A market or close order waiting through a bar without an open is
+        // not a price order: it waits for the next open.
+        if (!o.limit && !o.stop) {
+            ++i;
+            continue;
+        }
         const auto raw = resting_trigger(o, g);
         if (!raw) {
             ++i;
@@ -351,7 +358,7 @@ double margin_in_use_at(const Broker& b, double price) {
     double sum = 0;
     for (const auto& e : b.entries) {
         const double m = e.long_ ? b.props.margin_long : b.props.margin_short;
-        sum += e.size * price * std::max(m, 0.0) / 100.0;
+        sum += e.size * std::abs(price) * std::max(m, 0.0) / 100.0;
     }
     return sum;
 }
@@ -369,20 +376,22 @@ double position_avg_price(const Broker& b) {
 
 double default_order_size(const Broker& b, double price) {
     const StrategyProps& p = b.props;
+    // A contract is worth its price's magnitude: spreads and futures trade below zero.
+    const double value = std::abs(price);
     double q = 0;
     switch (p.default_qty_type) {
         case QtyType::Fixed: return p.default_qty_value;
-        case QtyType::Cash: q = price > 0 ? p.default_qty_value / price : 0.0; break;
+        case QtyType::Cash: q = value > 0 ? p.default_qty_value / value : 0.0; break;
         case QtyType::PercentOfEquity: {
-            if (!(price > 0)) {
+            if (!(value > 0)) {
                 q = 0;
                 break;
             }
             const double c = p.default_qty_value * equity_at_price(b, price) / 100.0;
             switch (p.commission_type) {
-                case CommissionType::CashPerOrder: q = std::max(c - p.commission_value, 0.0) / price; break;
-                case CommissionType::CashPerContract: q = c / (price + p.commission_value); break;
-                case CommissionType::Percent: q = c / (price * (1.0 + p.commission_value / 100.0)); break;
+                case CommissionType::CashPerOrder: q = std::max(c - p.commission_value, 0.0) / value; break;
+                case CommissionType::CashPerContract: q = c / (value + p.commission_value); break;
+                case CommissionType::Percent: q = c / (value * (1.0 + p.commission_value / 100.0)); break;
             }
             break;
         }
@@ -419,7 +428,7 @@ void apply_oca_after_fill(const BrokerOrder& filled, double qty, std::vector<Bro
 }
 
 void check_margin_call(Broker& b, double x) {
-    if (!std::isfinite(x) || !(x > 0) || b.entries.empty()) return;
+    if (!std::isfinite(x) || b.entries.empty()) return;
     const double net = net_position(b);
     if (net == 0) return;
     double m = net > 0 ? b.props.margin_long : b.props.margin_short;
@@ -431,10 +440,15 @@ void check_margin_call(Broker& b, double x) {
     for (const auto& e : b.entries) {
         open += (x - e.entry_price) * e.size * dir_of(e.long_);
         const double em = e.long_ ? b.props.margin_long : b.props.margin_short;
-        used += e.size * x * std::max(em, 0.0) / 100.0;
+        used += e.size * std::abs(x) * std::max(em, 0.0) / 100.0;
     }
-    const double free = b.props.initial_capital + b.net_profit + open - used;
-    if (free >= 0) return;
+    const double equity = b.props.initial_capital + b.net_profit + open;
+    const double free = equity - used;
+    // A shortfall the sums' rounding explains is none: the entry's own margin
+    // test allows that much of the capital, so a position sized to all free
+    // equity is not called at its own fill or, held at full margin, at any
+    // later price.
+    if (free >= 0 || free >= -money_slack(equity, used, b.props.initial_capital)) return;
     double q = std::abs(free / m / x);
     if (b.props.qty_step > 0) q = std::trunc(q / b.props.qty_step) * b.props.qty_step;
     q = std::min(4.0 * q, std::abs(net));
@@ -454,9 +468,9 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     // out and fill at the open. Both keep the placing order.
     // Without an opening price (a gap in the data) they wait for the next bar's.
     auto& immediate = b.scratch_orders;
-    const double open = tradable(bar.open);
-    const double high = tradable(bar.high);
-    const double low = tradable(bar.low);
+    const double open = bar.open;
+    const double high = bar.high;
+    const double low = bar.low;
     if (std::isfinite(open))
         take_out(b.pending, immediate, [](const BrokerOrder& o) {
             return o.kind == OrderKind::Close || (o.kind != OrderKind::Exit && !o.limit && !o.stop);
@@ -470,7 +484,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
 
     // The assumed path: open, the nearer extreme (the high on a tie), the other, close.
     const bool low_first = std::abs(high - open) > std::abs(open - low);
-    const double path[4] = {open, low_first ? low : high, low_first ? high : low, tradable(bar.close)};
+    const double path[4] = {open, low_first ? low : high, low_first ? high : low, bar.close};
     for (int k = 0; k < 3; ++k) {
         if (!b.pending.empty()) walk_segment(b, b.pending, make_segment(path[k], path[k + 1]));
         check_margin_call(b, path[k + 1]);
@@ -492,7 +506,7 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
     };
     auto& due = b.scratch_orders;
     const std::size_t pending_before = b.pending.size();
-    if (std::isfinite(tradable(bar.close))) take_out(b.pending, due, is_due);
+    if (std::isfinite(bar.close)) take_out(b.pending, due, is_due);
     for (const auto& o : due) {
         const double filled = broker_fill_order(b, o, bar.close);
         apply_oca_after_fill(o, filled, b.pending);
@@ -514,8 +528,9 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         }
         const double fall = *b.peak_equity - ec;
         const double rise = ec - *b.trough_equity;
-        if (fall > b.max_drawdown) b.max_drawdown = fall;
-        if (rise > b.max_runup) b.max_runup = rise;
+        const double cap = b.props.initial_capital;
+        if (fall > b.max_drawdown && fall > money_slack(cap, *b.peak_equity)) b.max_drawdown = fall;
+        if (rise > b.max_runup && rise > money_slack(cap, *b.trough_equity)) b.max_runup = rise;
     }
     b.equity.push_back(ec);
     // The largest and smallest of the three, NaN values skipped.
@@ -540,11 +555,11 @@ double broker_open_entry(Broker& b, const BrokerOrder& order, double q, double p
     const double m = std::max(order.long_ ? p.margin_long : p.margin_short, 0.0) / 100.0;
     if (m != 0) {
         const double free = equity_at_price(b, price) - margin_in_use_at(b, price);
-        if (!(q * price * m <= free + 1e-9 * std::max(std::abs(free), 1.0))) return 0;
+        if (!(q * std::abs(price) * m <= free + money_slack(free))) return 0;
     }
     double c = 0;
     switch (p.commission_type) {
-        case CommissionType::Percent: c = q * price * p.commission_value / 100.0; break;
+        case CommissionType::Percent: c = q * std::abs(price) * p.commission_value / 100.0; break;
         case CommissionType::CashPerContract: c = p.commission_value * q; break;
         case CommissionType::CashPerOrder: c = p.commission_value; break;
     }
@@ -586,7 +601,7 @@ double broker_exit_position(Broker& b, std::string_view from, double q, double p
         const double f = std::min(e.size, left);
         double v = 0;
         switch (p.commission_type) {
-            case CommissionType::Percent: v = price * f * p.commission_value / 100.0; break;
+            case CommissionType::Percent: v = std::abs(price) * f * p.commission_value / 100.0; break;
             case CommissionType::CashPerContract: v = p.commission_value * f; break;
             case CommissionType::CashPerOrder: v = p.commission_value; break;
         }

@@ -9,6 +9,7 @@
 
 #include "series/bar.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -195,6 +196,18 @@ inline std::uint64_t broker_text_bytes(const Broker& broker) {
 inline constexpr std::uint64_t kBrokerCopies = 2;
 // What one order's texts hold: asked before an order is placed.
 std::uint64_t order_text_bytes(const BrokerOrder& order);
+
+// The slack of sums of money at the scale of the largest of the amounts
+// given (the capital, an equity, the margin in use; NaN ones left out): a
+// difference no larger than this is what rounding the sums makes, and counts
+// as none, in the entry's margin test, the margin call, and the falls and
+// rises of equity.
+inline double money_slack(double a, double b = 0.0, double c = 0.0) {
+    double scale = 1.0;
+    for (double v : {std::abs(a), std::abs(b), std::abs(c)})
+        if (v > scale) scale = v;
+    return 1e-9 * scale;
+}
 
 Broker new_broker(const StrategyProps& props);
 

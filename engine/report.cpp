@@ -145,7 +145,8 @@ void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, s
 }
 
 // The largest money fall from a peak that starts at the initial capital, as a
-// percent of that peak (and the mirror for rises).
+// percent of that peak (and the mirror for rises). A move the sums' rounding
+// explains is none.
 void percent_extremes(std::span<const double> equity, double cap, StrategyReport& r) {
     double peak = cap;
     double trough = cap;
@@ -155,58 +156,115 @@ void percent_extremes(std::span<const double> equity, double cap, StrategyReport
         take_max(peak, v);
         take_min(trough, v);
         const double fall = peak - v;
-        if (peak > 0 && fall > largest_fall) {
+        if (peak > 0 && fall > largest_fall && fall > money_slack(cap, peak)) {
             largest_fall = fall;
             r.max_drawdown_pct = fall / peak * 100.0;
         }
         const double rise = v - trough;
-        if (trough > 0 && rise > largest_rise) {
+        if (trough > 0 && rise > largest_rise && rise > money_slack(cap, trough)) {
             largest_rise = rise;
             r.max_runup_pct = rise / trough * 100.0;
         }
     }
 }
 
-// Drawdown and run-up including the worst and best points inside trades.
-void intrabar_extremes(const Broker& broker, double cap, StrategyReport& r) {
-    double eq = cap;
-    double lo = cap;
-    double hi = cap;
-    auto offer = [&](double runup, double drawdown) {
-        if (lo > 0 && runup > r.max_runup_intrabar) {
-            r.max_runup_intrabar = runup;
-            r.max_runup_intrabar_pct = runup / lo * 100.0;
+// Drawdown and run-up including the worst and best points inside the bars:
+// the fall from the highest equity before a bar (the initial capital, every
+// earlier bar's high and close) to the bar's lowest, and the rise from the
+// lowest before to the bar's highest, from the equity at each bar's high and
+// low the broker keeps. Every earlier close is a point before and every
+// bar's lowest lies at or below its close, so neither is ever less than the
+// move at the closes; open profit given back inside a trade is seen too.
+void intrabar_extremes(const Broker& broker, std::span<const double> equity, double cap, StrategyReport& r) {
+    // Kept in locals: the report is not read through the broker's lists.
+    const std::size_t highs = std::min(equity.size(), broker.equity_high.size());
+    const std::size_t lows = std::min(equity.size(), broker.equity_low.size());
+    double peak = cap;
+    double trough = cap;
+    double drawdown = 0.0, drawdown_pct = 0.0, runup = 0.0, runup_pct = 0.0;
+    for (std::size_t i = 0; i < equity.size(); ++i) {
+        double high = equity[i];
+        double low = equity[i];
+        if (i < highs) take_max(high, broker.equity_high[i]);
+        if (i < lows) take_min(low, broker.equity_low[i]);
+        const double fall = peak - low;
+        if (fall > drawdown && fall > money_slack(cap, peak)) {
+            drawdown = fall;
+            drawdown_pct = peak > 0 ? fall / peak * 100.0 : kNaN;
         }
-        if (hi > 0 && drawdown > r.max_drawdown_intrabar) {
-            r.max_drawdown_intrabar = drawdown;
-            r.max_drawdown_intrabar_pct = drawdown / hi * 100.0;
+        const double rise = high - trough;
+        if (rise > runup && rise > money_slack(cap, trough)) {
+            runup = rise;
+            runup_pct = trough > 0 ? rise / trough * 100.0 : kNaN;
         }
-    };
-    for (const auto& t : broker.closed_trades) {
-        const double before = eq - t.entry_commission;
-        offer(before + t.max_runup - lo, hi - (before + t.max_drawdown));
-        eq = eq + t.profit;
-        if (!std::isnan(eq)) {
-            take_min(lo, eq);
-            take_max(hi, eq);
-        }
+        take_max(peak, high);
+        take_min(trough, low);
     }
-    for (const auto& e : broker.entries) {
-        const double dir = e.long_ ? 1.0 : -1.0;
-        const double favourable = ((e.long_ ? e.highest : e.lowest) - e.entry_price) * e.size * dir;
-        const double adverse = ((e.long_ ? e.lowest : e.highest) - e.entry_price) * e.size * dir;
-        const double gain = favourable > 0 ? favourable : 0.0;
-        const double pain = adverse < 0 ? adverse : 0.0;
-        offer(gain + eq - e.commission - lo, hi - (pain + eq - e.commission));
-    }
+    r.max_drawdown_intrabar = drawdown;
+    r.max_drawdown_intrabar_pct = drawdown_pct;
+    r.max_runup_intrabar = runup;
+    r.max_runup_intrabar_pct = runup_pct;
+}
+
+// Every figure is a finite number or not defined (NaN): an infinity (a growth
+// raised to a power that overflows, a ratio over a zero capital) is no
+// figure, shows as one not defined and never ranks first.
+void undefined_when_infinite(double& v) {
+    if (std::isinf(v)) v = kNaN;
+}
+
+void undefined_when_infinite(TradeStats& s) {
+    for (double* v : {&s.net_profit, &s.gross_profit, &s.gross_loss, &s.profit_factor, &s.commission,
+                      &s.percent_profitable, &s.avg_trade, &s.avg_trade_pct, &s.avg_win, &s.avg_loss, &s.win_loss_ratio,
+                      &s.largest_win, &s.largest_win_pct_of_gross, &s.largest_loss, &s.largest_loss_pct_of_gross,
+                      &s.avg_bars, &s.avg_bars_win, &s.avg_bars_loss, &s.max_contracts})
+        undefined_when_infinite(*v);
+}
+
+void undefined_when_infinite(StrategyReport& r) {
+    undefined_when_infinite(r.all);
+    undefined_when_infinite(r.long_);
+    undefined_when_infinite(r.short_);
+    for (double* v : {&r.initial_capital,
+                      &r.open_pnl,
+                      &r.buy_hold_pnl,
+                      &r.buy_hold_pct,
+                      &r.outperformance,
+                      &r.sharpe,
+                      &r.sortino,
+                      &r.cagr,
+                      &r.return_on_capital,
+                      &r.account_size_required,
+                      &r.return_on_account_size,
+                      &r.net_profit_pct_of_largest_loss,
+                      &r.avg_margin_used,
+                      &r.max_margin_used,
+                      &r.margin_efficiency,
+                      &r.max_drawdown,
+                      &r.max_drawdown_pct,
+                      &r.max_drawdown_intrabar,
+                      &r.max_drawdown_intrabar_pct,
+                      &r.avg_drawdown,
+                      &r.avg_drawdown_bars,
+                      &r.max_runup,
+                      &r.max_runup_pct,
+                      &r.max_runup_intrabar,
+                      &r.max_runup_intrabar_pct,
+                      &r.avg_runup,
+                      &r.avg_runup_bars,
+                      &r.return_of_max_drawdown,
+                      &r.liquidated_volume,
+                      &r.largest_liquidated_volume})
+        undefined_when_infinite(*v);
 }
 
 }  // namespace
 
-EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls) {
+EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls, double capital) {
     EpisodeStats out;
     bool has_ref = false;
     double ref = 0;
+    double slack = 0;  // of the reference, which changes far less often than the values
     std::size_t start = 0;
     double depth = 0;
     double depth_sum = -0.0;
@@ -221,14 +279,21 @@ EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls) {
         const double v = values[i];
         if (!has_ref) {
             ref = v;
+            slack = money_slack(capital, ref);
             start = i;
             has_ref = !std::isnan(v);
             continue;
         }
-        const bool new_ref = falls ? v >= ref : v <= ref;
+        // A value within the sums' rounding of the reference reaches it: it
+        // ends an episode as a touch does, and leaves the reference where
+        // it is, so that many such steps still add up to a move.
+        const bool new_ref = falls ? v >= ref - slack : v <= ref + slack;
         if (new_ref) {
             if (depth > 0) record(i - start);
-            ref = v;
+            if (falls ? v > ref : v < ref) {
+                ref = v;
+                slack = money_slack(capital, ref);
+            }
             start = i;
             depth = 0;
             continue;
@@ -261,7 +326,10 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     }
     r.open_pnl = open_pnl;
     r.open_trades = broker.entries.size();
-    if (n == 0) return r;
+    if (n == 0) {
+        undefined_when_infinite(r);
+        return r;
+    }
 
     const std::span<const double> equity(broker.equity.data(), n);
 
@@ -286,17 +354,17 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     if (cap > 0 && last_equity > 0 && days > 0) r.cagr = (std::pow(last_equity / cap, 365.0 / days) - 1.0) * 100.0;
     r.return_on_capital = net / cap * 100.0;
 
-    const EpisodeStats falls = equity_drawdown_runup(equity, true);
+    const EpisodeStats falls = equity_drawdown_runup(equity, true, cap);
     r.max_drawdown = falls.largest;
     r.avg_drawdown = falls.mean_depth;
     r.avg_drawdown_bars = falls.mean_length;
-    const EpisodeStats rises = equity_drawdown_runup(equity, false);
+    const EpisodeStats rises = equity_drawdown_runup(equity, false, cap);
     r.max_runup = rises.largest;
     r.avg_runup = rises.mean_depth;
     r.avg_runup_bars = rises.mean_length;
 
     percent_extremes(equity, cap, r);
-    intrabar_extremes(broker, cap, r);
+    intrabar_extremes(broker, equity, cap, r);
 
     r.return_of_max_drawdown = r.max_drawdown > 0 ? net / r.max_drawdown : kNaN;
 
@@ -307,7 +375,7 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     for (std::size_t i = 0; i < positions; ++i) {
         const double pos = broker.position[i];
         const double m = pos > 0 ? broker.props.margin_long : broker.props.margin_short;
-        const double used = std::abs(pos) * bars[i].close * m / 100.0;
+        const double used = std::abs(pos) * std::abs(bars[i].close) * m / 100.0;
         if (used > 0) {
             margin_sum += used;
             ++margin_bars;
@@ -330,6 +398,7 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     r.account_size_required = (std::isnan(cap) ? margin_max : std::min(cap, margin_max)) + r.max_drawdown_intrabar;
     r.return_on_account_size = r.account_size_required > 0 ? net / r.account_size_required * 100.0 : 0.0;
     r.net_profit_pct_of_largest_loss = r.all.largest_loss < 0 ? net / std::abs(r.all.largest_loss) * 100.0 : kNaN;
+    undefined_when_infinite(r);
     return r;
 }
 

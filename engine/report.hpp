@@ -85,7 +85,9 @@ struct EpisodeStats {
     double mean_depth = 0;   // mean depth of the recorded episodes
     double mean_length = 0;  // mean length in values
 };
-EpisodeStats equity_drawdown_runup(std::span<const double> equity, bool falls);
+// A move the sums' rounding explains (`money_slack` of the capital or the
+// reference) is none: it neither opens nor deepens an episode.
+EpisodeStats equity_drawdown_runup(std::span<const double> equity, bool falls, double capital = 0.0);
 
 // The JSON form: fields in order as keys, counts as integers, non-finite
 // numbers as null, a negative zero as -0.0.

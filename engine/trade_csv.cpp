@@ -1,6 +1,7 @@
 // Trade-list CSV text and export.
 #include "engine/trade_csv.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "engine/csv_cell.hpp"
 #include "engine/strategy_run.hpp"
@@ -12,7 +13,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace orv::engine {
@@ -116,35 +116,14 @@ std::string export_trade_list(const StrategyRun& run, std::string_view zone, con
 std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name,
                              std::string_view text) {
     namespace fs = std::filesystem;
-    const fs::path folder = workspace / "exports";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return "Couldn't save: " + ec.message();
-
-    const fs::path target = folder / fs::path(std::string(file_name));
+    const fs::path target = workspace / "exports" / fs::path(std::string(file_name));
     // Written beside the target and renamed over it, so a failed write never
-    // leaves a half-written trade list behind.
-    fs::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) return "Couldn't save: " + std::string(std::strerror(errno));
-        file.write(text.data(), std::streamsize(text.size()));
-        file.flush();
-        if (!file) {
-            const std::string reason = std::strerror(errno);
-            file.close();
-            fs::remove(temporary, ec);
-            return "Couldn't save: " + reason;
-        }
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        const std::string reason = ec.message();
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return "Couldn't save: " + reason;
-    }
+    // leaves a half-written file behind; the "exports" folder and the file
+    // are the program's own, never a link.
+    base::WriteOptions options;
+    options.temp_name = target.filename().string() + ".partial";
+    if (auto written = base::write_own_file(workspace, target, text, options); !written)
+        return "Couldn't save: " + written.error();
     return "Saved to " + target.string();
 }
 

@@ -1,13 +1,12 @@
 #include "pine/folder_libraries.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "core/scripts_tree.hpp"
 #include "pine/parser.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace orv::pine {
@@ -34,14 +33,12 @@ std::vector<PineLibrarySource> list_pine_libraries(const std::filesystem::path& 
     for (const std::string& rel : core::list_scripts_tree(folder).files) {
         if (!rel.ends_with(".pine")) continue;
         // Read as a chart script is: never through a link (it may lead outside
-        // the folder), and only a plain file (a pipe named like a script would never end).
-        std::error_code ec;
-        if (!core::script_path_inside(folder, rel) || !std::filesystem::is_regular_file(folder / rel, ec)) continue;
-        std::ifstream in(folder / rel, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string source = std::move(text).str();
+        // the folder), only a plain file (a pipe named like a script would
+        // never end, and is never waited on) and no larger than a script can be.
+        if (!core::script_path_inside(folder, rel)) continue;
+        auto read = base::read_regular_file(folder / rel, core::kScriptFileMaxBytes);
+        if (!read) continue;
+        std::string source = std::move(*read);
         if (!base::is_valid_utf8(source)) continue;
         if (auto title = pine_library_title(source)) out.push_back({std::move(*title), std::move(source)});
     }

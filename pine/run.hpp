@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_time.hpp"
 #include "pine/program.hpp"
 #include "pine/frame.hpp"
 #include "pine/symbol_context.hpp"
@@ -29,8 +30,9 @@ namespace orv::pine {
 // Limits that protect the program from runaway scripts.
 constexpr std::uint64_t kLoopLimit = 5'000'000;  // loop passes per bar, all loops together
 constexpr std::uint32_t kCallDepthLimit = 400;   // nested user-function calls
-// Wall time of a full calculation (every bar up to the last), and afterwards
-// of any one bar, so that no script can freeze the window.
+// Time a full calculation (every bar up to the last), and afterwards any one
+// bar, may spend on its thread (base::RunTime), so that no script can freeze
+// the window.
 constexpr std::int64_t kCalcTimeLimitMs = 5'000;
 // What a calculation over that limit ends with: "The script took longer than 5 seconds to calculate."
 std::string calc_time_limit_text(std::int64_t limit_ms);
@@ -159,16 +161,14 @@ public:
     std::uint64_t loop_iterations = 0;  // this bar
     std::uint64_t loop_check_at = 0;    // the next pass count at which the loops check their limits
     std::int64_t time_limit_ms = kCalcTimeLimitMs;
-    std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
-    std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
-    std::uint64_t steps_seen = 0;       // steps since the last timed one
-    std::uint64_t sample_every = 16;    // while catching up, one step in this many is timed
-    std::int64_t step_estimate_ns = 0;  // what the last timed step took, standing for the steps of its period
-    bool clock_read = false;            // this step's loops or built-ins read the clock
-    bool caught_up = false;             // the full calculation has reached the last bar
-    std::uint32_t depth = 0;            // nested user-function calls
-    std::string fault;                  // the error text of a stop in flight
-    std::uint32_t bg_color = 0;         // this bar's background and bar colours
+    std::int64_t step_started_ns = 0;  // the run clock at the start of this step; 0 when not read
+    std::uint64_t steps_seen = 0;      // steps since the last timed one
+    std::uint64_t sample_every = 16;   // while catching up, the clock is read at one step in this many
+    bool clock_read = false;           // this step's loops or built-ins read the clock
+    bool caught_up = false;            // the full calculation has reached the last bar
+    std::uint32_t depth = 0;           // nested user-function calls
+    std::string fault;                 // the error text of a stop in flight
+    std::uint32_t bg_color = 0;        // this bar's background and bar colours
     std::uint32_t bar_color = 0;
     // The newest bar's fields by bar field code, made once per bar rather
     // than on every read; time_close (code 10) is worked out when read.
@@ -240,6 +240,9 @@ public:
     // The slots besides the values that the program's statements may set
     // (series::slots bits), found once when the runtime is made.
     std::uint8_t may_set = series::slots::kEvery;
+    // The time the calculation spent, up to its last reading (a copy counts
+    // from its own first one).
+    base::RunTime run_time;
 
     PineRuntime() = default;
     PineRuntime(const PineRuntime& o);
@@ -277,7 +280,7 @@ public:
         fault = std::move(text);
         return Flow::Error;
     }
-    // Whether the calculation has used up its wall time.
+    // Whether the calculation has used up its time.
     bool over_time();
     std::string time_limit_text() const;
 };

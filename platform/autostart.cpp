@@ -1,10 +1,9 @@
 #include "platform/autostart.hpp"
 
-#include <cstdlib>
-#include <fstream>
-#include <system_error>
+#include "base/regular_file.hpp"
 
-#include <unistd.h>
+#include <cstdlib>
+#include <system_error>
 
 namespace orv::platform {
 
@@ -70,33 +69,14 @@ std::filesystem::path autostart_folder() {
 std::expected<void, std::string> set_alerts_autostart(const std::filesystem::path& folder, bool wanted,
                                                       const std::vector<std::string>& argv) {
     if (folder.empty()) return std::unexpected(std::string("there is no home folder to keep the start-up entry in"));
+    // The desktop's start-up folder is taken as the user has it (a link there
+    // is theirs); the entry itself is never written or removed through a link.
     const std::filesystem::path file = folder / kAlertsAutostartName;
-    std::error_code ec;
-    if (!wanted) {
-        std::filesystem::remove(file, ec);
-        if (ec) return std::unexpected(ec.message());
-        return {};
-    }
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(ec.message());
-    const std::filesystem::path temp =
-        folder / (std::string(kAlertsAutostartName) + ".tmp" + std::to_string(::getpid()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << alerts_autostart_entry(argv);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return std::unexpected("couldn't write " + file.string());
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return std::unexpected(ec.message());
-    }
-    return {};
+    if (!wanted) return base::remove_own_file(folder, file);
+    base::WriteOptions options;
+    options.temp_name = std::string(kAlertsAutostartName) + ".tmp";
+    options.make_root = true;
+    return base::write_own_file(folder, file, alerts_autostart_entry(argv), options);
 }
 
 }  // namespace orv::platform

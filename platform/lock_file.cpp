@@ -17,9 +17,14 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
 std::expected<LockFile, std::error_code> LockFile::open(const std::filesystem::path& path) {
+    return open(path.parent_path(), path);
+}
+
+std::expected<LockFile, std::error_code> LockFile::open(const std::filesystem::path& root,
+                                                        const std::filesystem::path& path) {
     // The folder may be one another user can write: what a lock's holder
     // writes into it (a record, a length) must land in a file of its own.
-    auto fd = base::open_own_file(path, O_WRONLY | O_CREAT, 0644);
+    auto fd = base::open_own_file(root, path, O_WRONLY | O_CREAT, 0644);
     if (!fd) return std::unexpected(fd.error());
     return LockFile(*fd);
 }

@@ -17,8 +17,12 @@ namespace orv::platform {
 class LockFile {
 public:
     // Opens `path` for writing, creating it when missing and never truncating
-    // it; refuses a link, a pipe, a folder or another user's file in its place.
+    // it; refuses a link, a pipe, a folder or another user's file in its place
+    // (base::open_own_file). The lock's folder is taken as its caller set it
+    // (the workspace folder); the second form holds every folder below `root`.
     static std::expected<LockFile, std::error_code> open(const std::filesystem::path& path);
+    static std::expected<LockFile, std::error_code> open(const std::filesystem::path& root,
+                                                         const std::filesystem::path& path);
 
     LockFile(LockFile&& other) noexcept;
     LockFile& operator=(LockFile&& other) noexcept;

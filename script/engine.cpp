@@ -1,6 +1,8 @@
 #include "script/engine.hpp"
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -48,10 +50,26 @@ std::size_t error_line_from_message(std::string_view text, std::string_view chun
     return 0;
 }
 
-std::uint64_t script_clock_now() {
-    static const auto base = std::chrono::steady_clock::now();
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - base).count());
+void Deadline::arm(std::uint64_t budget_ns, base::RunTime* run, std::uint64_t run_budget_ns) {
+    own_.restart(own_.now());
+    budget_ns_ = budget_ns;
+    run_ = run;
+    run_budget_ns_ = run_budget_ns;
+    armed_ = true;
+}
+
+bool Deadline::passed_by(std::uint64_t grace_ns) {
+    if (!armed_) return false;
+    const auto limit = [grace_ns](std::uint64_t budget) {
+        const std::uint64_t sum = budget > UINT64_MAX - grace_ns ? UINT64_MAX : budget + grace_ns;
+        return std::int64_t(std::min<std::uint64_t>(sum, INT64_MAX));
+    };
+    const std::int64_t now = own_.now();
+    own_.reach(now);
+    if (own_.over(limit(budget_ns_))) return true;
+    if (!run_) return false;
+    run_->reach(now);
+    return run_->over(limit(run_budget_ns_));
 }
 
 namespace {

@@ -3,13 +3,13 @@
 // the script, the error every operation may return and the limits both share.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/run_time.hpp"
 #include "script/value.hpp"
 
 namespace orv::script {
@@ -58,16 +58,13 @@ std::size_t error_line_from_message(std::string_view text, std::string_view chun
 inline constexpr std::size_t kEngineMemoryLimit = 268'435'456;
 inline constexpr std::uint64_t kBarBudgetNs = 1'000'000'000;
 inline constexpr std::uint64_t kLoadBudgetNs = 5'000'000'000;
-// The wall time of a whole calculation (every bar up to the last), and
-// afterwards of any one bar: Pine's limit (`pine::kCalcTimeLimitMs`), said in
-// Pine's words, so that no script of any language keeps a worker for long.
+// The time a whole calculation (every bar up to the last), and afterwards
+// any one bar, may spend on its thread: Pine's limit (`pine::kCalcTimeLimitMs`),
+// said in Pine's words, so that no script of any language keeps a worker for long.
 inline constexpr std::uint64_t kRunBudgetNs = 5'000'000'000;
 inline constexpr std::string_view kTooMuchMemory = "The script used too much memory.";
 inline constexpr std::string_view kTooLong =
     "The script took too long on one bar (over a second). Look for a loop that never ends.";
-
-// Nanoseconds on the monotonic script clock since a process-wide base instant.
-std::uint64_t script_clock_now();
 
 // The budgets sessions arm; tests and the fuzzer shorten them so limit
 // checks stay fast.
@@ -80,21 +77,38 @@ struct EngineBudgets {
 EngineBudgets engine_budgets();
 void set_engine_budgets(EngineBudgets b);
 
-// One deadline, shared by a session and its interrupt check. The largest value
-// means no deadline.
-struct Deadline {
-    std::atomic<std::uint64_t> at{UINT64_MAX};
-    void arm(std::uint64_t budget_ns) { at.store(script_clock_now() + budget_ns, std::memory_order_relaxed); }
-    bool passed() const { return script_clock_now() > at.load(std::memory_order_relaxed); }
+// The time limits of one stretch of script code (a load, a bar, a keep or a
+// restore), counted as the thread's own time (base::RunTime): the stretch's
+// own budget and, while a bar of a calculation runs, the whole calculation's.
+// Checked by the session's interrupt on the thread that runs the code.
+class Deadline {
+public:
+    // From now on: `budget_ns` for the stretch, and `run`'s for the calculation when given.
+    void arm(std::uint64_t budget_ns, base::RunTime* run = nullptr, std::uint64_t run_budget_ns = 0);
+    // No limit until armed again.
+    void disarm() { armed_ = false; }
+    bool passed() { return passed_by(0); }
+    // Whether a budget is spent by more than `grace_ns` past its end.
+    bool passed_by(std::uint64_t grace_ns);
+
+private:
+    bool armed_ = false;
+    base::RunTime own_;
+    std::uint64_t budget_ns_ = 0;
+    base::RunTime* run_ = nullptr;
+    std::uint64_t run_budget_ns_ = 0;
 };
 
 // One running script session; used by one thread at a time.
 class ScriptEngine {
 public:
     virtual ~ScriptEngine() = default;
-    // The next runs may take at most this long, when that is less than the
-    // per-bar budget: what is left of the whole run's.
-    void limit_bars_to(std::uint64_t ns) { bar_limit_ns_ = ns; }
+    // The bars run next count their time in `run` too, which may spend at
+    // most `budget_ns` (null: no calculation's limit).
+    void time_bars_in(base::RunTime* run, std::uint64_t budget_ns) {
+        run_ = run;
+        run_budget_ns_ = budget_ns;
+    }
     virtual ScriptResult<void> run_bar(const ScriptBar& bar) = 0;
     virtual ScriptResult<ScriptValue> get_state() = 0;
     virtual ScriptResult<void> set_state(const ScriptValue& value) = 0;
@@ -106,14 +120,12 @@ public:
     virtual ScriptResult<void> restore_committed() = 0;
 
 protected:
-    // The budget a run of script code arms.
-    std::uint64_t bar_budget() const {
-        const std::uint64_t bar = engine_budgets().bar_ns;
-        return bar < bar_limit_ns_ ? bar : bar_limit_ns_;
-    }
+    // A bar's limits: its own budget and its calculation's.
+    void arm_bar(Deadline& d) const { d.arm(engine_budgets().bar_ns, run_, run_budget_ns_); }
 
 private:
-    std::uint64_t bar_limit_ns_ = UINT64_MAX;
+    base::RunTime* run_ = nullptr;
+    std::uint64_t run_budget_ns_ = 0;
 };
 
 class EngineMaker {

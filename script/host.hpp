@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "base/run_time.hpp"
 #include "base/script_memory.hpp"
 #include "core/timeframe.hpp"
 #include "engine/broker.hpp"
@@ -108,7 +109,7 @@ struct HostState {
     bool collecting_plots = false;  // the check run: plot() declares plots
     // The time the whole calculation spent so far (`kRunBudgetNs`); once it
     // reached the last bars, each later bar's alone.
-    std::uint64_t run_spent_ns = 0;
+    base::RunTime run_time;
     bool run_caught_up = false;
 };
 

@@ -1,6 +1,8 @@
 #include "script/runner.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/props.hpp"
 #include "pine/run.hpp"
@@ -254,18 +256,21 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
     // A whole calculation shares one budget, as a Pine script's does; once it
     // reached the last bars, each later bar has the whole of it.
     const std::uint64_t run_budget = engine_budgets().run_ns;
+    const auto run_limit = std::int64_t(std::min<std::uint64_t>(run_budget, INT64_MAX));
     if (s.bar_index == 0) s.run_caught_up = false;
-    if (s.bar_index == 0 || s.run_caught_up) s.run_spent_ns = 0;
-    slot.engine->limit_bars_to(run_budget > s.run_spent_ns ? run_budget - s.run_spent_ns : 0);
-    const std::uint64_t started = script_clock_now();
+    // The calculation's time runs from its first bar's start (a bar's own
+    // once it reached the last bars), the host's work between its bars included.
+    if (s.bar_index == 0 || s.run_caught_up) s.run_time.restart(s.run_time.now());
+    slot.engine->time_bars_in(&s.run_time, run_budget);
     auto r = slot.engine->run_bar(b);
-    s.run_spent_ns += script_clock_now() - started;
+    slot.engine->time_bars_in(nullptr, 0);
+    s.run_time.reach(s.run_time.now());
     if (s.bar_index + 2 >= s.bar_count) s.run_caught_up = true;
     {
         auto lock = cell.lock();
         cell.phase() = PhaseIdle{};
     }
-    if (s.run_spent_ns >= run_budget && (r || r.error().message.find(kTooLong) != std::string::npos))
+    if (s.run_time.over(run_limit) && (r || r.error().message.find(kTooLong) != std::string::npos))
         return std::unexpected(ScriptError{pine::calc_time_limit_text(std::int64_t(run_budget / 1'000'000)), 0});
     if (!r) return r;
     auto st = slot.engine->get_state();

@@ -162,8 +162,7 @@ std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const C
 
 bool chat_store_ready(const AgentContext& cx) {
     auto& ps = cx.panel;
-    if (!ps.files)
-        ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(cx.workspace.dir), stored_agent_accounts(cx));
+    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(cx.workspace.dir, stored_agent_accounts(cx));
     if (!ps.files->loaded()) {
         auto loaded = ps.files->take_loaded();
         if (!loaded) return false;

@@ -3,6 +3,8 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/chart/media/file_dialog.hpp"
 #include "base/clock.hpp"
+#include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "platform/clipboard_image.hpp"
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 
 namespace orv::app {
 
@@ -61,42 +62,27 @@ void start_files_pick(AgentPanelState& ps, FilesChooser chooser, void (*repaint)
     }).detach();
 }
 
-std::expected<std::string, std::string> save_pasted_image(std::string_view png, const fs::path& folder) {
+std::expected<std::string, std::string> save_pasted_image(std::string_view png, const fs::path& root,
+                                                          const fs::path& folder) {
     static std::atomic<unsigned> counter{0};
-    std::error_code ec;
-    fs::create_directories(folder, ec);
     const std::string name =
         "pasted-" + std::to_string(base::system_clock().now_ms()) + "-" + std::to_string(++counter) + ".png";
     const fs::path file = folder / name;
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(png.data(), std::streamsize(png.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return std::unexpected(std::string(kPastedImageNotSaved));
-        }
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
+    base::WriteOptions options;
+    options.temp_name = name + ".tmp";
+    options.replace = false;
+    if (auto written = base::write_own_file(root, file, png, options); !written) {
+        base::write_log_line("AGENT",
+                             "a pasted picture couldn't be saved as " + file.string() + ": " + written.error());
         return std::unexpected(std::string(kPastedImageNotSaved));
     }
     return file.string();
 }
 
-fs::path pasted_images_folder() {
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec || tmp.empty()) tmp = "/tmp";
-    return tmp / "orvantis-pasted";
-}
+fs::path pasted_images_folder(const fs::path& workspace) { return workspace / "claude" / "attachments"; }
 
-ClipboardImageJob desktop_clipboard_image(fs::path folder) {
-    return [folder = std::move(folder)]() -> std::expected<std::string, std::string> {
+ClipboardImageJob desktop_clipboard_image(fs::path root, fs::path folder) {
+    return [root = std::move(root), folder = std::move(folder)]() -> std::expected<std::string, std::string> {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         auto png =
             platform::read_clipboard_png(platform::clipboard_image_helpers(wayland && *wayland), kPastedImageMaxBytes);
@@ -109,7 +95,7 @@ ClipboardImageJob desktop_clipboard_image(fs::path folder) {
             }
             return std::unexpected(std::string(kNoClipboardImage));
         }
-        return save_pasted_image(*png, folder);
+        return save_pasted_image(*png, root, folder);
     };
 }
 

@@ -44,14 +44,18 @@ FilesChooser desktop_files_chooser();
 // Starts the dialog unless one is open; its answer arrives in `ps.files_rx`.
 void start_files_pick(AgentPanelState& ps, FilesChooser chooser, void (*repaint)());
 
-// Reads the clipboard's picture and saves it in `folder`; the file's path or a
-// sentence for the user.
+// Reads the clipboard's picture and saves it in `folder` inside `root`; the
+// file's path or a sentence for the user.
 using ClipboardImageJob = std::function<std::expected<std::string, std::string>()>;
-ClipboardImageJob desktop_clipboard_image(std::filesystem::path folder);
-// Where pasted pictures are kept until they are sent: a folder in the system's temporary folder.
-std::filesystem::path pasted_images_folder();
-// Saves PNG bytes as a new file in `folder` (through a temporary name).
-std::expected<std::string, std::string> save_pasted_image(std::string_view png, const std::filesystem::path& folder);
+ClipboardImageJob desktop_clipboard_image(std::filesystem::path root, std::filesystem::path folder);
+// Where pasted pictures are kept: the "attachments" folder in the workspace's
+// "claude" folder (a folder of the user's own, where no other user can put a
+// link or a folder of theirs first, as one can in the system's temporary folder).
+std::filesystem::path pasted_images_folder(const std::filesystem::path& workspace);
+// Saves PNG bytes as a new file in `folder`, a folder inside `root`
+// (base::write_own_file: never through a link, never over a file there).
+std::expected<std::string, std::string> save_pasted_image(std::string_view png, const std::filesystem::path& root,
+                                                          const std::filesystem::path& folder);
 // Starts the clipboard job unless one runs; its answer arrives in `ps.clipboard_rx`.
 void start_clipboard_image(AgentPanelState& ps, ClipboardImageJob job, void (*repaint)());
 

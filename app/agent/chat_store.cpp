@@ -16,7 +16,6 @@
 #include "data/json.hpp"
 
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 
 namespace orv::app {
@@ -480,9 +479,10 @@ fs::path chat_store_file(const fs::path& workspace) { return chat_store_doc::cha
 std::string chat_store_text(const ChatStoreDoc& doc) { return chat_store_doc::store_text(doc); }
 base::Result<ChatStoreDoc> read_chat_store_text(std::string_view bytes) { return chat_store_doc::read_store(bytes); }
 
-ChatStoreLoad load_chat_store(const fs::path& file) {
+ChatStoreLoad load_chat_store(const fs::path& workspace) {
     ChatStoreLoad out;
-    auto read = base::read_regular_file(file, kChatStoreMaxBytes);
+    const fs::path file = chat_store_file(workspace);
+    auto read = base::read_own_file(workspace, file, kChatStoreMaxBytes);
     std::optional<std::string> bytes;
     std::string error;
     if (read) {
@@ -498,16 +498,16 @@ ChatStoreLoad load_chat_store(const fs::path& file) {
         if (read.error().kind == base::FileReadError::Kind::Missing) return out;
         error = read.error().text;
     }
-    // Keep what did not read where no save goes, under the first free name.
+    // Keep what did not read where no save goes, under the first free name
+    // (whatever stood there is moved whole, a link as a link).
     fs::path aside = file;
     aside.replace_filename(base::set_aside_key(file.filename().string()));
     std::error_code ec;
     for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) && n < 1000; ++n)
         aside.replace_filename(base::set_aside_key(file.filename().string()) + "-" + std::to_string(n));
-    fs::rename(file, aside, ec);
-    if (ec) {
+    if (auto moved = base::move_own_file(workspace, file, aside.filename().string()); !moved) {
         base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})",
-                                                           file.string(), error, ec.message()));
+                                                           file.string(), error, moved.error()));
         out.notice = "Your saved chats couldn't be read (" + error + "). They stay in " + file.string() +
                      " and new chats are not saved until it is moved away.";
         out.writable = false;
@@ -519,24 +519,12 @@ ChatStoreLoad load_chat_store(const fs::path& file) {
     return out;
 }
 
-base::Result<void> write_chat_store(const fs::path& file, std::string_view text) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return base::fail("couldn't create " + tmp.string());
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return base::fail("couldn't write " + tmp.string());
-        }
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) return base::fail("couldn't replace " + file.string() + ": " + ec.message());
+base::Result<void> write_chat_store(const fs::path& workspace, std::string_view text) {
+    base::WriteOptions options;
+    options.temp_name = "chats.json.tmp";
+    const fs::path file = chat_store_file(workspace);
+    if (auto written = base::write_own_file(workspace, file, text, options); !written)
+        return base::fail("couldn't save " + file.string() + ": " + written.error());
     return {};
 }
 
@@ -553,46 +541,47 @@ struct ChatStoreFiles::Shared {
     base::NamedThread thread;
 };
 
-ChatStoreFiles::ChatStoreFiles(fs::path file, std::map<agent::AgentKind, std::string> accounts, agent::EnvLookup env)
-    : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
-    shared_->thread = base::NamedThread(
-        "chat-store", [s = shared_.get(), file = file_, accounts = std::move(accounts), env = std::move(env)] {
-            for (const auto& [kind, folder] : accounts) agent::set_agent_config_dir(kind, folder);
-            auto load = load_chat_store(file);
-            load.agent_models = agent_default_models(env);
-            std::unique_lock lock(s->m);
-            s->writable = load.writable;
-            s->loaded = std::move(load);
-            s->load_done = true;
+ChatStoreFiles::ChatStoreFiles(fs::path workspace, std::map<agent::AgentKind, std::string> accounts,
+                               agent::EnvLookup env)
+    : file_(chat_store_file(workspace)), shared_(std::make_shared<Shared>()) {
+    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), workspace = std::move(workspace),
+                                                       accounts = std::move(accounts), env = std::move(env)] {
+        for (const auto& [kind, folder] : accounts) agent::set_agent_config_dir(kind, folder);
+        auto load = load_chat_store(workspace);
+        load.agent_models = agent_default_models(env);
+        std::unique_lock lock(s->m);
+        s->writable = load.writable;
+        s->loaded = std::move(load);
+        s->load_done = true;
+        s->cv.notify_all();
+        auto retry = kChatStoreFirstRetry;
+        for (;;) {
+            s->cv.wait(lock, [&] { return s->stop || s->pending; });
+            if (!s->pending) return;
+            ChatStoreDoc doc = std::move(*s->pending);
+            s->pending.reset();
+            if (!s->writable) continue;
+            s->writing = true;
+            lock.unlock();
+            auto written = write_chat_store(workspace, chat_store_text(doc));
+            if (!written)
+                base::write_log_line(kChatStoreLogTag, "The chats couldn't be saved: " + written.error().message);
+            lock.lock();
+            s->writing = false;
             s->cv.notify_all();
-            auto retry = kChatStoreFirstRetry;
-            for (;;) {
-                s->cv.wait(lock, [&] { return s->stop || s->pending; });
-                if (!s->pending) return;
-                ChatStoreDoc doc = std::move(*s->pending);
-                s->pending.reset();
-                if (!s->writable) continue;
-                s->writing = true;
-                lock.unlock();
-                auto written = write_chat_store(file, chat_store_text(doc));
-                if (!written)
-                    base::write_log_line(kChatStoreLogTag, "The chats couldn't be saved: " + written.error().message);
-                lock.lock();
-                s->writing = false;
-                s->cv.notify_all();
-                if (written) {
-                    retry = kChatStoreFirstRetry;
-                    continue;
-                }
-                // Tried again later, unless a newer document comes first.
-                s->failed = true;
-                if (!s->pending) s->pending = std::move(doc);
-                if (s->stop) return;
-                s->cv.wait_for(lock, retry, [&] { return s->stop; });
-                retry = std::min(retry * 2, kChatStoreLastRetry);
-                if (s->stop) return;
+            if (written) {
+                retry = kChatStoreFirstRetry;
+                continue;
             }
-        });
+            // Tried again later, unless a newer document comes first.
+            s->failed = true;
+            if (!s->pending) s->pending = std::move(doc);
+            if (s->stop) return;
+            s->cv.wait_for(lock, retry, [&] { return s->stop; });
+            retry = std::min(retry * 2, kChatStoreLastRetry);
+            if (s->stop) return;
+        }
+    });
 }
 
 ChatStoreFiles::~ChatStoreFiles() {

@@ -52,12 +52,15 @@ struct ChatStoreLoad {
     // The model each agent program names in its own settings; never stored.
     std::map<agent::AgentKind, std::string> agent_models;
 };
-// Reads the file; a file that does not read is moved aside (chats.json.bad,
-// then .bad-2, ...) so that no save replaces it, logged, and named in `notice`.
-ChatStoreLoad load_chat_store(const std::filesystem::path& file);
+// Reads the workspace's chat store (base::read_own_file: the "claude" folder
+// and the file are the program's own, never a link); a file that does not
+// read is moved aside (chats.json.bad, then .bad-2, ...) so that no save
+// replaces it, logged, and named in `notice`.
+ChatStoreLoad load_chat_store(const std::filesystem::path& workspace);
 
-// Writes `text` to `file` through a temporary file beside it and a rename.
-base::Result<void> write_chat_store(const std::filesystem::path& file, std::string_view text);
+// Writes `text` as the workspace's chat store, through "chats.json.tmp" (or
+// another free name) beside it and a rename (base::write_own_file).
+base::Result<void> write_chat_store(const std::filesystem::path& workspace, std::string_view text);
 
 // Loads the store off the interface thread and writes it there: the latest
 // document handed over wins, a failed write is logged and reported back so
@@ -67,7 +70,7 @@ public:
     // `accounts`: the configuration folder the user chose for an agent (the
     // workspace setting), put in effect before the agents' own settings are
     // read with the store; `env` finds those settings.
-    explicit ChatStoreFiles(std::filesystem::path file, std::map<agent::AgentKind, std::string> accounts = {},
+    explicit ChatStoreFiles(std::filesystem::path workspace, std::map<agent::AgentKind, std::string> accounts = {},
                             agent::EnvLookup env = agent::process_environment());
     ~ChatStoreFiles();  // finishes the write under way and the one waiting
     ChatStoreFiles(const ChatStoreFiles&) = delete;

@@ -18,6 +18,7 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/text.hpp"
+#include "core/workspace.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -275,7 +276,8 @@ void agent_composer_view(const AgentContext& cx, PanelEnv& env, Rect frame, Agen
     if (focused && paste_keys) {
         const char* clip = ImGui::GetClipboardText();
         if (!clip || !*clip) {
-            start_clipboard_image(ps, desktop_clipboard_image(pasted_images_folder()), &wake_window);
+            start_clipboard_image(ps, desktop_clipboard_image(cx.workspace.dir, pasted_images_folder(cx.workspace.dir)),
+                                  &wake_window);
         } else if (auto files = pasted_files_on_disk(clip)) {
             add_attachments(book.composer.attachments, std::move(*files));
             ImGui::SetClipboardText("");  // the field's own paste then adds nothing

@@ -210,14 +210,20 @@ void load_alerts(const AlertsContext& cx) {
     }
     cx.alerts.runtime =
         engine::load_alert_runtime(cx.workspace, core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
-    if (!headless()) engine::start_alert_delivery(cx.alerts.runtime, engine::system_delivery_setup());
+    if (!headless()) {
+        engine::DeliverySetup setup = engine::system_delivery_setup();
+        setup.told = &wake_window;  // a delivery's outcome shows in the log at once
+        engine::start_alert_delivery(cx.alerts.runtime, std::move(setup));
+    }
     cx.alerts.loaded = true;
     tell_unreadable_alerts(cx.notes, cx.alerts.runtime.unreadable);
 }
 
-void finish_alert_delivery(AlertsState& alerts) {
+void finish_alert_delivery(AlertsState& alerts, core::Workspace& workspace) {
     // As long as the window gives its other workers: a close is not held up for a slow host.
     (void)engine::finish_delivery(alerts.runtime, engine::kDeliveryFinishLimit);
+    // How each went is stored before the background process may load the log.
+    (void)engine::take_delivery_reports(alerts.runtime, workspace);
 }
 
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {
@@ -329,6 +335,7 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         if (!cx.alerts.loaded) return;
     }
     engine::AlertRuntime& rt = cx.alerts.runtime;
+    if (engine::take_delivery_reports(rt, cx.workspace)) frame.ui.request_repaint();
     rt.watch_problems.clear();
     if (rt.alerts.empty()) return;
     const Chart& chart = cx.chart;

@@ -70,8 +70,9 @@ std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::Al
 
 void load_alerts(const AlertsContext& cx);
 // Ends the alert delivery as the window goes: what is queued gets a few
-// seconds to go out, then what is left is cancelled and logged.
-void finish_alert_delivery(AlertsState& alerts);
+// seconds to go out, then what is left is cancelled and logged; how each
+// went is stored with its firing.
+void finish_alert_delivery(AlertsState& alerts, core::Workspace& workspace);
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace);
 // A plot or script alert's study id and inputs taken from the chart study it
 // names by its saved key (alert_chart_study); false and no change when the

@@ -170,12 +170,50 @@ AlertListActions alerts_sidebar_panel(const engine::AlertRuntime& rt, PanelEnv& 
     return actions;
 }
 
+namespace {
+
+// "Webhook to hooks.example refused: its words".
+std::string delivery_line(const engine::DeliveryOutcome& d) {
+    std::string channel = d.channel;
+    if (!channel.empty() && channel[0] >= 'a' && channel[0] <= 'z') channel[0] = char(channel[0] - 'a' + 'A');
+    switch (d.state) {
+        case engine::DeliveryState::Sending: return channel + ": sending\u2026";
+        case engine::DeliveryState::Delivered: return channel + ": delivered";
+        case engine::DeliveryState::Refused:
+            return channel + " refused" + (d.words.empty() ? std::string() : ": " + d.words);
+        case engine::DeliveryState::NotMade:
+            return channel + " not made" + (d.words.empty() ? std::string() : ": " + d.words);
+    }
+    return channel;
+}
+
+}  // namespace
+
+DeliveryText alert_delivery_text(const engine::Fired& f) {
+    DeliveryText out;
+    std::size_t failed = 0;
+    bool sending = false;
+    for (const engine::DeliveryOutcome& d : f.deliveries) {
+        out.lines += (out.lines.empty() ? "" : "\n") + delivery_line(d);
+        const bool bad = d.state == engine::DeliveryState::Refused || d.state == engine::DeliveryState::NotMade;
+        if (bad && failed++ == 0) out.text = delivery_line(d);
+        sending = sending || d.state == engine::DeliveryState::Sending;
+    }
+    if (failed > 1) out.text += fmt::format(" (and {} more)", failed - 1);
+    out.failed = failed != 0;
+    if (failed == 0 && !f.deliveries.empty()) out.text = std::string(sending ? kDeliverySending : kDelivered);
+    return out;
+}
+
 void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end,
                      const std::deque<engine::Fired>& rows) {
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     float width = 0.0f;
     for (const AlertLogColumn& c : kAlertLogColumns) width += c.width;
+    // The last column, the delivery's, takes what is left of the width in view.
+    const float delivery_width =
+        std::clamp(area.max.x - (area.min.x + width - kAlertLogColumns[4].width), 0.0f, kAlertLogColumns[4].width);
     width = std::max(width, area.width());
     for (std::size_t i = first; i < end && i < rows.size(); ++i) {
         const engine::Fired& f = rows[i];
@@ -184,11 +222,17 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
         const Response r = interact(row, widget_id("log-row", int(i)), Sense::Hover);
         if (r.hovered) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 4.0f);
         const std::string time = f.time == 0 ? std::string() : event_time_text(f.time, "%Y-%m-%d %H:%M:%S");
-        const std::string_view cells[] = {time, f.name, core::symbol_ticker(f.symbol), f.message};
-        const int colours[] = {kWeakText, kStrongText, kStrongText, kWeakText};
+        const DeliveryText delivery = alert_delivery_text(f);
+        if (!delivery.lines.empty()) hover_text(r, delivery.lines);
+        // A refusal's words can run long: the cell shows what fits, the hover every line whole.
+        const std::string delivery_cell =
+            ellipsize_text(PainterTextMeasure(painter, kLogFont), delivery_width - 16.0f, delivery.text);
+        const std::string_view cells[] = {time, f.name, core::symbol_ticker(f.symbol), f.message, delivery_cell};
+        const int colours[] = {kWeakText, kStrongText, kStrongText, kWeakText, delivery.failed ? kDown : kWeakText};
         float x = row.min.x;
         for (std::size_t c = 0; c < std::size(kAlertLogColumns); ++c) {
-            const Rect cell{{x, row.min.y}, {x + kAlertLogColumns[c].width, row.max.y}};
+            const float w = c + 1 == std::size(kAlertLogColumns) ? delivery_width : kAlertLogColumns[c].width;
+            const Rect cell{{x, row.min.y}, {x + w, row.max.y}};
             x = cell.max.x;
             painter.push_clip(Rect{cell.min, {cell.max.x - 8.0f, cell.max.y}});
             const Vec2 size = painter.text_size(kLogFont, cells[c]);
@@ -245,8 +289,10 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
         env.painter.text({x + 8.0f, header.center().y - size.y * 0.5f}, kLogHeaderFont, p[kFaintText], title);
         x += c.width;
     }
+    float columns_width = 0.0f;
+    for (const AlertLogColumn& c : kAlertLogColumns) columns_width += c.width;
     env.painter.line({header.min.x, header.max.y - 0.5f},
-                     {std::max(header.min.x + 910.0f, header.max.x), header.max.y - 0.5f}, p[kBorder], 1.0f);
+                     {std::max(header.min.x + columns_width, header.max.x), header.max.y - 0.5f}, p[kBorder], 1.0f);
     const Rect rows{{body.min.x, header.max.y}, body.max};
     const float scroll = scrolled(env, "log-scroll", rows, kAlertLogRow * float(log.size()));
     const std::size_t first = std::size_t(scroll / kAlertLogRow);

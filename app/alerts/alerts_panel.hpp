@@ -63,8 +63,22 @@ struct AlertLogColumn {
     std::string_view title;
     float width;
 };
-inline constexpr AlertLogColumn kAlertLogColumns[] = {{"Time", 150}, {"Alert", 160}, {"Symbol", 120}, {"Message", 480}};
+inline constexpr AlertLogColumn kAlertLogColumns[] = {
+    {"Time", 150}, {"Alert", 160}, {"Symbol", 120}, {"Message", 480}, {"Delivery", 320}};
 inline constexpr float kAlertLogRow = 24.0f;
+
+// How a firing went out, as its row tells it: the first way that failed
+// ("Webhook to hooks.example refused: the server answered with status 500"),
+// else "Sending…" while one is under way, else "Delivered"; and every way on
+// a line of its own, for the hover. Nothing for a firing of no delivery.
+inline constexpr std::string_view kDeliverySending = "Sending\u2026";
+inline constexpr std::string_view kDelivered = "Delivered";
+struct DeliveryText {
+    std::string text;
+    bool failed = false;
+    std::string lines;
+};
+DeliveryText alert_delivery_text(const engine::Fired& f);
 
 // Paints log rows [first, end) from the top of `area`, one 24-point row each;
 // a firing's time reads as every event time does (`event_time_text`).

@@ -110,7 +110,7 @@ bool save_editor_script(const EditorContext& cx) {
         return false;
     }
     if (e.pending_overwrite == doc->path) e.pending_overwrite.reset();
-    if (auto written = write_script_atomically(full, doc->text); !written) {
+    if (auto written = write_script_atomically(folder, full, doc->text); !written) {
         e.status_text = fmt::format("Couldn't save: {}", written.error());
         return false;
     }

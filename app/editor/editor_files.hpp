@@ -21,8 +21,12 @@ struct ReadFailure {
 };
 std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file);
 
-// Writes a temporary file beside the target and renames it over the target.
-std::expected<void, std::string> write_script_atomically(const std::filesystem::path& file, std::string_view text);
+// Writes a temporary file beside the target and renames it over the target,
+// which keeps its permissions: a kept file inside the scripts folder `folder`
+// (base::write_own_file: no folder of the path and not the script itself a
+// link, nothing planted there written through).
+std::expected<void, std::string> write_script_atomically(const std::filesystem::path& folder,
+                                                         const std::filesystem::path& file, std::string_view text);
 
 std::optional<std::filesystem::file_time_type> file_modified_time(const std::filesystem::path& file);
 

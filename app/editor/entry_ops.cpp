@@ -7,6 +7,7 @@
 #include "app/editor/script_paths.hpp"
 #include "app/chart/mod/chart_script.hpp"
 #include "core/scripts_tree.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
@@ -158,17 +159,32 @@ void copy_script_entry(const EditorContext& cx, std::string_view p, std::string_
     const auto lang = editor_lang_of(p);
     if (!lang) return;
     const auto scripts = editor_scripts_folder(cx);
-    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) return;
+    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) {
+        // A link on the way (a folder or the script) leads outside the folder.
+        e.status_text =
+            fmt::format("{}: it is outside the scripts folder.", paste ? "Couldn't paste it" : "Couldn't duplicate it");
+        return;
+    }
     const std::string_view ext = editor_language(*lang).extension;
     const std::string_view name = path_name(p);
     std::string stem(name.ends_with(ext) ? name.substr(0, name.size() - ext.size()) : name);
     const std::string_view folder = paste ? target : path_parent(p);
     if (!paste || folder == path_parent(p)) stem = fmt::format("{} copy", stem);
     const std::string copy = free_script_name(scripts, folder, stem, ext);
-    std::error_code ec;
-    std::filesystem::copy_file(scripts / p, scripts / copy, std::filesystem::copy_options::none, ec);
-    if (ec) {
-        e.status_text = fmt::format("{}: {}", paste ? "Couldn't paste it" : "Couldn't duplicate it", os_error_text(ec));
+    // The copy is made new (never over anything at its name, never through a
+    // link), from the text the editor would show.
+    auto copied = [&]() -> std::expected<void, std::string> {
+        auto text = read_script_text(scripts / p);
+        if (!text) return std::unexpected(text.error().message);
+        base::WriteOptions options;
+        options.replace = false;
+        std::error_code ec;
+        const auto perms = std::filesystem::status(scripts / p, ec).permissions();
+        if (!ec && perms != std::filesystem::perms::unknown) options.mode = static_cast<mode_t>(perms) & 0777;
+        return base::write_own_file(scripts, scripts / copy, *text, options);
+    }();
+    if (!copied) {
+        e.status_text = fmt::format("{}: {}", paste ? "Couldn't paste it" : "Couldn't duplicate it", copied.error());
         return;
     }
     if (!paste) {

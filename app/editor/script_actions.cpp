@@ -165,7 +165,7 @@ void copy_builtin_to_scripts(const EditorContext& cx) {
     std::error_code ec;
     std::filesystem::create_directories(folder / e.current_folder, ec);
     const std::string text = doc->text;
-    if (auto written = write_script_atomically(folder / path, text); !written) {
+    if (auto written = write_script_atomically(folder, folder / path, text); !written) {
         e.status_text = fmt::format("Couldn't copy it: {}", written.error());
         return;
     }
@@ -180,7 +180,7 @@ void create_new_script(const EditorContext& cx, std::uint8_t lang) {
     std::error_code ec;
     std::filesystem::create_directories(folder / e.current_folder, ec);
     const std::string path = free_script_name(folder, e.current_folder, "Untitled", editor_language(lang).extension);
-    if (!write_script_atomically(folder / path, new_script_template(lang))) return;
+    if (!write_script_atomically(folder, folder / path, new_script_template(lang))) return;
     open_script_in_editor(cx, path);
     e.rename = std::pair{path, std::string(path_name(path))};
     e.rename_focus = true;

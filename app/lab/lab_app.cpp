@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "app/arrangement_text.hpp"
@@ -602,27 +601,18 @@ float lab_progress_fraction(std::uint64_t done, std::uint64_t total) {
 bool write_lab_sample(const LabContext& cx) {
     if (!cx.chart_scripts) return false;
     namespace fs = std::filesystem;
-    const fs::path file = cx.chart_scripts->folder / kLabSamplePath;
-    std::error_code ec;
-    if (fs::exists(file, ec)) return true;
-    fs::create_directories(cx.chart_scripts->folder, ec);
-    // Written beside its place and renamed, so a failure leaves no half script.
-    fs::path part = file;
-    part += ".partial";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << kSampleStrategy;
-        if (!out.flush()) {
-            out.close();
-            fs::remove(part, ec);
-            set_lab_status(cx, "Couldn't write the sample strategy.");
-            return false;
-        }
-    }
-    fs::rename(part, file, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        set_lab_status(cx, "Couldn't write the sample strategy.");
+    const fs::path& folder = cx.chart_scripts->folder;
+    const fs::path file = folder / kLabSamplePath;
+    // There already as the user's own file (nothing else at its name counts:
+    // a link, a second name of another file, a folder).
+    if (base::read_own_file(folder, file, core::kScriptFileMaxBytes)) return true;
+    // Written beside its place and renamed, so a failure leaves no half
+    // script; anything else at its name is refused in words.
+    base::WriteOptions options;
+    options.temp_name = file.filename().string() + ".partial";
+    options.make_root = true;  // the scripts folder, made on first use
+    if (auto written = base::write_own_file(folder, file, kSampleStrategy, options); !written) {
+        set_lab_status(cx, "Couldn't write the sample strategy: " + written.error() + ".");
         return false;
     }
     return true;

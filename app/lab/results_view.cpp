@@ -154,11 +154,14 @@ std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r) {
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p) {
     const auto& s = r.summary;
     const Rgba strong = p[kStrongText];
-    return {{lab_money(s.out_net, currency), "Out-of-sample P&L", report_sign_colour(p, s.out_net)},
-            {engine::format_percent(s.efficiency), "Efficiency", strong},
-            {engine::format_percent(s.profitable_windows), "Profitable windows", strong},
-            {fmt::format("{}", s.out_trades), "Trades", strong},
-            {lab_money(s.out_max_drawdown, currency), "Max drawdown", strong}};
+    std::vector<LabTile> tiles{{lab_money(s.out_net, currency), "Out-of-sample P&L", report_sign_colour(p, s.out_net)},
+                               {engine::format_percent(s.efficiency), "Efficiency", strong},
+                               {engine::format_percent(s.profitable_windows), "Profitable windows", strong},
+                               {fmt::format("{}", s.out_trades), "Trades", strong},
+                               {lab_money(s.out_max_drawdown, currency), "Max drawdown", strong}};
+    if (s.failed_windows != 0)
+        tiles.push_back({fmt::format("{} of {}", s.failed_windows, r.windows.size()), kLabFailedWindows, p[kDown]});
+    return tiles;
 }
 
 std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::string_view currency,
@@ -206,7 +209,8 @@ std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_vie
         for (std::size_t k = 0; k < inputs; ++k)
             row.push_back({valued ? engine::lab_value_text((*w.values)[k]) : std::string(kDash), p[kStrongText]});
         row.push_back({lab_money(w.in_sample.net_profit, currency), report_sign_colour(p, w.in_sample.net_profit)});
-        row.push_back({lab_money(w.out_net, currency), report_sign_colour(p, w.out_net)});
+        if (w.failed) row.push_back({std::string(kLabWindowFailed), p[kDown]});
+        else row.push_back({lab_money(w.out_net, currency), report_sign_colour(p, w.out_net)});
         row.push_back({fmt::format("{}", w.out_trades), p[kStrongText]});
         rows.push_back(std::move(row));
     }

@@ -70,6 +70,10 @@ std::vector<LabTile> lab_mc_tiles(const engine::McResults& r, McMethod method, s
 // words. None when some run went through.
 inline constexpr std::string_view kLabAllRunsFailed = "All {} runs failed: {}";
 std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r);
+// The tile that tells the windows that failed ("2 of 41"), beside the
+// others when any did, and a failed window's out-of-sample figure.
+inline constexpr std::string_view kLabFailedWindows = "Failed windows";
+inline constexpr std::string_view kLabWindowFailed = "Failed";
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p);
 std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::string_view currency,
                                          const ThemePalette& p);

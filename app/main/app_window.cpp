@@ -10,6 +10,7 @@
 #include "app/editor/editor_context.hpp"
 #include "app/format.hpp"
 #include "app/settings/general_settings.hpp"
+#include "app/settings/secret_batch.hpp"
 #include "app/frame.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/layout_ops.hpp"
@@ -34,6 +35,7 @@
 #include "data/http.hpp"
 #include "data/hub.hpp"
 #include "data/provider_secrets.hpp"
+#include "platform/credentials.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
@@ -86,6 +88,10 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     context.fonts.install(workspace.app_settings.font);
     theme = ThemeState::starting_with(workspace.app_settings.theme);
     apply_style(theme.theme);
+    // What a refused save left in the keychain goes back before anything reads the secrets.
+    if (!no_window_extras)
+        if (const auto still = retry_secret_put_backs(platform::system_credential_store(), workspace.dir))
+            post_note(notes, icon::kWarningCircle, kSecretPutBackTitle, *still, std::nullopt, true);
     // The data hub, with the plain provider settings outside demo mode and headless runs.
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
@@ -168,7 +174,7 @@ AppWindow::~AppWindow() {
     // Deliveries still queued get their time to go out, or are logged as not
     // made, never dropped without a word; the delivery thread ends here, not
     // after the App. Before every transfer is stopped, which would end them unlogged.
-    finish_alert_delivery(alerts);
+    finish_alert_delivery(alerts, workspace);
     // Name lookups, connects and replies under way end now rather than at
     // their time limits, whatever the network does; nothing fetches after.
     data::stop_all_transfers();

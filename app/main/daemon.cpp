@@ -51,9 +51,12 @@ bool stop_asked() {
 // Delivery ends before the lock goes, so the window never loads alerts whose
 // firings are still on their way; a delivery that hangs is given up on. Every
 // end gives them the same time, and a signal that came meanwhile is told too.
-void finish(engine::AlertRuntime& rt) {
+// How each delivery went is stored with its firing before the lock goes too:
+// the window reads it from the log.
+void finish(engine::AlertRuntime& rt, core::Workspace& ws) {
     if (!engine::finish_delivery(rt, engine::kDeliveryFinishLimit))
         base::note_action("alerts: deliveries still running at the end were given up");
+    (void)engine::take_delivery_reports(rt, ws);
     (void)stop_asked();
 }
 
@@ -94,7 +97,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     const std::size_t active =
         std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
     if (active == 0 || stop_asked()) {
-        finish(rt);
+        finish(rt, ws);
         return 0;
     }
 
@@ -125,6 +128,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         }
         for (data::HubEvent& e : data::drain_hub_events(hub.events))
             (void)engine::apply_series_event(rt.series, std::move(e));
+        (void)engine::take_delivery_reports(rt, ws);
         std::vector<const engine::Alert*> watched;
         for (const engine::AlertEntry& e : rt.alerts)
             if (e.alert.active) watched.push_back(&e.alert);
@@ -148,7 +152,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         if (!fired.empty())
             (void)core::put_setting(ws, core::setting_key::alerts_fired_away_at, std::to_string(fired.back().time));
     }
-    finish(rt);
+    finish(rt, ws);
     alerts_lock->unlock();  // the window may load alerts from here on
     return 0;
 }

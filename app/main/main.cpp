@@ -23,6 +23,7 @@
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
 #include "data/cache_lock.hpp"
+#include "data/http.hpp"
 #include "platform/process.hpp"
 #include "platform/stop_signals.hpp"
 
@@ -191,6 +192,11 @@ int main(int argc, char** argv) {
     install_panic_log_hook();
     start_stall_watchdog();
     data::set_corruption_hook(&note_cache_corruption);
+    // Certificate authorities trusted besides the system's: the tests' own,
+    // which their loopback servers' certificates come from.
+    if (const char* roots = std::getenv("ORVANTIS_EXTRA_ROOTS");
+        roots && *roots && !data::set_extra_trusted_roots(roots))
+        base::write_log_line("WARN", fmt::format("couldn't read the certificate authorities in {}", roots));
 
     if (options.daemon) {
         int status = run_alert_daemon(folder, options.demo);

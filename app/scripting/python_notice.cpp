@@ -3,16 +3,20 @@
 #include "app/window/desktop.hpp"
 #include "platform/folders.hpp"
 
+#include "base/diag.hpp"
+#include "base/regular_file.hpp"
+
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace orv::app {
 
-PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std::filesystem::path& marker) {
+PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std::filesystem::path& marker,
+                                 const std::filesystem::path& marker_root) {
     PythonWatch w;
     w.folder = folder;
     w.marker = marker;
+    w.marker_root = marker_root.empty() ? marker.parent_path() : marker_root;
     w.python_seen = folder_has_python_scripts(folder);
     return w;
 }
@@ -23,22 +27,24 @@ std::optional<PythonWatch> python_notice_watch_at_start(const std::filesystem::p
     if (config.empty()) return std::nullopt;
     const std::filesystem::path marker = config / "orvantis" / kPythonNoticeMarker;
     std::error_code ec;
-    if (std::filesystem::exists(marker, ec) || ec) return std::nullopt;
-    return watch_scripts_folder(scripts_folder, marker);
+    if (std::filesystem::exists(std::filesystem::symlink_status(marker, ec)) || ec) return std::nullopt;
+    return watch_scripts_folder(scripts_folder, marker, config);
 }
 
 bool python_notice_due(std::optional<PythonWatch>& watch, const std::filesystem::path& current_folder, bool quiet) {
     if (!watch) return false;
     PythonWatch& w = *watch;
     if (w.folder.lexically_normal() != current_folder.lexically_normal()) {
-        watch = watch_scripts_folder(current_folder, w.marker);
+        watch = watch_scripts_folder(current_folder, w.marker, w.marker_root);
         return false;
     }
     if (w.folder_changed->exchange(false) && folder_has_python_scripts(w.folder)) w.python_seen = true;
     if (!w.python_seen || !quiet) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(w.marker.parent_path(), ec);
-    std::ofstream(w.marker).flush();
+    // A marker that can't be kept only means the notice comes once more at the next start.
+    base::WriteOptions options;
+    options.make_root = true;  // the user's config folder, made on first use
+    if (auto kept = base::write_own_file(w.marker_root, w.marker, "", options); !kept)
+        base::write_log_line("PYTHON", "the Python notice's marker couldn't be kept: " + kept.error());
     watch.reset();
     return true;
 }

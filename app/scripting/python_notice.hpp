@@ -11,7 +11,10 @@
 namespace orv::app {
 
 // A watch of the folder, seeing Python scripts at once when some are there.
-PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std::filesystem::path& marker);
+// The marker is a kept file inside `marker_root` (its own folder when none is
+// named).
+PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std::filesystem::path& marker,
+                                 const std::filesystem::path& marker_root = {});
 
 // The watch a window starts with: none once the notice was shown (its marker
 // is in the user's config folder), without a config folder, or in a headless

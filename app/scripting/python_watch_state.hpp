@@ -14,6 +14,7 @@ namespace orv::app {
 struct PythonWatch {
     std::filesystem::path folder;
     std::filesystem::path marker;
+    std::filesystem::path marker_root;  // the folder the marker is kept in from (the user's config folder)
     bool python_seen = false;
     // Raised by the watcher when anything in the folder changes; taken by the frame.
     std::shared_ptr<std::atomic<bool>> folder_changed = std::make_shared<std::atomic<bool>>(false);

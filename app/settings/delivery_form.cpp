@@ -50,11 +50,11 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
                               {key_of::email_to, &to}})
         if (auto w = core::put_setting(ws, key, *value); !w)
             return std::string(kEmailSettingsFailed) + w.error().text();
-    SecretBatch secrets(store);
+    SecretBatch secrets(store, ws.dir);
     if (!password.empty())
         if (auto w = secrets.write(entry::email_smtp_password, password); !w)
-            return std::string(kEmailPasswordFailed) + w.error();
-    if (auto c = tx->commit(); !c) return std::string(kEmailSettingsFailed) + c.error().text();
+            return secrets.refused(std::string(kEmailPasswordFailed) + w.error());
+    if (auto c = tx->commit(); !c) return secrets.refused(std::string(kEmailSettingsFailed) + c.error().text());
     secrets.keep();
     if (!password.empty()) {
         form.password_saved = true;
@@ -85,11 +85,11 @@ std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Work
     if (!tx) return std::string(kTelegramChatFailed) + tx.error().text();
     if (auto w = core::put_setting(ws, core::setting_key::telegram_chat_id, chat); !w)
         return std::string(kTelegramChatFailed) + w.error().text();
-    SecretBatch secrets(store);
+    SecretBatch secrets(store, ws.dir);
     if (!token.empty())
         if (auto w = secrets.write(entry::telegram_bot_token, token); !w)
-            return std::string(kTelegramTokenFailed) + w.error();
-    if (auto c = tx->commit(); !c) return std::string(kTelegramChatFailed) + c.error().text();
+            return secrets.refused(std::string(kTelegramTokenFailed) + w.error());
+    if (auto c = tx->commit(); !c) return secrets.refused(std::string(kTelegramChatFailed) + c.error().text());
     secrets.keep();
     if (!token.empty()) token_stored();
     return std::nullopt;

@@ -116,14 +116,15 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
         if (auto w = core::put_setting(ws, key, value); !w)
             return std::unexpected(std::string(kSettingsFailed) + w.error().text());
 
-    SecretBatch batch(store);
+    SecretBatch batch(store, ws.dir);
     for (std::size_t i = 0; i < secrets.size(); ++i) {
         if (auto w = batch.write(secrets[i].first, secrets[i].second); !w) {
-            if (i == 0 && pair_first) return std::unexpected(std::string(kTastytradeKeychain));
-            return std::unexpected(core::keychain_save_error_text(w.error()));
+            if (i == 0 && pair_first) return std::unexpected(batch.refused(std::string(kTastytradeKeychain)));
+            return std::unexpected(batch.refused(core::keychain_save_error_text(w.error())));
         }
     }
-    if (auto c = tx->commit(); !c) return std::unexpected(std::string(kSettingsFailed) + c.error().text());
+    if (auto c = tx->commit(); !c)
+        return std::unexpected(batch.refused(std::string(kSettingsFailed) + c.error().text()));
     batch.keep();
     ++ws.revision;
 

@@ -33,7 +33,8 @@ std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, 
     std::filesystem::path path = folder / name;
     const std::string stem = std::filesystem::path(name).stem().string();
     std::error_code ec;
-    for (int n = 2; std::filesystem::exists(path, ec) && n < 10'000; ++n)
+    // Anything at a name takes it, a link that leads nowhere too.
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && n < 10'000; ++n)
         path = folder / (stem + "_" + std::to_string(n) + ".png");
     return path;
 }
@@ -73,12 +74,11 @@ namespace {
 
 void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
     const std::filesystem::path folder = snapshots_folder(cx.own_folder, cx.workspace);
+    // The folder the user chose is taken as it stands; the workspace's
+    // "snapshots" folder is the program's own and held from the workspace.
+    const std::filesystem::path root = cx.own_folder ? *cx.own_folder : cx.workspace.dir;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", ec.message(), std::nullopt, true);
-        return;
-    }
+    std::filesystem::create_directories(root, ec);  // the folder the user named is made on first use
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -86,7 +86,7 @@ void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
     const std::filesystem::path path =
         unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
     const std::string name = path.filename().string();
-    if (auto written = write_png_file(path, image); !written) {
+    if (auto written = write_png_file(root, path, image); !written) {
         post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);
         return;
     }

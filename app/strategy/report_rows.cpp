@@ -211,15 +211,10 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
     tiles.push_back({"Total P&L", engine::format_money_with_suffix(all.net_profit, suffix),
                      engine::format_percent(all.net_profit / rep.initial_capital * 100.0),
                      report_sign_colour(palette, all.net_profit)});
-    // The deeper of the two falls: the trades' walk sees the worst points
-    // inside trades but not a fall from a peak of open profit, which the
-    // equity curve and its drawdown strip below show; the tile never reads
-    // less than the strip's deepest bar.
-    const bool curve_deeper = rep.max_drawdown > rep.max_drawdown_intrabar;
-    tiles.push_back(
-        {"Max drawdown",
-         engine::format_money_with_suffix(curve_deeper ? rep.max_drawdown : rep.max_drawdown_intrabar, suffix),
-         engine::format_percent(curve_deeper ? rep.max_drawdown_pct : rep.max_drawdown_intrabar_pct), strong});
+    // The fall inside the bars, which the report never makes less than the
+    // fall at the closes that the drawdown strip below shows.
+    tiles.push_back({"Max drawdown", engine::format_money_with_suffix(rep.max_drawdown_intrabar, suffix),
+                     engine::format_percent(rep.max_drawdown_intrabar_pct), strong});
     tiles.push_back({"Total trades", fmt::format("{}", all.total_trades), {}, strong});
     tiles.push_back({"Profitable trades", engine::format_percent(all.percent_profitable),
                      fmt::format("{}/{}", all.winners, all.total_trades), strong});

@@ -58,6 +58,7 @@ void start_send_loop(SendSession& s, const std::filesystem::path& data_dir, cons
         wake_window();
     };
     args.outgoing = core::outgoing_transfer_path(data_dir);
+    args.root = data_dir;
     args.code = s.code;
     args.device_name = device_name;
     args.port = port;
@@ -207,6 +208,7 @@ void start_receive_session(ReceiveState& r, const std::filesystem::path& data_di
     args.code = r.code;
     args.device_name = device_name;
     args.incoming = core::incoming_transfer_path(data_dir);
+    args.root = data_dir;
     if (address) args.target = tr::TypedAddress{*address};
     else args.target = tr::Discover{port};
     args.cancel = cancel;

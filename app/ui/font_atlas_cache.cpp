@@ -201,7 +201,8 @@ std::uint64_t atlas_cache_key(const ImFontAtlas& atlas) {
 
 bool read_atlas_cache(ImFontAtlas& atlas, const std::filesystem::path& file, std::uint64_t key) {
     if (file.empty() || atlas.ConfigData.Size == 0) return false;
-    const auto bytes = base::read_regular_file(file, kMaxAtlasCacheBytes);
+    // Kept in the workspace folder itself.
+    const auto bytes = base::read_own_file(file.parent_path(), file, kMaxAtlasCacheBytes);
     if (!bytes) return false;
     KeptAtlas kept;
     if (!parse_atlas_cache(*bytes, key, kept) || kept.fonts.size() != std::size_t(atlas.Fonts.Size)) return false;
@@ -283,7 +284,8 @@ void write_atlas_cache(const ImFontAtlas& atlas, const std::filesystem::path& fi
     sum.bytes(w.out.data(), w.out.size());
     w.put(sum.h);
 
-    base::replace_file(file, w.out);
+    // A cache: one that can't be kept is baked again at the next start.
+    (void)base::write_own_file(file.parent_path(), file, w.out);
 }
 
 }  // namespace orv::app

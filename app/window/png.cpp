@@ -4,10 +4,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include <cstdio>
-#include <fstream>
+#include "base/regular_file.hpp"
+
 #include <mutex>
-#include <system_error>
+#include <string_view>
 
 namespace orv::app {
 
@@ -30,31 +30,12 @@ std::vector<std::uint8_t> encode_png(const RgbaImage& image, PngEffort effort) {
     return out;
 }
 
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image,
-                                                PngEffort effort) {
+std::expected<void, std::string> write_png_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                const RgbaImage& image, PngEffort effort) {
     const std::vector<std::uint8_t> bytes = encode_png(image, effort);
     if (bytes.empty()) return std::unexpected(std::string("the picture is empty"));
-    std::filesystem::path temp = path;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return std::unexpected("couldn't create " + temp.string());
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return std::unexpected("couldn't write " + temp.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return std::unexpected("couldn't write " + path.string() + ": " + ec.message());
-    }
-    return {};
+    return base::write_own_file(root, path,
+                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace orv::app

@@ -24,8 +24,10 @@ enum class PngEffort { Smallest, Quick };
 // The image as PNG bytes; empty for an empty or inconsistent image.
 std::vector<std::uint8_t> encode_png(const RgbaImage& image, PngEffort effort = PngEffort::Smallest);
 
-// Writes beside the target and renames, so a failure leaves no partial file.
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image,
-                                                PngEffort effort = PngEffort::Smallest);
+// Writes the picture as the kept file `path` inside `root`
+// (base::write_own_file): beside the target and renamed, so a failure leaves
+// no partial file and nothing planted there is written through.
+std::expected<void, std::string> write_png_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                const RgbaImage& image, PngEffort effort = PngEffort::Smallest);
 
 }  // namespace orv::app

@@ -64,7 +64,8 @@ std::optional<KeptProgram> parse_program_cache(std::string_view bytes, std::stri
 
 std::optional<KeptProgram> read_program_cache(const std::filesystem::path& file, std::string_view key) {
     if (file.empty()) return std::nullopt;
-    const auto bytes = base::read_regular_file(file, kMaxProgramCacheBytes);
+    // Kept in the workspace folder itself.
+    const auto bytes = base::read_own_file(file.parent_path(), file, kMaxProgramCacheBytes);
     if (!bytes) return std::nullopt;
     return parse_program_cache(*bytes, key);
 }
@@ -73,7 +74,8 @@ void write_program_cache(const std::filesystem::path& file, std::string_view key
     if (file.empty() || program.binary.empty() || program.binary.size() > kMaxBinaryBytes || key.size() > kMaxKeyBytes)
         return;
     const std::string bytes = program_cache_bytes(key, program);
-    base::replace_file(file, bytes);
+    // A cache: one that can't be kept is compiled again at the next start.
+    (void)base::write_own_file(file.parent_path(), file, bytes);
 }
 
 }  // namespace orv::app

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orv::app {
 
 WindowTestHooks WindowTestHooks::from_environment() {
@@ -39,9 +42,11 @@ void add_frame_log_line(const std::string& path, std::string_view what) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - base::process_start());
     // Opened for each line: an idle window draws few, and a reader sees whole lines.
-    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
-        std::fprintf(f, "%lld %.*s\n", static_cast<long long>(ms.count()), int(what.size()), what.data());
-        std::fclose(f);
+    const std::filesystem::path file(path);
+    if (auto fd = base::open_own_file(file.parent_path(), file, O_WRONLY | O_CREAT | O_APPEND)) {
+        const std::string line = fmt::format("{} {}\n", ms.count(), what);
+        (void)!::write(*fd, line.data(), line.size());
+        ::close(*fd);
     }
 }
 
@@ -102,11 +107,16 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
     }
     if (text == written) return;
     // Whole, so that a reader never sees half a list.
-    if (base::replace_file(items, text)) written = std::move(text);
+    const std::filesystem::path file(items);
+    base::WriteOptions quick;
+    quick.sync = false;  // read by a test driver on the same machine, many times a second
+    if (base::write_own_file(file.parent_path(), file, text, quick)) written = std::move(text);
 }
 
 void WindowTestHooks::save_screenshot(const RgbaImage& image) const {
-    if (auto written = write_png_file(screenshot, image, PngEffort::Quick); !written)
+    if (auto written =
+            write_png_file(std::filesystem::path(screenshot).parent_path(), screenshot, image, PngEffort::Quick);
+        !written)
         std::fprintf(stderr, "orvantis: couldn't write %s: %s\n", screenshot.c_str(), written.error().c_str());
 }
 

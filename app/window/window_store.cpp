@@ -22,16 +22,16 @@ void WindowStore::read_file() {
     const auto name = file_.filename().string();
     auto aside = file_;
     aside.replace_filename(base::set_aside_key(name));
-    auto read = base::read_regular_file(file_, kMaxWindowFileBytes);
+    auto read = base::read_own_file(folder(), file_, kMaxWindowFileBytes);
     if (!read) {
         using Kind = base::FileReadError::Kind;
         if (read.error().kind == Kind::Missing) return;
-        // A folder, a pipe or an outsized file where the file belongs is moved
-        // aside whole, so the saves can write the file again.
-        std::error_code ec;
-        const bool movable = read.error().kind != Kind::Failed && !std::filesystem::exists(aside, ec);
-        if (movable) std::filesystem::rename(file_, aside, ec);
-        if (movable && !ec) {
+        // A folder, a pipe, a link, another user's file or an outsized file
+        // where the file belongs is moved aside whole (a link as a link,
+        // never what it points at), so the saves can write the file again.
+        const bool movable = read.error().kind != Kind::Failed;
+        const bool moved = movable && base::move_own_file(folder(), file_, aside.filename().string());
+        if (moved) {
             base::write_log_line(kWindowLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", name,
                                                             read.error().text, aside.filename().string()));
         } else {
@@ -59,9 +59,16 @@ void WindowStore::read_file() {
                                         {});
     values_ = std::move(loaded.value);
     if (!loaded.unreadable) return;
-    // Kept beside the file before the exit save replaces it.
-    const auto kept = base::read_regular_file(aside, kMaxWindowFileBytes);
-    if (!kept || *kept != loaded.unreadable->text) base::replace_file(aside, loaded.unreadable->text);
+    // Kept beside the file before the exit save replaces it: the text read
+    // from the user's own file (never through a link), readable by the user
+    // alone, since the workspace folder may be one others can read.
+    const auto kept = base::read_own_file(folder(), aside, kMaxWindowFileBytes);
+    if (!kept || *kept != loaded.unreadable->text) {
+        base::WriteOptions options;
+        options.mode = 0600;
+        if (auto written = base::write_own_file(folder(), aside, loaded.unreadable->text, options); !written)
+            base::write_log_line(kWindowLogTag, fmt::format("{} couldn't be kept aside: {}", name, written.error()));
+    }
     base::log_unreadable(kWindowLogTag, name, *loaded.unreadable);
 }
 
@@ -69,11 +76,18 @@ WindowStore::WindowStore(std::filesystem::path file) : file_(std::move(file)) {
     read_file();
     auto [tx, rx] = base::make_channel<std::string>();
     to_writer_ = std::move(tx);
-    writer_ = base::NamedThread("window-store", [rx = std::move(rx), file = file_]() mutable {
+    writer_ = base::NamedThread("window-store", [rx = std::move(rx), root = folder(), file = file_]() mutable {
+        std::string told;
         while (auto text = rx.recv()) {
             // Only the newest snapshot matters.
             for (auto& newer : rx.drain()) text = std::move(newer);
-            base::replace_file(file, *text);
+            auto written = base::write_own_file(root, file, *text);
+            // Said once while the reason stays the same: the window saves often.
+            const std::string why = written ? std::string() : written.error();
+            if (!why.empty() && why != told)
+                base::write_log_line(kWindowLogTag,
+                                     fmt::format("{} couldn't be saved: {}", file.filename().string(), why));
+            told = why;
         }
     });
 }

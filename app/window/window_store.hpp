@@ -36,6 +36,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    // The file lies in the workspace folder itself, the root it is kept in.
+    std::filesystem::path folder() const { return file_.parent_path(); }
     using Values = std::map<std::string, std::string, std::less<>>;
     void read_file();
 

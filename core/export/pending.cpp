@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,117 +96,59 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-// Opens (creating when missing) each folder of `pieces` below `root_fd`
-// without following a link: a link planted in the scripts folder must not
-// lead a write outside it.
-int open_folder_chain(int root_fd, const std::vector<std::string>& pieces) {
-    int fd = ::dup(root_fd);
-    for (const std::string& p : pieces) {
-        if (fd < 0) return -1;
-        int next = ::openat(fd, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(fd, p.c_str(), 0755) != 0 && errno != EEXIST) {
-                ::close(fd);
-                return -1;
-            }
-            next = ::openat(fd, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        ::close(fd);
-        fd = next;
-    }
-    return fd;
-}
-
-// Writes one script through its temporary file; false when it cannot be saved.
-bool write_script(int root_fd, const ImportedScript& script) {
+// Writes one script through its temporary file; false when it cannot be
+// saved. The scripts folder is the root: a link planted in it (in place of a
+// folder or of the script) never leads a write outside it. Replacing, a link
+// at the script's name goes first (the link itself, never what it points at);
+// merging, it is refused.
+bool write_script(const fs::path& scripts_folder, const ImportedScript& script, bool replace) {
     if (!script_name_savable(script.name)) return false;
     std::vector<std::string> pieces;
     for (std::string_view piece : script_name_pieces(script.name))
         if (piece != ".") pieces.emplace_back(piece);
     if (pieces.empty()) return false;
-    const std::string file = pieces.back();
-    pieces.pop_back();
-    const std::string temp = fs::path(file).replace_extension("import-part").string();
-    int dir = open_folder_chain(root_fd, pieces);
-    if (dir < 0) return false;
-    bool ok = false;
-    int out = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out >= 0) {
-        std::size_t done = 0;
-        ok = true;
-        while (done < script.content.size()) {
-            ssize_t n = ::write(out, script.content.data() + done, script.content.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        ok = ::close(out) == 0 && ok;
-        // A rename replaces a link of the target's name itself, never what it points to.
-        ok = ok && ::renameat(dir, temp.c_str(), dir, file.c_str()) == 0;
-        if (!ok) ::unlinkat(dir, temp.c_str(), 0);
-    }
-    ::close(dir);
-    return ok;
+    fs::path file = scripts_folder;
+    for (const std::string& p : pieces) file /= p;
+    base::WriteOptions options;
+    options.temp_name = fs::path(pieces.back()).replace_extension("import-part").string();
+    std::error_code ec;
+    if (replace && fs::is_symlink(fs::symlink_status(file, ec)) && !base::remove_own_file(scripts_folder, file))
+        return false;
+    return bool(base::write_own_file(scripts_folder, file, script.content, options));
 }
 
-// `bytes` as the whole of `file`, opened as a file of the user's own (a
-// link, a pipe or another user's file planted in the staging folder is refused).
-StorageResult<void> write_own_file(const fs::path& file, std::string_view bytes) {
-    auto fd = base::open_own_file(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!fd) return std::unexpected(StorageError::io(fd.error().value(), fd.error().message()));
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(*fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += std::size_t(n);
-    }
-    const int err = errno;
-    if (::close(*fd) != 0 && ok) return std::unexpected(io_error(errno));
-    if (!ok) return std::unexpected(io_error(err ? err : EIO));
-    return {};
-}
+StorageError own_file_error(const std::string& why) { return StorageError::message("Couldn't save: " + why); }
 
-StorageResult<void> copy_into_own_file(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return std::unexpected(io_error(errno ? errno : EIO));
-    auto fd = base::open_own_file(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!fd) return std::unexpected(StorageError::io(fd.error().value(), fd.error().message()));
+// A copy of the archive the user chose, made new in the staging folder.
+StorageResult<void> copy_into_own_file(const fs::path& data_folder, const fs::path& from, const fs::path& to) {
+    // The chosen file, never waited on: a pipe put in its place since it was read is refused.
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return std::unexpected(io_error(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    struct stat st {};
+    if (::fstat(in, &st) != 0) return std::unexpected(io_error(errno));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(StorageError::message("Couldn't read the file: it is not a regular file"));
+    auto out = base::OwnFileWrite::begin(data_folder, to);
+    if (!out) return std::unexpected(own_file_error(out.error()));
     std::vector<char> buf(1 << 16);
-    bool ok = true;
-    int err = 0;
-    while (ok && in) {
-        in.read(buf.data(), std::streamsize(buf.size()));
-        const std::size_t got = std::size_t(in.gcount());
-        for (std::size_t done = 0; ok && done < got;) {
-            const ssize_t n = ::write(*fd, buf.data() + done, got - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                err = errno ? errno : EIO;
-            } else {
-                done += std::size_t(n);
-            }
-        }
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(io_error(errno));
+        if (n == 0) break;
+        if (auto w = out->write(std::string_view(buf.data(), std::size_t(n))); !w)
+            return std::unexpected(own_file_error(w.error()));
     }
-    if (!in.eof()) ok = false;
-    if (::close(*fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::error_code ec;
-        fs::remove(to, ec);
-        return std::unexpected(io_error(err ? err : EIO));
-    }
+    if (auto done = out->commit(); !done) return std::unexpected(own_file_error(done.error()));
     return {};
 }
 
 StorageResult<Staged> read_staged(const fs::path& data_folder) {
-    auto bytes = base::read_regular_file(pending_import_path(data_folder), 1 << 20);
+    auto bytes = base::read_own_file(data_folder, pending_import_path(data_folder), 1 << 20);
     if (!bytes) return std::unexpected(StorageError::message(bytes.error().text));
     base::json::Reader r(*bytes);
     Staged s;
@@ -349,12 +290,9 @@ StorageResult<std::vector<std::string>> restore_scripts(const fs::path& scripts_
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
     if (replace)
         for (const std::string& rel : list_script_files(scripts_folder)) fs::remove(scripts_folder / rel, ec);
-    int root = ::open(scripts_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return std::unexpected(io_error(errno));
     std::vector<std::string> failed;
     for (const auto& s : scripts)
-        if (!write_script(root, s)) failed.push_back(s.name);
-    ::close(root);
+        if (!write_script(scripts_folder, s, replace)) failed.push_back(s.name);
     return failed;
 }
 
@@ -369,14 +307,19 @@ StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& ar
     if (!fs::equivalent(archive, target, ec)) {
         // Whatever stands at the name goes first (a link itself, never what it
         // points at); the copy is then made new, never written through a link.
-        fs::remove(target, ec);
-        if (auto copied = copy_into_own_file(archive, target); !copied) return copied;
+        if (auto removed = base::remove_own_file(data_folder, target); !removed)
+            return std::unexpected(own_file_error(removed.error()));
+        if (auto copied = copy_into_own_file(data_folder, archive, target); !copied) return copied;
     }
     Staged staged{choice.items, choice.replace ? ImportMode::Replace : ImportMode::Merge, backup->string(),
                   choice.delivery};
-    const fs::path part = staging(data_folder) / "pending.part";
-    if (auto written = write_own_file(part, write_staged(staged)); !written) return written;
-    return move_into_place(part, pending_import_path(data_folder));
+    base::WriteOptions options;
+    options.temp_name = "pending.part";
+    if (auto written =
+            base::write_own_file(data_folder, pending_import_path(data_folder), write_staged(staged), options);
+        !written)
+        return std::unexpected(own_file_error(written.error()));
+    return {};
 }
 
 void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader) {

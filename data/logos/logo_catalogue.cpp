@@ -1,12 +1,12 @@
 #include "data/logos/logo_catalogue.hpp"
 
+#include "base/regular_file.hpp"
 #include "data/http.hpp"
+#include "data/logos/logo_cache.hpp"
 
 #include "data/json.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace orv::data {
 namespace {
@@ -36,23 +36,18 @@ std::vector<std::string> catalogue_slugs_from_listing(std::string_view json) {
 SlugSet fetch_logo_catalogue(const std::filesystem::path& folder, const HttpAgent& agent,
                              std::string_view listing_base) {
     const std::filesystem::path file = folder / kCatalogueFile;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) <= kMaxListingBytes && !ec) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!text.empty()) {
-            SlugSet set;
-            std::size_t start = 0;
-            while (start <= text.size()) {
-                std::size_t end = text.find('\n', start);
-                if (end == std::string::npos) end = text.size();
-                std::string_view line(text.data() + start, end - start);
-                if (line.ends_with('\r')) line.remove_suffix(1);
-                if (!line.empty()) set.emplace(line);
-                start = end + 1;
-            }
-            return set;
+    if (auto text = base::read_own_file(logo_folder_root(folder), file, kMaxListingBytes); text && !text->empty()) {
+        SlugSet set;
+        std::size_t start = 0;
+        while (start <= text->size()) {
+            std::size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            std::string_view line(text->data() + start, end - start);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (!line.empty()) set.emplace(line);
+            start = end + 1;
         }
+        return set;
     }
     HttpRequest request;
     request.url = std::string(listing_base) + "/v1/package/npm/" + std::string(kBrandPackage) + "/flat";
@@ -67,15 +62,7 @@ SlugSet fetch_logo_catalogue(const std::filesystem::path& folder, const HttpAgen
         joined += s;
     }
     // Written whole; a failed write only means the next start asks again.
-    std::filesystem::path temp = file;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << joined;
-        out.close();
-        if (out) std::filesystem::rename(temp, file, ec);
-        else std::filesystem::remove(temp, ec);
-    }
+    (void)base::write_own_file(logo_folder_root(folder), file, joined);
     return SlugSet(slugs.begin(), slugs.end());
 }
 

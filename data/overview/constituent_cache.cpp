@@ -1,5 +1,6 @@
 #include "data/overview/constituent_cache.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "data/overview/feeds.hpp"
 #include "data/overview/overview_files.hpp"
@@ -20,7 +21,7 @@ std::vector<Constituent> cached_constituents(const std::filesystem::path& data_f
                                              ConstituentReader reader, const HttpAgent& agent, std::int64_t now_ms) {
     const auto path = overview_folder(data_folder) / std::string(cache_name);
     std::optional<std::vector<Constituent>> stale;
-    if (auto text = read_overview_file(path, kFeedBodyLimit)) {
+    if (auto text = base::read_own_file(data_folder, path, kFeedBodyLimit)) {
         auto list = reader(*text);
         if (list.size() >= kEnoughConstituents) {
             const auto age = file_age_ms(path, now_ms);
@@ -33,7 +34,7 @@ std::vector<Constituent> cached_constituents(const std::filesystem::path& data_f
         if (!body) continue;
         auto list = reader(*body);
         if (list.size() < kEnoughConstituents) continue;
-        (void)replace_file_text(path, *body);  // a copy that can't be kept costs a download next time
+        (void)base::write_own_file(data_folder, path, *body);  // a copy that can't be kept costs a download next time
         return list;
     }
     if (stale) return std::move(*stale);

@@ -1,6 +1,8 @@
-// The overview's files in the data folder's "overview" folder: whole-file
-// replacement through a temporary file, so two jobs writing at once or a
-// failed write never leave half a file, and the age of a file.
+// The overview's files in the data folder's "overview" folder, and the age of
+// a file. They are kept files of the data folder (base::read_own_file and
+// base::write_own_file): replaced whole, so two jobs writing at once or a
+// failed write never leave half a file, and never read or written through a
+// link in place of the folder or a file.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +14,7 @@
 namespace orv::data {
 
 std::filesystem::path overview_folder(const std::filesystem::path& data_folder);
-// Writes a temporary file beside `file` and renames it over `file`; false,
-// and `file` untouched, on any failure.
-bool replace_file_text(const std::filesystem::path& file, std::string_view text);
 // Milliseconds since the last write; nothing when unknown or in the future.
 std::optional<std::int64_t> file_age_ms(const std::filesystem::path& file, std::int64_t now_ms);
-// The whole file when it is a regular file of at most `max_bytes`.
-std::optional<std::string> read_overview_file(const std::filesystem::path& file, std::size_t max_bytes);
 
 }  // namespace orv::data

@@ -1,5 +1,6 @@
 #include "data/overview/stock_overview.hpp"
 
+#include "base/regular_file.hpp"
 #include "data/overview/overview_files.hpp"
 #include "data/overview/period_returns.hpp"
 #include "data/overview/yahoo_quotes.hpp"
@@ -41,7 +42,7 @@ SharesCache load_shares_cache(const std::filesystem::path& data_folder, Overview
     SharesCache out;
     const auto path = shares_cache_path(data_folder, market);
     out.age_ms = file_age_ms(path, now_ms);
-    const auto text = read_overview_file(path, kSharesFileLimit);
+    const auto text = base::read_own_file(data_folder, path, kSharesFileLimit);
     if (!text) return out;
     auto parsed = parse_reply_json(*text);
     if (!parsed || !parsed->is_object()) return out;
@@ -55,8 +56,8 @@ void save_shares_cache(const std::filesystem::path& data_folder, OverviewMarket 
     json doc = json::object();
     for (const auto& [symbol, count] : shares)
         if (std::isfinite(count)) doc[symbol] = count;
-    (void)replace_file_text(shares_cache_path(data_folder, market),
-                            doc.dump(-1, ' ', false, json::error_handler_t::replace));
+    (void)base::write_own_file(data_folder, shares_cache_path(data_folder, market),
+                               doc.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 std::vector<std::string> symbols_missing_from(const std::vector<std::string>& symbols,

@@ -3,6 +3,7 @@
 #include "core/export/file_digest.hpp"
 
 #include "base/channel.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/spake2.hpp"
@@ -271,7 +272,10 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     // the file is hashed here, while the chunks' sealing starts, to have the
     // first blocks ready when the header has gone, and a file whose size
     // changed meanwhile is not sent.
-    Fd file(::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // A kept file: never a link, a pipe or a file another user put in its place.
+    auto opened =
+        base::open_own_file(args.root.empty() ? args.outgoing.parent_path() : args.root, args.outgoing, O_RDONLY);
+    Fd file(opened ? *opened : -1);
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ConnectionResult::Dropped;
     (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -693,17 +697,10 @@ private:
     std::thread flusher_;
 };
 
-ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const std::filesystem::path& part,
-                                  std::uint64_t size, const std::string& sha,
-                                  const std::function<void(ReceiveEvent)>& post) {
-    std::error_code ec;
-    std::filesystem::create_directories(part.parent_path(), ec);
-    if (ec) return other("Couldn't save the file: " + ec.message());
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return other("Couldn't save the file: " + std::string(std::strerror(errno)));
-    Fd file(fd);
+ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, base::OwnFileWrite& file, std::uint64_t size,
+                                  const std::string& sha, const std::function<void(ReceiveEvent)>& post) {
     auto save_failed = [](int e) { return other("Couldn't save the file: " + std::string(std::strerror(e))); };
-    ChunkSink sink(file.fd, key, conn);
+    ChunkSink sink(file.fd(), key, conn);
     std::uint64_t received = 0;
     auto last_progress = Clock::now();
     while (received < size) {
@@ -731,7 +728,6 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     const std::string digest = sink.finish();
     if (sink.damaged()) return failure(ReceiveError::Dropped);
     if (int e = sink.write_error()) return save_failed(e);
-    if (::fsync(file.fd) != 0) return save_failed(errno);
     if (digest != sha) return failure(ReceiveError::Dropped);
     return Received{};
 }
@@ -772,20 +768,19 @@ ReceiveResult receive_export(const Ipv4Endpoint& to, const ReceiveSessionArgs& a
     args.post(std::move(receiving));
     conn->enter_data_phase();
 
-    auto part = args.incoming;
-    part.replace_extension("part");
-    auto body = receive_export_body(*conn, peer, part, meta->size, meta->sha256, args.post);
-    if (!std::holds_alternative<Received>(body)) {
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
-        return body;
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, args.incoming, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        return other("Couldn't save the file: " + ec.message());
-    }
+    // A kept file of the workspace (the staging folder may be one others can
+    // write): made new beside its place, readable by the user alone, renamed
+    // there once whole; a failure leaves nothing.
+    base::WriteOptions options;
+    options.mode = 0600;
+    options.temp_name = std::filesystem::path(args.incoming).replace_extension("part").filename().string();
+    const auto root = args.root.empty() ? args.incoming.parent_path() : args.root;
+    options.make_root = args.root.empty();  // the folder named for the file, made on first use
+    auto file = base::OwnFileWrite::begin(root, args.incoming, options);
+    if (!file) return other("Couldn't save the file: " + file.error());
+    auto body = receive_export_body(*conn, peer, *file, meta->size, meta->sha256, args.post);
+    if (!std::holds_alternative<Received>(body)) return body;
+    if (auto kept = file->commit(); !kept) return other("Couldn't save the file: " + kept.error());
     static constexpr std::uint8_t ok[] = {'o', 'k'};
     (void)write_frame(*conn, seal_frame(seal, ok));
     auto received = receive_event(ReceiveEvent::Kind::Received);

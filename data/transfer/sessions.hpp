@@ -39,6 +39,7 @@ struct SendEvent {
 struct SendSessionArgs {
     std::function<void(SendEvent)> post;
     std::filesystem::path outgoing;
+    std::filesystem::path root;  // the folder `outgoing` is kept inside (the workspace); empty: its own folder
     std::string code;
     std::string device_name;
     std::uint16_t port = kTransferPort;
@@ -83,6 +84,7 @@ struct ReceiveSessionArgs {
     std::string code;
     std::string device_name;
     std::filesystem::path incoming;
+    std::filesystem::path root;  // the folder `incoming` is kept inside (the workspace); empty: its own folder
     ReceiveTarget target;
     CancelFlag cancel;
     // Where FIND probes go; loopback, broadcast and the adapters' broadcast

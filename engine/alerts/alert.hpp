@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace orv::engine {
 
@@ -96,6 +97,17 @@ struct Alert {
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 
+// How one way a firing goes out (a desktop notification, a webhook, Telegram,
+// an e-mail) went: still under way, delivered, refused by the place it went
+// to (with its words), or not made (with why).
+enum class DeliveryState : std::uint8_t { Sending, Delivered, Refused, NotMade };
+struct DeliveryOutcome {
+    std::string channel;  // as the log names it: "webhook to hooks.example", "telegram", ...
+    DeliveryState state = DeliveryState::Sending;
+    std::string words{};
+    friend bool operator==(const DeliveryOutcome&, const DeliveryOutcome&) = default;
+};
+
 // One firing, as the alert log keeps it.
 struct Fired {
     std::int64_t alert_id = 0;
@@ -103,7 +115,18 @@ struct Fired {
     std::string symbol;
     std::int64_t time = 0;
     std::string message;
-    friend bool operator==(const Fired&, const Fired&) = default;
+    // Each way it went out, in delivery order; none for a firing of no
+    // delivery (and every firing logged before outcomes were kept).
+    std::vector<DeliveryOutcome> deliveries{};
+    // Not part of the document: its row of the alert log (0: not logged),
+    // and the firing's number in this process (0: fired in another), by
+    // which its delivery's outcomes find it.
+    std::int64_t log_id = 0;
+    std::uint64_t firing = 0;
+    friend bool operator==(const Fired& a, const Fired& b) {
+        return a.alert_id == b.alert_id && a.name == b.name && a.symbol == b.symbol && a.time == b.time &&
+               a.message == b.message && a.deliveries == b.deliveries;
+    }
 };
 
 using AlertPair = std::pair<double, double>;  // watched value, level

@@ -31,12 +31,31 @@ struct DeliveryStop {
     struct Outstanding {
         std::string line;
         bool under_way = false;
+        // Whose outcome it is: the firing and the way it goes out.
+        std::uint64_t firing = 0;
+        std::int64_t log_id = 0;
+        std::string channel;
     };
     std::map<std::uint64_t, Outstanding> outstanding;  // under m, by ticket
     std::uint64_t next_ticket = 1;                     // under m
     bool abandoned = false;                            // under m: the list went to the log with what was left
+    // Where each way's outcome is told, and who is woken for it (set before the worker starts).
+    std::optional<base::Sender<DeliveryReport>> reports;
+    std::function<void()> told;
 
     bool stopped() const { return stopping.load(std::memory_order_acquire); }
+    // How one way of a firing went, to its runtime.
+    void report(std::uint64_t firing, std::int64_t log_id, std::string channel, DeliveryState state,
+                std::string words = {}) const {
+        if (!reports || firing == 0) return;
+        if (reports->send(
+                DeliveryReport{firing, log_id, DeliveryOutcome{std::move(channel), state, std::move(words)}}) &&
+            told)
+            told();
+    }
+    void report(const DeliveryJob& job, std::string_view channel, DeliveryState state, std::string words = {}) const {
+        report(job.firing, job.log_id, std::string(channel), state, std::move(words));
+    }
     // `target` names the place as the failure notes do: a host, never a path, token or password.
     static std::string line_of(const DeliveryJob& job, std::string_view target) {
         return job.alert_id != 0 ? fmt::format("alert {} (\"{}\"): {}", job.alert_id, job.title, target)
@@ -46,7 +65,8 @@ struct DeliveryStop {
     std::uint64_t queued(const DeliveryJob& job, std::string_view target) {
         std::lock_guard lock(m);
         const std::uint64_t ticket = next_ticket++;
-        outstanding.emplace(ticket, Outstanding{line_of(job, target)});
+        outstanding.emplace(ticket,
+                            Outstanding{line_of(job, target), false, job.firing, job.log_id, std::string(target)});
         return ticket;
     }
     void started(std::uint64_t ticket) {
@@ -63,24 +83,32 @@ struct DeliveryStop {
     // its host, and is listed apart, so that re-sending the list does not
     // send that firing twice.
     void give_up(std::uint64_t ticket, bool sent = false) {
-        std::lock_guard lock(m);
-        auto it = outstanding.find(ticket);
-        if (it == outstanding.end()) return;
-        if (sent) sent_unanswered.push_back(it->second.line + " (sent; no reply before the stop)");
-        else
-            not_delivered.push_back(it->second.under_way ? it->second.line + " (cancelled while under way)"
-                                                         : std::move(it->second.line));
-        outstanding.erase(it);
+        Outstanding o;
+        {
+            std::lock_guard lock(m);
+            auto it = outstanding.find(ticket);
+            if (it == outstanding.end()) return;
+            o = std::move(it->second);
+            outstanding.erase(it);
+            if (sent) sent_unanswered.push_back(o.line + " (sent; no reply before the stop)");
+            else not_delivered.push_back(o.under_way ? o.line + " (cancelled while under way)" : o.line);
+        }
+        report(o.firing, o.log_id, std::move(o.channel), DeliveryState::NotMade,
+               std::string(sent ? kDeliverySentUnanswered : kDeliveryStopped));
     }
     void give_up(const DeliveryJob& job, std::string_view target) {
-        std::lock_guard lock(m);
-        not_delivered.push_back(line_of(job, target));
+        {
+            std::lock_guard lock(m);
+            not_delivered.push_back(line_of(job, target));
+        }
+        report(job, target, DeliveryState::NotMade, std::string(kDeliveryStopped));
     }
     // One log entry for the deliveries given up since the last one. With
     // `abandon` the steps still outstanding (a worker that did not let go)
     // are named too, and nothing after is logged.
     void log_given_up(bool abandon = false) {
         std::vector<std::string> lines, sent;
+        std::vector<Outstanding> left;
         {
             std::lock_guard lock(m);
             if (abandoned) return;
@@ -88,11 +116,15 @@ struct DeliveryStop {
             sent.swap(sent_unanswered);
             if (abandon) {
                 abandoned = true;
-                for (auto& [ticket, o] : outstanding)
+                for (auto& [ticket, o] : outstanding) {
                     lines.push_back(o.under_way ? o.line + " (under way, could not be cancelled)" : o.line);
+                    left.push_back(std::move(o));
+                }
                 outstanding.clear();
             }
         }
+        for (Outstanding& o : left)
+            report(o.firing, o.log_id, std::move(o.channel), DeliveryState::NotMade, std::string(kDeliveryStopped));
         if (lines.empty() && sent.empty()) return;
         constexpr std::size_t kListed = 100;
         std::string text;
@@ -198,7 +230,9 @@ struct StepEnv {
 enum class StepEnd : std::uint8_t { Handled, Cancelled, CancelledAfterSending };
 
 // A 2xx status ends a request; everything else is a failure with its text.
-// `sent` tells whether the whole request went out.
+// `sent` tells whether the whole request went out. A refusal is told by its
+// status alone: what a server answers may quote what it was sent, a secret
+// of the address or the token in part among it.
 std::optional<std::string> post(const StepEnv& env, std::string url, std::string content_type, std::string body,
                                 bool& sent) {
     const DeliverySetup& setup = env.setup;
@@ -219,14 +253,28 @@ std::optional<std::string> post(const StepEnv& env, std::string url, std::string
     return std::nullopt;
 }
 
-void notify_step(const DeliveryJob& job, const DeliverySetup& setup) {
+// What a step tells of how it went; none for a job delivered on its own.
+void tell(const StepEnv& env, const DeliveryJob& job, std::string_view channel, DeliveryState state,
+          std::string words = {}) {
+    if (env.stop != nullptr) env.stop->report(job, channel, state, std::move(words));
+}
+
+constexpr std::string_view kNotificationChannel = "desktop notification";
+constexpr std::string_view kTelegramChannel = "telegram";
+
+void notify_step(const DeliveryJob& job, const StepEnv& env) {
+    const DeliverySetup& setup = env.setup;
     if (!job.notify || !setup.notify) return;
     platform::DesktopNotification n{std::string(kNotificationAppName), job.title, job.message, std::nullopt,
                                     std::string(platform::kDesktopEntryName)};
     if (job.sound) n.sound = std::string(kNotificationSound);
-    if (setup.notify(n)) return;
+    if (setup.notify(n)) return tell(env, job, kNotificationChannel, DeliveryState::Delivered);
     n.identity.reset();  // once more under the service's default identity
-    if (auto second = setup.notify(n); !second) base::note_action("desktop notification failed: " + second.error());
+    if (auto second = setup.notify(n); !second) {
+        base::note_action("desktop notification failed: " + second.error());
+        return tell(env, job, kNotificationChannel, DeliveryState::Refused, second.error());
+    }
+    tell(env, job, kNotificationChannel, DeliveryState::Delivered);
 }
 
 // The place a webhook delivery goes to, as notes and the log name it.
@@ -247,12 +295,17 @@ StepEnd webhook_step(const DeliveryJob& job, const StepEnv& env) {
     // Rows brought in by an import never passed the dialog's test: the same
     // rule holds here before anything leaves the machine.
     if (auto problem = webhook_address_problem(address)) {
-        base::note_action(fmt::format("{} failed: {}", target, mask_secret(*problem, address)));
+        const std::string text = mask_secret(*problem, address);
+        base::note_action(fmt::format("{} failed: {}", target, text));
+        tell(env, job, target, DeliveryState::NotMade, text);
         return StepEnd::Handled;
     }
     bool sent = false;
     auto failed = post(env, std::string(address), std::string(webhook_content_type(job.message)), job.message, sent);
-    if (!failed) return StepEnd::Handled;
+    if (!failed) {
+        tell(env, job, target, DeliveryState::Delivered);
+        return StepEnd::Handled;
+    }
     if (env.stopped()) return stopped_end(sent);
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
@@ -261,6 +314,7 @@ StepEnd webhook_step(const DeliveryJob& job, const StepEnv& env) {
     if (path != std::string_view::npos && address.size() - path > 1)
         text = mask_secret(std::move(text), address.substr(path));
     base::note_action(fmt::format("{} failed: {}", target, text));
+    tell(env, job, target, DeliveryState::Refused, std::move(text));
     return StepEnd::Handled;
 }
 
@@ -270,6 +324,7 @@ StepEnd telegram_step(const DeliveryJob& job, const StepEnv& env) {
     const auto token = read_secret(setup, core::secret_entry::telegram_bot_token);
     if (!token) {
         base::note_action("telegram: no bot token in the keychain");
+        tell(env, job, kTelegramChannel, DeliveryState::NotMade, "no bot token in the keychain");
         return StepEnd::Handled;
     }
     const std::string url = setup.telegram_base + "/bot" + *token + "/sendMessage";
@@ -277,9 +332,14 @@ StepEnd telegram_step(const DeliveryJob& job, const StepEnv& env) {
         "chat_id=" + form_encode(*job.telegram_chat_id) + "&text=" + form_encode(job.title + "\n" + job.message);
     bool sent = false;
     auto failed = post(env, url, "application/x-www-form-urlencoded", body, sent);
-    if (!failed) return StepEnd::Handled;
+    if (!failed) {
+        tell(env, job, kTelegramChannel, DeliveryState::Delivered);
+        return StepEnd::Handled;
+    }
     if (env.stopped()) return stopped_end(sent);
-    base::note_action("telegram failed: " + mask_secret(std::move(*failed), *token));
+    std::string text = mask_secret(std::move(*failed), *token);
+    base::note_action("telegram failed: " + text);
+    tell(env, job, kTelegramChannel, DeliveryState::Refused, std::move(text));
     return StepEnd::Handled;
 }
 
@@ -289,6 +349,7 @@ StepEnd email_step(const DeliveryJob& job, const StepEnv& env) {
     const auto password = read_secret(setup, core::secret_entry::email_smtp_password);
     if (!password) {
         base::note_action("email: no password in the keychain");
+        tell(env, job, email_target(*job.email), DeliveryState::NotMade, "no password in the keychain");
         return StepEnd::Handled;
     }
     bool message_sent = false;
@@ -297,10 +358,14 @@ StepEnd email_step(const DeliveryJob& job, const StepEnv& env) {
     options.message_sent = &message_sent;
     auto sent = setup.send_email ? setup.send_email(*job.email, *password, job.title, job.message)
                                  : send_alert_email(*job.email, *password, job.title, job.message, options);
-    if (sent) return StepEnd::Handled;
+    if (sent) {
+        tell(env, job, email_target(*job.email), DeliveryState::Delivered);
+        return StepEnd::Handled;
+    }
     if (env.stopped()) return stopped_end(message_sent);
-    base::note_action(
-        fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
+    std::string text = mask_secret(std::move(sent.error()), *password);
+    base::note_action(fmt::format("{} failed: {}", email_target(*job.email), text));
+    tell(env, job, email_target(*job.email), DeliveryState::Refused, std::move(text));
     return StepEnd::Handled;
 }
 
@@ -339,9 +404,19 @@ std::string form_encode(std::string_view text) {
     return out;
 }
 
+std::vector<DeliveryOutcome> delivery_channels(const DeliveryJob& job) {
+    std::vector<DeliveryOutcome> out;
+    const std::string_view address = trim_blank(job.webhook);
+    if (job.notify) out.push_back({std::string(kNotificationChannel)});
+    if (!address.empty()) out.push_back({webhook_target(address)});
+    if (job.telegram_chat_id) out.push_back({std::string(kTelegramChannel)});
+    if (job.email) out.push_back({email_target(*job.email)});
+    return out;
+}
+
 void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
     const StepEnv env{setup};
-    notify_step(job, setup);
+    notify_step(job, env);
     (void)webhook_step(job, env);
     (void)telegram_step(job, env);
     (void)email_step(job, env);
@@ -384,8 +459,9 @@ public:
         const std::uint64_t ticket = stop_.queued(*job, name);
         if (!it->second.tx.send(TargetJob{.job = job, .step = step, .ticket = ticket})) {
             stop_.done(ticket);
-            base::note_action(
-                fmt::format("{} dropped an alert: {} deliveries are already waiting", name, kDeliveryQueuePerTarget));
+            const std::string why = fmt::format("{} deliveries are already waiting", kDeliveryQueuePerTarget);
+            base::note_action(fmt::format("{} dropped an alert: {}", name, why));
+            stop_.report(*job, name, DeliveryState::NotMade, why);
         }
     }
 
@@ -408,7 +484,7 @@ private:
                                                env.stop->started(t->ticket);
                                                StepEnd end = StepEnd::Handled;
                                                switch (t->step) {
-                                                   case NetStep::Notify: notify_step(*t->job, env.setup); break;
+                                                   case NetStep::Notify: notify_step(*t->job, env); break;
                                                    case NetStep::Webhook: end = webhook_step(*t->job, env); break;
                                                    case NetStep::Telegram: end = telegram_step(*t->job, env); break;
                                                    case NetStep::Email: end = email_step(*t->job, env); break;
@@ -434,18 +510,21 @@ void notify_all(base::Receiver<DeliveryJob>& jobs, const DeliverySetup& setup, D
     while (auto received = jobs.recv()) {
         auto job = std::make_shared<const DeliveryJob>(std::move(*received));
         const std::string_view address = trim_blank(job->webhook);
+        if (job->notify && !setup.notify)
+            stop.report(*job, kNotificationChannel, DeliveryState::NotMade, std::string(kNoNotificationService));
         if (stop.stopped()) {
-            if (job->notify && setup.notify) stop.give_up(*job, "desktop notification");
+            if (job->notify && setup.notify) stop.give_up(*job, kNotificationChannel);
             if (!address.empty()) stop.give_up(*job, webhook_target(address));
-            if (job->telegram_chat_id) stop.give_up(*job, "telegram");
+            if (job->telegram_chat_id) stop.give_up(*job, kTelegramChannel);
             if (job->email) stop.give_up(*job, email_target(*job->email));
             continue;
         }
         // The notification never waits behind the network, nor the network behind a notification service that hangs.
-        if (job->notify && setup.notify) targets.send("notification", "desktop notification", job, NetStep::Notify);
+        if (job->notify && setup.notify)
+            targets.send("notification", std::string(kNotificationChannel), job, NetStep::Notify);
         if (!address.empty())
             targets.send("webhook " + base::url_host_port(address), webhook_target(address), job, NetStep::Webhook);
-        if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
+        if (job->telegram_chat_id) targets.send("telegram", std::string(kTelegramChannel), job, NetStep::Telegram);
         if (job->email) targets.send("email " + job->email->host, email_target(*job->email), job, NetStep::Email);
     }
 }
@@ -470,7 +549,11 @@ DeliverySetup system_delivery_setup() {
 void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup) {
     auto [tx, rx] = base::make_channel<DeliveryJob>();
     auto [done_tx, done_rx] = base::make_channel<bool>();
+    auto [reports_tx, reports_rx] = base::make_channel<DeliveryReport>();
     auto stop = std::make_shared<DeliveryStop>();
+    stop->reports = std::move(reports_tx);
+    stop->told = setup.told;
+    rt.delivery_reports = std::move(reports_rx);
     rt.notifier = std::move(tx);
     rt.delivery.done = std::move(done_rx);
     rt.delivery.stop = stop;

@@ -49,7 +49,15 @@ struct DeliverySetup {
     std::function<std::expected<void, std::string>(const EmailSettings&, std::string_view password,
                                                    std::string_view subject, std::string_view body)>
         send_email;
+    // Called after each outcome is told to the runtime (the window's wake); none: nothing is called.
+    std::function<void()> told;
 };
+
+// What a way of delivery not made reads as when the delivery stopped first.
+inline constexpr std::string_view kDeliveryStopped = "delivery stopped before it was made";
+inline constexpr std::string_view kDeliverySentUnanswered =
+    "sent, but delivery stopped before the answer came: the host may have it";
+inline constexpr std::string_view kNoNotificationService = "there is no notification service here";
 
 // The system's notification service, 20 s HTTP agent, Telegram and SMTP.
 DeliverySetup system_delivery_setup();
@@ -65,7 +73,8 @@ inline constexpr std::chrono::milliseconds kDeliveryCancelWait{5'000};
 // back neither the next owner's alerts nor a session's end.
 inline constexpr std::chrono::milliseconds kDeliveryFinishLimit{3'000};
 
-// Starts the delivery thread and gives the runtime the sending end.
+// Starts the delivery thread and gives the runtime the sending end, and the
+// receiving end of the outcomes each way of each job ends with.
 void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
 // Closes the channel and gives the queued jobs `limit` to go out. What is
 // still under way then is given up: requests in flight are cancelled, queued

@@ -179,9 +179,37 @@ constexpr Field<Alert> alert_fields[] = {
 };
 constexpr Record<Alert> alert_record{"struct Alert", alert_fields};
 
+constexpr std::string_view delivery_state_names[] = {"Sending", "Delivered", "Refused", "NotMade"};
+
+constexpr Field<DeliveryOutcome> delivery_fields[] = {
+    field<&DeliveryOutcome::channel>("channel"),
+    field<&DeliveryOutcome::state>("state"),
+    field<&DeliveryOutcome::words>("words", Need::Default),
+};
+constexpr Record<DeliveryOutcome> delivery_record{"struct DeliveryOutcome", delivery_fields};
+
+bool read_deliveries(Reader& r, Fired& f) {
+    f.deliveries.clear();
+    return read_array(r, [&](Reader& rr) {
+        if (f.deliveries.size() == kMaxDeliveries) return rr.fail("more ways of delivery than a firing has");
+        f.deliveries.emplace_back();
+        return read_record(rr, f.deliveries.back(), delivery_record);
+    });
+}
+void write_deliveries(Writer& w, const Fired& f) {
+    w.begin_array();
+    for (const DeliveryOutcome& d : f.deliveries) write_record(w, d, delivery_record);
+    w.end_array();
+}
+bool no_deliveries(const Fired& f) { return f.deliveries.empty(); }
+
 constexpr Field<Fired> fired_fields[] = {
-    field<&Fired::alert_id>("alert_id"), field<&Fired::name>("name"),       field<&Fired::symbol>("symbol"),
-    field<&Fired::time>("time"),         field<&Fired::message>("message"),
+    field<&Fired::alert_id>("alert_id"),
+    field<&Fired::name>("name"),
+    field<&Fired::symbol>("symbol"),
+    field<&Fired::time>("time"),
+    field<&Fired::message>("message"),
+    {"deliveries", read_deliveries, write_deliveries, Need::Default, no_deliveries},
 };
 constexpr Record<Fired> fired_record{"struct Fired", fired_fields};
 
@@ -189,6 +217,7 @@ constexpr Record<Fired> fired_record{"struct Fired", fired_fields};
 
 std::span<const std::string_view> variant_names(AlertOp) { return op_names; }
 std::span<const std::string_view> variant_names(AlertFreq) { return freq_names; }
+std::span<const std::string_view> variant_names(DeliveryState) { return delivery_state_names; }
 
 std::string alert_json(const Alert& a) {
     std::string out;

@@ -18,6 +18,9 @@ namespace orv::engine {
 
 std::span<const std::string_view> variant_names(AlertOp);
 std::span<const std::string_view> variant_names(AlertFreq);
+std::span<const std::string_view> variant_names(DeliveryState);
+// The most ways a stored firing may name (a document with more does not read).
+inline constexpr std::size_t kMaxDeliveries = 8;
 
 std::string alert_json(const Alert& a);
 // One document, or why it does not read (callers drop the reason).

@@ -94,7 +94,16 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
     std::ranges::sort(rt.alerts, {}, [](const AlertEntry& e) { return e.alert.id; });
     if (auto q = core::query_alert_log(ws, std::int64_t(kAlertLogInMemory))) {
         while (auto row = core::collect_alert_log_rows(*q))
-            if (auto fired = read_fired(row->json)) rt.log.push_back(std::move(*fired));
+            if (auto fired = read_fired(row->json)) {
+                fired->log_id = row->id;
+                // No process that sent it is left to tell how it went.
+                for (DeliveryOutcome& d : fired->deliveries)
+                    if (d.state == DeliveryState::Sending) {
+                        d.state = DeliveryState::NotMade;
+                        d.words = std::string(kDeliveryOutcomeLost);
+                    }
+                rt.log.push_back(std::move(*fired));
+            }
     }
     return rt;
 }
@@ -203,28 +212,53 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     const std::string ticker(core::symbol_ticker(alert.symbol));
     Fired fired{alert.id, alert.name.empty() ? ticker : series::display_text(alert.name), alert.symbol, now_ms,
                 alert_message(alert, price, now_ms, override_text)};
-    if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired)); !logged)
+    // The job is made first: the logged firing names each way it goes out, under way.
+    std::optional<DeliveryJob> job;
+    if (rt.notifier) {
+        job = DeliveryJob{"Orvantis: " + fired.name,
+                          fired.message,
+                          alert.webhook,
+                          std::nullopt,
+                          std::nullopt,
+                          alert.notify,
+                          alert.sound,
+                          alert.id};
+        if (alert.email) job->email = email_settings(ws);
+        if (alert.telegram)
+            if (auto chat = core::get_setting(ws, core::setting_key::telegram_chat_id); chat && *chat && !blank(**chat))
+                job->telegram_chat_id = **chat;
+        fired.deliveries = delivery_channels(*job);
+        fired.firing = job->firing = ++rt.firings;
+    }
+    if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired), &fired.log_id); !logged)
         base::note_action("couldn't log an alert: " + logged.error().text());
     rt.log.push_front(fired);
     while (rt.log.size() > kAlertLogInMemory) rt.log.pop_back();
     base::note_action("alert " + std::to_string(alert.id) + " fired");
-    if (rt.notifier) {
-        DeliveryJob job{"Orvantis: " + fired.name,
-                        fired.message,
-                        alert.webhook,
-                        std::nullopt,
-                        std::nullopt,
-                        alert.notify,
-                        alert.sound,
-                        alert.id};
-        if (alert.email) job.email = email_settings(ws);
-        if (alert.telegram)
-            if (auto chat = core::get_setting(ws, core::setting_key::telegram_chat_id); chat && *chat && !blank(**chat))
-                job.telegram_chat_id = **chat;
-        rt.notifier->send(std::move(job));
+    if (job) {
+        job->log_id = fired.log_id;
+        rt.notifier->send(std::move(*job));
     }
     (void)store_alert(rt, ws, alert, true, index);
     return fired;
+}
+
+bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws) {
+    if (!rt.delivery_reports) return false;
+    bool any = false;
+    while (auto report = rt.delivery_reports->try_recv()) {
+        any = true;
+        const auto it =
+            std::ranges::find_if(rt.log, [&](const Fired& f) { return f.firing != 0 && f.firing == report->firing; });
+        // A firing cleared from the log (or past its 500 newest) keeps its row as it stands.
+        if (it == rt.log.end()) continue;
+        for (DeliveryOutcome& d : it->deliveries)
+            if (d.channel == report->outcome.channel) d = report->outcome;
+        if (it->log_id != 0)
+            if (auto stored = core::replace_alert_log(ws, it->log_id, fired_json(*it)); !stored)
+                base::note_action("couldn't log an alert's delivery: " + stored.error().text());
+    }
+    return any;
 }
 
 std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls) {

@@ -42,7 +42,25 @@ struct DeliveryJob {
     bool notify = true;
     bool sound = true;
     std::int64_t alert_id = 0;  // the alert it comes from, named when it could not go out
+    // The firing it delivers (Fired::firing, Fired::log_id), to which each
+    // way's outcome goes back; 0: none is told.
+    std::uint64_t firing = 0;
+    std::int64_t log_id = 0;
 };
+
+// The ways a job goes out, in delivery order, each under way.
+std::vector<DeliveryOutcome> delivery_channels(const DeliveryJob& job);
+
+// How one way of a job went, told back to the runtime's owner.
+struct DeliveryReport {
+    std::uint64_t firing = 0;
+    std::int64_t log_id = 0;
+    DeliveryOutcome outcome;
+};
+
+// What a firing's way still under way reads as once the process that sent it
+// has ended (a kill, a crash): nothing tells how it went.
+inline constexpr std::string_view kDeliveryOutcomeLost = "Orvantis ended before it was told how this went";
 
 // What a running delivery shares with its owner: the flag that ends it early
 // and the deliveries it then gave up (alert_delivery.cpp).
@@ -124,6 +142,9 @@ std::string unreadable_alert_text(const UnreadableAlert& u);
 struct AlertRuntime {
     std::optional<base::Sender<DeliveryJob>> notifier;
     DeliveryThread delivery;
+    // The outcomes the delivery tells, and the count of firings it was given.
+    std::optional<base::Receiver<DeliveryReport>> delivery_reports;
+    std::uint64_t firings = 0;
     std::vector<AlertEntry> alerts;  // ascending id as loaded; saves append new ones
     // What a pass reads of each alert, in step with `alerts` through the
     // functions below (entries added or removed elsewhere are noticed; an
@@ -166,6 +187,10 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
 std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text);
 // "2026-12-17T12:00:00.12Z"; empty outside the years a time stamp can hold.
 std::string alert_time_text(std::int64_t time_ms);
+
+// The outcomes the delivery told since the last call, each put in its
+// firing, in the log and in its stored row; whether any came.
+bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws);
 
 // Fires the alert at `index`: counters, log row, delivery job, save.
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,

@@ -170,6 +170,7 @@ std::string walk_forward_json(const WfResults& r) {
         o.set("out_trades", w.out_trades);
         o.set("out_winners", w.out_winners);
         o.set("out_max_drawdown", w.out_max_drawdown);
+        o.set("failed", w.failed);
         windows.push(std::move(o));
     }
     Value equity = Value::array();
@@ -190,6 +191,7 @@ std::string walk_forward_json(const WfResults& r) {
     result.set("out_max_drawdown", s.out_max_drawdown);
     result.set("efficiency", s.efficiency);
     result.set("profitable_windows", s.profitable_windows);
+    result.set("failed_windows", s.failed_windows);
     result.set("cancelled", s.cancelled);
     Value doc = Value::object();
     doc.set("result", std::move(result));
@@ -346,6 +348,7 @@ std::string lab_summary_text(const LabSummarySource& src) {
                     o.set("out_net", w.out_net);
                     o.set("out_of_sample", time_texts(w.out_time));
                     o.set("out_trades", w.out_trades);
+                    o.set("failed", w.failed);
                     windows.push(std::move(o));
                 }
                 doc.set("windows", std::move(windows));
@@ -355,6 +358,7 @@ std::string lab_summary_text(const LabSummarySource& src) {
                 doc.set("out_of_sample_max_drawdown", r->summary.out_max_drawdown);
                 doc.set("efficiency_pct", r->summary.efficiency);
                 doc.set("profitable_windows_pct", r->summary.profitable_windows);
+                doc.set("failed_windows", r->summary.failed_windows);
             }
             break;
         case LabMode::MonteCarlo:

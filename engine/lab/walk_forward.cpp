@@ -82,6 +82,8 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
         w.out_time = {bars[span.in_to].time, bars[span.out_to - 1].time};
         w.in_score = kWfNaN;
         bool ran = false;
+        // A search whose every run failed found nothing to carry out of sample.
+        w.failed = !outcome->results.empty() && in_failed.count == outcome->results.size();
         if (!outcome->results.empty() && !std::isnan(outcome->results.front().score)) {
             const TrialResult& best = outcome->results.front();
             w.values = best.values;
@@ -94,6 +96,7 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
             } catch (...) {}
             if (!broker) {
                 res.failures.add(broker.error());
+                w.failed = true;
             } else {
                 ran = true;
                 const auto& eq = broker->equity;
@@ -123,7 +126,9 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
                 in_net += best.metrics.net_profit;
             }
         }
-        if (!ran && stitched)
+        // A window that traded nothing stays flat; one that failed has no
+        // figures to draw, and a flat stretch would read as a result.
+        if (!ran && stitched && !w.failed)
             for (std::uint64_t i = span.in_to; i < span.out_to; ++i) res.equity.emplace_back(bars[i].time, *stitched);
         res.windows.push_back(std::move(w));
     }
@@ -132,7 +137,9 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
     std::uint64_t with_values = 0, profitable = 0;
     for (const auto& w : res.windows) {
         s.out_net += w.out_net;
-        if (w.values) {
+        if (w.failed) {
+            ++s.failed_windows;
+        } else if (w.values) {
             ++with_values;
             if (w.out_net > 0) ++profitable;
         }

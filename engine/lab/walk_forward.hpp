@@ -35,6 +35,9 @@ struct WfWindow {
     std::uint64_t out_trades = 0;
     std::uint64_t out_winners = 0;
     double out_max_drawdown = 0;
+    // Its out-of-sample run failed, or every run of its search did: it has
+    // no out-of-sample figures and no stretch of the stitched curve.
+    bool failed = false;
 };
 
 struct WfSummary {
@@ -44,7 +47,8 @@ struct WfSummary {
     double out_percent_profitable = 0;
     double out_max_drawdown = 0;
     double efficiency = 0;
-    double profitable_windows = 0;
+    double profitable_windows = 0;  // of the windows with values that did not fail
+    std::uint64_t failed_windows = 0;
     bool cancelled = false;
 };
 

@@ -86,7 +86,7 @@ double paper_margin_used(const Account& account) {
         const auto mark = account.marks.find(p.symbol);
         const double m = mark != account.marks.end() ? mark->second : p.avg;
         const double f = fx_rate(account, p.currency).value_or(1.0);
-        sum += std::abs(p.qty) * m * f / l;
+        sum += std::abs(p.qty) * std::abs(m) * f / l;  // worth its price's magnitude, below zero too
     }
     return sum;
 }

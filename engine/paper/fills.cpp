@@ -7,7 +7,7 @@
 namespace orv::engine {
 
 std::optional<PaperFill> fill_order(Account& a, const PaperOrder& o, double price, std::int64_t now) {
-    if (!std::isfinite(price) || price <= 0.0) return std::nullopt;
+    if (!std::isfinite(price)) return std::nullopt;
     if (o.oco) std::erase_if(a.orders, [&](const PaperOrder& w) { return w.oco == o.oco; });
     double q = o.qty;
     auto pos_it =
@@ -18,10 +18,14 @@ std::optional<PaperFill> fill_order(Account& a, const PaperOrder& o, double pric
     }
     double p = price;
     const bool slips = o.kind.tag == KindTag::Market || o.kind.tag == KindTag::Stop || o.kind.tag == KindTag::Trailing;
-    if (slips && a.slippage_pct > 0.0)
-        p = o.buy ? p * (1.0 + a.slippage_pct / 100.0) : p * (1.0 - a.slippage_pct / 100.0);
+    // Slippage moves the price against the trader, below zero too: a buy
+    // pays more, a sell gets less.
+    if (slips && a.slippage_pct > 0.0) {
+        const bool magnitude_grows = o.buy == (p >= 0.0);
+        p = p * (magnitude_grows ? 1.0 + a.slippage_pct / 100.0 : 1.0 - a.slippage_pct / 100.0);
+    }
     const double f = fx_rate(a, o.currency).value_or(1.0);
-    const double c = q * p * f * a.commission_pct / 100.0;
+    const double c = q * std::abs(p) * f * a.commission_pct / 100.0;
     double h = -c;
     const double sq = o.buy ? q : -q;
     if (pos_it == a.positions.end()) {

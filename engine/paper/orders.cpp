@@ -11,6 +11,7 @@
 namespace orv::engine {
 namespace {
 
+// An order's own level, typed or moved: an empty field reads as 0.
 bool usable_price(double x) { return std::isfinite(x) && x > 0.0; }
 
 constexpr std::string_view kQtyRefused = "Enter a quantity above zero.";
@@ -66,11 +67,12 @@ std::expected<std::uint64_t, std::string> place_paper_order(Account& a, const Or
     if (!fx_rate(a, r.currency))
         return std::unexpected(
             fmt::format("No {}/{} exchange rate yet; try again in a moment.", r.currency, a.currency));
-    const bool priced = price && usable_price(*price);
+    // Every finite price is a price, zero and below included (spreads and
+    // some futures trade there); one that is not a number is none.
+    const bool priced = price && std::isfinite(*price);
     if (priced) set_mark_price(a, r.symbol, *price);
     const std::uint64_t id = take_paper_id(a);
-    // Market and trailing orders need a price to start from, and only a real
-    // one: a zero or NaN quote must never become a fill.
+    // Market and trailing orders need a price to start from.
     if ((r.kind.tag == KindTag::Trailing || r.kind.tag == KindTag::Market) && !priced)
         return std::unexpected(std::string(kNoPriceYet));
     PaperOrder o{.id = id,
@@ -108,10 +110,12 @@ std::expected<void, std::string> check_buying_power(const Account& a, const Pape
     if (!f) return std::unexpected(fmt::format("No {}/{} exchange rate yet.", o.currency, a.currency));
     const double l = effective_leverage(a);
     const auto mark = a.marks.find(o.symbol);
-    const double m = mark != a.marks.end() ? mark->second : price;
+    // A position is worth its price's magnitude, below zero too.
+    const double m = std::abs(mark != a.marks.end() ? mark->second : price);
+    const double value = std::abs(price);
     const double c = a.commission_pct + a.slippage_pct;
     const double required =
-        paper_margin_used(a) - *f * std::abs(p) * m / l + *f * n * price / l + c * *f * (o.qty * price) / 100.0;
+        paper_margin_used(a) - *f * std::abs(p) * m / l + *f * n * value / l + c * *f * (o.qty * value) / 100.0;
     // Written so that a NaN anywhere refuses: an unknown amount is no buying power.
     if (!(paper_equity(a) + 1e-9 >= required)) return std::unexpected(std::string(kNoBuyingPower));
     return {};
@@ -141,7 +145,7 @@ bool cancel_paper_order(Account& a, std::uint64_t id) {
 std::expected<void, std::string> close_position(Account& a, std::string_view symbol, double price, std::int64_t now) {
     const Position* pos = find_position(a, symbol);
     if (!pos) return {};
-    if (!usable_price(price)) return std::unexpected(std::string(kNoPriceYet));
+    if (!std::isfinite(price)) return std::unexpected(std::string(kNoPriceYet));
     const Position held = *pos;
     std::erase_if(a.orders, [&](const PaperOrder& o) { return o.reduce_only && o.symbol == held.symbol; });
     PaperOrder o{.id = take_paper_id(a),

@@ -38,8 +38,8 @@ std::expected<void, std::string> modify_paper_order(std::vector<PaperOrder>& ord
 // Whether a working order was removed.
 bool cancel_paper_order(Account& account, std::uint64_t id);
 // Closes the position in `symbol` at `price` with a reduce-only market order.
-// A price that is not finite and above zero closes nothing and says so; no
-// position is no change and no message.
+// A price that is not finite closes nothing and says so; no position is no
+// change and no message.
 std::expected<void, std::string> close_position(Account& account, std::string_view symbol, double price,
                                                 std::int64_t now);
 void reset_paper_account(Account& account);

@@ -35,10 +35,12 @@ bool order_triggers(PaperOrder& o, double p) {
     return false;
 }
 
-void account_price_step(Account& a, std::string_view symbol, double p, std::int64_t now,
-                        std::vector<PaperFill>& fills) {
-    if (!std::isfinite(p) || p <= 0.0) return;
-    set_mark_price(a, symbol, p);
+namespace {
+
+// Fills `symbol`'s orders that trigger at p, one at a time, the scan starting
+// again after each (a fill's children are tested at the same price), until a
+// whole scan finds none.
+void trigger_at(Account& a, std::string_view symbol, double p, std::int64_t now, std::vector<PaperFill>& fills) {
     while (true) {
         auto it = std::find_if(a.orders.begin(), a.orders.end(),
                                [&](PaperOrder& o) { return o.symbol == symbol && order_triggers(o, p); });
@@ -52,6 +54,11 @@ void account_price_step(Account& a, std::string_view symbol, double p, std::int6
         }
         if (auto fill = fill_order(a, o, p, now)) fills.push_back(std::move(*fill));
     }
+}
+
+// Below half the margin in use, every position is closed at its mark (its
+// average without one), the marks being those of the whole frame.
+void margin_call(Account& a, std::int64_t now, std::vector<PaperFill>& fills) {
     if (a.positions.empty()) return;
     const double m = paper_margin_used(a);
     if (!(m > 0.0) || !(paper_equity(a) < 0.5 * m)) return;
@@ -67,6 +74,16 @@ void account_price_step(Account& a, std::string_view symbol, double p, std::int6
         if (a.fills.size() > before) fills.push_back(a.fills.back());
     }
     a.messages.emplace_back(kMarginCall);
+}
+
+}  // namespace
+
+void account_price_step(Account& a, std::string_view symbol, double p, std::int64_t now,
+                        std::vector<PaperFill>& fills) {
+    if (!std::isfinite(p)) return;
+    set_mark_price(a, symbol, p);
+    trigger_at(a, symbol, p, now, fills);
+    margin_call(a, now, fills);
 }
 
 std::string fx_pair_symbol(std::string_view currency, std::string_view account_currency) {
@@ -122,17 +139,35 @@ PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_
         else last_prices.emplace(std::string(s), *p);
         moved.emplace_back(std::string(s), *p);
     }
+    // Every price of the frame is marked before anything is tested, so that
+    // the orders and the margin test of one symbol see the others' prices of
+    // this frame, not those the frame replaces; a margin call then closes at
+    // this frame's prices. A price that is not a number marks nothing.
+    for (Account* a : accounts)
+        for (const auto& [s, price] : moved)
+            if (std::isfinite(price)) set_mark_price(*a, s, price);
+    const bool priced = std::any_of(moved.begin(), moved.end(), [](const auto& m) { return std::isfinite(m.second); });
     std::vector<PaperFill> fills;
+    auto tell = [&](const Account& a) {
+        const std::string prefix = accounts.size() > 1 ? a.name + ": " : std::string();
+        for (const PaperFill& f : fills) {
+            out.fill_texts.push_back(fill_notice_text(f, prefix));
+            out.filled_orders.push_back(f.order);
+            out.changed = true;
+        }
+        fills.clear();
+    };
     for (const auto& [s, price] : moved) {
+        if (!std::isfinite(price)) continue;
         for (Account* a : accounts) {
-            fills.clear();
-            account_price_step(*a, s, price, now, fills);
-            const std::string prefix = accounts.size() > 1 ? a->name + ": " : std::string();
-            for (const PaperFill& f : fills) {
-                out.fill_texts.push_back(fill_notice_text(f, prefix));
-                out.filled_orders.push_back(f.order);
-                out.changed = true;
-            }
+            trigger_at(*a, s, price, now, fills);
+            tell(*a);
+        }
+    }
+    if (priced) {
+        for (Account* a : accounts) {
+            margin_call(*a, now, fills);
+            tell(*a);
         }
     }
 

@@ -23,9 +23,11 @@ inline constexpr std::string_view kMarginCall =
 // stop's best as it tests, whether it triggers or not.
 bool order_triggers(PaperOrder& order, double p);
 
-// One account at one new price of `symbol`: mark, trigger and fill until
-// nothing triggers, then the margin call. The fills it made are appended to
-// `fills`. Prices not finite and above zero change nothing.
+// One account at one new price of `symbol` (a frame where only that symbol
+// moved): mark, trigger and fill until nothing triggers, then the margin
+// call. The fills it made are appended to `fills`. Every finite price is a
+// price, zero and below included (spreads and some futures trade there); one
+// that is not finite changes nothing.
 void account_price_step(Account& account, std::string_view symbol, double p, std::int64_t now,
                         std::vector<PaperFill>& fills);
 
@@ -48,7 +50,9 @@ struct PaperStepOutcome {
 
 using PriceLookup = std::function<std::optional<double>(std::string_view symbol)>;
 
-// One frame's step over `accounts` (the active account first). `last_prices`
+// One frame's step over `accounts` (the active account first): every new
+// price is marked first, then each symbol's orders trigger in sorted order,
+// then each account's margin test runs once at this frame's marks. `last_prices`
 // remembers the price each symbol was last processed at; only a different
 // price is processed again. `chart_currency` is the active chart symbol's.
 // `quote_symbols` (the paper symbols and exchange-rate pairs, sorted and

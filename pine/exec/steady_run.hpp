@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -17,11 +16,6 @@
 #include "series/study.hpp"
 
 namespace orv::pine::detail {
-
-inline std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // What a bar's step sets from its bar before its body runs besides the ring
 // (enter_bar pushes it first): its fields, the serial and index, the session
@@ -171,7 +165,7 @@ public:
         // so and a bar that set them clears them as it ends.
         if (++rt.steps_seen >= rt.sample_every) [[unlikely]] {
             timed_ = true;
-            rt.step_started_ns = steady_ns();
+            rt.step_started_ns = rt.run_time.now();
         }
         // The bar's state first, then the ring: the ring's copy reads the
         // bar again rather than holding it in registers across the stores.

@@ -3,7 +3,6 @@
 // the outputs handed over, and the time the calculation spends watched.
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -19,13 +18,12 @@
 
 namespace orv::pine {
 
-using detail::steady_ns;
-
 bool PineRuntime::over_time() {
-    const std::int64_t now = steady_ns();
+    const std::int64_t now = run_time.now();
     if (step_started_ns == 0) step_started_ns = now;  // an untimed step: from its first check on
     clock_read = true;
-    return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
+    run_time.reach(now);
+    return run_time.over(time_limit_ms * 1'000'000);
 }
 
 std::string PineRuntime::time_limit_text() const { return calc_time_limit_text(time_limit_ms); }
@@ -318,8 +316,8 @@ bool PineRuntime::collect_after_bar() {
 }
 
 namespace {
-// While catching up, one step in a period is timed and stands for the steps
-// since the last timed one, which keeps the clock off the per-bar path. The
+// While catching up, the clock is read at one step in a period, which keeps
+// it off the per-bar path; the reading counts every step since the last. The
 // period follows what a step costs: 16 steps for steps of 60 us or more,
 // longer for cheaper ones, so that about 1 ms of stepping goes by between
 // two readings, and never more than 256 steps.
@@ -348,14 +346,14 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
             caught_up = false;
             steps_seen = 0;
             sample_every = kMinSamplePeriod;
-            step_estimate_ns = 0;
         }
-        calc_spent_ns = 0;
         spent_reset = true;
     }
     timed = caught_up || ++steps_seen >= sample_every;
     clock_read = false;
-    step_started_ns = timed ? steady_ns() : 0;
+    step_started_ns = timed ? run_time.now() : 0;
+    if (spent_reset) [[unlikely]]
+        run_time.restart(timed ? step_started_ns : run_time.now());
     run_step(b, out);
     if (spent_reset || step_started_ns != 0) [[unlikely]]
         count_step_time(timed, spent_reset);
@@ -367,35 +365,31 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
         render_pending_alerts(*this);
 }
 
-// The time a step that read the clock spent, and the limit tested on it.
+// The end of a step that read the clock, and the limit tested there. The
+// time counted is the run clock's from one reading to the next (base::RunTime):
+// every step between two readings counts as it really went, however few of
+// them read the clock; a step's own time only sets how often it is read.
 void PineRuntime::count_step_time(bool timed, bool spent_reset) {
     bool spent_changed = spent_reset;
     if (step_started_ns != 0) {
         spent_changed = true;
-        const std::int64_t spent = steady_ns() - step_started_ns;
-        if (caught_up) {
-            calc_spent_ns += spent;
-        } else if (!clock_read) {
-            // A timed step of plain work stands for the steps of its period.
-            calc_spent_ns += spent * std::int64_t(steps_seen);
-            steps_seen = 0;
-            step_estimate_ns = spent;
-            sample_every = sample_period_for(spent);
-        } else {
-            // A long step, whose loops or built-ins read the clock: its own
-            // time (from its first reading when not timed) and never more,
-            // and the steps after it are watched closely again. Timed, it
-            // also closes its period, whose other steps count as the last
-            // timed step of plain work did.
-            calc_spent_ns += spent;
-            if (timed) {
-                calc_spent_ns += step_estimate_ns * std::int64_t(steps_seen - 1);
+        const std::int64_t now = run_time.now();
+        run_time.reach(now);
+        if (!caught_up) {
+            if (!clock_read) {
+                // A timed step of plain work: the next reading is as far off
+                // as steps like it fill.
                 steps_seen = 0;
+                sample_every = sample_period_for(now - step_started_ns);
+            } else {
+                // A long step, whose loops or built-ins read the clock: the
+                // steps after it are read closely again.
+                if (timed) steps_seen = 0;
+                sample_every = kMinSamplePeriod;
             }
-            sample_every = kMinSamplePeriod;
         }
     }
-    if (spent_changed && !error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    if (spent_changed && !error && run_time.over(time_limit_ms * 1'000'000)) error = RunError{time_limit_text(), 0};
 }
 
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) { watched_step(b, out); }

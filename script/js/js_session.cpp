@@ -97,7 +97,7 @@ void* mem_realloc(void* opaque, void* ptr, std::size_t size) {
 std::size_t mem_usable(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
 const JSMallocFunctions kMallocFunctions = {mem_calloc, mem_malloc, mem_free, mem_realloc, mem_usable};
 
-int js_interrupt(JSRuntime*, void* opaque) { return static_cast<const Deadline*>(opaque)->passed() ? 1 : 0; }
+int js_interrupt(JSRuntime*, void* opaque) { return static_cast<Deadline*>(opaque)->passed() ? 1 : 0; }
 
 // String.prototype.normalize works through its whole text in one call that
 // never looks at the deadline (near a second per million characters), so it
@@ -181,7 +181,7 @@ public:
         // The stack limit is measured from the calling thread's stack, and a
         // session may be stepped by another thread than the one that made it.
         JS_UpdateStackTop(rt_);
-        deadline_.arm(bar_budget());
+        arm_bar(deadline_);
         JSValue global = JS_GetGlobalObject(ctx_);
         JSValue f = JS_GetProperty(ctx_, global, entry_atom_);
         if (JS_IsException(f)) {
@@ -269,14 +269,14 @@ public:
 
     ScriptResult<void> keep_committed() override {
         JS_UpdateStackTop(rt_);
-        deadline_.arm(bar_budget());
+        arm_bar(deadline_);
         memory_.refused = false;
         return memory_checked(keeper_.keep(ctx_, name_));
     }
 
     ScriptResult<void> restore_committed() override {
         JS_UpdateStackTop(rt_);
-        deadline_.arm(bar_budget());
+        arm_bar(deadline_);
         memory_.refused = false;
         return memory_checked(keeper_.restore(ctx_, name_));
     }

@@ -76,8 +76,7 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
             // message and its traceback need.
             if (!d->timed_out) lua_sethook(d->main, interrupt_hook, LUA_MASKCOUNT, 1);
             d->timed_out = true;
-            if (large || script_clock_now() > d->deadline.at.load(std::memory_order_relaxed) + d->grace_ns)
-                return nullptr;
+            if (large || d->deadline.passed_by(d->grace_ns)) return nullptr;
         }
     }
     void* p = std::realloc(ptr, nsize);
@@ -96,8 +95,8 @@ void interrupt_hook(lua_State* L, lua_Debug*) {
     if (luau_deadline_passed(L)) luau_raise_too_long(L);
 }
 
-void arm(StateData& d, std::uint64_t budget_ns) {
-    d.deadline.arm(budget_ns);
+// Once the deadline is armed with `budget_ns` as the stretch's own budget.
+void armed(StateData& d, std::uint64_t budget_ns) {
     d.grace_ns = budget_ns / 8;
     d.timed_out = false;
     lua_sethook(d.main, interrupt_hook, LUA_MASKCOUNT, kHookInstructions);
@@ -438,7 +437,8 @@ public:
             return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
         }
         handler_ref_ = ctx.handler_ref;
-        arm(data_, engine_budgets().load_ns);
+        data_.deadline.arm(engine_budgets().load_ns);
+        armed(data_, engine_budgets().load_ns);
         const std::string chunk = "=" + data_.chunk;
         std::string error;
         LoadCtx load{&*translated, &chunk, handler_ref_, 0, false, LUA_NOREF, &error};
@@ -452,7 +452,8 @@ public:
     }
 
     ScriptResult<void> run_bar(const ScriptBar& bar) override {
-        arm(data_, bar_budget());
+        arm_bar(data_.deadline);
+        armed(data_, engine_budgets().bar_ns);
         std::string error;
         RunCtx run{&bar, handler_ref_, wrapper_, 0, false, &error};
         const int top = lua_gettop(L_);

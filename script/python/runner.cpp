@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -34,31 +33,18 @@ std::optional<std::string> find_python_interpreter() {
     return std::nullopt;
 }
 
-std::expected<void, std::string> install_kit(const fs::path& kit_dir) {
-    std::error_code ec;
-    fs::create_directories(kit_dir, ec);
-    if (ec) return std::unexpected(ec.message());
+std::expected<void, std::string> install_kit(const fs::path& root, const fs::path& kit_dir) {
     for (const auto& f : kit_files()) {
         const fs::path path = kit_dir / f.name;
-        // Whatever is in the way (a pipe, a folder, an older kit) is replaced.
-        if (auto held = base::read_regular_file(path, f.text.size()); held && *held == f.text) continue;
+        if (auto held = base::read_own_file(root, path, f.text.size()); held && *held == f.text) continue;
         // Written beside and renamed over, so a runner importing the kit
-        // never sees half a file.
-        const fs::path tmp = kit_dir / fmt::format(".{}.{}.tmp", f.name, ::getpid());
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(f.text.data(), std::streamsize(f.text.size()));
-            if (!out) {
-                fs::remove(tmp, ec);
-                return std::unexpected(fmt::format("couldn't write {}", path.string()));
-            }
-        }
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(tmp, ignored);
-            return std::unexpected(ec.message());
-        }
+        // never sees half a file; whatever else stands at the name (a link,
+        // a pipe, a folder) is refused in words.
+        base::WriteOptions options;
+        options.temp_name = fmt::format(".{}.tmp", f.name);
+        options.make_root = true;  // the folder the kit is installed in, made on first use
+        if (auto written = base::write_own_file(root, path, f.text, options); !written)
+            return std::unexpected(fmt::format("{}: {}", path.string(), written.error()));
     }
     return {};
 }
@@ -97,7 +83,7 @@ public:
             return;
         }
         const fs::path kit = python_dir_ / "orvantis";
-        if (auto r = install_kit(kit); !r) {
+        if (auto r = install_kit(python_dir_, kit); !r) {
             send(failed_event(fmt::format("Couldn't set up the Python SDK: {}", r.error())));
             return;
         }

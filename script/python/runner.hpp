@@ -85,7 +85,9 @@ struct RunnerTimes {
 // ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.
 std::optional<std::string> find_python_interpreter();
 // Writes each kit file whose bytes differ from the shipped ones.
-std::expected<void, std::string> install_kit(const std::filesystem::path& kit_dir);
+// The kit folder lies inside `root` (the folder it is installed in, as the
+// caller set it), and every file is a kept file (base::write_own_file).
+std::expected<void, std::string> install_kit(const std::filesystem::path& root, const std::filesystem::path& kit_dir);
 
 // The thread body; returns when there is no interpreter, the kit can't be
 // installed, or the job channel is closed.

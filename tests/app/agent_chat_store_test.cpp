@@ -249,7 +249,7 @@ TEST(ChatStore, AStoreThatDoesNotReadIsKeptAsideAndTheUserIsTold) {
     const auto file = chat_store_file(dir.path());
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "{\"chats\": [ broken";
-    auto first = load_chat_store(file);
+    auto first = load_chat_store(dir.path());
     ASSERT_TRUE(first.notice);
     EXPECT_NE(first.notice->find("chats.json.bad"), std::string::npos) << *first.notice;
     EXPECT_TRUE(first.doc.book.chats.empty());
@@ -257,35 +257,35 @@ TEST(ChatStore, AStoreThatDoesNotReadIsKeptAsideAndTheUserIsTold) {
     EXPECT_EQ(test::read_all(file.parent_path() / "chats.json.bad"), "{\"chats\": [ broken");
     // A second bad store does not replace the first one kept.
     std::ofstream(file) << "also broken";
-    auto second = load_chat_store(file);
+    auto second = load_chat_store(dir.path());
     ASSERT_TRUE(second.notice);
     EXPECT_EQ(test::read_all(file.parent_path() / "chats.json.bad-2"), "also broken");
     EXPECT_EQ(test::read_all(file.parent_path() / "chats.json.bad"), "{\"chats\": [ broken");
     // A folder where the file belongs is moved aside too.
     std::filesystem::create_directories(file);
-    EXPECT_TRUE(load_chat_store(file).notice);
+    EXPECT_TRUE(load_chat_store(dir.path()).notice);
     EXPECT_FALSE(std::filesystem::exists(file));
     // Nothing there, or an empty file: a fresh start without a word.
-    EXPECT_FALSE(load_chat_store(file).notice);
+    EXPECT_FALSE(load_chat_store(dir.path()).notice);
     std::ofstream(file) << "  \n";
-    EXPECT_FALSE(load_chat_store(file).notice);
+    EXPECT_FALSE(load_chat_store(dir.path()).notice);
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST(ChatStore, TheWriterSavesOffTheCallerAndRetriesAFailedSave) {
     test::TempDir dir;
     const auto file = chat_store_file(dir.path());
-    // A folder where the temporary file belongs: every write fails.
-    std::filesystem::create_directories(dir / "claude" / "chats.json.tmp");
-    ChatStoreFiles files(file);
+    ChatStoreFiles files(dir.path());
     ASSERT_TRUE(test::wait_until([&] { return files.take_loaded().has_value(); }));
+    // A folder where the file belongs, once the store is read: every write fails.
+    std::filesystem::create_directories(file);
     files.save(sample_store());
     ASSERT_TRUE(test::wait_until([&] { return files.take_failure(); }));
-    std::filesystem::remove(dir / "claude" / "chats.json.tmp");
+    std::filesystem::remove(file);
     // No newer save is needed: the writer tries the same document again.
     ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(file); }));
     ASSERT_TRUE(files.flush(std::chrono::seconds(60)));
-    auto back = load_chat_store(file);
+    auto back = load_chat_store(dir.path());
     EXPECT_FALSE(back.notice);
     EXPECT_EQ(back.doc.book.chats.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "chats.json.tmp"));

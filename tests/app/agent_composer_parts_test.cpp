@@ -431,7 +431,7 @@ TEST_F(AttachFiles, TheDialogAnswersOnceAndOnlyOneOpensAtATime) {
 
 TEST_F(AttachFiles, APastedPictureBecomesAFileOrSaysWhyNot) {
     start_clipboard_image(
-        ps, [&] { return save_pasted_image("\x89PNG-bytes", dir / "pasted"); }, nullptr);
+        ps, [&] { return save_pasted_image("\x89PNG-bytes", dir.path(), dir / "pasted"); }, nullptr);
     settle();
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0].substr(0, (dir / "pasted").string().size()), (dir / "pasted").string());
@@ -446,7 +446,8 @@ TEST_F(AttachFiles, APastedPictureBecomesAFileOrSaysWhyNot) {
     EXPECT_EQ(ps.composer_notice->first, kNoImageHelper);
     // A folder that cannot be made: a message, no file.
     std::ofstream(dir / "blocked") << "x";
-    EXPECT_EQ(save_pasted_image("png", dir / "blocked" / "sub"), std::unexpected(std::string(kPastedImageNotSaved)));
+    EXPECT_EQ(save_pasted_image("png", dir.path(), dir / "blocked" / "sub"),
+              std::unexpected(std::string(kPastedImageNotSaved)));
 }
 
 TEST(AttachmentChip, TheIconFollowsTheExtension) {

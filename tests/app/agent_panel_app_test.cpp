@@ -164,10 +164,10 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     ASSERT_TRUE(test::wait_until([&] {
         draw();
         return files.flush(std::chrono::milliseconds(100)) &&
-               load_chat_store(files.file()).doc.book.chats.size() == 1 &&
-               load_chat_store(files.file()).doc.book.chats[0].title == "Trend talk";
+               load_chat_store(app->workspace.dir).doc.book.chats.size() == 1 &&
+               load_chat_store(app->workspace.dir).doc.book.chats[0].title == "Trend talk";
     }));
-    const auto stored = load_chat_store(files.file());
+    const auto stored = load_chat_store(app->workspace.dir);
     const auto& chat = stored.doc.book.chats[0];
     ASSERT_GE(chat.items.size(), 4u);
     EXPECT_EQ(std::get<agent::item::Attached>(chat.items[0]).paths, std::vector<std::string>{attached.string()});
@@ -194,7 +194,8 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     EXPECT_TRUE(app_agents(*app).state.sessions.empty());
     ASSERT_TRUE(test::wait_until([&] {
         draw();
-        return files.flush(std::chrono::milliseconds(100)) && load_chat_store(files.file()).doc.book.chats.empty();
+        return files.flush(std::chrono::milliseconds(100)) &&
+               load_chat_store(app->workspace.dir).doc.book.chats.empty();
     }));
 }
 
@@ -560,7 +561,7 @@ TEST_F(AgentPanelApp, APastedPictureIsAttachedAsAFileAndItsAbsenceIsSaid) {
     tmp.reset();
     ASSERT_TRUE(attached);
     const std::string path = book().composer.attachments[0];
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "orvantis-pasted");
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "claude" / "attachments");
     EXPECT_EQ(test::read_all(path), std::string("\x89PNG\r\n\x1a\nDATA", 12));
     EXPECT_TRUE(told);
     EXPECT_EQ(book().composer.attachments.size(), 1u);

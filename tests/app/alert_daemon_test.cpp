@@ -2,6 +2,8 @@
 // workspace: it watches while no window is open, lets a second copy go at
 // once, and hands over to a window even while a delivery hangs.
 #include "app/alerts/alerts.hpp"
+#include "app/alerts/alerts_panel.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/main/daemon.hpp"
 #include "app/frame.hpp"
 #include "app/window/diagnostics.hpp"
@@ -16,8 +18,12 @@
 #include "tests/app/run_program.hpp"
 #include "tests/support/silent_ports.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_server.hpp"
+#include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -50,13 +56,14 @@ std::string program_beside_tests() {
 // The program started in the background; killed if a test leaves it running.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& args) {
+    explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& more_env = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry(*e);
             if (!entry.starts_with("ORVANTIS_HEADLESS=") && !entry.starts_with("DBUS_SESSION_BUS_ADDRESS="))
                 env.push_back(entry);
         }
+        env.insert(env.end(), more_env.begin(), more_env.end());
         std::vector<std::string> argv_store{program_beside_tests()};
         argv_store.insert(argv_store.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
@@ -280,6 +287,52 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
     const auto count = engine::fired_away_count(setting("alerts_fired_away"));
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(engine::fired_away_count(setting("alerts_fired_away")), count);
+}
+
+// The fault this guards: a background firing whose webhook answered 500 read
+// in the window's log as a plain firing, the failure only in the
+// diagnostics. The background process stores the refusal with the firing
+// before it hands the workspace back, and the window that takes it over
+// shows it in its log.
+TEST_F(AlertDaemon, AWebhookThatAnswers500IsToldWithItsFiringAfterTheHandBack) {
+    test::TestServer hook{test::TestCertificates::shared()};
+    hook.route("/hook", test::Reply::text("boom", 500));
+    add_alert(0.0, engine::AlertFreq::Once, hook.url("/hook"));
+    {
+        Child daemon(daemon_args(), {"ORVANTIS_EXTRA_ROOTS=" + test::TestCertificates::shared().ca_file().string()});
+        ASSERT_TRUE(daemon.started());
+        ASSERT_TRUE(hook.wait_for_requests(1, 90s)) << "the background process never posted the firing";
+        // Its one alert fired once: nothing is left to watch and it hands the workspace back.
+        EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+    }
+    EXPECT_FALSE(alerts_lock_held());
+
+    test::LogPathScope log_here{dir / "window.log"};
+    test::AppEndScope app_end;
+    test::HeadlessFrame frames{{1600, 900}, test::HeadlessFrame::Fonts::Handed};
+    std::optional<core::Workspace> slot;
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made) << made.error();
+    std::unique_ptr<App> app(static_cast<App*>(made->release()));
+    ASSERT_TRUE(app->alerts.loaded);
+    ASSERT_EQ(app->alerts.runtime.log.size(), 1u);
+    const std::string place = "webhook to 127.0.0.1:" + std::to_string(hook.port());
+    EXPECT_EQ(app->alerts.runtime.log.front().deliveries,
+              (std::vector<engine::DeliveryOutcome>{
+                  {place, engine::DeliveryState::Refused, "the server answered with status 500"}}));
+    RecordingPainter painter;
+    frames.frame([&] {
+        PanelEnv env{frames.ui(), frames.fonts(), painter, app->theme.theme, 0.0};
+        (void)alert_log_tab({app->alerts.runtime, app->workspace, app->notes}, env, {{0, 0}, {1600, 300}});
+    });
+    const std::string told = "Webhook to 127.0.0.1:" + std::to_string(hook.port()) + " refused";
+    const auto shown = testing_util::texts(painter);
+    EXPECT_TRUE(std::ranges::any_of(shown, [&](const std::string& t) { return t.starts_with(told); }))
+        << "the window's log does not tell the refusal";
+    EXPECT_EQ(alert_delivery_text(app->alerts.runtime.log.front()).lines,
+              told + ": the server answered with status 500");
+    app.reset();
 }
 
 TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {

@@ -15,13 +15,19 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/side/notice_rows.hpp"
 #include "core/markets.hpp"
+#include "data/http.hpp"
+#include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/test_server.hpp"
+#include "tests/support/test_tls.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/chart_test_util.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <date/tz.h>
 
@@ -108,6 +114,52 @@ TEST_F(AlertsInTheWindow, OneFiringShowsOneTimeInTheLogAndInTheNotifications) {
     ASSERT_FALSE(logged.empty());
     ASSERT_FALSE(noticed.empty());
     EXPECT_EQ(logged.substr(11, 5), noticed.substr(0, 5)) << "log " << logged << ", notification " << noticed;
+}
+
+// A firing whose webhook answered 500 reads as what it is in the window's
+// log, not as a plain firing: the frame takes the delivery's word in, stores
+// it with the firing and the log's row says the webhook refused it.
+TEST_F(AlertsInTheWindow, AFiringWhoseWebhookAnswers500SaysSoInTheLog) {
+    struct TrustedRoots {
+        TrustedRoots() { EXPECT_TRUE(data::set_extra_trusted_roots(test::TestCertificates::shared().ca_file())); }
+        ~TrustedRoots() { data::set_extra_trusted_roots({}); }
+    } roots;
+    test::TestServer hook{test::TestCertificates::shared()};
+    hook.route("/hook", test::Reply::text("boom", 500));
+    engine::DeliverySetup setup;
+    data::HttpAgentConfig config;
+    config.request_timeout = std::chrono::seconds(30);
+    setup.http = data::HttpAgent(config);
+    engine::AlertRuntime& rt = h.app->alerts.runtime;
+    engine::start_alert_delivery(rt, setup);
+    engine::Alert a;
+    a.symbol = h.app->active_slot.chart.symbol.id;
+    a.tf = "1h";
+    a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 0.0};
+    a.webhook = hook.url("/hook");
+    a.notify = false;
+    a.sound = false;
+    ASSERT_TRUE(engine::alert_to_json(rt, h.app->workspace, a));
+    const std::string place = "webhook to 127.0.0.1:" + std::to_string(hook.port());
+    const std::vector<engine::DeliveryOutcome> refused{
+        {place, engine::DeliveryState::Refused, "the server answered with status 500"}};
+    ASSERT_TRUE(frames_until([&] { return !rt.log.empty() && rt.log.front().deliveries == refused; }))
+        << "the window never heard how the delivery went";
+    EXPECT_EQ(engine::load_alert_runtime(h.app->workspace, {}).log.front().deliveries, refused)
+        << "the outcome is not stored with the firing";
+
+    RecordingPainter painter;
+    h.frames.frame([&] {
+        PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+        (void)alert_log_tab({rt, h.app->workspace, h.app->notes}, env, {{0, 0}, {1600, 300}});
+    });
+    // The row tells the refusal as far as its cell holds; its hover every word.
+    const std::string told = "Webhook to 127.0.0.1:" + std::to_string(hook.port()) + " refused";
+    const auto shown = testing_util::texts(painter);
+    EXPECT_TRUE(std::ranges::any_of(shown, [&](const std::string& t) { return t.starts_with(told); }))
+        << "the log's row does not tell the refusal";
+    EXPECT_EQ(alert_delivery_text(rt.log.front()).lines, told + ": the server answered with status 500");
+    EXPECT_TRUE(engine::finish_delivery(rt, std::chrono::seconds(60)));
 }
 
 TEST_F(AlertsInTheWindow, AnAlertOnAnotherSymbolWatchesASeriesOfItsOwn) {

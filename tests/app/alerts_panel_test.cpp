@@ -80,6 +80,46 @@ TEST_F(AlertsListPanel, RowsShowNameConditionAndStatusAndTheButtonsAct) {
 
 struct AlertLogPanel : testing_util::PanelFrame<LogTab> {};
 
+// How a firing's row tells its delivery: nothing without one, the first way
+// that failed in its words, else under way, else delivered; the hover names
+// every way.
+TEST(AlertLogDelivery, TheRowTellsTheFirstWayThatFailedAndTheHoverEveryWay) {
+    using engine::DeliveryState;
+    const engine::DeliveryOutcome hook_refused{"webhook to hooks.example", DeliveryState::Refused,
+                                               "the server answered with status 500"};
+    const engine::DeliveryOutcome mail_not_made{"email to smtp.example", DeliveryState::NotMade,
+                                                "no password in the keychain"};
+    const engine::DeliveryOutcome shown{"desktop notification", DeliveryState::Delivered, ""};
+    const engine::DeliveryOutcome sending{"telegram", DeliveryState::Sending, ""};
+    const struct {
+        std::vector<engine::DeliveryOutcome> ways;
+        std::string text;
+        bool failed;
+        std::string lines;
+    } cases[] = {
+        {{}, "", false, ""},
+        {{shown}, "Delivered", false, "Desktop notification: delivered"},
+        {{shown, sending}, "Sending\u2026", false, "Desktop notification: delivered\nTelegram: sending\u2026"},
+        {{shown, hook_refused},
+         "Webhook to hooks.example refused: the server answered with status 500",
+         true,
+         "Desktop notification: delivered\nWebhook to hooks.example refused: the server answered with status 500"},
+        {{hook_refused, sending, mail_not_made},
+         "Webhook to hooks.example refused: the server answered with status 500 (and 1 more)",
+         true,
+         "Webhook to hooks.example refused: the server answered with status 500\nTelegram: sending\u2026\n"
+         "Email to smtp.example not made: no password in the keychain"},
+    };
+    for (const auto& c : cases) {
+        engine::Fired f{1, "A", "X:Y", 5, "m"};
+        f.deliveries = c.ways;
+        const DeliveryText t = alert_delivery_text(f);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.failed, c.failed) << c.text;
+        EXPECT_EQ(t.lines, c.lines);
+    }
+}
+
 TEST_F(AlertLogPanel, EmptyStateThenRowsWithTickersAndClearLog) {
     draw();
     EXPECT_TRUE(shows(painter, kNothingFired));

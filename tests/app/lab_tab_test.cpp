@@ -752,6 +752,39 @@ TEST_F(LabTabFrame, TheHeaderNamesTheShownStrategyRun) {
     }
 }
 
+// A walk-forward whose last windows failed out of sample says so: a tile
+// counts the failed windows among all, and their rows read "Failed" where a
+// window that ran shows its out-of-sample P&L.
+TEST_F(LabTabFrame, AWalkForwardTellsItsFailedWindowsOnTheTilesAndInTheirRows) {
+    App& app = *h.app;
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    ASSERT_TRUE(chart_scripts_settle(app));
+    engine::WfResults wf;
+    wf.setup.params = {{engine::IntRange{}, "f", "Fast"}};
+    wf.windows.resize(4);
+    for (std::size_t k = 0; k < wf.windows.size(); ++k) {
+        wf.windows[k].values = std::vector<engine::InputValue>{std::int64_t(8)};
+        wf.windows[k].out_time = {std::int64_t(k) * 86'400'000, std::int64_t(k) * 86'400'000};
+        wf.windows[k].out_net = 12.5;
+        wf.windows[k].failed = k >= 2;
+        if (k >= 2) wf.windows[k].out_net = 0;
+    }
+    wf.equity = {{0, 1012.5}, {86'400'000, 1025}};
+    wf.summary.initial_capital = 1000;
+    wf.summary.out_net = 25;
+    wf.summary.profitable_windows = 100;
+    wf.summary.failed_windows = 2;
+    app.lab.mode = LabMode::WalkForward;
+    app.lab_state.walk_forward = wf;
+    draw();
+    EXPECT_TRUE(text_rect(painter, kLabFailedWindows));
+    EXPECT_TRUE(text_rect(painter, "2 of 4"));
+    EXPECT_TRUE(text_rect(painter, "100.00%")) << "the failed windows are no windows of 0.00";
+    const auto failed = std::ranges::count_if(painter.of_kind(RecordingPainter::Kind::Text),
+                                              [](const auto* t) { return t->text == kLabWindowFailed; });
+    EXPECT_EQ(failed, 2);
+}
+
 // Closing the window during a long run stops it rather than waiting for it
 // to finish, and the run's thread has ended by the time the App is gone (it
 // would otherwise still run scripts while the process tears down).

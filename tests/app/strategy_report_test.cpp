@@ -59,8 +59,8 @@ TEST(StrategyReportRows, PerformanceOfTheWorkedRun) {
         {"Expected payoff", {"7.50 USD", "6.00 USD", "9.00 USD"}},
         {"Buy & hold return", {"312.50 USD  31.25%", "", ""}},
         {"Strategy outperformance", {kMinus + "282.50 USD", "", ""}},
-        {"Max equity run-up", {"43.00 USD  4.30%", "", ""}},
-        {"Max equity drawdown", {"6.50 USD  0.64%", "", ""}},
+        {"Max equity run-up", {"44.00 USD  4.46%", "", ""}},
+        {"Max equity drawdown", {"26.00 USD  2.57%", "", ""}},
         {"Max contracts held", {"2.00", "2.00", "1.00"}},
     };
     expect_rows(rows, expected);
@@ -109,7 +109,7 @@ TEST(StrategyReportRows, RatiosOfTheWorkedRun) {
         {"Sharpe ratio", kDash},  // not defined within one month
         {"Profit factor", "8.500"},
         {"Return on initial capital", "3.00%"},
-        {"Account size required", "108.50 EUR"},
+        {"Account size required", "128.00 EUR"},
         {"Return of max drawdown", "1.50"},
         {"Margin calls", "2"},
     };
@@ -211,7 +211,7 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
     EXPECT_EQ(tiles[0].value, "30.00 USD");
     EXPECT_EQ(tiles[0].note, "3.00%");
     EXPECT_EQ(tiles[0].colour, palette()[kUp]);
-    EXPECT_EQ(tiles[1].value, "20.00 USD");  // the curve's fall from 1,010 to 990, deeper than the trades' 6.50
+    EXPECT_EQ(tiles[1].value, "26.00 USD");  // from bar 1's high of 1,012 to bar 2's low of 986
     EXPECT_EQ(tiles[3].value, "50.00%");
     EXPECT_EQ(tiles[3].note, "2/4");
     EXPECT_EQ(tiles[4].value, "8.500");
@@ -230,30 +230,22 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
 }
 
 // The tile's maximum drawdown is never less than the deepest bar of the
-// drawdown strip under the equity curve: a fall from a peak of open profit,
-// which the trades' walk does not see, counts too.
-TEST(StrategyReportRows, TheMaxDrawdownTileIsTheDeeperOfTheCurveAndTheTrades) {
-    engine::test::Worked w;
-    struct Case {
-        const char* name;
-        double curve, curve_pct, trades, trades_pct;
-        std::string value, note;
-    } cases[] = {
-        {"a fall from open profit", 48.0, 4.6, 38.53, 3.7, "48.00 USD", "4.60%"},
-        {"a fall inside a trade", 30.0, 2.9, 38.53, 3.7, "38.53 USD", "3.70%"},
-        {"one fall", 38.53, 3.7, 38.53, 3.7, "38.53 USD", "3.70%"},
-    };
-    for (const Case& c : cases) {
-        engine::StrategyReport rep = w.report;
-        rep.max_drawdown = c.curve;
-        rep.max_drawdown_pct = c.curve_pct;
-        rep.max_drawdown_intrabar = c.trades;
-        rep.max_drawdown_intrabar_pct = c.trades_pct;
-        const auto tiles = overview_tiles(rep, "USD", palette());
-        ASSERT_EQ(tiles[1].caption, "Max drawdown") << c.name;
-        EXPECT_EQ(tiles[1].value, c.value) << c.name;
-        EXPECT_EQ(tiles[1].note, c.note) << c.name;
-    }
+// drawdown strip under the equity curve: a fall from a peak of open profit
+// counts too. A long of 1 from 100 runs to 130 and gives back 25 inside the
+// next bar, 20 of it at the close.
+TEST(StrategyReportRows, TheMaxDrawdownTileIsNeverLessThanTheCurvesFall) {
+    engine::StrategyProps props = engine::test::plain_props();
+    props.initial_capital = 1000;
+    const std::vector<engine::Bar> bars = {engine::test::flat(0, 100), engine::test::flat(1, 100),
+                                           engine::test::bar(2, 100, 130, 100, 130),
+                                           engine::test::bar(3, 130, 130, 105, 110)};
+    const engine::Broker b = engine::test::run_orders(props, bars, {{0, engine::test::buy("L").qty(1)}});
+    const engine::StrategyReport rep = engine::compute_strategy_report(b, bars);
+    EXPECT_EQ(rep.max_drawdown, 20);
+    const auto tiles = overview_tiles(rep, "USD", palette());
+    ASSERT_EQ(tiles[1].caption, "Max drawdown");
+    EXPECT_EQ(tiles[1].value, "25.00 USD");
+    EXPECT_EQ(tiles[1].note, "2.43%");
 }
 
 TEST(StrategyReportRows, CumulativeProfitsIncludeTheirOwnTrade) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -62,26 +63,162 @@ TEST(RegularFile, ADeviceIsNoRegularFile) {
     EXPECT_EQ(read.error().kind, Kind::NotRegular);
 }
 
+std::size_t entries_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+    return n;
+}
+
+std::string text_of(const fs::path& p) { return read_regular_file(p, 1 << 20).value_or("?"); }
+
 // The new bytes replace the old whole, binary bytes included; where the file
 // cannot be made, the old one stays and nothing is left beside it.
-TEST(RegularFile, AReplacedFileIsTheOldOrTheNewWholeAndLeavesNothingBeside) {
+TEST(OwnFile, AReplacedFileIsTheOldOrTheNewWholeAndLeavesNothingBeside) {
     test::TempDir dir;
     const fs::path file = dir / "kept.bin";
     const std::string binary("a\0b\xff\n", 5);
-    ASSERT_TRUE(replace_file(file, "first"));
-    ASSERT_TRUE(replace_file(file, binary));
-    EXPECT_EQ(read_regular_file(file, 100).value_or("?"), binary);
-    ASSERT_TRUE(replace_file(file, ""));
-    EXPECT_EQ(read_regular_file(file, 100).value_or("?"), "");
+    ASSERT_TRUE(write_own_file(dir.path(), file, "first"));
+    ASSERT_TRUE(write_own_file(dir.path(), file, binary));
+    EXPECT_EQ(read_own_file(dir.path(), file, 100).value_or("?"), binary);
+    ASSERT_TRUE(write_own_file(dir.path(), file, ""));
+    EXPECT_EQ(read_own_file(dir.path(), file, 100).value_or("?"), "");
 
-    EXPECT_FALSE(replace_file(dir / "no-folder" / "kept.bin", "x"));
+    std::ofstream(dir / "blocker") << "x";
+    const auto blocked = write_own_file(dir.path(), dir / "blocker" / "kept.bin", "x");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error(), "blocker is not a folder");
     // A folder in the file's place is not replaced by a file.
     fs::create_directory(dir / "folder");
-    EXPECT_FALSE(replace_file(dir / "folder", "x"));
+    const auto over = write_own_file(dir.path(), dir / "folder", "x");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "it is a folder");
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 2u);  // kept.bin and the folder
+    EXPECT_EQ(entries_in(dir.path()), 3u);  // kept.bin, the blocker and the folder
+}
+
+// Every folder below the root is the user's own and no link; the root itself
+// is taken as the user set it, a link included; missing folders are made.
+TEST(OwnFile, EveryFolderBelowTheRootIsTheUsersOwnAndNoLink) {
+    test::TempDir dir;
+    const fs::path elsewhere = dir / "elsewhere", root = dir / "workspace";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, root);  // the user's own choice: followed
+    ASSERT_TRUE(write_own_file(root, root / "made" / "deeper" / "file.txt", "text"));
+    EXPECT_EQ(text_of(elsewhere / "made" / "deeper" / "file.txt"), "text");
+    EXPECT_EQ(read_own_file(root, root / "made" / "deeper" / "file.txt", 100).value_or("?"), "text");
+
+    const fs::path victim = dir / "private";
+    fs::create_directories(victim);
+    std::ofstream(victim / "file.txt") << "mine";
+    fs::create_directory_symlink(victim, elsewhere / "linked");
+    fs::create_directories(elsewhere / "theirs");
+    ASSERT_EQ(::chown((elsewhere / "theirs").c_str(), 54321, 54321), 0);
+    struct Case {
+        fs::path file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {root / "linked" / "file.txt", "the folder linked is a link, not a folder of its own"},
+        {root / "made" / ".." / "linked" / "file.txt", "the folder linked is a link, not a folder of its own"},
+        {root / "theirs" / "file.txt", "the folder theirs belongs to another user"},
+        {root / "theirs" / "sub" / "file.txt", "the folder theirs belongs to another user"},
+        {dir / "private" / "file.txt", "it is not inside the folder it belongs in"},
+        {root / ".." / "private" / "file.txt", "it is not inside the folder it belongs in"},
+        {root, "it is not inside the folder it belongs in"},
+    };
+    for (const Case& c : cases) {
+        const auto written = write_own_file(root, c.file, "new");
+        ASSERT_FALSE(written) << c.file;
+        EXPECT_EQ(written.error(), c.says) << c.file;
+        const auto read = read_own_file(root, c.file, 100);
+        ASSERT_FALSE(read) << c.file;
+        EXPECT_EQ(read.error().kind, Kind::Refused) << c.file;
+        EXPECT_EQ(read.error().text, c.says) << c.file;
+        EXPECT_FALSE(move_own_file(root, c.file, "aside")) << c.file;
+        EXPECT_FALSE(remove_own_file(root, c.file)) << c.file;
+        auto opened = open_own_file(root, c.file, O_WRONLY | O_CREAT);
+        EXPECT_FALSE(opened) << c.file;
+    }
+    EXPECT_EQ(text_of(victim / "file.txt"), "mine");
+    EXPECT_EQ(entries_in(victim), 1u);
+    EXPECT_EQ(entries_in(elsewhere / "theirs"), 0u);
+}
+
+// A folder swapped for a link after the write began is never followed: the
+// file lands in the folder that was held.
+TEST(OwnFile, AFolderSwappedForALinkMeanwhileIsNotFollowed) {
+    test::TempDir dir;
+    const fs::path root = dir / "ws", victim = dir / "private";
+    fs::create_directories(root / "sub");
+    fs::create_directories(victim);
+    auto w = OwnFileWrite::begin(root, root / "sub" / "file.txt");
+    ASSERT_TRUE(w) << w.error();
+    fs::rename(root / "sub", root / "held");
+    fs::create_directory_symlink(victim, root / "sub");
+    ASSERT_TRUE(w->write("text"));
+    ASSERT_TRUE(w->commit());
+    EXPECT_EQ(entries_in(victim), 0u);
+    EXPECT_EQ(text_of(root / "held" / "file.txt"), "text");
+}
+
+TEST(OwnFile, AWriteDroppedOrRefusedLeavesNothingAndKeepsWhatWasThere) {
+    test::TempDir dir;
+    const fs::path file = dir / "kept.txt";
+    ASSERT_TRUE(write_own_file(dir.path(), file, "old"));
+    {
+        auto w = OwnFileWrite::begin(dir.path(), file);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->write("half"));
+    }
+    EXPECT_EQ(text_of(file), "old");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    WriteOptions keep;
+    keep.replace = false;
+    const auto refused = write_own_file(dir.path(), file, "new", keep);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "File exists");
+    EXPECT_EQ(text_of(file), "old");
+    EXPECT_TRUE(write_own_file(dir.path(), dir / "fresh.txt", "new", keep));
+    EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+TEST(OwnFile, ModesAreTheOnesAskedForOrTheReplacedFilesOwn) {
+    test::TempDir dir;
+    const ::mode_t was = ::umask(022);
+    WriteOptions aside;
+    aside.mode = 0600;
+    ASSERT_TRUE(write_own_file(dir.path(), dir / "aside.bad", "text", aside));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "aside.bad").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_TRUE(write_own_file(dir.path(), dir / "script.pine", "one"));
+    ASSERT_EQ(::chmod((dir / "script.pine").c_str(), 0751), 0);
+    WriteOptions keep;
+    keep.keep_mode = true;
+    ASSERT_TRUE(write_own_file(dir.path(), dir / "script.pine", "two", keep));
+    ASSERT_EQ(::stat((dir / "script.pine").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(text_of(dir / "script.pine"), "two");
+    ::umask(was);
+}
+
+TEST(OwnFile, ASetAsideNeverGoesOverANameAndMovesALinkAsALink) {
+    test::TempDir dir;
+    std::ofstream(dir / "victim") << "mine";
+    fs::create_symlink(dir / "victim", dir / "store.json");
+    std::ofstream(dir / "store.json.bad") << "older";
+    const auto over = move_own_file(dir.path(), dir / "store.json", "store.json.bad");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "File exists");
+    EXPECT_EQ(text_of(dir / "store.json.bad"), "older");
+    ASSERT_TRUE(move_own_file(dir.path(), dir / "store.json", "store.json.bad-2"));
+    EXPECT_TRUE(fs::is_symlink(dir / "store.json.bad-2"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "store.json")));
+    ASSERT_TRUE(remove_own_file(dir.path(), dir / "store.json.bad-2"));
+    ASSERT_TRUE(remove_own_file(dir.path(), dir / "store.json.bad-2"));  // already gone
+    EXPECT_EQ(text_of(dir / "victim"), "mine");
 }
 
 }  // namespace

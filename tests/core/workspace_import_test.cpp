@@ -465,7 +465,8 @@ TEST(ExportImport, AStartRemovesWhatAKilledImportLeftAndKeepsAStagedOne) {
 
 // Links planted in the staging folder (a workspace folder another user can
 // write) are never written through: staging replaces the link at the archive's
-// name with a copy of its own and refuses one at the record's.
+// name with a copy of its own, and writes its record under another name than
+// the one a link took, which it leaves alone.
 TEST(ExportImport, StagingWritesThroughNoLinkPlantedInTheStagingFolder) {
     for (const char* planted : {"pending.orvantis", "pending.part"}) {
         SCOPED_TRACE(planted);
@@ -481,9 +482,10 @@ TEST(ExportImport, StagingWritesThroughNoLinkPlantedInTheStagingFolder) {
         const auto staged = stage_import(b, file, StageChoice{{Section::Favorites}});
         EXPECT_EQ(read_file(dir / "victim.txt"), "mine");
         if (std::string(planted) == "pending.part") {
-            ASSERT_FALSE(staged);
-            EXPECT_NE(staged.error().text().find("link"), std::string::npos) << staged.error().text();
-            EXPECT_FALSE(import_is_pending(b));
+            ASSERT_TRUE(staged) << staged.error().text();
+            EXPECT_TRUE(fs::is_symlink(staging / planted));
+            EXPECT_TRUE(import_is_pending(b));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pending_import_path(b))));
         } else {
             ASSERT_TRUE(staged) << staged.error().text();
             EXPECT_FALSE(fs::is_symlink(pending_archive_path(b)));

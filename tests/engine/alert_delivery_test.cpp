@@ -1,16 +1,22 @@
 #include "base/diag.hpp"
 #include "base/thread.hpp"
 #include "core/secrets.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
+#include "engine/alerts/alert_doc.hpp"
 #include "platform/credentials.hpp"
 #include "platform/notify.hpp"
 #include "tests/support/fake_smtp.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/silent_ports.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -207,6 +213,105 @@ TEST_F(Delivery, MissingSecretsAreNotedAndTheOtherStepsStillRun) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines[lines.size() - 2].find("telegram: no bot token in the keychain"), std::string::npos);
     EXPECT_NE(lines.back().find("email: no password in the keychain"), std::string::npos);
+}
+
+// The fault this guards: a firing whose webhook answered 500 read in the
+// log as a plain firing, the failure only in the diagnostics. Each way a
+// firing goes out is stored with it, under way at first, then as it went:
+// delivered, refused in its words, or not made and why; in the runtime's log
+// and in the stored row, which a later load reads.
+TEST_F(Delivery, EachWayOfAFiringIsStoredWithItAsItWent) {
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::email_smtp_password, "hunter2"));
+    setup.send_email = [](const EmailSettings&, std::string_view, std::string_view,
+                          std::string_view) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("permanent error (535): bad login"));
+    };
+    const std::string hook = "webhook to 127.0.0.1:" + std::to_string(server.port());
+    const struct {
+        const char* name;
+        test::Reply reply;
+        bool notify, telegram, email;
+        std::vector<DeliveryOutcome> want;
+    } cases[] = {
+        {"a webhook that answers 500",
+         test::Reply::text("boom", 500),
+         false,
+         false,
+         false,
+         {{hook, DeliveryState::Refused, "the server answered with status 500"}}},
+        {"a webhook that takes it",
+         test::Reply::text("ok"),
+         false,
+         false,
+         false,
+         {{hook, DeliveryState::Delivered, ""}}},
+        {"every way",
+         test::Reply::status_only(204),
+         true,
+         true,
+         true,
+         {{"desktop notification", DeliveryState::Delivered, ""},
+          {hook, DeliveryState::Delivered, ""},
+          {"telegram", DeliveryState::NotMade, "no bot token in the keychain"},
+          {"email to smtp.example", DeliveryState::Refused, "permanent error (535): bad login"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        auto opened = core::load_workspace(dir.path());
+        ASSERT_TRUE(opened);
+        core::Workspace& ws = *opened;
+        ASSERT_TRUE(core::put_setting(ws, core::setting_key::telegram_chat_id, "42"));
+        for (auto [key, value] : {std::pair{core::setting_key::email_smtp_host, "smtp.example"},
+                                  {core::setting_key::email_smtp_user, "me@example.org"},
+                                  {core::setting_key::email_to, "you@example.org"}})
+            ASSERT_TRUE(core::put_setting(ws, key, value));
+        server.route("/hook", c.reply);
+        AlertRuntime rt;
+        Alert a;
+        a.symbol = "NASDAQ:AAPL";
+        a.condition = condition::Price{AlertOp::GreaterThan, 1.0};
+        a.webhook = server.url("/hook");
+        a.notify = c.notify;
+        a.sound = false;
+        a.telegram = c.telegram;
+        a.email = c.email;
+        ASSERT_TRUE(alert_to_json(rt, ws, a));
+        start_alert_delivery(rt, setup);
+        const Fired fired = alert_fire(rt, ws, 0, 2.0, {}, 1'000);
+        std::vector<DeliveryOutcome> sending;
+        for (const DeliveryOutcome& d : c.want) sending.push_back({d.channel});
+        EXPECT_EQ(fired.deliveries, sending) << "the firing names its ways, under way";
+        ASSERT_TRUE(test::wait_until([&] {
+            (void)take_delivery_reports(rt, ws);
+            return std::ranges::none_of(rt.log.front().deliveries,
+                                        [](const DeliveryOutcome& d) { return d.state == DeliveryState::Sending; });
+        })) << "the delivery never told how it went";
+        EXPECT_EQ(rt.log.front().deliveries, c.want);
+        ASSERT_TRUE(finish_delivery(rt, 60s));
+        const AlertRuntime again = load_alert_runtime(ws, {});
+        ASSERT_EQ(again.log.size(), 1u);
+        EXPECT_EQ(again.log.front().deliveries, c.want) << "the stored row holds it";
+        server.clear_requests();
+    }
+}
+
+// What a firing still under way when its process ended reads as at the next
+// load: nothing told how it went, and it says so rather than "sending".
+TEST(DeliveryOutcomes, AWayStillUnderWayWhenTheProcessEndedSaysSoAtTheNextLoad) {
+    test::TempDir dir;
+    auto opened = core::load_workspace(dir.path());
+    ASSERT_TRUE(opened);
+    Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "up"};
+    f.deliveries = {{"webhook to hooks.example", DeliveryState::Sending, ""},
+                    {"telegram", DeliveryState::Delivered, ""}};
+    ASSERT_TRUE(core::append_alert_log(*opened, 7, 100, fired_json(f)));
+    const AlertRuntime rt = load_alert_runtime(*opened, {});
+    ASSERT_EQ(rt.log.size(), 1u);
+    EXPECT_EQ(rt.log.front().deliveries,
+              (std::vector<DeliveryOutcome>{
+                  {"webhook to hooks.example", DeliveryState::NotMade, std::string(kDeliveryOutcomeLost)},
+                  {"telegram", DeliveryState::Delivered, ""}}));
 }
 
 TEST_F(Delivery, EmailFailuresMaskThePassword) {

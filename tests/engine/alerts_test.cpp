@@ -87,6 +87,42 @@ TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
     EXPECT_FALSE(read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1.7e12,"message":""})"));
 }
 
+// A firing keeps how each way of its delivery went; a record from before
+// outcomes were kept reads with none, and one that names more ways than a
+// firing has does not read.
+TEST(AlertDoc, AFiringKeepsHowEachWayOfItsDeliveryWent) {
+    Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "up"};
+    f.deliveries = {{"desktop notification", DeliveryState::Delivered, ""},
+                    {"webhook to hooks.example", DeliveryState::Refused, "the server answered with status 500: boom"},
+                    {"telegram", DeliveryState::NotMade, "no bot token in the keychain"},
+                    {"email to smtp.example", DeliveryState::Sending, ""}};
+    const std::string json = fired_json(f);
+    EXPECT_TRUE(json.ends_with(
+        R"("deliveries":[{"channel":"desktop notification","state":"Delivered","words":""},{"channel":"webhook to hooks.example","state":"Refused","words":"the server answered with status 500: boom"},{"channel":"telegram","state":"NotMade","words":"no bot token in the keychain"},{"channel":"email to smtp.example","state":"Sending","words":""}]})"))
+        << json;
+    const auto back = read_fired(json);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, f);
+    const auto old = read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1,"message":"m"})");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->deliveries.empty());
+    std::string many = R"({"alert_id":7,"name":"A","symbol":"S","time":1,"message":"m","deliveries":[)";
+    for (std::size_t i = 0; i <= kMaxDeliveries; ++i)
+        many += std::string(i ? "," : "") + R"({"channel":"x","state":"Delivered"})";
+    EXPECT_FALSE(read_fired(many + "]}"));
+    EXPECT_FALSE(read_fired(
+        R"({"alert_id":7,"name":"A","symbol":"S","time":1,"message":"m","deliveries":[{"channel":"x","state":"Lost"}]})"));
+}
+
+// A firing as a later load reads it: its ways still under way were not
+// told by the process that sent them (here none delivers).
+Fired as_reloaded(Fired f) {
+    for (DeliveryOutcome& d : f.deliveries)
+        if (d.state == DeliveryState::Sending)
+            d = {d.channel, DeliveryState::NotMade, std::string(kDeliveryOutcomeLost)};
+    return f;
+}
+
 Alert alert_with(AlertOp op, AlertFreq freq) {
     Alert a;
     a.id = 1;
@@ -469,7 +505,7 @@ TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
     EXPECT_EQ(again.alerts[0].alert.fired, 1u);
     EXPECT_FALSE(again.alerts[0].alert.active);
     ASSERT_EQ(again.log.size(), 1u);
-    EXPECT_EQ(again.log[0], f);
+    EXPECT_EQ(again.log[0], as_reloaded(f));
 
     ASSERT_TRUE(delete_alert(again, ws, id));
     EXPECT_TRUE(again.alerts.empty());
@@ -516,7 +552,7 @@ TEST_F(AlertStore, AFiringKeepsNoMoreOfAnyTextThanAnAlertShows) {
         // The stored row, as the next start reads it.
         const AlertRuntime loaded = load_alert_runtime(ws, dir.path() / "scripts");
         ASSERT_FALSE(loaded.log.empty());
-        EXPECT_EQ(loaded.log[0], f);
+        EXPECT_EQ(loaded.log[0], as_reloaded(f));
     }
 }
 

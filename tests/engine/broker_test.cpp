@@ -384,7 +384,7 @@ std::vector<FillCase> fill_cases() {
          {{"S", 1, 100, -1, false}, {"T", 2, 95, 1, true}},
          0},
         // An order without a size is sized at its fill price; a price of zero
-        // (a gap in the data) sizes nothing, so it closes nothing either.
+        // is worth nothing, so it sizes nothing and closes nothing either.
         {"a netting order sized by cash at a price of zero closes nothing",
          with(plain,
               [](auto& p) {
@@ -405,7 +405,7 @@ std::vector<FillCase> fill_cases() {
          {{0, buy("L").qty(1)}, {2, order_sell("X")}},
          {{"L", 1, 100, 1, false}},
          1},
-        {"no margin call at a price of zero: it waits for a real price",
+        {"a margin call at a price of zero, which is a price, closes what the lost equity needs",
          with(plain,
               [](auto& p) {
                   p.initial_capital = 1000;
@@ -415,8 +415,8 @@ std::vector<FillCase> fill_cases() {
               }),
          {flat(0, 50), flat(1, 50), flat(2, 0), flat(3, 45)},
          {{0, buy("L").qty(40)}},
-         {{"L", 1, 50, 40, false}, {"Margin call", 3, 45, -16, true}},
-         24},
+         {{"L", 1, 50, 40, false}, {"Margin call", 2, 0, -40, true}},
+         0},
         {"a margin call at the bar's low, reached after its high",
          with(plain,
               [](auto& p) {

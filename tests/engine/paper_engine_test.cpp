@@ -297,7 +297,8 @@ TEST(PaperFills, ClosingByHandRemovesTheChildren) {
 }
 
 TEST(PaperFills, NoFillAtAPriceThatIsNotAPrice) {
-    for (double bad : {0.0, -1.0, kPaperNaN, kPaperInf}) {
+    // A price at or below zero is a price (tests/engine/paper_prices_test.cpp).
+    for (double bad : {kPaperNaN, kPaperInf, -kPaperInf}) {
         SCOPED_TRACE(bad);
         Account a = paper_flat();
         a.positions.push_back({.symbol = "X:Y", .qty = 2, .avg = 100});
@@ -523,7 +524,7 @@ TEST(PaperMarginCall, EachPositionClosesAtItsOwnMark) {
 }
 
 TEST(PaperTriggers, APriceThatIsNotAPriceIsNotSeen) {
-    for (double bad : {0.0, -1.0, kPaperNaN}) {
+    for (double bad : {kPaperNaN, kPaperInf}) {
         SCOPED_TRACE(bad);
         Account a = paper_flat();
         ASSERT_TRUE(place_paper_order(a, paper_req(Kind::limit_at(100), true, 1), 101.0, 1));

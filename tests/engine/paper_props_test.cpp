@@ -1,8 +1,10 @@
-// Paper trading held to generated order sequences over generated prices:
-// every position is the sum of its fills, every fill lies at the price that
-// filled it (less or more its slippage), the balance is the initial one plus
-// the fills' results, commission is never negative, equity is cash plus
-// marks, and closing a position leaves none.
+// Paper trading held to generated order sequences over generated prices
+// (prices at and below zero included): every position is the sum of its
+// fills, every fill lies at the price of its own step (less or more its
+// slippage), the balance is the initial one plus the fills' results, money
+// is conserved across fills (cash is what the fills paid and took in, less
+// commission), commission is never negative, equity is cash plus marks, and
+// closing a position leaves none.
 #include "engine/paper/account.hpp"
 #include "engine/paper/orders.hpp"
 #include "engine/paper/step.hpp"
@@ -31,7 +33,7 @@ struct Act {
     enum What : int { Price, Place, Cancel, Close, Move } what = Price;
     int symbol = 0;
     int move = 0;
-    enum PriceShape : int { Plain, Gap, Zero, NotANumber } shape = Plain;
+    enum PriceShape : int { Plain, Gap, Zero, NotANumber, Below } shape = Plain;
     int kind = 0;  // KindTag
     bool buy = true;
     int qty = 1;
@@ -51,7 +53,7 @@ struct Plan {
 
 void showValue(const Plan& p, std::ostream& os) {
     static const char* const whats[] = {"price", "place", "cancel", "close", "move"};
-    static const char* const shapes[] = {"", " gap", " zero", " NaN"};
+    static const char* const shapes[] = {"", " gap", " zero", " NaN", " below zero"};
     os << "commission " << p.commission / 10.0 << "% slippage " << p.slippage / 10.0 << "% leverage " << p.leverage
        << "\n";
     for (const Act& a : p.acts) {
@@ -93,7 +95,8 @@ rc::Gen<Act> gen_act() {
         rc::gen::weightedElement<int>(
             {{8, Act::Price}, {6, Act::Place}, {1, Act::Cancel}, {1, Act::Close}, {1, Act::Move}}),
         rc::gen::weightedElement<int>({{3, 0}, {1, 1}}), rc::gen::inRange(-4, 5),
-        rc::gen::weightedElement<int>({{12, Act::Plain}, {3, Act::Gap}, {1, Act::Zero}, {1, Act::NotANumber}}),
+        rc::gen::weightedElement<int>(
+            {{12, Act::Plain}, {3, Act::Gap}, {1, Act::Zero}, {1, Act::NotANumber}, {1, Act::Below}}),
         rc::gen::inRange(0, 5), rc::gen::arbitrary<bool>(), rc::gen::inRange(1, 30), rc::gen::inRange(-10, 11),
         rc::gen::inRange(0, 6), rc::gen::element(0, 0, 5, -5, 12), rc::gen::element(0, 0, -5, 5, -12),
         rc::gen::inRange(0, 4));
@@ -128,11 +131,13 @@ void check_books(const Account& a, std::size_t fills_before, const double (&last
         const PaperFill& f = a.fills[i];
         const double price = last[f.symbol == kSymbols[0] ? 0 : 1];
         RC_ASSERT(std::isfinite(f.price));
-        RC_ASSERT(f.price > 0.0);
         RC_ASSERT(f.qty > 0.0);
         RC_ASSERT(f.commission >= 0.0);
-        RC_ASSERT(f.price >= price * (1.0 - slip) - 1e-9);
-        RC_ASSERT(f.price <= price * (1.0 + slip) + 1e-9);
+        RC_ASSERT(f.price >= price - std::abs(price) * slip - 1e-9);
+        RC_ASSERT(f.price <= price + std::abs(price) * slip + 1e-9);
+        // Slippage only ever costs the trader.
+        const bool costs = f.buy ? f.price >= price - 1e-9 : f.price <= price + 1e-9;
+        RC_ASSERT(costs);
     }
     std::map<std::string, double> sums;
     double balance = a.initial;
@@ -173,13 +178,14 @@ RC_GTEST_PROP(PaperProperties, GeneratedOrdersKeepTheBooks, ()) {
         double& price = last[act.symbol];
         switch (act.what) {
             case Act::Price: {
-                double p = std::max(1.0, price + act.move);
+                double p = price + act.move;
                 if (act.shape == Act::Zero) p = 0.0;
+                if (act.shape == Act::Below) p = -std::abs(price) / 4 - 1;
                 if (act.shape == Act::NotANumber) p = std::numeric_limits<double>::quiet_NaN();
                 std::vector<PaperFill> fills;
                 account_price_step(a, symbol, p, now, fills);
                 RC_ASSERT(fills.size() == a.fills.size() - fills_before);
-                if (!(p > 0.0) || !std::isfinite(p)) {
+                if (!std::isfinite(p)) {
                     RC_ASSERT(fills.empty());
                     break;
                 }

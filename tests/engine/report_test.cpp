@@ -81,16 +81,17 @@ TEST(StrategyReport, WorkedRunGivesItsFigures) {
         {"max runup pct", [](auto& r) { return r.max_runup_pct; }, 40.0 / 990 * 100},
         {"avg runup", [](auto& r) { return r.avg_runup; }, 25},
         {"avg runup bars", [](auto& r) { return r.avg_runup_bars; }, 2},
-        {"intrabar drawdown", [](auto& r) { return r.max_drawdown_intrabar; }, 6.5},
-        {"intrabar drawdown pct", [](auto& r) { return r.max_drawdown_intrabar_pct; }, 6.5 / 1012 * 100},
-        {"intrabar runup from the open entry", [](auto& r) { return r.max_runup_intrabar; }, 43},
-        {"intrabar runup pct", [](auto& r) { return r.max_runup_intrabar_pct; }, 4.3},
+        // From bar 1's high (1,012) to bar 2's low (986), and from that low to bar 3 (1,030).
+        {"intrabar drawdown", [](auto& r) { return r.max_drawdown_intrabar; }, 26},
+        {"intrabar drawdown pct", [](auto& r) { return r.max_drawdown_intrabar_pct; }, 26.0 / 1012 * 100},
+        {"intrabar runup", [](auto& r) { return r.max_runup_intrabar; }, 44},
+        {"intrabar runup pct", [](auto& r) { return r.max_runup_intrabar_pct; }, 44.0 / 986 * 100},
         {"return of max drawdown", [](auto& r) { return r.return_of_max_drawdown; }, 1.5},
         {"avg margin used", [](auto& r) { return r.avg_margin_used; }, 100},
         {"max margin used", [](auto& r) { return r.max_margin_used; }, 102},
         {"margin efficiency", [](auto& r) { return r.margin_efficiency; }, 30.0 / 102 * 100},
-        {"account size required", [](auto& r) { return r.account_size_required; }, 108.5},
-        {"return on account size", [](auto& r) { return r.return_on_account_size; }, 30 / 108.5 * 100},
+        {"account size required", [](auto& r) { return r.account_size_required; }, 128},
+        {"return on account size", [](auto& r) { return r.return_on_account_size; }, 30 / 128.0 * 100},
         {"net profit pct of largest loss", [](auto& r) { return r.net_profit_pct_of_largest_loss; }, 750},
         {"margin calls", [](auto& r) { return double(r.margin_calls); }, 2},
         {"liquidated volume", [](auto& r) { return r.liquidated_volume; }, 8},
@@ -249,61 +250,66 @@ TEST(StrategyReport, PercentExtremesTakeTheFirstLargestMoveAndNeedAPositiveBase)
 }
 
 TEST(StrategyReport, IntrabarExtremes) {
+    // Per bar: the equity at the close, at the high and at the low (none:
+    // the closes alone).
     struct Case {
         const char* name;
         double capital;
-        std::vector<ClosedTrade> trades;
-        std::vector<OpenEntry> entries;
+        std::vector<double> equity, high, low;
         double runup, runup_pct, drawdown, drawdown_pct;
     };
-    OpenEntry open_long;
-    open_long.long_ = true;
-    open_long.entry_price = 100;
-    open_long.size = 2;
-    open_long.highest = 104;
-    open_long.lowest = 95;
-    open_long.commission = 1;
     const Case cases[] = {
-        {"an open entry's best and worst, less its commission", 1000, {}, {open_long}, 7, 0.7, 11, 1.1},
-        {"equal run-ups: the first one's percent",
+        {"a fall inside a bar, deeper than at the closes",
          1000,
-         {trade(true, -500, 0, 0, 0, 10, 0, 0, 1), trade(true, 0, 0, 0, 0, 10, 0, 1, 2)},
-         {},
-         10,
-         1,
-         500,
-         50},
-        {"equal drawdowns: the first one's percent",
-         1000,
-         {trade(true, 1000, 0, 0, 0, 0, -10, 0, 1), trade(true, 0, 0, 0, 0, 0, -10, 1, 2)},
-         {},
-         1000,
-         100,
-         10,
-         1},
-        {"a later, smaller run-up leaves the largest",
-         1000,
-         {trade(true, 0, 0, 0, 0, 30, 0, 0, 1), trade(true, 0, 0, 0, 0, 5, 0, 1, 2)},
-         {},
+         {1000, 1010, 1005},
+         {1000, 1020, 1008},
+         {1000, 1001, 990},
+         20,
+         2,
          30,
-         3,
+         30.0 / 1020 * 100},
+        {"open profit given back is a fall", 1000, {1000, 1100, 1050}, {}, {}, 100, 10, 50, 50.0 / 1100 * 100},
+        {"a fall from the initial capital on the first bar", 1000, {990}, {995}, {980}, 0, 0, 20, 2},
+        {"a bar's own high before its low is not a fall: its order is not known",
+         1000,
+         {1000},
+         {1050},
+         {950},
+         50,
+         5,
+         50,
+         5},
+        {"no capital: a fall from a peak that is not above zero has no percent", 0, {-5, -10}, {}, {}, 0, 0, 10, kNaN},
+        {"a move the sums' rounding explains is none",
+         100000,
+         {100020.36300000001, 100020.363},
+         {},
+         {},
+         100020.36300000001 - 100000,
+         (100020.36300000001 - 100000) / 100000 * 100,
          0,
          0},
-        {"no capital: no percent of zero", 0, {trade(true, 0, 0, 0, 0, 5, -5, 0, 1)}, {}, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Broker b;
         b.props.initial_capital = c.capital;
-        b.closed_trades = c.trades;
-        b.entries = c.entries;
-        b.equity = {c.capital};
-        b.position = {0};
-        const StrategyReport r = compute_strategy_report(b, std::vector<Bar>{flat(kJan1, 100)});
-        EXPECT_DOUBLE_EQ(r.max_runup_intrabar, c.runup);
-        EXPECT_DOUBLE_EQ(r.max_runup_intrabar_pct, c.runup_pct);
-        EXPECT_DOUBLE_EQ(r.max_drawdown_intrabar, c.drawdown);
-        EXPECT_DOUBLE_EQ(r.max_drawdown_intrabar_pct, c.drawdown_pct);
+        b.equity = c.equity;
+        b.equity_high = c.high;
+        b.equity_low = c.low;
+        std::vector<Bar> bars;
+        for (std::size_t i = 0; i < c.equity.size(); ++i) {
+            b.position.push_back(0);
+            bars.push_back(flat(kJan1 + std::int64_t(i) * kDay, 100));
+        }
+        const StrategyReport r = compute_strategy_report(b, bars);
+        expect_figure(r, {"run-up", [](auto& x) { return x.max_runup_intrabar; }, c.runup});
+        expect_figure(r, {"run-up pct", [](auto& x) { return x.max_runup_intrabar_pct; }, c.runup_pct});
+        expect_figure(r, {"drawdown", [](auto& x) { return x.max_drawdown_intrabar; }, c.drawdown});
+        expect_figure(r, {"drawdown pct", [](auto& x) { return x.max_drawdown_intrabar_pct; }, c.drawdown_pct});
+        // Never less than the move at the closes.
+        EXPECT_GE(r.max_drawdown_intrabar, r.max_drawdown);
+        EXPECT_GE(r.max_runup_intrabar, r.max_runup);
     }
 }
 
@@ -415,6 +421,12 @@ TEST(StrategyReport, EquityEpisodes) {
         {"no fall, no episode", {100, 101, 102}, true, {0, 0, 0}},
         {"touching the old trough ends a rise", {100, 110, 100, 105}, false, {10, 7.5, 2}},
         {"empty", {}, true, {0, 0, 0}},
+        {"a fall the sums' rounding explains is none", {100020.36300000001, 100020.363, 100030}, true, {0, 0, 0}},
+        // Each step is within the rounding of 100 (1e-7), their sum is not.
+        {"steps within the rounding still add up to a fall",
+         {100, 100 - 6e-8, 100 - 12e-8, 100 - 18e-8},
+         true,
+         {100 - (100 - 18e-8), 100 - (100 - 18e-8), 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,8 +472,12 @@ TEST(StrategyReport, ReportOfASimulatedRun) {
     EXPECT_EQ(r.all.total_trades, 1u);
     EXPECT_EQ(r.all.net_profit, 16);
     EXPECT_EQ(r.all.commission, 4);
-    EXPECT_EQ(r.max_runup_intrabar, 24 - 2);  // best 112 less the entry commission
-    EXPECT_EQ(r.max_drawdown_intrabar, 4 + 2);
+    // The equity at bar 2's high of 112 is 2 x 12 above the capital (the
+    // commission counts when the trade closes); from there to the close at
+    // 110 less 4 of commission is a fall of 8.
+    EXPECT_EQ(r.max_runup_intrabar, 24);
+    EXPECT_EQ(r.max_drawdown_intrabar, 8);
+    EXPECT_GE(r.max_drawdown_intrabar, r.max_drawdown);
     EXPECT_EQ(r.all.max_contracts, 2);
     EXPECT_EQ(r.max_margin_used, 2 * 111);
 }

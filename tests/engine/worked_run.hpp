@@ -47,6 +47,9 @@ struct Worked {
         e.commission = 1;
         broker.entries = {e};
         broker.equity = {1000, 1010, 990, 1030};
+        // At each bar's high and low: long 2 on bar 1 (99 to 103), short 1 on bar 2 (97 to 102).
+        broker.equity_high = {1000, 1012, 991, 1030};
+        broker.equity_low = {1000, 1004, 986, 1030};
         broker.position = {0, 2, -1, 0};
         broker.margin_calls = {3, 5};
         bars = {bar(kJan1, 80, 101, 79, 100), bar(kJan1 + kDay, 100, 103, 99, 102),

@@ -5,6 +5,7 @@
 #include "base/regular_file.hpp"
 #include "platform/lock_file.hpp"
 #include "platform/window_call.hpp"
+#include "tests/support/pipe_deadline.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -80,6 +81,8 @@ const std::vector<Plant>& plants() {
         {"a link to a folder",
          [](Planted& p) { return ::symlink(p.victim.parent_path().c_str(), p.name.c_str()) == 0; }, "it is a link"},
         {"a link to a device", [](Planted& p) { return ::symlink("/dev/null", p.name.c_str()) == 0; }, "it is a link"},
+        {"a hard link to the victim's file", [](Planted& p) { return ::link(p.victim.c_str(), p.name.c_str()) == 0; },
+         "it is a hard link"},
         {"a FIFO no one reads", [](Planted& p) { return ::mkfifo(p.name.c_str(), 0666) == 0; },
          "it is not a regular file"},
         {"a folder", [](Planted& p) { return ::mkdir(p.name.c_str(), 0777) == 0; }, "it is a folder"},
@@ -115,7 +118,9 @@ void expect_left_alone(const Planted& p, const Plant& plant, const std::string& 
     EXPECT_FALSE(fs::exists(p.victim.parent_path() / "new.txt")) << plant.what << " (" << after << ")";
     struct stat st {};
     if (::lstat(p.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        EXPECT_EQ(text_of(p.name), "theirs\n") << plant.what << " (" << after << ")";
+        // Another user's file, or a second name of the victim's.
+        const std::string text = text_of(p.name);
+        EXPECT_TRUE(text == "theirs\n" || text == kVictimText) << plant.what << " (" << after << "): " << text;
     }
 }
 
@@ -134,7 +139,7 @@ void for_each_plant(Each each) {
 
 TEST(OwnFile, EveryPlantedThingIsRefusedWithItsWords) {
     for_each_plant([](Planted& p, const Plant& plant) {
-        auto fd = base::open_own_file(p.name, O_WRONLY | O_CREAT, 0644);
+        auto fd = base::open_own_file(p.workspace, p.name, O_WRONLY | O_CREAT, 0644);
         ASSERT_FALSE(fd) << plant.what;
         EXPECT_NE(fd.error().message().find(plant.says), std::string::npos)
             << plant.what << ": " << fd.error().message();
@@ -144,10 +149,10 @@ TEST(OwnFile, EveryPlantedThingIsRefusedWithItsWords) {
 
 TEST(OwnFile, TheUsersOwnFileOpensAndAMissingOneIsMade) {
     test::TempDir dir;
-    auto made = base::open_own_file(dir / "fresh.lock", O_WRONLY | O_CREAT, 0644);
+    auto made = base::open_own_file(dir.path(), dir / "fresh.lock", O_WRONLY | O_CREAT, 0644);
     ASSERT_TRUE(made) << made.error().message();
     ::close(*made);
-    auto again = base::open_own_file(dir / "fresh.lock", O_WRONLY | O_CREAT, 0644);
+    auto again = base::open_own_file(dir.path(), dir / "fresh.lock", O_WRONLY | O_CREAT, 0644);
     ASSERT_TRUE(again);
     EXPECT_EQ(::fcntl(*again, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(::fcntl(*again, F_GETFD) & FD_CLOEXEC, 0);
@@ -178,15 +183,36 @@ TEST(OwnFile, TheLogAndAFileWrittenBesideAnotherAreNotWrittenThroughAPlantedThin
         }
         expect_left_alone(p, plant, "log");
 
-        // The name a replaced file is written under first can be guessed.
+        // The name a replaced file is written under first can be guessed:
+        // what stands there is left alone, and the file is written under another.
         const fs::path target = p.workspace / "orvantis-app";
         fs::path beside = target;
-        beside += ".tmp" + std::to_string(::getpid());
+        beside += ".part";
         fs::rename(p.name, beside);
-        EXPECT_FALSE(base::replace_file(target, "new text")) << plant.what;
-        EXPECT_FALSE(fs::exists(target)) << plant.what;
+        const auto written = base::write_own_file(p.workspace, target, "new text");
+        EXPECT_TRUE(written) << plant.what << ": " << written.error();
+        EXPECT_EQ(text_of(target), "new text") << plant.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(beside))) << plant.what;
         fs::rename(beside, p.name);
-        expect_left_alone(p, plant, "replace_file");
+        expect_left_alone(p, plant, "write_own_file beside");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(p.workspace)) ++entries;
+        EXPECT_EQ(entries, 2u) << plant.what << ": nothing but the plant and the file";
+        fs::remove(target);
+
+        // At the file's own name: refused in words, nothing written through.
+        const auto over = base::write_own_file(p.workspace, p.name, "new text");
+        ASSERT_FALSE(over) << plant.what;
+        EXPECT_NE(over.error().find(plant.says), std::string::npos) << plant.what << ": " << over.error();
+        expect_left_alone(p, plant, "write_own_file over");
+
+        // Read back: refused in words (a pipe never waited on), nothing of the victim's.
+        std::expected<std::string, base::FileReadError> read = std::unexpected(base::FileReadError{});
+        ASSERT_TRUE(test::returns_without_writer(p.name, [&] {
+            read = base::read_own_file(p.workspace, p.name, 1 << 20);
+        })) << plant.what;
+        ASSERT_FALSE(read) << plant.what << " read as " << *read;
+        EXPECT_NE(read.error().text.find(plant.says), std::string::npos) << plant.what << ": " << read.error().text;
     });
 }
 

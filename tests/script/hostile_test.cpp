@@ -1,16 +1,20 @@
 // Hostile scripts: each shape that once got out of the sandbox or past its
 // limits must end as a script error (or, where the work is harmless, finish),
 // with the program alive. A run that never ends fails after a hang deadline.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "pine/run.hpp"
 #include "script/runner.hpp"
 #include "tests/script/script_support.hpp"
+#include "tests/support/crowded_cpu.hpp"
 
 namespace orv::script {
 namespace {
@@ -284,6 +288,49 @@ TEST(Hostile, AWholeRunSharesOneBudgetInEveryLanguage) {
         ASSERT_TRUE(run.error) << "the run went on past its budget";
         EXPECT_EQ(run.error->message, "The script took longer than 1 second to calculate.");
         EXPECT_LT(run.error_bar, bars - 2);
+    }
+}
+
+// The fault this guards: the whole run's limit counted each bar's wall time,
+// so a busy machine, setting the thread aside, ended an honest run in the
+// limit's words. On a CPU shared with threads that spin all along, a budget
+// of twice what the run spends alone (sized to a tenth of a second or more)
+// lets it end; a quarter of it stops it, in every language.
+TEST(Hostile, ABusyMachineNeverEndsAnHonestRun) {
+    const std::pair<int, std::string> cases[] = {
+        {2, luau_bar("local x = 0\nfor i = 1, 20000 do x = x + i end\nplot(x)")},
+        {3, js_bar("let x = 0\nfor (let i = 0; i < 20000; i++) x += i\nplot(x)")},
+    };
+    for (const auto& [kind, src] : cases) {
+        SCOPED_TRACE(src);
+        std::vector<series::Bar> bars;
+        const auto run_with_budget = [&, kind = kind, &src = src](std::uint64_t run_ns) {
+            test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, kEngineMemoryLimit, run_ns);
+            return run_script(kind, src, kind == 2 ? "count.luau" : "count.js", bars).error;
+        };
+        std::optional<ScriptError> alone_error;
+        orv::test::CrowdedRun alone;
+        for (std::size_t n = 64;; n *= 2) {
+            bars = test::make_bars(n);
+            alone = orv::test::run_alone([&] { alone_error = run_with_budget(600'000'000'000); });
+            ASSERT_FALSE(alone_error) << alone_error->message;
+            if (alone.cpu_ns >= 100'000'000 || n >= 1 << 16) break;
+        }
+        const std::uint64_t alone_ms = std::uint64_t(alone.cpu_ns) / 1'000'000;
+        for (const auto& [budget_ms, stops] : {std::pair{2 * alone_ms, false}, std::pair{alone_ms / 4, true}}) {
+            std::optional<ScriptError> error;
+            const orv::test::CrowdedRun crowded =
+                orv::test::run_crowded([&] { error = run_with_budget(budget_ms * 1'000'000); });
+            const std::string how =
+                fmt::format("a budget of {} ms for a run of {} ms alone; crowded: {} ms on the CPU, {} ms on the wall",
+                            budget_ms, alone_ms, crowded.cpu_ns / 1'000'000, crowded.wall_ns / 1'000'000);
+            if (stops) {
+                ASSERT_TRUE(error) << how;
+                EXPECT_EQ(error->message, pine::calc_time_limit_text(std::int64_t(budget_ms))) << how;
+            } else {
+                EXPECT_FALSE(error) << error->text() << "; " << how;
+            }
+        }
     }
 }
 

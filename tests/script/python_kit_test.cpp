@@ -105,7 +105,7 @@ out.flush()
 TEST(PythonKit, ScriptInterfaceRules) {
     if (!program_answers_version("python3")) GTEST_SKIP() << "python3 is not installed";
     orv::test::TempDir dir;
-    ASSERT_TRUE(install_kit(dir / "orvantis"));
+    ASSERT_TRUE(install_kit(dir.path(), dir / "orvantis"));
     auto child = ChildProcess::start(python_executable("python3"), {"-c", kProgram, dir.path().string()});
     ASSERT_TRUE(child) << child.error();
     auto line = child->read_line(std::chrono::steady_clock::now() + std::chrono::seconds(30), 1 << 20, nullptr);

@@ -63,7 +63,7 @@ TEST(PythonKit, TheKitAnswersWithTheRunnersMemoryText) {
 TEST(PythonKit, InstallWritesOnlyFilesThatDiffer) {
     orv::test::TempDir dir;
     const fs::path kit = dir / "python/orvantis";
-    ASSERT_TRUE(install_kit(kit));
+    ASSERT_TRUE(install_kit(dir.path(), kit));
     for (const auto& f : kit_files()) EXPECT_EQ(read_file(kit / f.name), f.text);
     const auto old_time = fs::file_time_type::clock::now() - 1h;
     for (const auto& f : kit_files()) fs::last_write_time(kit / f.name, old_time);
@@ -71,7 +71,7 @@ TEST(PythonKit, InstallWritesOnlyFilesThatDiffer) {
     changed[0] = changed[0] == '"' ? '#' : '"';
     write_file(kit / "ta.py", changed);
     fs::last_write_time(kit / "ta.py", old_time);
-    ASSERT_TRUE(install_kit(kit));
+    ASSERT_TRUE(install_kit(dir.path(), kit));
     EXPECT_EQ(fs::last_write_time(kit / "__init__.py"), old_time);
     EXPECT_EQ(fs::last_write_time(kit / "_runner.py"), old_time);
     EXPECT_NE(fs::last_write_time(kit / "ta.py"), old_time);

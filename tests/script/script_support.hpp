@@ -32,8 +32,9 @@ inline std::vector<series::Bar> make_bars(std::size_t n) {
 }
 
 // Short deadlines so the time-limit tests stay fast; restored afterwards.
-// Budgets are wall time, so only work meant to overrun runs under them: a
-// loaded machine may stall honest work past a short one.
+// Budgets are the thread's own time, but only work meant to overrun runs
+// under a short one: what the wall counts before the CPU clock is first
+// noted counts in full.
 struct ShortBudgets {
     EngineBudgets saved = engine_budgets();
     explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000,

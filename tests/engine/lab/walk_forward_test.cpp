@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -179,21 +180,55 @@ TEST(WalkForward, NoEfficiencyWithoutAnInSampleProfit) {
     EXPECT_TRUE(std::isnan(res->summary.efficiency));
 }
 
-TEST(WalkForward, AWindowWhoseRunFailsStaysFlatForItsOwnBars) {
-    const auto bars = timed_bars(20);
-    LabProgress progress;
-    // The second window's out-of-sample run (bars 5 to 19) throws.
-    auto res = walk_forward(
-        steady_setup(), {10, 5, false}, bars,
-        [](std::span<const InputValue> v, std::span<const Bar> b) {
-            if (b.size() == 15 && b.front().time == 5 * 60'000) throw std::runtime_error("no");
-            return steady(v, b);
-        },
-        progress);
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->windows.size(), 2u);
-    ASSERT_EQ(res->equity.size(), 10u);
-    EXPECT_EQ(res->equity.back(), (std::pair<std::int64_t, double>{19 * 60'000, 1015.0}));
+// A window whose out-of-sample run fails, or whose every in-sample run does,
+// is a failed window: counted as failed, not as a window of 0.00, and with no
+// stretch of the stitched curve (a flat one would read as a result).
+TEST(WalkForward, FailedWindowsAreCountedAsFailedAndLeftOutOfTheLine) {
+    // Seven windows of five out-of-sample bars: window k runs out of sample
+    // over bars 5k to 5k + 14, and its in-sample runs over bars 5k to 5k + 9.
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> out_fails, in_fails;  // the windows whose runs fail
+        std::vector<std::size_t> drawn;                // the windows whose stretches the curve has
+        double profitable;
+    };
+    const Case cases[] = {
+        {"the last windows fail out of sample", {5, 6}, {}, {0, 1, 2, 3, 4}, 100.0},
+        {"a window in the middle fails out of sample", {2}, {}, {0, 1, 3, 4, 5, 6}, 100.0},
+        {"every in-sample run of a window fails", {}, {3}, {0, 1, 2, 4, 5, 6}, 100.0},
+        {"none fails", {}, {}, {0, 1, 2, 3, 4, 5, 6}, 100.0},
+    };
+    const auto bars = timed_bars(45);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fails = [](const std::vector<std::size_t>& windows, std::span<const Bar> b, std::size_t length) {
+            const auto k = static_cast<std::size_t>(b.front().time / 60'000) / 5;
+            return b.size() == length && std::find(windows.begin(), windows.end(), k) != windows.end();
+        };
+        LabProgress progress;
+        auto res = walk_forward(
+            steady_setup(), {10, 5, false}, bars,
+            [&](std::span<const InputValue> v, std::span<const Bar> b) -> std::expected<Broker, std::string> {
+                if (fails(c.out_fails, b, 15)) throw std::runtime_error("no");
+                if (fails(c.in_fails, b, 10)) return std::unexpected(std::string("Line 3: no."));
+                return steady(v, b);
+            },
+            progress);
+        ASSERT_TRUE(res) << res.error().message;
+        ASSERT_EQ(res->windows.size(), 7u);
+        std::vector<std::pair<std::int64_t, double>> want;
+        double stitched = 1000;
+        for (std::size_t k = 0; k < 7; ++k) {
+            const bool drawn = std::find(c.drawn.begin(), c.drawn.end(), k) != c.drawn.end();
+            EXPECT_EQ(res->windows[k].failed, !drawn) << "window " << k;
+            if (!drawn) continue;
+            for (std::size_t i = 0; i < 5; ++i) want.emplace_back(std::int64_t(10 + 5 * k + i) * 60'000, stitched += 3);
+        }
+        EXPECT_EQ(res->equity, want);
+        EXPECT_EQ(res->summary.failed_windows, 7 - c.drawn.size());
+        EXPECT_EQ(res->summary.profitable_windows, c.profitable);
+        EXPECT_EQ(res->summary.out_net, 15.0 * double(c.drawn.size()));
+    }
 }
 
 // An out-of-sample run that gives back no equity earns the window nothing

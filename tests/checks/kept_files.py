@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Every file the program keeps goes through base/regular_file.hpp.
+
+The program's files in the workspace and the user's folders (stores, caches,
+exports, markers, locks, the log, copies set aside) are read, written, opened
+and set aside only by base/regular_file.hpp: never through a link, never a
+pipe, folder or another user's file in their place. This check holds that:
+
+- product code outside base/ makes no file of its own: no std::ofstream,
+  std::fstream, fopen, std::filesystem::copy_file, creat, mkstemp, nor an
+  open() or openat() that creates (O_CREAT), nor a library that writes files
+  by name (sqlite3_open other than to read, zip_open with ZIP_CREATE).
+  raw_file_writes.txt names the few exceptions, each with its reason;
+- kept_files.txt is the one list of the writers and readers: every file that
+  calls base's kept-file functions is named there, and every file named there
+  calls them. The table test (tests/app/kept_files_test.cpp) has a row for
+  each of the list's entries, and plants every kind of thing at each.
+
+Run: kept_files.py --root <tree>; exits 1 and names what breaks a rule.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+PRODUCT = ["base", "platform", "core", "series", "data", "engine", "pine", "script", "agent", "app"]
+HOME = {"base/regular_file.hpp", "base/regular_file.cpp"}
+
+RAW = [
+    (re.compile(r"\bofstream\b"), "std::ofstream"),
+    (re.compile(r"(?<![\w:])(?:std::)?fstream\b"), "std::fstream"),
+    (re.compile(r"\bf(?:re)?open\s*\("), "fopen"),
+    (re.compile(r"\bcopy_file\s*\("), "std::filesystem::copy_file"),
+    (re.compile(r"(?<![\w.])(?:::)?creat\s*\("), "creat"),
+    (re.compile(r"\bmk[so]?stemps?\s*\("), "mkstemp"),
+]
+OPEN_CALL = re.compile(r"(?<![\w.>])(?:::)?open(?:at)?\s*\(")
+# Libraries that make files by name: SQLite (unless it only reads) and libzip (when it creates).
+LIBRARY_CALLS = [
+    (re.compile(r"\bsqlite3_open(?:_v2)?\s*\("), lambda args: "SQLITE_OPEN_READONLY" not in args, "sqlite3_open"),
+    (re.compile(r"\bzip_open\s*\("), lambda args: "ZIP_CREATE" in args, "zip_open"),
+]
+KEPT_CALL = re.compile(r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file|remove_own_file|open_own_file)\b")
+
+
+def strip(text):
+    """The code without comments, string and character literals (their places kept)."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            k = text.find("(", i + 2)
+            delim = text[i + 2:k]
+            j = text.find(")" + delim + '"', k)
+            j = n if j < 0 else j + len(delim) + 2
+            out.append('""' + "\n" * text.count("\n", i, j))
+            i = j
+        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    # An include names a header, not a use.
+    return re.sub(r"(?m)^[ \t]*#[ \t]*include[^\n]*", "", "".join(out))
+
+
+def call_arguments(code, start):
+    """The text between the parenthesis at `start` and its match."""
+    depth = 0
+    for j in range(start, len(code)):
+        if code[j] == "(":
+            depth += 1
+        elif code[j] == ")":
+            depth -= 1
+            if depth == 0:
+                return code[start + 1:j]
+    return code[start + 1:]
+
+
+def raw_uses(code):
+    """(line, what) for every way of making a file outside base."""
+    found = []
+    for pattern, what in RAW:
+        for m in pattern.finditer(code):
+            found.append((code.count("\n", 0, m.start()) + 1, what))
+    for m in OPEN_CALL.finditer(code):
+        if "O_CREAT" in call_arguments(code, m.end() - 1):
+            found.append((code.count("\n", 0, m.start()) + 1, "open(... O_CREAT ...)"))
+    for pattern, makes, what in LIBRARY_CALLS:
+        for m in pattern.finditer(code):
+            if makes(call_arguments(code, m.end() - 1)):
+                found.append((code.count("\n", 0, m.start()) + 1, what))
+    return sorted(found)
+
+
+def read_list(path, fields):
+    """The entries of a list file: `fields` words, the rest of the line a reason."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, fields)
+            if len(parts) <= fields:
+                raise SystemExit(f"{path}:{number}: a line needs {fields} names and a reason: {line}")
+            rows.append((number, parts))
+    return rows
+
+
+def product_files(root):
+    for top in PRODUCT:
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if name.endswith((".cpp", ".hpp", ".h", ".cc")):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), "..", ".."))
+    parser.add_argument("--data", default=None, help="the folder of kept_files.txt and raw_file_writes.txt")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    data = args.data or os.path.join(root, "tests", "checks")
+
+    exceptions = {}
+    for number, (path, what, _reason) in read_list(os.path.join(data, "raw_file_writes.txt"), 2):
+        exceptions.setdefault(path, set()).add(what)
+    kept = {}
+    for number, (entry, path, _what) in read_list(os.path.join(data, "kept_files.txt"), 2):
+        if entry in {e for es in kept.values() for e in es}:
+            raise SystemExit(f"kept_files.txt:{number}: the entry {entry} is there twice")
+        kept.setdefault(path, []).append(entry)
+
+    fail = False
+    raw, callers, excused = [], set(), set()
+    for path in product_files(root):
+        if path in HOME:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            code = strip(f.read())
+        if not path.startswith("base/"):
+            for line, what in raw_uses(code):
+                if what in exceptions.get(path, set()):
+                    excused.add((path, what))
+                else:
+                    raw.append(f"{path}:{line}: {what}")
+        if KEPT_CALL.search(code):
+            callers.add(path)
+
+    if raw:
+        fail = True
+        print("makes a file of its own outside base/ (write it with base::write_own_file or open it with")
+        print("base::open_own_file, or name it in tests/checks/raw_file_writes.txt with the reason):")
+        print("\n".join("  " + r for r in raw))
+    stale = sorted(f"{p} {w}" for p, ws in exceptions.items() for w in ws if (p, w) not in excused)
+    if stale:
+        fail = True
+        print("no longer make a file of their own (take them out of raw_file_writes.txt):")
+        print("\n".join("  " + s for s in stale))
+    unlisted = sorted(callers - set(kept))
+    if unlisted:
+        fail = True
+        print("keep files through base/regular_file.hpp but are not in kept_files.txt (add each writer and")
+        print("reader, and its row in tests/app/kept_files_test.cpp):")
+        print("\n".join("  " + u for u in unlisted))
+    gone = sorted(set(kept) - callers)
+    if gone:
+        fail = True
+        print("named in kept_files.txt but keep no file through base/regular_file.hpp (take them out):")
+        print("\n".join("  " + g for g in gone))
+    if not fail:
+        entries = sum(len(v) for v in kept.values())
+        print(f"no file is made outside base/ but for {len(excused)} named exceptions; "
+              f"{entries} writers and readers in {len(kept)} files, all in the list")
+    return 1 if fail else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The kept-files check (kept_files.py) on made-up trees: each way of making a
+file outside base/ is refused, a named exception passes, and the list of
+writers and readers must name exactly the files that call base's functions."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "kept_files.py")
+
+
+def tree(files, kept="", raw=""):
+    root = tempfile.mkdtemp(prefix="orv-kept-")
+    files = dict(files)
+    files.setdefault("base/regular_file.cpp", "int f() { return ::open(\"x\", O_CREAT); }\n")
+    files["tests/checks/kept_files.txt"] = "# list\n" + kept
+    files["tests/checks/raw_file_writes.txt"] = "# exceptions\n" + raw
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+    return root
+
+
+def run(root):
+    r = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr
+
+
+CASES = [
+    # (name, files, kept list, exceptions, passes, words in the output)
+    ("a clean tree", {"app/a.cpp": "int a() { return 1; }\n"}, "", "", True, "no file is made"),
+    ("a planted std::ofstream", {"app/a.cpp": "#include <fstream>\nvoid a() { std::ofstream out(\"x\"); }\n"}, "", "",
+     False, "app/a.cpp:2: std::ofstream"),
+    ("fopen", {"data/b.cpp": "void b() { auto* f = std::fopen(\"x\", \"w\"); }\n"}, "", "", False, "data/b.cpp:1: fopen"),
+    ("copy_file", {"core/c.cpp": "void c() { std::filesystem::copy_file(a, b); }\n"}, "", "", False,
+     "core/c.cpp:1: std::filesystem::copy_file"),
+    ("an open that creates, over two lines",
+     {"platform/d.cpp": "int d() {\n  return ::open(p.c_str(),\n                O_WRONLY | O_CREAT, 0644);\n}\n"}, "", "",
+     False, "platform/d.cpp:2: open(... O_CREAT ...)"),
+    ("openat that creates", {"engine/e.cpp": "int e() { return openat(dir, n, O_CREAT | O_EXCL); }\n"}, "", "", False,
+     "engine/e.cpp:1: open(... O_CREAT ...)"),
+    ("an open that only reads", {"engine/e.cpp": "int e() { return ::open(p, O_RDONLY); }\n"}, "", "", True,
+     "no file is made"),
+    ("words in comments and texts",
+     {"app/f.cpp": "// std::ofstream out;\nconst char* t = \"fopen( O_CREAT std::ofstream\";\nint n = 10'000;\n"}, "", "",
+     True, "no file is made"),
+    ("base's own home is where files are made", {"base/g.cpp": "void g() { std::ofstream out(\"x\"); }\n"}, "", "",
+     True, "no file is made"),
+    ("a named exception", {"app/h.cpp": "void h() { std::ofstream out(\"x\"); }\n"}, "",
+     "app/h.cpp std::ofstream because a reason\n", True, "1 named exceptions"),
+    ("an exception no longer needed", {"app/h.cpp": "void h() {}\n"}, "", "app/h.cpp std::ofstream because\n", False,
+     "take them out of raw_file_writes.txt"),
+    ("a caller of base not in the list",
+     {"app/i.cpp": "void i() { (void)base::write_own_file(root, file, text); }\n"}, "", "", False,
+     "not in kept_files.txt"),
+    ("a caller in the list", {"app/i.cpp": "void i() { (void)base::read_own_file(root, file, 10); }\n"},
+     "store app/i.cpp the store\n", "", True, "1 writers and readers"),
+    ("a listed file that calls nothing", {"app/j.cpp": "void j() {}\n"}, "store app/j.cpp the store\n", "", False,
+     "keep no file through"),
+]
+
+
+def main():
+    failed = 0
+    for name, files, kept, raw, passes, words in CASES:
+        code, out = run(tree(files, kept, raw))
+        ok = (code == 0) == passes and words in out
+        if not ok:
+            failed += 1
+            print(f"FAIL {name}: exit {code}, expected {'pass' if passes else 'refusal'} saying {words!r}:\n{out}")
+        else:
+            print(f"ok   {name}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
