@@ -9,7 +9,14 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/screener/screen_setup_doc.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/script_uses.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "engine/lab/lab_setup.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/ui/icons.hpp"
 #include "app/window/desktop.hpp"
@@ -122,10 +129,53 @@ AlertsContext alerts_context(App& app) {
             app.watchlists.lists, app.hub_state, app.hub,   app.folders.scripts,   app.chart_scripts};
 }
 
+namespace {
+
+// Everything of the window that may name a script, for the explorer's refusals.
+std::vector<std::string> script_uses_in(App& app, std::string_view path) {
+    std::vector<const Chart*> others;
+    for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
+        if (i != app.active_chart_index && app.chart_slots[i]) others.push_back(&app.chart_slots[i]->chart);
+    // The other layouts as stored: read in answer to the user's rename, a few kilobytes each.
+    std::vector<std::pair<std::string, std::string>> layouts;
+    std::string open_stored;
+    for (const core::LayoutSummary& l : app.workspace.layouts) {
+        auto text = core::load_layout(app.workspace, l.id);
+        if (!text || !*text) continue;
+        if (l.id == app.layout.id) open_stored = std::move(**text);
+        else layouts.emplace_back(l.name, std::move(**text));
+    }
+    // The screener's and the lab's setups as stored, until their tabs read them.
+    std::optional<ScreenSetup> screener;
+    if (app.screener.setup_loaded) screener = app.screener.setup;
+    else if (auto text = core::get_setting(app.workspace, kScreenerSettingKey); text && *text)
+        if (auto read = read_screen_setup(**text)) screener = std::move(*read);
+    std::optional<engine::LabSetup> lab;
+    if (app.lab_state.setup_loaded) lab = app.lab;
+    else lab = engine::load_lab_setup(app.workspace).setup;
+    const ScriptUseSources from{.active = &app.active_slot.chart,
+                                .others = others,
+                                .unshown = app.layout.unshown,
+                                .open_layout_stored = open_stored,
+                                .layouts = layouts,
+                                .alerts = app.alerts.runtime.alerts,
+                                .screener = screener ? &*screener : nullptr,
+                                .lab = lab ? &*lab : nullptr};
+    return script_uses(path, from);
+}
+
+}  // namespace
+
 EditorContext editor_context(App& app) {
-    return EditorContext{
-        app.editor,        app.notes,           app.active_slot.chart, app.active_slot.scripts,
-        app.chart_scripts, app.folders.scripts, app.workspace.dir,     [&app] { run_script_from_editor(app); }};
+    return EditorContext{app.editor,
+                         app.notes,
+                         app.active_slot.chart,
+                         app.active_slot.scripts,
+                         app.chart_scripts,
+                         app.folders.scripts,
+                         app.workspace.dir,
+                         [&app] { run_script_from_editor(app); },
+                         [&app](std::string_view path) { return script_uses_in(app, path); }};
 }
 
 std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }

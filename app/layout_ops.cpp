@@ -111,8 +111,6 @@ Chart chart_from_state(const ChartState& s) {
         if (p.id == 0) return false;
         for (const StudyEntry& st : chart.studies)
             if (st.pane == p.id) return false;
-        for (const SavedStudy& st : chart.pending_scripts)
-            if (st.pane == p.id) return false;
         for (const ChartCompare& c : chart.compares)
             if (c.pane == p.id) return false;
         return true;
@@ -344,7 +342,6 @@ void move_live_study_keys(App& app, const std::unordered_map<std::string, std::s
     };
     auto move_chart = [&](Chart& chart) {
         for (StudyEntry& s : chart.studies) move(s.key);
-        for (SavedStudy& s : chart.pending_scripts) move(s.key);
     };
     move_chart(app.active_slot.chart);
     for (auto& slot : app.chart_slots)

@@ -2,6 +2,7 @@
 // the packing of the result into the compiled script and its study entry.
 #include "pine/compile.hpp"
 #include "base/text.hpp"
+#include "core/export/digest.hpp"
 #include "core/scripts_tree.hpp"
 
 #include <charconv>
@@ -173,6 +174,7 @@ PineResult<CompileOutput> compile_script(std::string_view source, std::string_vi
     script->env = ctx.env;
     detail::lower_program(*script);
     auto study = study_description(script, name, ctx.hlines);
+    study->source_digest = core::sha256_hex(source);
     return CompileOutput{std::move(script), std::move(study)};
 }
 

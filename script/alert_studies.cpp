@@ -271,19 +271,25 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     const series::StudyInstance* study = alert_study(rt, alert, env);
     if (!study) return std::nullopt;
     const engine::AlertSeries& s = rt.series.at(engine::alert_series_key(alert));
-    const auto plot = study->entry ? engine::alert_plot_index(*p, study->entry->plots) : std::nullopt;
+    const auto plot = study->entry
+                          ? engine::alert_plot_index(*p, study->entry->plots, study->entry->source_digest)
+                          : std::expected<std::size_t, engine::PlotLost>(std::unexpected(engine::PlotLost::Missing));
     // Told in the Alerts list while it lasts, and in the log once (the background
     // process has no other place); the study goes on (the script may get its plot back).
     const auto told = rt.watch_problems.find(alert.id);
     AlertStudy& entry = rt.script_sessions[alert.id];
+    const auto plot_problem = [](std::string_view why) {
+        return why == engine::kAlertPlotMissing || why == engine::kAlertPlotMayHaveChanged;
+    };
     if (!plot) {
-        if (told == rt.watch_problems.end()) rt.watch_problems.emplace(alert.id, engine::kAlertPlotMissing);
-        if (!entry.plot_missing) log_alert_problem(alert.id, engine::kAlertPlotMissing);
-        entry.plot_missing = true;
+        const std::string_view why = engine::plot_lost_text(plot.error());
+        if (told == rt.watch_problems.end()) rt.watch_problems.emplace(alert.id, why);
+        if (entry.plot_missing != why) log_alert_problem(alert.id, why);
+        entry.plot_missing = why;
         return std::nullopt;
     }
-    entry.plot_missing = false;
-    if (told != rt.watch_problems.end() && told->second == engine::kAlertPlotMissing) rt.watch_problems.erase(told);
+    entry.plot_missing = {};
+    if (told != rt.watch_problems.end() && plot_problem(told->second)) rt.watch_problems.erase(told);
     const auto& values = study->outputs.values;
     if (s.bars.empty() || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
     const series::Bar& newest = s.bars.back();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/export/digest.hpp"
 #include "engine/props.hpp"
 #include "pine/run.hpp"
 #include "script/js/js_maker.hpp"
@@ -89,8 +90,9 @@ std::unique_ptr<series::Study> computes_nothing(const series::Inputs&) {
 }  // namespace
 
 std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDeclaration& d, std::string_view language,
-                                                               std::string_view name) {
+                                                               std::string_view name, std::string source_digest) {
     auto e = std::make_shared<series::BuiltinEntry>();
+    e->source_digest = std::move(source_digest);
     e->id = std::string(language) + ":" + std::string(name);
     e->name = d.name;
     e->short_name = d.short_name.empty() ? d.name : d.short_name;
@@ -173,7 +175,7 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         }
         decl.plots = st.plots;
     }
-    s.study_entry = script_study_entry(decl, s.maker->language(), *s.name);
+    s.study_entry = script_study_entry(decl, s.maker->language(), *s.name, core::sha256_hex(source));
     s.declaration = std::make_shared<const ScriptDeclaration>(std::move(decl));
     return s;
 }

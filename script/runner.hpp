@@ -54,9 +54,11 @@ struct ScriptSession {
 // The engine of a language: kind 3 JavaScript, 4 TypeScript, any other kind Luau.
 std::shared_ptr<const EngineMaker> script_engine_maker(int kind);
 
-// The catalogue entry of a session's declaration; id "<language>:<name>".
+// The catalogue entry of a session's declaration; id "<language>:<name>",
+// made from the text of `source_digest`.
 std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDeclaration& declaration,
-                                                               std::string_view language, std::string_view name);
+                                                               std::string_view language, std::string_view name,
+                                                               std::string source_digest);
 
 // `stop`, when given, ends the check run between bars once raised (the start
 // then fails with kScriptStopped).

@@ -398,6 +398,10 @@ struct BuiltinEntry {
     // A compiled script's own factory, shared by its instances; empty for
     // catalogue rows. Instances use it when the caller gives none.
     SharedFactory shared_factory;
+    // A script's entry: the SHA-256 of the text it was made from, which tells
+    // whether its plots are still the ones an alert was made with; empty for
+    // catalogue rows, whose plots only a new program changes.
+    std::string source_digest;
 };
 
 // Every text of a script's description the window shows, cut as

@@ -144,8 +144,8 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             break;
         }
     // Named by the study's saved key, as the dialog's alerts are; the running id is not stored.
-    engine::condition::Plot cond{0,  entry.short_name, plot,      entry.short_name + " " + entry.plots[plot].title,
-                                 op, std::nullopt,     study->key};
+    engine::condition::Plot cond{0,  entry.short_name, plot,       entry.short_name + " " + entry.plots[plot].title,
+                                 op, std::nullopt,     study->key, entry.source_digest};
     // A "value" that is given but no finite number is refused, as in the dialog,
     // never taken as "compare with the close".
     if (args.is_object() && args.contains("value") && !args["value"].is_null()) {

@@ -4,6 +4,7 @@
 
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/chart/view/mapping.hpp"
 #include "app/live_prices.hpp"
 #include "app/widgets/dialog_ui.hpp"
@@ -89,25 +90,27 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
     for (const StudyEntry& s : chart.studies) {
         const series::BuiltinEntry* entry = s.instance.entry;
         if (!entry) continue;
+        // Named as the legend names the study, its inputs after its name, so
+        // that two studies of one script are told apart.
+        const std::string named = study_title(s, true);
         for (std::size_t i = 0; i < entry->plots.size(); ++i) {
             const series::PlotSpec& plot = entry->plots[i];
             if (plot.style == series::PlotStyle::Shape || plot.style == series::PlotStyle::Hidden) continue;
             const std::string title = engine::plot_alert_title(entry->short_name, plot);
             // Named by the study's saved key; the running id (uid) is written as 0.
-            out.push_back({condition::Plot{0, entry->short_name, i, title, AlertOp::Crossing, std::nullopt, s.key},
-                           entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});
+            out.push_back({condition::Plot{0, entry->short_name, i, title, AlertOp::Crossing, std::nullopt, s.key,
+                                           entry->source_digest},
+                           named + ": " + plot.title, plot_start_value(chart, s, i)});
         }
         const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
         if (script == scripts.end()) continue;
         if (script->program) {
             for (const pine::AlertDecl& a : script->program->alerts)
-                out.push_back(
-                    {condition::Script{0, entry->short_name, a.title, s.key}, entry->short_name + ": " + a.title});
+                out.push_back({condition::Script{0, entry->short_name, a.title, s.key}, named + ": " + a.title});
         } else if (script->language == ScriptLang::Python) {
             continue;  // a Python script's calls are not read here
         }
-        out.push_back(
-            {condition::Script{0, entry->short_name, std::nullopt, s.key}, entry->short_name + ": any alert() call"});
+        out.push_back({condition::Script{0, entry->short_name, std::nullopt, s.key}, named + ": any alert() call"});
     }
     for (const Drawing& d : chart.drawings)
         if (const auto line = drawing_line(d, AlertOp::Crossing))

@@ -37,13 +37,6 @@ namespace {
 
 constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
 
-// The plot of the chart's study that a plot alert watches, by its stored
-// index and title.
-std::optional<std::size_t> bound_alert_plot(const engine::condition::Plot& p, const BoundStudy& b) {
-    if (!b.study->instance.entry) return std::nullopt;
-    return engine::alert_plot_index(p, b.study->instance.entry->plots);
-}
-
 using engine::Alert;
 using engine::WatchedPair;
 namespace condition = engine::condition;
@@ -62,6 +55,12 @@ std::string_view alert_study_key(const engine::Condition& c) {
     if (const auto* p = std::get_if<condition::Plot>(&c)) return p->study_key;
     if (const auto* s = std::get_if<condition::Script>(&c)) return s->study_key;
     return {};
+}
+
+std::expected<std::size_t, engine::PlotLost> alert_chart_plot(const engine::condition::Plot& p, const BoundStudy& b) {
+    const series::BuiltinEntry* entry = b.study->instance.entry;
+    if (!entry) return std::unexpected(engine::PlotLost::Missing);
+    return engine::alert_plot_index(p, entry->plots, entry->source_digest);
 }
 
 std::optional<BoundStudy> alert_chart_study(const Alert& a, std::span<const Chart* const> charts) {
@@ -96,8 +95,10 @@ std::vector<const Chart*> open_charts(const AlertsContext& cx) {
 std::string chart_study_failure(const Alert& a, const BoundStudy& b) {
     const auto it = b.chart->script_errors.find(b.study->id);
     if (it != b.chart->script_errors.end() && !it->second.empty()) return it->second;
-    if (const auto* p = std::get_if<condition::Plot>(&a.condition); p && !bound_alert_plot(*p, b))
-        return std::string(engine::kAlertPlotMissing);
+    // A script still being made: the alert waits for its study without words.
+    if (b.study->placeholder) return {};
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
+        if (const auto plot = alert_chart_plot(*p, b); !plot) return std::string(engine::plot_lost_text(plot.error()));
     return {};
 }
 
@@ -161,7 +162,7 @@ std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart
         const Chart* only[] = {&chart};
         const auto bound = alert_chart_study(a, only);
         if (!bound) return std::nullopt;
-        const auto plot = bound_alert_plot(*p, *bound);
+        const auto plot = alert_chart_plot(*p, *bound);
         const auto& values = bound->study->instance.outputs.values;
         if (!plot || *plot >= values.size() || values[*plot].empty()) return std::nullopt;
         out.a = values[*plot].back();
@@ -248,7 +249,8 @@ base::json::Value study_inputs_json(const series::Inputs& inputs) {
 
 bool follow_alert_study(Alert& alert, std::span<const Chart* const> charts) {
     const auto bound = alert_chart_study(alert, charts);
-    if (!bound) return false;
+    // A placeholder runs nothing: the alert keeps the inputs it stored.
+    if (!bound || bound->study->placeholder) return false;
     alert.study_spec =
         engine::StudySpec{bound->study->instance.entry->id, study_inputs_json(bound->study->instance.inputs)};
     return true;
@@ -326,6 +328,17 @@ base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bo
     return engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(copy));
 }
 
+bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
+                         std::span<const Chart* const> charts) {
+    bool same = followed.size() == charts.size();
+    for (std::size_t i = 0; same && i < charts.size(); ++i)
+        same = followed[i] == std::pair{charts[i]->identity, charts[i]->revision};
+    if (same) return false;
+    followed.clear();
+    for (const Chart* c : charts) followed.emplace_back(c->identity, c->revision);
+    return true;
+}
+
 void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     if (!cx.alerts.loaded) {
         const auto now = std::chrono::steady_clock::now();
@@ -341,6 +354,9 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     const Chart& chart = cx.chart;
     const std::int64_t now_ms = base::system_clock().now_ms();
     const std::vector<const Chart*> charts = open_charts(cx);
+    // A study's inputs changed (its settings, the agent, the lab): the stored
+    // alerts on it follow now, so a kill before the next save keeps them.
+    if (open_charts_changed(cx.alerts.followed, charts)) sync_alert_specs(cx);
 
     // Bar series for every active alert the active chart cannot serve.
     std::vector<const Alert*> off_chart;
@@ -356,9 +372,12 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
             if (std::string why = chart_study_failure(e.alert, *bound); !why.empty())
                 rt.watch_problems[e.alert.id] = std::move(why);
     }
-    for (const engine::AlertEntry& e : rt.alerts)
-        if (e.alert.active && alert_drawing_gone(e.alert, charts))
-            rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
+    for (const engine::AlertEntry& e : rt.alerts) {
+        if (!e.alert.active) continue;
+        if (alert_drawing_gone(e.alert, charts)) rt.watch_problems[e.alert.id] = std::string(kAlertDrawingGone);
+        else if (const auto* l = std::get_if<condition::Line>(&e.alert.condition); l && engine::line_ended(*l, now_ms))
+            rt.watch_problems[e.alert.id] = std::string(engine::kAlertLineEnded);
+    }
     engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
         if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });

@@ -6,15 +6,18 @@
 #include "base/error.hpp"
 #include "engine/alerts/alert.hpp"
 #include "engine/alerts/alert_checks.hpp"
+#include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_series.hpp"
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::core {
@@ -87,6 +90,12 @@ void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // alerts" (once for a run of failures) and leaves the alert as stored.
 inline constexpr std::string_view kAlertsSaveKind = "alerts";
 void sync_alert_specs(const AlertsContext& cx);
+// Whether an open chart changed (a study's inputs among what it counts) since
+// the stored alerts last followed their studies, which they then do at once
+// (the alerts' frame step); `followed` keeps each chart's identity and change
+// count as they are now. Allocates nothing unless one changed.
+bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
+                         std::span<const Chart* const> charts);
 
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
@@ -121,6 +130,9 @@ struct BoundStudy {
 // never matched by a running number or by likeness, so a missing study is
 // never replaced by another.
 std::optional<BoundStudy> alert_chart_study(const engine::Alert& a, std::span<const Chart* const> charts);
+// The plot of that study a plot alert watches (engine::alert_plot_index over
+// the study's plots and the text its script was made from), or why none.
+std::expected<std::size_t, engine::PlotLost> alert_chart_plot(const engine::condition::Plot& p, const BoundStudy& b);
 
 // What the Alerts list says of a line alert whose drawing was deleted: it
 // goes on watching the line it had, and no other drawing takes its place.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::app {
@@ -32,6 +34,10 @@ struct EditorContext {
     const std::filesystem::path& workspace_dir;
     // Saves the active document and runs it on the chart, as the Run button does.
     std::function<void()> run_script;
+    // What uses the script at a path (or a script inside the folder), as a
+    // refused rename names it (app/script_uses.hpp); none given: only the
+    // active chart's scripts are looked at.
+    std::function<std::vector<std::string>(std::string_view)> script_uses = {};
 };
 
 }  // namespace orv::app

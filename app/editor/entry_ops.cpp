@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <system_error>
 
 namespace orv::app {
@@ -26,7 +27,32 @@ bool entry_exists(const std::filesystem::path& p) {
     return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
 }
 
+// What uses the script or folder at `path`: the window's whole list, or
+// this chart alone when the editor was given no list.
+std::vector<std::string> uses_of(const EditorContext& cx, std::string_view path) {
+    if (cx.script_uses) return cx.script_uses(path);
+    if (chart_uses_path(cx.chart_scripts, path)) return {std::string(kUsedByThisChart)};
+    return {};
+}
+
+// Why a rename or a move is refused: the chart's own words when only this
+// chart uses it, else every place that does.
+std::string refusal(std::string_view path, std::span<const std::string> uses, std::string_view chart_only,
+                    std::string_view doing) {
+    if (uses.size() == 1 && uses.front() == kUsedByThisChart) return std::string(chart_only);
+    return fmt::format(fmt::runtime(kScriptInUse), path, joined_uses(uses), doing);
+}
+
 }  // namespace
+
+std::string joined_uses(std::span<const std::string> uses) {
+    std::string out;
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        if (i > 0) out += i + 1 == uses.size() ? " and " : ", ";
+        out += uses[i];
+    }
+    return out;
+}
 
 bool chart_uses_path(const std::vector<ChartScript>& records, std::string_view path) {
     for (const ChartScript& s : records)
@@ -59,8 +85,8 @@ void move_script_entry(const EditorContext& cx, std::string_view path, std::stri
     if (path.empty() || !inside_scripts_folder(scripts, path) || !inside_scripts_folder(scripts, folder)) return;
     // A folder never moves into itself.
     if (rebase_script_path(path, path, folder)) return;
-    if (chart_uses_path(cx.chart_scripts, path)) {
-        e.status_text = "Take it off the chart before moving it.";
+    if (const auto uses = uses_of(cx, path); !uses.empty()) {
+        e.status_text = refusal(path, uses, "Take it off the chart before moving it.", "moving");
         return;
     }
     if (entry_exists(scripts / target)) {
@@ -97,8 +123,8 @@ void commit_script_rename(const EditorContext& cx, std::string_view typed) {
     if (!is_folder && old_lang && !editor_lang_of(t)) name += editor_language(*old_lang).extension;
     const std::string target = join_script_path(path_parent(old), name);
     if (target == old) return;
-    if (chart_uses_path(cx.chart_scripts, old)) {
-        e.status_text = "Take its scripts off the chart before renaming it.";
+    if (const auto uses = uses_of(cx, old); !uses.empty()) {
+        e.status_text = refusal(old, uses, "Take its scripts off the chart before renaming it.", "renaming");
         return;
     }
     if (entry_exists(scripts / target)) {

@@ -43,32 +43,14 @@ std::string read_error_text(std::string_view path, std::string_view reason) {
     return "Couldn't read " + std::string(path) + ": " + std::string(reason);
 }
 
-std::string path_stem(std::string_view path) {
-    const auto dot = path.rfind('.');
-    return std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
-}
-
-// A never-compiled script's place on the chart, where the legend shows its error.
+// A script's place on the chart before its study is made, or when it fails,
+// where the legend shows its error: the saved study it came back from, if any.
 void add_placeholder(Chart& chart, ChartScript& script) {
-    auto entry = std::make_shared<series::BuiltinEntry>();
-    entry->id = core::make_script_study_id(script.language, script.path);
-    entry->name = path_stem(script.path);
-    entry->short_name = entry->name;
-    entry->factory = [](const series::Inputs&) -> std::unique_ptr<series::Study> {
-        return std::make_unique<series::EmptyStudy>();
-    };
-    entry->category = series::StudyCategory::Oscillators;
-    script.entry = entry;
-    auto inst = series::create_study(*entry, {}, {}, true);
-    std::optional<std::uint64_t> pane;
-    bool visible = true;
-    std::string key;
-    if (script.pending_restore) {
-        pane = script.pending_restore->pane;
-        visible = script.pending_restore->visible;
-        key = script.pending_restore->key;
-    }
-    script.study_id = add_study(chart, std::move(inst), StudyLook{}, pane, visible, std::move(key));
+    SavedStudy saved = script.pending_restore
+                           ? *script.pending_restore
+                           : SavedStudy{core::make_script_study_id(script.language, script.path), {}, {}, true, 0};
+    saved.id = core::make_script_study_id(script.language, script.path);
+    script.study_id = add_placeholder_study(chart, std::move(saved), script_placeholder_name(script.path));
 }
 
 void set_error(ChartScript& script, std::string text) {
@@ -77,13 +59,10 @@ void set_error(ChartScript& script, std::string text) {
 }
 
 // Puts a new instance where the record's study was, keeping id, pane, look and
-// visibility when the pane kind agrees.
+// visibility when the pane kind agrees, and its place in the list always.
 void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, std::optional<SavedStudy> restore) {
-    // The study made again is the same study: alerts name it by its key.
-    std::string key = restore ? restore->key : std::string();
     if (script.study_id) {
         StudyEntry* old = find_study(chart, *script.study_id);
-        if (old && key.empty()) key = old->key;
         if (old && old->instance.entry && inst.entry &&
             (old->instance.entry->placement == series::Placement::OwnPane) ==
                 (inst.entry->placement == series::Placement::OwnPane)) {
@@ -97,10 +76,13 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
             ++chart.revision;
             return;
         }
-        remove_study(chart, *script.study_id);
+        // The study made again is the same study: alerts name it by its key.
+        if (old) {
+            script.study_id = replace_study(chart, *script.study_id, std::move(inst));
+            return;
+        }
     }
     if (!restore) restore = SavedStudy{"", {}, inst.entry ? default_study_look(*inst.entry) : StudyLook{}, true, 0};
-    restore->key = std::move(key);
     script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
@@ -357,13 +339,15 @@ void drop_scripts_taken_off(Chart& chart, std::vector<ChartScript>& scripts) {
 }
 
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
-                                              std::string_view path, std::optional<SavedStudy> restore) {
+                                              std::string_view path, std::optional<SavedStudy> restore,
+                                              std::optional<std::uint64_t> place) {
     const auto lang = core::script_lang_from_path(path);
     if (!lang || !core::script_path_inside(st.folder, path)) return std::nullopt;
     ChartScript rec;
     rec.language = *lang;
     rec.path = std::string(path);
     rec.pending_restore = std::move(restore);
+    if (place && find_study(chart, *place)) rec.study_id = place;
     if (*lang == ScriptLang::Python) {
         const auto digest = file_digest(st.folder / path);
         // A missing file is the runner's to report; anything else the runner could not read either.
@@ -384,8 +368,10 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
                                                 st.repaint, st.python_times);
             rec.worker = ScriptWorker{std::move(req_tx), std::move(ev_rx)};
         }
-        // A script that can't run has its place on the chart, where its error shows.
+        // A script that can't run has its place on the chart, where its error
+        // shows; one that runs has it while its first run computes.
         if (rec.error) show_python_failure(chart, rec, *rec.error);
+        else if (!rec.study_id) add_placeholder(chart, rec);
         scripts.push_back(std::move(rec));
         return scripts.size() - 1;
     }
@@ -396,15 +382,16 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
 
 void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     if (chart.pending_scripts.empty()) return;
-    auto pending = std::move(chart.pending_scripts);
+    const std::vector<std::uint64_t> pending = std::move(chart.pending_scripts);
     chart.pending_scripts.clear();
-    for (auto& saved : pending) {
-        const auto script = core::parse_script_study_id(saved.id);
-        if (!script) {
-            chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
-            continue;
-        }
-        start_chart_script(st, chart, scripts, script->path, std::move(saved));
+    for (const std::uint64_t id : pending) {
+        // A placeholder the user took off meanwhile, or already running, starts nothing.
+        const StudyEntry* study = find_study(chart, id);
+        if (!study || !study->placeholder) continue;
+        const auto script = core::parse_script_study_id(study->placeholder->saved.id);
+        if (!script) continue;
+        // Refused (a path outside the folder), it stays where it was, with words.
+        start_chart_script(st, chart, scripts, script->path, study->placeholder->saved, id);
     }
 }
 
@@ -426,13 +413,15 @@ void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartS
     }
     auto it = std::ranges::find_if(scripts, [&](const ChartScript& s) { return s.path == path; });
     if (it != scripts.end() && it->worker) return;
+    // The new record takes the held one's place on the chart.
     std::optional<SavedStudy> restore;
+    std::optional<std::uint64_t> place;
     if (it != scripts.end()) {
         restore = std::move(it->pending_restore);
-        if (it->study_id) remove_study(chart, *it->study_id);
+        place = it->study_id;
         scripts.erase(it);
     }
-    start_chart_script(st, chart, scripts, path, std::move(restore));
+    start_chart_script(st, chart, scripts, path, std::move(restore), place);
 }
 
 }  // namespace orv::app

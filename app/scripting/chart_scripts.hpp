@@ -58,12 +58,20 @@ struct ChartScriptsFrame {
 };
 
 inline constexpr std::string_view kWorkerGone = "The Python worker stopped. Start the script again.";
+// Beside a saved study the chart keeps but cannot run: an id that names no
+// script and no built-in, and a script's path that leaves the scripts folder.
+inline constexpr std::string_view kUnknownStudy =
+    "{} is no built-in indicator and no script. It stays in the layout as it was saved.";
+inline constexpr std::string_view kOutsideScriptsFolder = "{} isn't in the scripts folder";
 
 // Adds a record for the script at `path` (relative to the scripts folder) and
 // loads it, or starts its worker; nothing for a path outside the folder or of
-// no script language. Returns the record's position.
+// no script language. The record's study is the placeholder `place` when
+// given (its script's made study takes its place), else one of its own.
+// Returns the record's position.
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
-                                              std::string_view path, std::optional<SavedStudy> restore = {});
+                                              std::string_view path, std::optional<SavedStudy> restore = {},
+                                              std::optional<std::uint64_t> place = {});
 // Starts the scripts the chart's saved state brought in ("pine:", "luau:", ... ids).
 void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
 // Holds the Python script at `path` (relative to the folder) until the user

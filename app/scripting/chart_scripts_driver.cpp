@@ -1,8 +1,11 @@
 // The per-frame driver of a chart's scripts.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/scripting/chart_scripts.hpp"
+#include "core/scripts_tree.hpp"
 #include "pine/run.hpp"
 #include "series/display_text.hpp"
 
@@ -147,7 +150,8 @@ bool result_fits_chart(const Chart& chart, std::optional<std::uint64_t> revision
     return !script_result_predates_replay(chart, *revision);
 }
 
-void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
+void worker_exchange(const ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock now,
+                     ChartScriptsFrame& out) {
     namespace ev = script::python::python_event;
     // A result from before a replay began is no longer the script's result:
     // the strategy tester must not take its orders.
@@ -161,6 +165,8 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 s.kind_text = d->meta.kind;
                 s.props = d->meta.props;
                 s.description = d->meta;
+                // The worker describes the script again whenever its file changed.
+                s.source_digest = file_digest(st.folder / s.path).value_or(std::string());
                 s.requested_revision.reset();
             } else if (auto* c = std::get_if<ev::Computed>(&e)) {
                 if (c->seq == s.sent_seq) s.busy = false;
@@ -207,6 +213,14 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
     ask_run(s, chart, current, now);
 }
 
+// Why a placeholder no script of the chart took stays one: its script was
+// refused (its path leaves the folder), or nothing answers to its id.
+std::string placeholder_words(const std::string& id) {
+    if (const auto script = core::parse_script_study_id(id))
+        return fmt::format(fmt::runtime(kOutsideScriptsFolder), script->path);
+    return fmt::format(fmt::runtime(kUnknownStudy), id);
+}
+
 // Results of studies stepped off this thread.
 void take_study_jobs(Chart& chart) {
     for (StudyEntry& s : chart.studies)
@@ -227,10 +241,13 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
     chart.script_errors.clear();
     for (const auto& s : scripts)
         if (s.study_id && s.error) chart.script_errors.emplace(*s.study_id, *s.error);
+    for (const StudyEntry& s : chart.studies)
+        if (s.placeholder && std::ranges::none_of(scripts, [&](const ChartScript& c) { return c.study_id == s.id; }))
+            chart.script_errors.emplace(s.id, placeholder_words(s.placeholder->saved.id));
     const ScriptClock now = st.now();
     const std::size_t n = scripts.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (scripts[i].language == ScriptLang::Python) worker_exchange(chart, scripts[i], now, out);
+        if (scripts[i].language == ScriptLang::Python) worker_exchange(st, chart, scripts[i], now, out);
         else {
             finish_chart_script_start(st, chart, scripts[i]);
             file_check(st, chart, scripts[i], now);

@@ -1,6 +1,7 @@
 // A Python script's description and computed plots as a study on the chart.
 #include <cmath>
 
+#include "app/chart/mod/studies.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
 #include "script/color.hpp"
@@ -54,9 +55,9 @@ series::PlotStyle plot_style(std::string_view s) {
 }
 
 // What the study's shape depends on; a change rebuilds the study.
-std::string signature_of(const Meta& m, const script::python::Output& out) {
+std::string signature_of(const Meta& m, const script::python::Output& out, const std::string& source_digest) {
     std::string s = m.name + '\x1f' + m.short_name + '\x1f' + (m.overlay ? "o" : "p") + '\x1f' +
-                    std::to_string(m.precision ? int(*m.precision) : -1);
+                    std::to_string(m.precision ? int(*m.precision) : -1) + '\x1f' + source_digest;
     for (const auto& i : m.inputs) s += '\x1e' + i.id + '\x1f' + i.type + '\x1f' + i.title;
     for (const auto& p : out.plots) s += '\x1d' + p.title + '\x1f' + p.style + '\x1f' + p.color;
     for (const auto& h : out.hlines) s += '\x1c' + h.title + '\x1f' + std::to_string(h.value) + h.color;
@@ -67,6 +68,7 @@ std::shared_ptr<const series::BuiltinEntry> python_entry(const ChartScript& scri
                                                          const script::python::Output& out) {
     auto e = std::make_shared<series::BuiltinEntry>();
     e->id = core::make_script_study_id(ScriptLang::Python, script.path);
+    e->source_digest = script.source_digest;
     e->name = m.name;
     e->short_name = m.short_name.empty() ? m.name : m.short_name;
     for (const auto& d : m.inputs) e->inputs.push_back(input_spec(d));
@@ -110,30 +112,26 @@ series::Inputs python_default_inputs(const Meta& meta) {
 }
 
 void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out) {
-    const std::string sig = signature_of(meta, out);
+    const std::string sig = signature_of(meta, out, script.source_digest);
     StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
-    // A placeholder (no signature yet) only held the place of a script that never ran.
-    if (study && script.signature.empty()) {
-        remove_study(chart, *script.study_id);
-        script.study_id.reset();
-        study = nullptr;
-    }
-    if (!study || sig != script.signature) {
+    // A placeholder (no signature yet) only held the place of a script that
+    // had not run: the study takes that place, with its saved inputs.
+    const bool placeholder = study && script.signature.empty();
+    if (!study || placeholder || sig != script.signature) {
         auto entry = python_entry(script, meta, out);
-        series::Inputs inputs = study                    ? study->instance.inputs
-                                : script.pending_restore ? script.pending_restore->inputs
-                                                         : series::default_inputs(entry->inputs);
+        series::Inputs inputs = study && !placeholder         ? study->instance.inputs
+                                : script.pending_restore      ? script.pending_restore->inputs
+                                : study && study->placeholder ? study->placeholder->saved.inputs
+                                                              : series::default_inputs(entry->inputs);
         auto inst = series::create_study(*entry, inputs, {}, true);
-        std::optional<SavedStudy> place;
         if (study) {
-            place = SavedStudy{"", {}, study->look, study->visible, study->pane, study->key};
-            remove_study(chart, *script.study_id);
+            script.study_id = replace_study(chart, *script.study_id, std::move(inst));
         } else {
-            place = std::move(script.pending_restore);
-            script.pending_restore.reset();
+            script.study_id = add_script_study(chart, std::move(inst), script.pending_restore);
         }
+        script.pending_restore.reset();
+        // The old entry goes once its study has been replaced.
         script.entry = entry;
-        script.study_id = add_script_study(chart, std::move(inst), place);
         script.signature = sig;
         study = find_study(chart, *script.study_id);
     }

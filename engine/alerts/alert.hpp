@@ -42,6 +42,11 @@ struct Line {
 // `uid` is read and written for older files but never matched: it was a
 // chart's running number, handed out afresh at every load. An alert stored
 // before keys has none and watches the study its `study_spec` describes.
+//
+// `source_digest` is the digest of the script text the study's plots came
+// from when the alert was made (series::BuiltinEntry::source_digest): while
+// the script is that text, a plot that shares its title with others is still
+// told by its index; once the text changed, it is not.
 struct Plot {
     std::uint64_t uid = 0;
     std::string study;
@@ -50,6 +55,7 @@ struct Plot {
     AlertOp op = AlertOp::Crossing;
     std::optional<double> value;
     std::string study_key = {};
+    std::string source_digest = {};
     friend bool operator==(const Plot&, const Plot&) = default;
 };
 // The alert() calls of a script study; `uid` and `study_key` as for Plot.

@@ -46,6 +46,9 @@ bool no_key(const T& c) {
     return c.study_key.empty();
 }
 
+// Alerts made before plots were told by their script's text, and on built-ins, write none.
+bool no_digest(const condition::Plot& c) { return c.source_digest.empty(); }
+
 constexpr Field<condition::Price> price_fields[] = {
     field<&condition::Price::op>("op"),
     field<&condition::Price::value>("value"),
@@ -71,6 +74,7 @@ constexpr Field<condition::Plot> plot_fields[] = {
     field<&condition::Plot::op>("op"),
     opt_f64_field<&condition::Plot::value>("value", Need::Optional),
     field<&condition::Plot::study_key>("study_key", Need::Default, no_key<condition::Plot>),
+    field<&condition::Plot::source_digest>("source_digest", Need::Default, no_digest),
 };
 constexpr Record<condition::Plot> plot_record{"struct variant Condition::Plot", plot_fields};
 

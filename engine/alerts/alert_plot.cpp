@@ -21,19 +21,31 @@ std::string plot_alert_title(std::string_view study, const series::PlotSpec& plo
     return std::string(study) + " " + plot.title;
 }
 
-std::optional<std::size_t> alert_plot_index(const condition::Plot& alert, std::span<const series::PlotSpec> plots) {
+std::string_view plot_lost_text(PlotLost lost) {
+    return lost == PlotLost::Missing ? kAlertPlotMissing : kAlertPlotMayHaveChanged;
+}
+
+std::expected<std::size_t, PlotLost> alert_plot_index(const condition::Plot& alert,
+                                                      std::span<const series::PlotSpec> plots,
+                                                      std::string_view made_from) {
     if (alert.title.empty()) {
         if (alert.plot < plots.size()) return std::size_t(alert.plot);
-        return std::nullopt;
+        return std::unexpected(PlotLost::Missing);
     }
-    if (alert.plot < plots.size() && answers_to(alert, plots[alert.plot])) return std::size_t(alert.plot);
     std::optional<std::size_t> found;
+    std::size_t titled = 0;
     for (std::size_t i = 0; i < plots.size(); ++i) {
         if (!answers_to(alert, plots[i])) continue;
-        if (found) return std::nullopt;
+        ++titled;
         found = i;
     }
-    return found;
+    if (titled == 0) return std::unexpected(PlotLost::Missing);
+    if (titled == 1) return *found;
+    // Several plots answer to the title: only the index tells them apart,
+    // and only while the plots come from the text the alert was made with.
+    if (alert.plot < plots.size() && answers_to(alert, plots[alert.plot]) && alert.source_digest == made_from)
+        return std::size_t(alert.plot);
+    return std::unexpected(PlotLost::MayHaveChanged);
 }
 
 }  // namespace orv::engine

@@ -106,8 +106,10 @@ struct AlertStudy {
     std::string fingerprint;
     std::optional<series::StudyInstance> study;
     std::shared_ptr<const void> keep;
-    std::string error;          // why it could not be built; reported once
-    bool plot_missing = false;  // its plot is gone: logged once, until the plot comes back
+    std::string error;  // why it could not be built; reported once
+    // Why it watches no plot (gone, or no longer told from another): logged
+    // once, until the plot comes back; empty while it has its plot.
+    std::string_view plot_missing;
     std::vector<std::uint8_t> day_flags;
     std::uint64_t revision_seen = 0;
     std::optional<std::uint64_t> generation_seen;

@@ -2,6 +2,7 @@
 
 #include "core/symbol_text.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace orv::engine {
@@ -177,6 +178,10 @@ std::optional<double> line_level(const condition::Line& l, std::int64_t at) {
     const double x = double(at);
     if (!l.extend && (x < lo || x > hi)) return std::nullopt;
     return p_lo + (x - lo) / (hi - lo) * (p_hi - p_lo);
+}
+
+bool line_ended(const condition::Line& l, std::int64_t at) {
+    return !l.extend && l.t1 != l.t2 && std::max(l.t1, l.t2) < at;
 }
 
 namespace {

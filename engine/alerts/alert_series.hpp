@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -125,6 +126,12 @@ struct WatchedPair {
 // two points unless it extends. A live alert asks at the wall clock, so the
 // window and the background process see the same level at the same moment.
 std::optional<double> line_level(const condition::Line& l, std::int64_t at);
+// Whether the line has no level from `at` on: a segment, not extended,
+// whose later point lies before `at`. An alert on it can never fire.
+bool line_ended(const condition::Line& l, std::int64_t at);
+// What the Alerts list says of such an alert.
+inline constexpr std::string_view kAlertLineEnded =
+    "This line ends before now, so the price can't cross it any more: extend the line, or make the alert on another.";
 
 // The watched pair of a price or line alert from its series; nothing while it
 // has no bars, or for a line outside its two points. Plot and script alerts

@@ -607,7 +607,8 @@ TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
         ASSERT_TRUE(ui.click(entry)) << entry;
         ui.step(2);
     };
-    watch("RSI: RSI");
+    // Named as the legend names the study.
+    watch(study_title(*find_study(chart, uid), true) + ": RSI");
     ASSERT_TRUE(std::holds_alternative<condition::Plot>(form()->sources[form()->selected].condition));
     EXPECT_NEAR(form()->value, last, 0.005 + 1e-9) << "the RSI's own level, not the price " << price;
     ASSERT_TRUE(form()->value_text);
@@ -621,7 +622,8 @@ TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
     form()->value = 70.0;
     form()->value_text = "70";
     form()->value_typed = true;
-    watch("RSI: RSI");
+    // Named as the legend names the study.
+    watch(study_title(*find_study(chart, uid), true) + ": RSI");
     EXPECT_EQ(form()->value, 70.0);
     EXPECT_EQ(form()->value_text, "70");
 }

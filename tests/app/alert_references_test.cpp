@@ -1,17 +1,29 @@
 // Alerts keep the study, plot and drawing they were made for through every
 // change a user makes to charts: generated sequences of adds, removes,
 // reorders, saves, restarts, layout loads, symbol changes and export/import
-// round trips, imports merged from another workspace, each step followed by the window's own matching and the sync
-// that rewrites stored alerts.
+// round trips, imports merged from another workspace, a script's plots
+// reordered, the script renamed or moved in the explorer while two charts
+// show it, a study's inputs changed before a kill, and stored studies whose
+// id nothing answers to; each step followed by the window's own matching and
+// the sync that rewrites stored alerts. The oracle is the sequence's own
+// record of what each alert, study and file should be.
 #include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/mod/saved_doc.hpp"
+#include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
+#include "app/editor/editor_context.hpp"
+#include "app/editor/entry_ops.hpp"
+#include "app/editor/script_paths.hpp"
 #include "app/layout_ops.hpp"
+#include "app/layouts/layout.hpp"
 #include "app/layouts/layouts_doc.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/script_uses.hpp"
+#include "app/scripting/chart_scripts.hpp"
 #include "base/random_key.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
@@ -26,6 +38,8 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <ostream>
@@ -49,6 +63,15 @@ enum class Kind : std::uint8_t {
     ExportImport,
     MergeImport,
     MergeImportLayouts,
+    // A script's study, its plots reordered, the script renamed or moved in
+    // the explorer, a study's inputs changed (and the window killed), and a
+    // stored study of an id nothing answers to.
+    AddScript,
+    ReorderPlots,
+    RenameScript,
+    MoveScript,
+    ChangeInputs,
+    UnknownStudy,
 };
 
 struct Step {
@@ -63,10 +86,11 @@ struct Step {
 };
 
 inline void showValue(const Step& s, std::ostream& os) {
-    static constexpr const char* names[] = {"AddStudy",    "RemoveStudy",       "Reorder",       "MakePlotAlert",
-                                            "AddDrawing",  "RemoveDrawing",     "MakeLineAlert", "Save",
-                                            "Restart",     "LoadLayout",        "ChangeSymbol",  "ExportImport",
-                                            "MergeImport", "MergeImportLayouts"};
+    static constexpr const char* names[] = {"AddStudy",     "RemoveStudy",        "Reorder",       "MakePlotAlert",
+                                            "AddDrawing",   "RemoveDrawing",      "MakeLineAlert", "Save",
+                                            "Restart",      "LoadLayout",         "ChangeSymbol",  "ExportImport",
+                                            "MergeImport",  "MergeImportLayouts", "AddScript",     "ReorderPlots",
+                                            "RenameScript", "MoveScript",         "ChangeInputs",  "UnknownStudy"};
     os << names[std::size_t(s.kind)] << "(chart " << s.chart << ", " << s.a << ", " << s.b;
     if (s.kind == Kind::MergeImport || s.kind == Kind::MergeImportLayouts) {
         os << ", file";
@@ -84,10 +108,12 @@ struct Arbitrary<orv::app::alert_refs::Step> {
         using orv::app::alert_refs::Kind;
         using orv::app::alert_refs::Step;
         return gen::build<Step>(
-            gen::set(&Step::kind, gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
-                                               Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save,
-                                               Kind::Restart, Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport,
-                                               Kind::MergeImport, Kind::MergeImportLayouts)),
+            gen::set(&Step::kind,
+                     gen::element(Kind::AddStudy, Kind::RemoveStudy, Kind::Reorder, Kind::MakePlotAlert,
+                                  Kind::AddDrawing, Kind::RemoveDrawing, Kind::MakeLineAlert, Kind::Save, Kind::Restart,
+                                  Kind::LoadLayout, Kind::ChangeSymbol, Kind::ExportImport, Kind::MergeImport,
+                                  Kind::MergeImportLayouts, Kind::AddScript, Kind::ReorderPlots, Kind::RenameScript,
+                                  Kind::MoveScript, Kind::ChangeInputs, Kind::UnknownStudy)),
             gen::set(&Step::chart, gen::inRange(0, 2)), gen::set(&Step::a, gen::inRange(0, 4)),
             gen::set(&Step::b, gen::inRange(0, 3)),
             gen::set(&Step::file,
@@ -113,6 +139,28 @@ core::Symbol record_of(const char* id) {
     return test::symbol_of(id, 0.01, std::string(core::exchange_time_zone(id, core::AssetClass::Stock)));
 }
 
+// The script of the sequence's script studies: two untitled plots, which
+// share the title the study's name gives them ("U Plot"), and one titled,
+// which its input moves; `order` lists the plot lines as the file has them.
+constexpr const char* kPlotLines[] = {"plot(close)\n", "plot(close * 2)\n", "plot(close + fast, \"Mid\")\n"};
+std::string script_text(const std::vector<int>& order) {
+    std::string text = "//@version=5\nindicator(\"U\")\nfast = input.int(5, \"Fast\")\n";
+    for (int line : order) text += kPlotLines[line];
+    return text;
+}
+// Ids a stored layout may hold that no script and no built-in answers to.
+constexpr const char* kUnknownIds[] = {"no-such-study", "pine:x.luau", "PINE:x.pine"};
+
+base::json::Value with_input(const base::json::Value& inputs, const std::string& key, int value) {
+    base::json::Value int_value = base::json::Value::object();
+    int_value.set("Int", base::json::Value(std::int64_t(value)));
+    base::json::Value values = inputs.find("values") ? *inputs.find("values") : base::json::Value::object();
+    values.set(key, std::move(int_value));
+    base::json::Value out = base::json::Value::object();
+    out.set("values", std::move(values));
+    return out;
+}
+
 // What the sequence made an alert for, apart from the program's own records.
 struct Made {
     int study = -1;      // the model's name of its study (plot alerts)
@@ -120,6 +168,11 @@ struct Made {
     std::string stored;  // its stored text as made: nothing but the sequence may change it
     std::optional<engine::StudySpec> spec;
     std::uint64_t plot = 0;
+    // A script study's plot alert: which plot line it was made for, and the
+    // script's text then.
+    int line = -1;
+    std::string text = {};
+    engine::Alert alert = {};  // as stored (a plot alert), to follow its study's inputs
 };
 
 struct World {
@@ -136,13 +189,37 @@ struct World {
     std::map<std::string, std::vector<int>> saved_drawings;
     std::vector<std::string> alert_rows;
     std::string layout_uid = base::random_key();
+    // The scripts folder, the charts' script records and the model of the script.
+    test::TempDir folder;
+    std::optional<std::filesystem::path> own_folder = folder.path();
+    std::shared_ptr<ChartScriptsState> runs = std::make_shared<ChartScriptsState>();
+    std::vector<std::vector<ChartScript>> scripts{2};
+    std::string script_path = "u.pine";
+    std::vector<int> plot_order{0, 1, 2};
+    std::set<int> script_studies;
+    // Each study's one input the sequence changes (an RSI's or SMA's length,
+    // the script's fast; -1 for none), in the charts' order and as saved.
+    std::vector<std::vector<int>> inputs{2}, saved_inputs{2};
+    std::map<int, std::string> input_key;
+    // Studies the stored layout gave an id nothing answers to, as stored.
+    std::map<int, SavedStudy> unknown;
+    EditorState editor;
+    NotesState notes;
 
     World() {
+        runs->folder = folder.path();
+        runs->libraries.background = false;
+        runs->start_workers = false;
+        std::filesystem::create_directories(folder / "sub");
+        write_script();
         for (int c = 0; c < 2; ++c) {
             Chart chart = new_chart(0, record_of(kSymbols[c][0]), 1, core::TimeUnit::Hour);
             charts.push_back(std::move(chart));
         }
         save();
+    }
+    void write_script() {
+        std::ofstream(folder / script_path, std::ios::trunc | std::ios::binary) << script_text(plot_order);
     }
 
     std::vector<const Chart*> open() const { return {&charts[0], &charts[1]}; }
@@ -151,6 +228,7 @@ struct World {
         layout.clear();
         for (const Chart& c : charts) layout.push_back(chart_state_to_json(chart_state_of(c)));
         saved_studies = studies;
+        saved_inputs = inputs;
         store_drawings();
     }
     // Only the first chart draws; its list is the symbol's.
@@ -183,6 +261,12 @@ struct World {
         charts.clear();
         for (const ChartState& s : states) charts.push_back(chart_from_state(s));
         studies = saved_studies;
+        inputs = saved_inputs;
+        // The charts' scripts start as the window's driver starts them.
+        for (int c = 0; c < 2; ++c) {
+            scripts[c].clear();
+            update_chart_scripts(*runs, charts[c], scripts[c]);
+        }
         read_drawings();
     }
     void restart() {
@@ -398,24 +482,31 @@ struct World {
         series::Inputs inputs = series::default_inputs(entry->inputs);
         if (p.length) inputs.values["length"] = p.length;
         app::add_study(charts[c], series::create_study(*entry, inputs), default_study_look(*entry), std::nullopt, true);
+        const auto length = inputs.values.find("length");
+        this->inputs[c].push_back(length == inputs.values.end() ? -1 : int(std::get<std::int64_t>(length->second)));
+        input_key[next_name] = length == inputs.values.end() ? "" : "length";
         studies[c].push_back(next_name++);
     }
     void remove_study(int c, int at) {
         if (studies[c].empty()) return;
         const std::size_t i = std::size_t(at) % studies[c].size();
         app::remove_study(charts[c], charts[c].studies[i].id);
+        drop_scripts_taken_off(charts[c], scripts[c]);
         studies[c].erase(studies[c].begin() + std::ptrdiff_t(i));
+        inputs[c].erase(inputs[c].begin() + std::ptrdiff_t(i));
     }
     void reorder(int c, int x, int y) {
         if (studies[c].empty()) return;
         const std::size_t i = std::size_t(x) % studies[c].size(), j = std::size_t(y) % studies[c].size();
         std::swap(charts[c].studies[i], charts[c].studies[j]);
         std::swap(studies[c][i], studies[c][j]);
+        std::swap(inputs[c][i], inputs[c][j]);
         ++charts[c].revision;
     }
     void store_new(engine::Alert a, Made m) {
         a.id = std::int64_t(alerts.size()) + 1;
         m.stored = engine::alert_json(a);
+        m.alert = a;
         alert_rows.push_back(m.stored);
         alerts.push_back(std::move(a));
         made.push_back(std::move(m));
@@ -436,7 +527,12 @@ struct World {
         a.tf = core::format_timeframe(charts[c].tf);
         a.condition = plots[std::size_t(plot) % plots.size()].condition;
         RC_ASSERT(follow_alert_study(a, open()));
-        store_new(a, Made{studies[c][i], -1, {}, a.study_spec, std::get<engine::condition::Plot>(a.condition).plot});
+        Made m{studies[c][i], -1, {}, a.study_spec, std::get<engine::condition::Plot>(a.condition).plot};
+        if (script_studies.contains(m.study)) {
+            m.line = plot_order[m.plot];
+            m.text = script_text(plot_order);
+        }
+        store_new(a, std::move(m));
     }
     void add_drawing(int c) {
         if (c != 0) return;
@@ -471,6 +567,119 @@ struct World {
         if (c == 0) read_drawings();
     }
 
+    // The script's study on a chart, as the editor's Run puts it there.
+    void add_script(int c) {
+        const auto at = start_chart_script(*runs, charts[c], scripts[c], script_path);
+        RC_ASSERT(at.has_value());
+        RC_ASSERT(scripts[c][*at].study_id.has_value());
+        RC_ASSERT(!scripts[c][*at].error.has_value());
+        studies[c].push_back(next_name);
+        inputs[c].push_back(5);
+        input_key[next_name] = "fast";
+        script_studies.insert(next_name++);
+    }
+    // The script's plots change order; every chart loads it again, as its
+    // driver does when the file changed.
+    void reorder_plots(int x, int y) {
+        std::swap(plot_order[std::size_t(x) % 3], plot_order[std::size_t(y) % 3]);
+        write_script();
+        for (int c = 0; c < 2; ++c)
+            for (ChartScript& rec : scripts[c]) load_chart_script(*runs, charts[c], rec);
+    }
+    // Something the model knows names the script: a study of it on a chart
+    // or in the stored layout, or an alert made on one.
+    bool script_in_use() const {
+        auto holds = [&](const std::vector<std::vector<int>>& lists) {
+            for (const auto& list : lists)
+                for (int name : list)
+                    if (script_studies.contains(name)) return true;
+            return false;
+        };
+        if (holds(studies) || holds(saved_studies)) return true;
+        return std::ranges::any_of(made, [&](const Made& m) { return script_studies.contains(m.study); });
+    }
+    std::string stored_layout_text() const {
+        LayoutState l;
+        for (const std::string& text : layout) l.charts.push_back(*read_chart_state(text));
+        return layout_state_to_json(l);
+    }
+    // The explorer as the window gives it: the first chart is the active one.
+    EditorContext explorer() {
+        return EditorContext{
+            editor,
+            notes,
+            charts[0],
+            scripts[0],
+            runs,
+            own_folder,
+            folder.path(),
+            [] {},
+            [this](std::string_view path) {
+                const Chart* other[] = {&charts[1]};
+                std::vector<engine::AlertEntry> entries;
+                for (const engine::Alert& a : alerts) entries.push_back({a});
+                const std::string stored = stored_layout_text();
+                return script_uses(
+                    path, ScriptUseSources{
+                              .active = &charts[0], .others = other, .open_layout_stored = stored, .alerts = entries});
+            }};
+    }
+    // Renamed (or moved) only while nothing names the script; the file is
+    // where the model says.
+    void explorer_step(bool move, int a) {
+        const std::string_view parent = path_parent(script_path);
+        const std::string target = move ? join_script_path(parent.empty() ? "sub" : "", path_name(script_path))
+                                        : join_script_path(parent, a % 2 ? "w.pine" : "v.pine");
+        if (target == script_path) return;
+        const bool used = script_in_use();
+        if (move) {
+            move_script_entry(explorer(), script_path, path_parent(target));
+        } else {
+            editor.rename = {script_path, std::string(path_name(script_path))};
+            commit_script_rename(explorer(), a % 2 ? "w" : "v");
+        }
+        if (!used) script_path = target;
+        RC_ASSERT(std::filesystem::exists(folder / script_path));
+        RC_ASSERT(std::filesystem::exists(folder / target) == !used || target == script_path);
+    }
+    // A study's input changed in its settings; the window may be killed
+    // right after, before it saved anything.
+    void change_inputs(int c, int at, int value, bool kill) {
+        if (studies[c].empty()) return;
+        const std::size_t i = std::size_t(at) % studies[c].size();
+        const std::string& key = input_key[studies[c][i]];
+        if (key.empty()) return;
+        series::Inputs in = charts[c].studies[i].instance.inputs;
+        series::set_study_input(in, key, std::int64_t(value));
+        RC_ASSERT(rebuild_study_inputs(charts[c], charts[c].studies[i].id, in));
+        inputs[c][i] = value;
+        if (!kill) return;
+        // The next frame, then the kill: what is stored then is what the next start reads.
+        sync();
+        check();
+        restart();
+    }
+    // The stored layout gets a study of an id nothing answers to (a newer
+    // program's, a damaged one); it comes in at the next load.
+    void unknown_study(int c, int at, int which) {
+        auto state = read_chart_state(layout[std::size_t(c)]);
+        RC_ASSERT(state.has_value());
+        SavedStudy s;
+        s.id = kUnknownIds[which % 3];
+        s.inputs.values["length"] = std::int64_t{7};
+        s.look.precision = 2;
+        s.pane = which % 2 ? 9 : 0;
+        s.key = "unknown-" + std::to_string(next_name);
+        const std::size_t pos = std::size_t(at) % (saved_studies[c].size() + 1);
+        state->studies.insert(state->studies.begin() + std::ptrdiff_t(pos), s);
+        layout[std::size_t(c)] = chart_state_to_json(*state);
+        saved_studies[c].insert(saved_studies[c].begin() + std::ptrdiff_t(pos), next_name);
+        saved_inputs[c].insert(saved_inputs[c].begin() + std::ptrdiff_t(pos), -1);
+        unknown[next_name] = s;
+        input_key[next_name] = "";
+        ++next_name;
+    }
+
     void apply(const Step& s) {
         switch (s.kind) {
             case Kind::AddStudy: add_study(s.chart, s.a); break;
@@ -487,12 +696,20 @@ struct World {
             case Kind::ExportImport: export_import(); break;
             case Kind::MergeImport: merge_import(s.a, s.file); break;
             case Kind::MergeImportLayouts: merge_import_layouts(s.file); break;
+            case Kind::AddScript: add_script(s.chart); break;
+            case Kind::ReorderPlots: reorder_plots(s.a, s.b); break;
+            case Kind::RenameScript: explorer_step(false, s.a); break;
+            case Kind::MoveScript: explorer_step(true, s.a); break;
+            case Kind::ChangeInputs: change_inputs(s.chart, s.a, 3 + s.b, s.b % 2 == 0); break;
+            case Kind::UnknownStudy: unknown_study(s.chart, s.a, s.b); break;
         }
     }
 
-    // What the window does with every alert at a save and at exit: stores the
-    // ones whose study lent them something new.
+    // What the window's frame does with every alert once a chart changed:
+    // stores the ones whose study lent them something new.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> followed;
     void sync() {
+        if (!open_charts_changed(followed, open())) return;
         for (std::size_t k = 0; k < alerts.size(); ++k) {
             engine::Alert copy = alerts[k];
             (void)follow_alert_study(copy, open());
@@ -502,27 +719,65 @@ struct World {
         }
     }
 
+    // Where the model has an alert's study, on a chart of its symbol.
+    std::optional<std::pair<int, std::size_t>> model_study(const engine::Alert& a, int study) const {
+        std::optional<std::pair<int, std::size_t>> at;
+        for (int c = 0; c < 2; ++c) {
+            if (charts[c].symbol.id != a.symbol) continue;
+            const auto it = std::ranges::find(studies[c], study);
+            if (it != studies[c].end()) at = {c, std::size_t(it - studies[c].begin())};
+        }
+        return at;
+    }
+    // The plot the model says a plot alert watches: a line's place in the
+    // script now, the one of its title; of the two untitled lines, the
+    // alert's own only while the script is the text it was made on.
+    std::expected<std::size_t, engine::PlotLost> model_plot(const Made& m) const {
+        if (m.line < 0) return std::size_t(m.plot);
+        if (m.line != 2 && m.text != script_text(plot_order)) return std::unexpected(engine::PlotLost::MayHaveChanged);
+        return std::size_t(std::ranges::find(plot_order, m.line) - plot_order.begin());
+    }
+
     // Every alert finds what it was made for, or nothing; nothing stored
     // changed that the sequence did not change.
     void check() {
         const std::vector<const Chart*> charts_open = open();
+        // The stored layout's unknown studies keep their places and their saved form.
+        for (int c = 0; c < 2; ++c) {
+            RC_ASSERT(charts[c].studies.size() == studies[c].size());
+            for (std::size_t i = 0; i < studies[c].size(); ++i)
+                if (const auto u = unknown.find(studies[c][i]); u != unknown.end()) {
+                    RC_ASSERT(charts[c].studies[i].placeholder.has_value());
+                    RC_ASSERT(charts[c].studies[i].placeholder->saved.id == u->second.id);
+                }
+            const auto stored = read_chart_state(layout[std::size_t(c)]);
+            RC_ASSERT(stored.has_value());
+            RC_ASSERT(stored->studies.size() == saved_studies[c].size());
+            for (std::size_t i = 0; i < saved_studies[c].size(); ++i)
+                if (const auto u = unknown.find(saved_studies[c][i]); u != unknown.end())
+                    RC_ASSERT(stored->studies[i] == u->second);
+        }
         for (std::size_t k = 0; k < alerts.size(); ++k) {
             const engine::Alert& a = alerts[k];
-            const Made& m = made[k];
+            Made& m = made[k];
+            const auto at = m.study >= 0 ? model_study(a, m.study) : std::nullopt;
+            // A bound alert follows its study's inputs as they change.
+            if (at && m.spec && !input_key[m.study].empty()) {
+                m.spec->inputs =
+                    with_input(m.spec->inputs, input_key[m.study], inputs[std::size_t(at->first)][at->second]);
+                m.alert.study_spec = m.spec;
+                m.stored = engine::alert_json(m.alert);
+            }
             RC_ASSERT(alert_rows[k] == m.stored);
             if (m.study >= 0) {
-                // Where the model has its study, on a chart of its symbol.
-                std::optional<std::pair<int, std::size_t>> at;
-                for (int c = 0; c < 2; ++c) {
-                    if (charts[c].symbol.id != a.symbol) continue;
-                    const auto it = std::ranges::find(studies[c], m.study);
-                    if (it != studies[c].end()) at = {c, std::size_t(it - studies[c].begin())};
-                }
                 const auto bound = alert_chart_study(a, charts_open);
                 if (at) {
                     RC_ASSERT(bound.has_value());
                     RC_ASSERT(bound->chart == &charts[at->first]);
                     RC_ASSERT(bound->study == &charts[at->first].studies[at->second]);
+                    const bool plot_as_modelled =
+                        alert_chart_plot(std::get<engine::condition::Plot>(a.condition), *bound) == model_plot(m);
+                    RC_ASSERT(plot_as_modelled);
                 } else {
                     RC_ASSERT(!bound.has_value());
                 }
@@ -628,8 +883,10 @@ TEST(AlertReferences, OnlyTheSavedKeyBindsAnAlertToAChartStudy) {
     EXPECT_EQ(engine::alert_json(*engine::read_alert(old_plot)).find("study_key"), std::string::npos);
 }
 
-// The plot a plot alert watches, by the index and title it stored: the index
-// while its plot has the title, else the one plot of that title, else none.
+// The plot a plot alert watches, by the index and title it stored and the
+// text its script was made from: the one plot of its title; of several, the
+// one at its index while the script is the text it was made on; else none,
+// and the words say whether the plot is gone or can no longer be told.
 TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
     auto plots = [](std::vector<const char*> titles) {
         std::vector<series::PlotSpec> out;
@@ -640,34 +897,45 @@ TEST(AlertReferences, APlotAlertWatchesThePlotOfItsTitle) {
         }
         return out;
     };
-    auto plot = [](const char* study, std::uint64_t at, const char* title) {
-        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k"};
+    auto plot = [](const char* study, std::uint64_t at, const char* title, const char* made_from = "") {
+        return engine::condition::Plot{0, study, at, title, engine::AlertOp::GreaterThan, 0.0, "k", made_from};
     };
+    using engine::PlotLost;
+    using Watched = std::expected<std::size_t, PlotLost>;
+    const Watched missing = std::unexpected(PlotLost::Missing), changed = std::unexpected(PlotLost::MayHaveChanged);
     struct Case {
         const char* what;
         engine::condition::Plot alert;
         std::vector<series::PlotSpec> plots;
-        std::optional<std::size_t> watched;
+        const char* made_from;  // the text the study is made from now
+        Watched watched;
     };
     const Case cases[] = {
-        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), 1},
-        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), 1},
-        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), 0},
-        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), std::nullopt},
-        {"all plots removed", plot("Two", 0, "Two M"), plots({}), std::nullopt},
-        {"two plots of its title, its index one of them", plot("Two", 1, "Two M"), plots({"M", "M"}), 1},
-        {"two plots of its title, its index neither", plot("Two", 2, "Two M"), plots({"M", "M", "C"}), std::nullopt},
-        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), 1},
-        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), 1},
-        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), 1},
-        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), 1},
-        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), 1},
-        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), 0},
-        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), std::nullopt},
+        {"its index, of its title", plot("Two", 1, "Two M"), plots({"C", "M"}), "", 1},
+        {"a plot put before it", plot("Two", 0, "Two M"), plots({"C", "M"}), "", 1},
+        {"plots reordered", plot("Two", 2, "Two M"), plots({"M", "C", "D"}), "", 0},
+        {"its plot removed", plot("Two", 0, "Two M"), plots({"C"}), "", missing},
+        {"all plots removed", plot("Two", 0, "Two M"), plots({}), "", missing},
+        {"two plots of its title, its index one of them, the same text", plot("U", 1, "U Plot", "t1"),
+         plots({"Plot", "Plot"}), "t1", 1},
+        {"two plots of its title, the text changed since", plot("U", 1, "U Plot", "t1"), plots({"Plot", "Plot"}), "t2",
+         changed},
+        {"two plots of its title, made before texts were kept", plot("U", 0, "U Plot"), plots({"Plot", "Plot"}), "t1",
+         changed},
+        {"two plots of a built-in's title", plot("B", 1, "B M"), plots({"M", "M"}), "", 1},
+        {"two plots of its title, its index neither", plot("Two", 2, "Two M", "t1"), plots({"M", "M", "C"}), "t1",
+         changed},
+        {"a plot titled as its study", plot("RSI", 1, "RSI"), plots({"Upper", "RSI"}), "", 1},
+        {"an untitled plot", plot("RSI", 3, "RSI"), plots({"Upper", ""}), "", 1},
+        {"the agent's form of the title", plot("RSI", 0, "RSI RSI"), plots({"Upper", "RSI"}), "", 1},
+        {"the study's name changed since", plot("Old", 0, "Old M"), plots({"C", "M"}), "", 1},
+        {"the plot's own title", plot("Vol", 0, "Volume"), plots({"MA", "Volume"}), "", 1},
+        {"stored without a title: its index", plot("Two", 0, ""), plots({"C", "M"}), "", 0},
+        {"stored without a title, beyond the plots", plot("Two", 2, ""), plots({"C", "M"}), "", missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots), c.watched);
+        EXPECT_EQ(engine::alert_plot_index(c.alert, c.plots, c.made_from), c.watched);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/lab/lab_state.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/window/diagnostics.hpp"
 #include "app/main/main.hpp"
@@ -269,7 +270,7 @@ TEST_F(ScriptsAppFixture, ScriptsOfTheSavedChartLoadAtStart) {
     auto app = create();
     SavedStudy saved;
     saved.id = "luau:mine/close.luau";
-    app->active_slot.chart.pending_scripts.push_back(saved);
+    add_saved_study(app->active_slot.chart, saved);
     update_chart_scripts(*app->chart_scripts, app->active_slot.chart, app->active_slot.scripts);
     ASSERT_EQ(app->active_slot.scripts.size(), 1u);
     const ChartScript& s = app->active_slot.scripts[0];

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "app/chart/mod/studies.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
 #include "script/compile_env.hpp"
@@ -400,7 +401,7 @@ TEST(ChartScripts, SavedScriptsLoadAtStart) {
     SavedStudy saved;
     saved.id = "js:m.js";
     saved.visible = false;
-    f.chart.pending_scripts.push_back(saved);
+    add_saved_study(f.chart, saved);
     update_chart_scripts(f.st, f.chart, f.scripts);
     ASSERT_EQ(f.scripts.size(), 1u);
     const StudyEntry* st = f.study(f.scripts[0]);

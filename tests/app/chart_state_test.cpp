@@ -4,6 +4,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "tests/app/chart_test_util.hpp"
 
 #include <date/tz.h>
@@ -101,20 +102,24 @@ TEST(ChartState, SymbolChangeClearsTheDataAndKeepsTheRest) {
     EXPECT_EQ(c.status.kind, ChartStatus::Kind::Loading);
 }
 
-TEST(ChartState, SavedStateHoldsCompareModesAndNoPendingScripts) {
+TEST(ChartState, SavedStateHoldsCompareModesAndScriptsStillWaiting) {
     Chart c = loaded_chart();
     c.compares.resize(2);
     c.compares[0].mode = CompareMode::Scale;
     c.compares[1].mode = CompareMode::Percent;
     SavedStudy script;
     script.id = "py:x.py";
-    c.pending_scripts.push_back(script);
+    script.inputs.values["length"] = std::int64_t{3};
+    script.key = "k-py";
+    add_saved_study(c, script);
     c.log = true;
     const ChartState s = chart_state_of(c);
     EXPECT_TRUE(s.compares[0].overlay);
     EXPECT_FALSE(s.compares[1].overlay);
     EXPECT_EQ(s.compares[0].mode, CompareMode::Scale);
-    EXPECT_EQ(s.studies.size(), 1u);
+    // The script whose study is not made yet is saved as it came.
+    ASSERT_EQ(s.studies.size(), 2u);
+    EXPECT_EQ(s.studies[1], script);
     EXPECT_TRUE(s.log);
     EXPECT_EQ(s.panes, c.panes);
     EXPECT_EQ(s.version, 1u);

@@ -29,28 +29,37 @@ TEST(ChartStudies, SavedStudiesFindTheirPlace) {
     struct Case {
         const char* id;
         std::uint64_t pane;
-        std::size_t studies;
+        bool placeholder;  // held in its place until its script runs, or for good
         std::size_t pending;
     } cases[] = {
-        {"rsi", 7, 1, 0},
-        {"py:my_script.py", 0, 0, 1},
-        {"pine:x.pine", 3, 0, 1},
-        {"luau:a.luau", 0, 0, 1},
-        {"js:a.js", 0, 0, 1},
-        {"ts:a.ts", 0, 0, 1},
-        {"python:x.py", 0, 0, 0},  // no script prefix, no catalogue entry: dropped
-        {"PY:x.py", 0, 0, 0},
-        {"no-such-study", 0, 0, 0},
+        {"rsi", 7, false, 0},
+        {"py:my_script.py", 0, true, 1},
+        {"pine:x.pine", 3, true, 1},
+        {"luau:a.luau", 0, true, 1},
+        {"js:a.js", 0, true, 1},
+        {"ts:a.ts", 0, true, 1},
+        {"python:x.py", 0, true, 0},  // no script prefix, no catalogue entry: kept as saved
+        {"PY:x.py", 0, true, 0},
+        {"no-such-study", 4, true, 0},
         // A prefix the path's ending does not give names no script
         // (core::parse_script_study_id), here as in the alerts and the editor.
-        {"luau:a", 0, 0, 0},
-        {"pine:x.luau", 0, 0, 0},
+        {"luau:a", 0, true, 0},
+        {"pine:x.luau", 0, true, 0},
     };
     for (const auto& k : cases) {
         Chart c = empty_chart();
-        add_saved_study(c, saved(k.id, k.pane));
-        EXPECT_EQ(c.studies.size(), k.studies) << k.id;
+        SavedStudy s = saved(k.id, k.pane);
+        s.inputs.values["length"] = std::int64_t{7};
+        s.key = "k";
+        add_saved_study(c, s);
+        ASSERT_EQ(c.studies.size(), 1u) << k.id;
+        EXPECT_EQ(c.studies[0].placeholder.has_value(), k.placeholder) << k.id;
+        EXPECT_EQ(c.studies[0].pane, k.pane) << k.id;
         EXPECT_EQ(c.pending_scripts.size(), k.pending) << k.id;
+        // Nothing saved is lost: a placeholder is saved as it was read.
+        if (k.placeholder) {
+            EXPECT_EQ(saved_studies_of(c.studies), std::vector<SavedStudy>{s}) << k.id;
+        }
     }
 }
 
@@ -136,16 +145,17 @@ TEST(ChartStudies, TemplatesReplaceStudiesAndPanes) {
     // Pane 12 has no study and goes; the compare's pane 3 stays once.
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{0, 3, 9}));
     EXPECT_EQ(c.panes[2].weight, 1.5f);
-    ASSERT_EQ(c.studies.size(), 3u);
+    ASSERT_EQ(c.studies.size(), 4u);
     EXPECT_EQ(c.studies[2].pane, 3u);
+    EXPECT_TRUE(c.studies[3].placeholder);
     EXPECT_EQ(c.pending_scripts.size(), 1u);
     EXPECT_GT(c.next_id, 12u);
-    EXPECT_EQ(c.revision, before + 4);  // three studies and the template
+    EXPECT_EQ(c.revision, before + 5);  // four studies (the script's held in its place) and the template
 
     const auto rev = c.revision;
     EXPECT_FALSE(apply_study_template(c, "{not json"));
     EXPECT_EQ(c.revision, rev);
-    EXPECT_EQ(c.studies.size(), 3u);
+    EXPECT_EQ(c.studies.size(), 4u);
 }
 
 TEST(ChartStudies, SavedFormRoundTrips) {

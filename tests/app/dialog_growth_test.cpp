@@ -99,7 +99,8 @@ TEST(DialogGrowth, TheAlertDialogKeepsItsTopWhenAPlotBringsItsComparisonRow) {
         const auto watch = w.ui.find("alert-watch");
         ASSERT_TRUE(watch);
         ASSERT_TRUE(w.ui.click("alert-watch"));
-        ASSERT_TRUE(w.ui.click("RSI: RSI"));
+        // Named as the legend names the study.
+        ASSERT_TRUE(w.ui.click(study_title(*find_study(chart, uid), true) + ": RSI"));
         const std::vector<Rect> after = w.watch();
         expect_one_top(after, before.min.y, "after a plot was chosen");
         EXPECT_TRUE(std::ranges::any_of(w.ui.texts(), [](const LoggedText& t) { return t.text == "Compared with"; }))

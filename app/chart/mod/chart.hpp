@@ -37,6 +37,14 @@ namespace orv::app {
 using series::Bar;
 using Instant = std::chrono::steady_clock::time_point;
 
+// A saved study the chart keeps without running it: a script's until the
+// script is made (or while it fails to load), or one whose id no script and
+// no built-in indicator answers to. It is saved again as it was read.
+struct StudyPlaceholder {
+    SavedStudy saved;
+    std::shared_ptr<const series::BuiltinEntry> entry;  // what its legend row names; it draws nothing
+};
+
 struct StudyEntry {
     series::StudyInstance instance;
     StudyLook look;
@@ -47,6 +55,7 @@ struct StudyEntry {
     bool visible = true;
     // The study's saved identity (SavedStudy::key): what stored documents name it by.
     std::string key = {};
+    std::optional<StudyPlaceholder> placeholder = {};
 };
 
 // The data session's last reported state; Warning and Error carry a text.
@@ -141,7 +150,8 @@ struct Chart {
 
     // Studies, panes and compares.
     std::vector<StudyEntry> studies;
-    std::vector<SavedStudy> pending_scripts;
+    // Placeholders of saved script studies whose scripts the driver has not started yet.
+    std::vector<std::uint64_t> pending_scripts;
     std::unordered_map<std::uint64_t, std::string> script_errors;
     std::vector<Pane> panes;
     std::uint64_t next_id = 1;  // study and pane ids both come from here

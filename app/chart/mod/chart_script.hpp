@@ -86,6 +86,9 @@ struct ChartScript {
     std::optional<std::uint64_t> requested_revision;
     bool busy = false;
     std::optional<Meta> description;
+    // Python: the digest of the script's text when it last described itself
+    // (what its study's plots come from, for the alerts made on them).
+    std::string source_digest;
     std::string signature;
     std::optional<Output> last_output;
     std::uint64_t output_revision = 0;  // the data version `last_output` was computed on (0: unknown)

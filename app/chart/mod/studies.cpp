@@ -8,6 +8,8 @@
 #include "series/builtins/catalog.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 
 namespace orv::app {
 namespace {
@@ -65,13 +67,37 @@ std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& 
     return add_study(chart, series::create_study(entry, inputs), std::move(look), std::nullopt, true);
 }
 
+std::string script_placeholder_name(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
+}
+
+std::uint64_t add_placeholder_study(Chart& chart, SavedStudy saved, std::string name) {
+    auto entry = std::make_shared<series::BuiltinEntry>();
+    entry->id = saved.id;
+    entry->name = name;
+    entry->short_name = std::move(name);
+    entry->factory = [](const series::Inputs&) -> std::unique_ptr<series::Study> {
+        return std::make_unique<series::EmptyStudy>();
+    };
+    entry->category = series::StudyCategory::Oscillators;
+    entry->placement = saved.pane != 0 ? series::Placement::OwnPane : series::Placement::PricePane;
+    auto inst = series::create_study(*entry, {}, {}, true);
+    const std::uint64_t id = add_study(chart, std::move(inst), saved.look, saved.pane, saved.visible, saved.key);
+    find_study(chart, id)->placeholder = StudyPlaceholder{std::move(saved), std::move(entry)};
+    return id;
+}
+
 void add_saved_study(Chart& chart, const SavedStudy& saved) {
-    if (is_script_study_id(saved.id)) {
-        chart.pending_scripts.push_back(saved);
+    if (const auto script = core::parse_script_study_id(saved.id)) {
+        chart.pending_scripts.push_back(add_placeholder_study(chart, saved, script_placeholder_name(script->path)));
         return;
     }
     const series::BuiltinEntry* entry = series::find_builtin(saved.id);
-    if (!entry) return;
+    if (!entry) {
+        add_placeholder_study(chart, saved, saved.id);
+        return;
+    }
     chart.next_id = std::max(chart.next_id, saved.pane + 1);
     add_study(chart, series::create_study(*entry, saved.inputs), saved.look, saved.pane, saved.visible, saved.key);
 }
@@ -81,8 +107,28 @@ void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance i
     StudyEntry* entry = find_study(chart, id);
     if (!entry) return;
     compute(chart, instance);
+    if (entry->placeholder) entry->look = entry->placeholder->saved.look;
     if (instance.entry) entry->look = merge_study_look(entry->look, *instance.entry);
     entry->instance = std::move(instance);
+    entry->placeholder.reset();
+}
+
+std::uint64_t replace_study(Chart& chart, std::uint64_t id, series::StudyInstance instance) {
+    const auto at = std::ranges::find_if(chart.studies, [&](const StudyEntry& s) { return s.id == id; });
+    if (at == chart.studies.end()) return add_study(chart, std::move(instance), StudyLook{}, std::nullopt, true);
+    const std::ptrdiff_t place = at - chart.studies.begin();
+    StudyLook look = at->placeholder ? at->placeholder->saved.look : at->look;
+    const std::uint64_t pane = at->pane;
+    const bool visible = at->visible;
+    // The key goes with the place: the old study lets go of it first.
+    std::string key = std::move(at->key);
+    at->key.clear();
+    const std::uint64_t made = add_study(chart, std::move(instance), std::move(look),
+                                         pane ? std::optional<std::uint64_t>(pane) : std::nullopt, visible, key);
+    remove_study(chart, id);
+    const auto now = std::ranges::find_if(chart.studies, [&](const StudyEntry& s) { return s.id == made; });
+    std::rotate(chart.studies.begin() + place, now, now + 1);
+    return made;
 }
 
 std::string study_title(const StudyEntry& study, bool with_inputs) {
@@ -98,9 +144,18 @@ std::string study_title(const StudyEntry& study, bool with_inputs) {
 std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies) {
     std::vector<SavedStudy> out;
     out.reserve(studies.size());
-    for (const StudyEntry& s : studies)
+    for (const StudyEntry& s : studies) {
+        if (s.placeholder) {
+            SavedStudy kept = s.placeholder->saved;
+            kept.visible = s.visible;
+            kept.pane = s.pane;
+            kept.key = s.key;
+            out.push_back(std::move(kept));
+            continue;
+        }
         out.push_back(SavedStudy{s.instance.entry ? s.instance.entry->id : std::string(), s.instance.inputs, s.look,
                                  s.visible, s.pane, s.key});
+    }
     return out;
 }
 

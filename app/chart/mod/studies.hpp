@@ -34,10 +34,26 @@ std::pair<series::Inputs, StudyLook> load_study_defaults(const StudyDefaultsMap&
 std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry,
                                       const StudyDefaultsMap& defaults);
 
-// Script studies wait in `pending_scripts`; unknown catalogue ids are dropped.
+// A saved study back on the chart, in the order the caller gives them. A
+// script's study is a placeholder until the driver starts its script (its id
+// waits in `pending_scripts`); an id that names no script and no built-in
+// stays a placeholder. Nothing saved is dropped.
 void add_saved_study(Chart& chart, const SavedStudy& saved);
-// A script's new results in place of the study's instance; id, pane and visibility stay.
+// Adds a placeholder for the saved study, in its pane (a study saved in a
+// pane of its own keeps that pane), named `name` in the legend; its id.
+std::uint64_t add_placeholder_study(Chart& chart, SavedStudy saved, std::string name);
+// What the legend names a script's placeholder: its path without the ending.
+std::string script_placeholder_name(std::string_view path);
+// A script's new results in place of the study's instance; id, pane and
+// visibility stay. A placeholder's saved look is the one kept.
 void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance instance);
+// The study made anew in the place of the study `id` (a placeholder, or an
+// older make of a script whose placement changed): its place in the list,
+// visibility and key kept, its pane while the placement allows one. Returns
+// the new study's id.
+std::uint64_t replace_study(Chart& chart, std::uint64_t id, series::StudyInstance instance);
+// The studies as saved: a placeholder's saved form as it was read (with its
+// place, visibility and key as the chart holds them now).
 std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies);
 // The study's short name, followed by its inputs ("RSI 14 close") when asked for.
 std::string study_title(const StudyEntry& study, bool with_inputs);
