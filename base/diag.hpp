@@ -33,8 +33,8 @@ void note_action(std::string_view text);
 // The trail's lines as they stand, oldest first (empty once broken).
 std::vector<std::string> recent_actions();
 // Starts the trail anew, empty and counting its seconds from now, as at the
-// program's start: for the tests of the log's entries, which run among many
-// in one process.
+// program's start: for the tests' entry point, which runs many tests in one
+// process and starts each so (tests/test_main.cpp).
 void restart_diagnostics();
 
 // Writes one log entry (time stamp, tag, text, the recent-actions trail) to

@@ -1,7 +1,8 @@
 // The tests' entry point: GoogleTest's, plus a wait at the end for the
 // detached worker threads the tests started, so that none of them is still
-// inside a library while the process tears that library down, and a check
-// that no test leaves the process-wide state it changed for the next one.
+// inside a library while the process tears that library down, a check that
+// no test leaves the process-wide state it changed for the next one, and a
+// trail of recent actions that starts anew with each test.
 #include "base/diag.hpp"
 #include "base/thread.hpp"
 #include "tests/support/process_state.hpp"
@@ -117,6 +118,11 @@ class KeptStateCheck : public ::testing::EmptyTestEventListener {
     std::vector<std::string> before_;
 
     void OnTestStart(const ::testing::TestInfo&) override {
+        // Nearly every test notes actions, so the trail is not a state a test
+        // must give back: each starts with it empty, timed from its own start,
+        // as a run of the program does, and the log entries it writes carry
+        // its own actions only.
+        base::restart_diagnostics();
         before_.clear();
         for (const KeptState& s : kept_states()) before_.push_back(s.read());
     }

@@ -2,6 +2,7 @@
 #include "app/indices/indices_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -185,6 +186,16 @@ std::pair<std::string, Rgba> metric_card_value(const ThemePalette& p, const engi
     return {engine::indices::format_signed_change(IndexMetric(i), v), colour};
 }
 
+// The room a card's value takes in the flat line: what the metric's own
+// format gives a value of three whole digits, or the widest the card has
+// shown, so that the cards keep their places as the values arrive and move.
+float card_value_room(PanelEnv& env, const FontSpec& vf, IndexMetric m, float shown) {
+    float usual = 0.0f;
+    for (const double v : {888.88, -888.88})
+        usual = std::max(usual, env.painter.text_size(vf, engine::indices::format_signed_change(m, v)).x);
+    return steady_width(env.ui, widget_id("index-card-w", int(m)), std::max(usual, shown));
+}
+
 void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& metrics, float& bottom) {
     const ThemePalette& p = env.palette;
     const FontSpec lf{FontFamily::Proportional, 11.5f};
@@ -200,10 +211,14 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
         // cards stand in one line of their own (label, then value), which
         // scrolls sideways.
         const FontSpec vf{FontFamily::Semibold, 13.0f};
+        std::array<float, engine::indices::kIndexMetricCount> room{};
         float total = 0.0f;
-        for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i)
-            total += env.painter.text_size(lf, engine::indices::metric_info(IndexMetric(i)).label).x +
-                     env.painter.text_size(vf, metric_card_value(p, metrics, i).first).x + 34.0f + kGap;
+        for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i) {
+            room[i] = card_value_room(env, vf, IndexMetric(i),
+                                      env.painter.text_size(vf, metric_card_value(p, metrics, i).first).x);
+            total += env.painter.text_size(lf, engine::indices::metric_info(IndexMetric(i)).label).x + room[i] + 34.0f +
+                     kGap;
+        }
         const Rect strip{area.min, {area.max.x, area.min.y + kFlat + 10.0f}};
         ScrollView sv = scroll_area(env.ui, widget_id("index-cards"), strip, total - kGap, ScrollAxis::Horizontal);
         ClipScope clip(env.painter, strip);
@@ -212,7 +227,7 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
             const auto& info = engine::indices::metric_info(IndexMetric(i));
             const auto [text, colour] = metric_card_value(p, metrics, i);
             const Vec2 ls = env.painter.text_size(lf, info.label), ts = env.painter.text_size(vf, text);
-            const Rect card{{x, strip.min.y}, {x + ls.x + ts.x + 34.0f, strip.min.y + kFlat}};
+            const Rect card{{x, strip.min.y}, {x + ls.x + room[i] + 34.0f, strip.min.y + kFlat}};
             x = card.max.x + kGap;
             // A card partly out of view shows nothing rather than a value cut at
             // the edge; scrolling brings it in whole.

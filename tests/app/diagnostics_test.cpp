@@ -27,11 +27,9 @@ struct LogFixture : ::testing::Test {
     test::TempDir dir;
     std::filesystem::path log = dir / kLogName;
     ::orv::test::LogPathScope log_here{log};
-    void SetUp() override {
-        // The entries carry this test's actions only, timed from its start.
-        base::restart_diagnostics();
-        install_panic_log_hook();
-    }
+    // The entries carry this test's actions only, timed from its start
+    // (tests/test_main.cpp starts the trail anew for each test).
+    void SetUp() override { install_panic_log_hook(); }
 };
 
 TEST_F(LogFixture, EntryWithoutTrailIsThreeLines) {

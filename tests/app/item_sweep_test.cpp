@@ -725,6 +725,18 @@ void empty_steady_workspace(App& app) {
     app.bottom = bottom;
 }
 
+// True once every custom index of the workspace has its values: its members'
+// prices and fundamentals came and a pass took them in. Whether they come
+// before or after a frame is measured is the machine's speed, so a sweep
+// waits for them.
+bool custom_indices_settled(App& app) {
+    for (const engine::indices::IndexDef& d : app.custom_indices.defs) {
+        const auto result = custom_index_series(indices_context(app), d.ticker);
+        if (!result || result->summary.loading > 0) return false;
+    }
+    return true;
+}
+
 void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) {
     if (change.empty) empty_steady_workspace(app);
     if (change.full) fill_steady_workspace(app);
@@ -735,10 +747,10 @@ void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) 
     EXPECT_TRUE(test::wait_until([&] {
         ui.step();
         return chart.status.kind != ChartStatus::Kind::Loading && !chart.bars.empty() &&
-               (!change.dividends || chart.corporate_events.has_value());
+               (!change.dividends || chart.corporate_events.has_value()) && custom_indices_settled(app);
     })) << change.name
-        << ": the chart's bars did not come (" << chart.bars.size() << " bars, state " << int(chart.status.kind) << " "
-        << chart.status.text << ")";
+        << ": the chart's bars or the custom indices' values did not come (" << chart.bars.size() << " bars, state "
+        << int(chart.status.kind) << " " << chart.status.text << ")";
     ui.step(4);
 }
 
@@ -784,6 +796,10 @@ std::vector<std::string> steady_faults(const SteadyScene& scene) {
     })) << "the scene never showed "
         << scene.proof;
     make_custom_index(app);
+    EXPECT_TRUE(test::wait_until([&] {
+        ui.step();
+        return custom_indices_settled(app);
+    })) << "the custom index's values never came";
     ui.step(4);
     std::vector<std::map<std::string, Rect>> before;
     for (const Vec2 size : kSweepSizes) {

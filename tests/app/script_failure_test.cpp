@@ -170,9 +170,10 @@ struct FailMemoryHog {
 
 // The in-process engines' budgets for one row: a session's memory made
 // short, and a bar's time short where the row ends on it, else long enough
-// that no loaded machine reaches it.
+// that no loaded machine reaches it, nor the whole run's.
 script::test::ShortBudgets fail_budgets(bool timed) {
-    return script::test::ShortBudgets(timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20);
+    return script::test::ShortBudgets(timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20,
+                                      60'000'000'000ull);
 }
 
 // A chart of the failing bars.

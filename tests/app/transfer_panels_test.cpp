@@ -266,8 +266,13 @@ TEST(TransferSteps, AWrongCodeIsSaidOnceAndTheRightOneThenBringsTheFile) {
         return r.error.has_value();
     }));
     EXPECT_EQ(r.error->kind, tr::ReceiveError::WrongCode);
+    // The sender hears of the wrong code on its own thread, whenever that runs.
+    ASSERT_TRUE(test::wait_until([&] {
+        frame();
+        return session.status.has_value();
+    }));
     // Well after the failure: no search starts again by itself, the field stays empty.
-    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(r.code.empty()) << r.code;
     EXPECT_TRUE(r.error) << "the message stays until the user types";

@@ -10,12 +10,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
+
+// Where the numbers of each watchlist row but ETHUSDT's end, by the row's
+// key: the right edges of its price and change.
+std::map<std::string, std::vector<float>> other_rows_number_edges(const test::UiDriver& ui) {
+    std::map<std::string, std::vector<float>> out;
+    for (const LoggedItem& row : ui.items()) {
+        if (!row.key.starts_with("wl-row#")) continue;
+        bool eth = false;
+        std::vector<float> edges;
+        for (const LoggedText& t : ui.texts()) {
+            if (t.text.empty() || !row.rect.contains(t.rect.center())) continue;
+            const char c = t.text.front();
+            if (c == '+' || c == '-' || (c >= '0' && c <= '9') || t.text.starts_with("\u2212"))
+                edges.push_back(t.rect.max.x);
+            eth = eth || t.text == "ETHUSDT";
+        }
+        std::sort(edges.begin(), edges.end());
+        if (!eth) out[row.key] = edges;
+    }
+    return out;
+}
 
 TEST(WatchlistColumns, TheHeadersStayWhileThePricesTick) {
     struct Tick {
@@ -46,6 +70,8 @@ TEST(WatchlistColumns, TheHeadersStayWhileThePricesTick) {
         }));
         ui.step(4);
         const Rect last = ui.find("h-last")->rect, chg = ui.find("h-chg")->rect;
+        const auto numbers = other_rows_number_edges(ui);
+        ASSERT_GT(numbers.size(), 2u) << "too few rows to see";
         for (const Tick& t : ticks) {
             forced = LiveQuote{t.last, t.prev_close};
             ui.step(3);
@@ -54,6 +80,14 @@ TEST(WatchlistColumns, TheHeadersStayWhileThePricesTick) {
             EXPECT_NEAR(last_now->rect.min.x, last.min.x, 0.5f) << t.what << ": \"Last\" moved";
             EXPECT_NEAR(last_now->rect.max.x, last.max.x, 0.5f) << t.what << ": \"Last\" moved";
             EXPECT_NEAR(chg_now->rect.min.x, chg.min.x, 0.5f) << t.what << ": \"Chg%\" moved";
+            // The other rows' prices tick too, so what stays is where their numbers end.
+            for (const auto& [key, edges] : other_rows_number_edges(ui)) {
+                const auto was = numbers.find(key);
+                if (was == numbers.end()) continue;
+                EXPECT_EQ(edges.size(), was->second.size()) << t.what << ": the numbers of " << key;
+                for (std::size_t i = 0; i < std::min(edges.size(), was->second.size()); ++i)
+                    EXPECT_NEAR(edges[i], was->second[i], 0.5f) << t.what << ": the numbers of " << key << " moved";
+            }
         }
     }
 }

@@ -33,9 +33,11 @@ constexpr int kJs = 3;
 TEST(ScriptBrokerMemory, LongOrderTextsEndAtTheMemoryLimitWithoutTheMachineFillingUp) {
     // The limit scaled down to 32 MB with texts of 160 KB, each kept cut to
     // what can be shown (16 KB of four-byte characters): unchecked, the broker
-    // would still keep about 100 MB over the bars of each script.
+    // would still keep about 100 MB over the bars of each script. The time
+    // limits stand aside: a slow build reaches the whole run's 5 seconds
+    // before the memory limit.
     constexpr std::size_t kLimit = 32u << 20;
-    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, kLimit);
+    const test::MinuteBudgets budgets(kLimit);
     struct Case {
         const char* name;
         int kind;
@@ -70,7 +72,7 @@ TEST(ScriptBrokerMemory, LongOrderTextsEndAtTheMemoryLimitWithoutTheMachineFilli
 }
 
 TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
-    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, 32u << 20);
+    const test::MinuteBudgets budgets(32u << 20);
     const auto bars = test::make_bars(6000);
     for (int kind : {kLuau, kJs}) {
         SCOPED_TRACE(kind);
@@ -92,7 +94,7 @@ TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
 // the limit (8 MB: 200 log lines of 16 KB kept, or the ids and comments of
 // 200 unfilled orders, twice for the broker's copies), both together do not.
 TEST(ScriptBrokerMemory, TheBrokersTextsAndTheLogLinesShareOneLimit) {
-    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, 8u << 20);
+    const test::MinuteBudgets budgets(8u << 20);
     const auto bars = test::make_bars(400);
     const std::string head = "strategy('sum')\nlocal t = string.rep('\U0001F600', 4096)\nfunction on_bar(bar)\n";
     const std::string orders =

@@ -291,9 +291,10 @@ TEST(ScriptEngines, MemoryLimitEndsTheScriptAndALaterBarRuns) {
          "t.push('x'.repeat(1e6) + i)\n  }\n  plot(1)\n}\n"},
     };
     auto bars = test::make_bars(2);
-    // Filling the memory takes longer than a bar's time on a busy machine:
-    // the time limit must not be the one that ends these bars.
-    test::ShortBudgets long_bars(30'000'000'000ULL, 30'000'000'000ULL);
+    // Filling the memory takes longer than a bar's time, or the whole run's, on
+    // a busy machine or in a sanitizer's build: no time limit may be the one
+    // that ends these bars.
+    const test::MinuteBudgets long_bars;
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
         BarEngine e(s.kind, s.source);
@@ -321,7 +322,7 @@ TEST(ScriptEngines, SessionsDrawFromTheProcessAccount) {
          "  plot(t.length)\n}\n"},
     };
     auto bars = test::make_bars(2);
-    test::ShortBudgets long_bars(30'000'000'000ULL, 30'000'000'000ULL);
+    const test::MinuteBudgets long_bars;
     base::ScriptMemoryAccount& account = base::script_memory_account();
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);

@@ -214,7 +214,8 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
         // which a loaded machine or a checked build must not turn into the time
         // limit; only the endless rows need the short one.
         std::optional<test::ShortBudgets> honest;
-        if (h.end == End::Error || h.end == End::Memory) honest.emplace(60'000'000'000, 60'000'000'000, 32u << 20);
+        if (h.end == End::Error || h.end == End::Memory)
+            honest.emplace(60'000'000'000, 60'000'000'000, 32u << 20, 60'000'000'000);
         auto run = run_with_hang_deadline(h.kind, h.source);
         if (!run) {
             ADD_FAILURE() << "the run did not end";
@@ -243,7 +244,7 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
 // element still come out as one sort gives them, for each element size.
 TEST(Hostile, LongTypedArraysStillSortWhole) {
     // Three runs, the last one shorter; a busy machine has all the time it needs.
-    test::ShortBudgets budgets(30'000'000'000, 30'000'000'000, 256u << 20);
+    const test::MinuteBudgets budgets;
     for (const char* type : {"Float64Array", "Int32Array", "Int16Array", "Uint8Array", "BigInt64Array"}) {
         SCOPED_TRACE(type);
         const bool big = std::string(type) == "BigInt64Array";

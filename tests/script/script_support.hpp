@@ -47,10 +47,12 @@ struct ShortBudgets {
 };
 
 // A minute per bar, per load and for the whole calculation: for heavy honest
-// work (walking a huge value) whose end a loaded machine must not turn into a
-// time-limit error.
+// work (walking a huge value) whose end a loaded machine or a sanitizer's
+// build must not turn into a time-limit error, and for a test of the memory
+// limit (`memory`, scaled down), which no time limit may end first.
 struct MinuteBudgets : ShortBudgets {
-    MinuteBudgets() : ShortBudgets(60'000'000'000, 60'000'000'000, kEngineMemoryLimit, 60'000'000'000) {}
+    explicit MinuteBudgets(std::size_t memory = kEngineMemoryLimit)
+        : ShortBudgets(60'000'000'000, 60'000'000'000, memory, 60'000'000'000) {}
 };
 
 }  // namespace orv::script::test

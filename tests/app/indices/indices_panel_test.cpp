@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace orv::app::indices_panel_tests {
 namespace {
@@ -346,6 +348,44 @@ TEST_F(IndicesShortTab, TheCardsLineCutsNoValue) {
             if (item.key.starts_with("index-card")) ++cards_seen;
     }
     EXPECT_GT(cards_seen, 0u);
+}
+
+// The cards' line keeps every card where it stood while the index's values
+// arrive: a card that fitted its dash widens to fit a figure, moving every
+// card after it.
+TEST_F(IndicesShortTab, TheCardsLineStaysAsTheValuesArrive) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                                    Weighting::Equal));
+    draw();
+    wait_for_custom_indices(indices_context(*h.app));
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    auto cards = [&] {
+        std::map<std::string, Rect> out;
+        for (const auto& item : ui.items())
+            if (item.key.starts_with("index-card#")) out.emplace(item.key, item.rect);
+        return out;
+    };
+    const auto waiting = cards();
+    ASSERT_GT(waiting.size(), 1u) << "no cards line";
+    ASSERT_TRUE(has(texts(painter), "\u2014")) << "the values were there before their bars";
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    feed(*h.app, "X:CCC", 30);
+    draw();
+    wait_for_custom_indices(indices_context(*h.app));
+    ui.step(2);
+    const auto all = texts(painter);
+    ASSERT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("%"); }))
+        << "no value came";
+    for (const auto& [key, r1] : cards()) {
+        const auto was = waiting.find(key);
+        if (was == waiting.end()) continue;
+        const Rect r = was->second;
+        EXPECT_TRUE(std::abs(r.min.x - r1.min.x) <= 0.5f && std::abs(r.max.x - r1.max.x) <= 0.5f)
+            << key << " moved from " << r.min.x << ".." << r.max.x << " to " << r1.min.x << ".." << r1.max.x;
+    }
 }
 
 }  // namespace
