@@ -1,5 +1,6 @@
 #include "core/catalogues.hpp"
 
+#include "core/index_futures.hpp"
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 
@@ -164,8 +165,10 @@ Symbol futures_symbol_info(std::string_view id, std::string_view description, As
 }
 
 std::vector<Symbol> equity_index_futures() {
-    return {futures_symbol_info("CME:ES1!", "E-mini S&P 500", AssetClass::Futures, "USD", 0.25),
-            futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", AssetClass::Futures, "USD", 0.25)};
+    std::vector<Symbol> out;
+    for (const IndexFuture& f : kIndexFutures)
+        out.push_back(futures_symbol_info(f.ids[2], f.name, AssetClass::Futures, "USD", 0.25));
+    return out;
 }
 
 Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size) {
