@@ -256,10 +256,8 @@ StepEnd webhook_step(const DeliveryJob& job, const StepEnv& env) {
     if (env.stopped()) return stopped_end(sent);
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
-    const std::size_t scheme = address.find("://");
-    const std::size_t path = address.find_first_of("/?#", scheme == std::string_view::npos ? 0 : scheme + 3);
-    if (path != std::string_view::npos && address.size() - path > 1)
-        text = mask_secret(std::move(text), address.substr(path));
+    if (const std::string_view path = base::url_after_authority(address); path.size() > 1)
+        text = mask_secret(std::move(text), path);
     base::note_action(fmt::format("{} failed: {}", target, text));
     return StepEnd::Handled;
 }
@@ -337,14 +335,6 @@ std::string form_encode(std::string_view text) {
         else out += fmt::format("%{:02X}", c);
     }
     return out;
-}
-
-void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
-    const StepEnv env{setup};
-    notify_step(job, setup);
-    (void)webhook_step(job, env);
-    (void)telegram_step(job, env);
-    (void)email_step(job, env);
 }
 
 namespace {
