@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace orv::series {
-namespace {
+namespace same_bar_cases {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -158,5 +158,5 @@ RC_GTEST_PROP(SameBar, APrefixEndsAtTheFirstBarTheModelTellsApart, ()) {
     RC_ASSERT(same_bars(held, sent) == (want == held.size() && sent.size() == held.size()));
 }
 
-}  // namespace
+}  // namespace same_bar_cases
 }  // namespace orv::series
