@@ -89,6 +89,12 @@ ThemePalette theme_by_name(std::string_view name) {
     return kPalettes[0];
 }
 
+Rgba sign_colour(const ThemePalette& p, double x) { return x >= 0.0 ? p[kUp] : p[kDown]; }
+
+Rgba sign_colour(const ThemePalette& p, double x, Slot neutral) {
+    return x > 0.0 ? p[kUp] : x < 0.0 ? p[kDown] : p[neutral];
+}
+
 Rgba mix(Rgba a, Rgba b, float f) {
     auto ch = [f](std::uint8_t x, std::uint8_t y) { return clamp_byte(float(x) * (1.0f - f) + float(y) * f + 0.5f); };
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};

@@ -68,6 +68,13 @@ std::span<const ThemePalette> theme_palettes();
 // successors, and anything else gives the first palette.
 ThemePalette theme_by_name(std::string_view name);
 
+// The colour of a number's sign: the up colour for 0 or more (a -0 too), the
+// down colour below 0 and for NaN. Where a view shows no change in a colour of
+// its own, that slot is given: up above 0, down below, `neutral` for a zero of
+// either sign and for NaN. A tiny value keeps its sign's colour.
+Rgba sign_colour(const ThemePalette& p, double x);
+Rgba sign_colour(const ThemePalette& p, double x, Slot neutral);
+
 // a*(1-f) + b*f per channel, rounded half up and clamped.
 Rgba mix(Rgba a, Rgba b, float f);
 // Every channel (alpha too) times k: k times as strong, since colours are premultiplied.

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -155,6 +156,28 @@ std::string trim_trailing_zeros(std::string text) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     while (!text.empty() && text.back() == '.') text.pop_back();
     return text;
+}
+
+std::string sized_price_text(double x, const SizedPrice& rule) {
+    if (!std::isfinite(x) && !rule.not_finite.empty()) return std::string(rule.not_finite);
+    const double mag = std::fabs(x);
+    std::string text = fixed_number(x, mag >= 1000.0 ? 2 : mag >= 1.0 ? 4 : 6);
+    if (text.find('.') != std::string::npos) {
+        text = trim_trailing_zeros(std::move(text));
+        const auto dot = text.find('.');
+        const std::size_t kept = dot == std::string::npos ? 0 : text.size() - dot - 1;
+        if (kept < std::size_t(std::max(rule.least_decimals, 0))) text = fixed_number(x, rule.least_decimals);
+    }
+    if (!std::isfinite(x)) return text;
+    if (rule.zero_unsigned && text.find_first_of("123456789") == std::string::npos)
+        return fixed_number(0.0, rule.least_decimals);
+    const bool negative = text.front() == '-';
+    const std::size_t start = negative ? 1 : 0;
+    const std::size_t int_end = std::min(text.find('.'), text.size());
+    std::string out = negative ? "-" : "";
+    out += group_thousands(std::string_view(text).substr(start, int_end - start));
+    out.append(text, int_end, std::string::npos);
+    return out;
 }
 
 std::string compact_number_text(double x) {

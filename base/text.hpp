@@ -50,9 +50,25 @@ std::string trim_trailing_zeros(std::string text);
 // "—" when not finite. Volumes and market values below the app are written so.
 std::string compact_number_text(double x);
 
+// A price whose decimals follow its size: 2 when |x| >= 1000, 4 when it is at
+// least 1, else 6 (NaN too); the zeros ending the decimals and then a bare
+// point trimmed, the integer digits grouped. Each place that writes prices so
+// keeps what else it does as a row of its own:
+struct SizedPrice {
+    int least_decimals;           // written again with this many when trimming left fewer
+    bool zero_unsigned;           // a text that shows only zeros is the unsigned zero
+    std::string_view not_finite;  // what NaN and infinities read; empty for the number's own text
+};
+// Paper trading's, the tester's and the lab's prices: 1.5 is "1.50", -0.0000001 "0.00".
+inline constexpr SizedPrice kTradePrice{2, true, {}};
+// The drawing indicators' prices: 1.5 is "1.5", -0.0000001 "-0", NaN "—".
+inline constexpr SizedPrice kDrawnPrice{0, false, "\u2014"};
+std::string sized_price_text(double x, const SizedPrice& rule);
+
 // The minus that grouped prices, amounts, time-zone offsets and report figures
 // are written with (U+2212); percent and compact texts keep the number's own
-// ASCII "-", as their formats were fixed before.
+// ASCII "-", as their formats were fixed before, except the heat map's tile
+// changes and its colour legend, which write this one.
 inline constexpr std::string_view kMinusSign = "\u2212";
 // A run of digits with a comma before every group of three from the right
 // ("1234567" -> "1,234,567"); a sign, a point and what follows it stay with

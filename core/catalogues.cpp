@@ -1,5 +1,6 @@
 #include "core/catalogues.hpp"
 
+#include "core/index_futures.hpp"
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 
@@ -32,11 +33,6 @@ constexpr FuturesRow futures_rows[] = {
     {"ICEUS:CC1!", "Cocoa", "USD", 1.0},
     {"ICEUS:CT1!", "Cotton", "USX", 0.01},
     {"CME:LE1!", "Live Cattle", "USX", 0.025},
-};
-
-constexpr FuturesRow equity_index_rows[] = {
-    {"CME:ES1!", "E-mini S&P 500", "USD", 0.25},
-    {"CME:NQ1!", "E-mini Nasdaq-100", "USD", 0.25},
 };
 
 struct SpotRow {
@@ -178,8 +174,8 @@ std::string_view exchange_time_zone(std::string_view symbol_id) {
         if (r.id == symbol_id) return exchange_zone(symbol_id);
     for (const auto& r : futures_rows)
         if (r.id == symbol_id) return ny;
-    for (const auto& r : equity_index_rows)
-        if (r.id == symbol_id) return ny;
+    for (const IndexFuture& f : kIndexFutures)
+        if (f.ids[2] == symbol_id) return ny;
     if (symbol_id.starts_with("OANDA:")) {
         for (const auto& r : spot_rows)
             if (r.ticker == symbol_id.substr(6)) return ny;
@@ -202,9 +198,10 @@ Symbol futures_symbol_info(std::string_view id, std::string_view description, As
 }
 
 std::vector<Symbol> equity_index_futures() {
-    return symbols_from(equity_index_rows, [](const FuturesRow& r) {
-        return futures_symbol_info(r.id, r.description, AssetClass::Futures, r.currency, r.tick);
-    });
+    std::vector<Symbol> out;
+    for (const IndexFuture& f : kIndexFutures)
+        out.push_back(futures_symbol_info(f.ids[2], f.name, AssetClass::Futures, "USD", 0.25));
+    return out;
 }
 
 Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size) {

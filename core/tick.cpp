@@ -16,6 +16,16 @@ std::uint8_t tick_decimals(double tick) {
     return 10;
 }
 
+std::uint8_t screen_price_decimals(double tick) {
+    auto whole = [](double x) { return !(std::fabs(x - std::round(x)) > 1e-9); };
+    double x = tick;
+    for (int step = 0; step < 3; ++step, x *= 10.0)
+        if (std::isnan(x) || whole(x)) return 2;
+    for (std::uint8_t d = 3; d <= 9; ++d, x *= 10.0)
+        if (whole(x)) return d;
+    return 10;
+}
+
 double round_to_tick(double price, double tick) {
     if (!std::isfinite(tick) || !(tick > 0.0) || !std::isfinite(price)) return price;
     return std::round(price / tick) * tick;

@@ -1,3 +1,4 @@
+// The workspace's two lock files: opening them, probing them, and taking the window's.
 #include "core/workspace_locks.hpp"
 
 #include "base/diag.hpp"
@@ -20,19 +21,30 @@ bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
     return platform::lock_is_held(folder / name);
 }
 
+namespace {
+
+// Said once while the reason stays the same: an import asks again and again.
+void tell_unlockable(const std::string& why) {
+    static std::mutex told_mutex;
+    static std::string told;
+    std::lock_guard hold(told_mutex);
+    if (std::exchange(told, why) != why) base::write_log_line("WORKSPACE", "the workspace can't be locked: " + why);
+}
+
+}  // namespace
+
 std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {
     auto file = open_lock_file(folder, kAppLockName);
     if (!file) {
-        // Said once while the reason stays the same: an import asks again and again.
-        static std::mutex told_mutex;
-        static std::string told;
-        std::lock_guard hold(told_mutex);
-        if (std::exchange(told, file.error()) != file.error())
-            base::write_log_line("WORKSPACE", "the workspace can't be locked: " + file.error());
+        tell_unlockable(file.error());
         return std::nullopt;
     }
     auto got = file->try_lock();
-    if (!got || !*got) return std::nullopt;
+    if (!got) {
+        tell_unlockable((folder / kAppLockName).string() + ": " + got.error().message());
+        return std::nullopt;
+    }
+    if (!*got) return std::nullopt;
     auto start = clock.mono();
     while (lock_is_held(folder, kAlertsLockName)) {
         if (clock.mono() - start >= std::chrono::milliseconds(1500)) break;

@@ -225,9 +225,7 @@ bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo
     const std::string_view ex = core::symbol_exchange(id);
     if (ex == "TASTYTRADE") return true;
     const bool live = client_present && spec.live_allowed && intraday(spec.timeframe);
-    static constexpr std::string_view kIndexFutures[] = {"TASTYTRADE:/ES", "TASTYTRADE:/NQ", "YAHOO:ES=F",
-                                                         "YAHOO:NQ=F",     "CME:ES1!",       "CME:NQ1!"};
-    if (std::find(std::begin(kIndexFutures), std::end(kIndexFutures), id) != std::end(kIndexFutures)) return live;
+    if (index_future_spec(id)) return live;
     if (!live) return false;
     bool share = spec.symbol.kind == core::AssetClass::Stock || spec.symbol.kind == core::AssetClass::Fund;
     return share && core::is_us_stock_exchange(ex);
@@ -507,11 +505,7 @@ std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uin
 
     ChartSpec copy = spec;
     if (routed) {
-        static constexpr std::string_view kIndexFutures[] = {"TASTYTRADE:/ES", "TASTYTRADE:/NQ", "YAHOO:ES=F",
-                                                             "YAHOO:NQ=F",     "CME:ES1!",       "CME:NQ1!"};
-        bool future = std::find(std::begin(kIndexFutures), std::end(kIndexFutures), std::string_view(copy.symbol.id)) !=
-                      std::end(kIndexFutures);
-        if (future) copy.symbol.kind = core::AssetClass::Futures;
+        if (index_future_spec(copy.symbol.id)) copy.symbol.kind = core::AssetClass::Futures;
         else if (core::symbol_exchange(copy.symbol.id) != "TASTYTRADE")
             copy.symbol.id = "TASTYTRADE:" + std::string(core::symbol_ticker(copy.symbol.id));
         copy.symbol.timezone = std::string(core::exchange_time_zone(copy.symbol.id));

@@ -1,5 +1,6 @@
 #include "data/quote_routing.hpp"
 
+#include "core/index_futures.hpp"
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/bar_cache.hpp"
@@ -35,8 +36,7 @@ std::optional<std::pair<double, double>> daily_snapshot_quote(const core::Symbol
 }
 
 std::optional<std::string_view> index_future_spec(std::string_view id) {
-    if (id == "CME:ES1!" || id == "YAHOO:ES=F" || id == "TASTYTRADE:/ES") return "ES";
-    if (id == "CME:NQ1!" || id == "YAHOO:NQ=F" || id == "TASTYTRADE:/NQ") return "NQ";
+    if (const core::IndexFuture* f = core::index_future_of(id)) return f->root;
     return std::nullopt;
 }
 

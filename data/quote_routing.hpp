@@ -17,7 +17,7 @@ namespace orv::data {
 bool uses_yahoo_quotes(const core::Symbol& symbol);
 // (price, previous close) from the source's two newest daily bars.
 std::optional<std::pair<double, double>> daily_snapshot_quote(const core::Symbol& symbol);
-// "ES" or "NQ" for the ids of those index futures.
+// "ES" or "NQ" for the ids of those index futures (core::kIndexFutures).
 std::optional<std::string_view> index_future_spec(std::string_view symbol_id);
 // The list with each unlisted crypto symbol replaced by the preferred listing
 // of its base asset; one `SymbolDetails` event per replacement.

@@ -5,23 +5,13 @@
 
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
+#include "core/index_futures.hpp"
 #include "core/symbol_text.hpp"
 #include "data/expr.hpp"
 
 namespace orv::data {
 
 namespace {
-
-struct IndexFuture {
-    std::string_view names[4];
-    std::string_view ticker;
-    std::string_view contract;
-};
-
-constexpr IndexFuture kTastytradeFutures[] = {
-    {{"/ES", "ES1!", "ES=F", "/CME:ES1!"}, "/ES", "E-mini S&P 500"},
-    {{"/NQ", "NQ1!", "NQ=F", "/CME:NQ1!"}, "/NQ", "E-mini Nasdaq-100"},
-};
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -48,11 +38,9 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
     std::string_view t = base::trim(text);
     if (t.empty()) return std::nullopt;
     const std::string s = base::ascii_upper(t);
-    for (const auto& f : kTastytradeFutures) {
-        if (std::find(std::begin(f.names), std::end(f.names), s) == std::end(f.names)) continue;
-        std::string id = "TASTYTRADE:" + std::string(f.ticker);
-        core::Symbol sym = core::default_symbol_info(id);
-        sym.description = "Tastytrade \u00b7 " + std::string(f.contract) + " active contract";
+    if (const core::IndexFuture* f = core::index_future_searched(s)) {
+        core::Symbol sym = core::default_symbol_info(f->ids[0]);
+        sym.description = "Tastytrade \u00b7 " + std::string(f->name) + " active contract";
         sym.kind = core::AssetClass::Futures;
         sym.currency = "USD";
         sym.tick_size = 0.25;

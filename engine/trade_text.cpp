@@ -60,27 +60,7 @@ std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) 
                        unsigned(ymd.day()), minute_of_day / 60, minute_of_day % 60);
 }
 
-std::string format_price_auto(double value) {
-    const double mag = std::abs(value);
-    const int decimals = mag >= 1000.0 ? 2 : mag >= 1.0 ? 4 : 6;
-    std::string text = base::fixed_number(value, decimals);
-    if (const auto dot = text.find('.'); dot != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-        const auto kept = text.find('.');
-        if (kept == std::string::npos || text.size() - kept - 1 < 2) text = base::fixed_number(value, 2);
-    }
-    if (!std::isfinite(value)) return text;
-    if (shows_zero(text)) return base::fixed_number(0.0, 2);
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::size_t start = negative ? 1 : 0;
-    const auto dot = text.find('.');
-    const std::size_t int_end = dot == std::string::npos ? text.size() : dot;
-    std::string grouped = negative ? "-" : "";
-    grouped += base::group_thousands(std::string_view(text).substr(start, int_end - start));
-    grouped.append(text, int_end, std::string::npos);
-    return grouped;
-}
+std::string format_price_auto(double value) { return base::sized_price_text(value, base::kTradePrice); }
 
 std::string format_signed_amount(double value) {
     std::string text = format_price_auto(std::abs(value));

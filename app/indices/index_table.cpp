@@ -267,7 +267,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
             x += c.width;
             if (!in_view(cell.min.x, cell.max.x)) continue;
             if (c.label == "1D" && std::isfinite(row.change)) {
-                right_text(env.painter, cell, kIndexCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
+                right_text(env.painter, cell, kIndexCellFont, sign_colour(p, row.change),
                            format_signed_percent(row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
                 right_text(env.painter, cell, kIndexCellFont, p[kStrongText],
@@ -310,8 +310,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                 if (tone) {
                     const float s = std::abs(*tone);
                     colour = s < 0.08f ? p[kWeakText]
-                                       : mix(p[kWeakText], *tone > 0.0f ? p[kUp] : p[kDown],
-                                             std::min(1.0f, 0.35f + 0.65f * s));
+                                       : mix(p[kWeakText], sign_colour(p, *tone), std::min(1.0f, 0.35f + 0.65f * s));
                 }
                 right_text(env.painter, cell, kIndexCellFont, colour, text);
             }

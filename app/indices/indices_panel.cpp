@@ -182,7 +182,7 @@ std::pair<std::string, Rgba> metric_card_value(const ThemePalette& p, const engi
     const double v = metrics.v[i];
     Rgba colour = p[kStrongText];
     if (!std::isfinite(v)) colour = p[kFaintText];
-    else if (engine::indices::signed_metric(IndexMetric(i))) colour = v >= 0.0 ? p[kUp] : p[kDown];
+    else if (engine::indices::signed_metric(IndexMetric(i))) colour = sign_colour(p, v);
     return {engine::indices::format_signed_change(IndexMetric(i), v), colour};
 }
 

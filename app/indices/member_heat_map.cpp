@@ -21,7 +21,7 @@ using engine::indices::IndexMetric;
 Rgba heat_tile_fill(const ThemePalette& p, std::optional<float> tone) {
     const Rgba base = p[kRaised];
     if (!tone) return base;
-    const Rgba target = *tone >= 0.0f ? p[kUp] : p[kDown];
+    const Rgba target = sign_colour(p, *tone);
     const float k = std::min(1.0f, std::abs(*tone) * 0.4f + 0.12f);
     return mix(base, target, k);
 }

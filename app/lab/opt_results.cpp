@@ -207,7 +207,7 @@ std::vector<LabTableCell> lab_trial_cells(const engine::TrialResult& t, std::siz
     const auto& m = t.metrics;
     const Rgba strong = p[kStrongText];
     if (objective_column) cells.push_back({opt_fixed(t.score, 2), strong});
-    cells.push_back({engine::format_signed_grouped(m.net_profit, 2), report_sign_colour(p, m.net_profit)});
+    cells.push_back({engine::format_signed_grouped(m.net_profit, 2), sign_colour(p, m.net_profit, kStrongText)});
     cells.push_back({fmt::format("{}", m.total_trades), strong});
     cells.push_back({engine::format_percent(m.percent_profitable), strong});
     cells.push_back({opt_fixed(m.profit_factor, 3), strong});

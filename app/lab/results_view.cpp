@@ -130,18 +130,19 @@ std::vector<LabTile> lab_mc_tiles(const engine::McResults& r, McMethod method, s
     const std::string worst_dd = lab_money(r.max_drawdown.p95, currency);
     const std::string ruin = engine::format_percent(r.prob_ruin);
     if (method == McMethod::Bootstrap)
-        return {{lab_money(r.net_profit.p50, currency), "Median P&L", report_sign_colour(p, r.net_profit.p50)},
-                {lab_money(r.net_profit.p5, currency), "P&L, worst 5%", report_sign_colour(p, r.net_profit.p5)},
+        return {{lab_money(r.net_profit.p50, currency), "Median P&L", sign_colour(p, r.net_profit.p50, kStrongText)},
+                {lab_money(r.net_profit.p5, currency), "P&L, worst 5%", sign_colour(p, r.net_profit.p5, kStrongText)},
                 {median_dd, "Median max drawdown", strong},
                 {worst_dd, "Max drawdown, worst 5%", strong},
                 {engine::format_percent(r.prob_loss), "Chance of a loss", strong},
                 {ruin, "Chance of ruin", strong}};
-    return {{lab_money(r.net_profit.p50, currency), "Net P&L (every run)", report_sign_colour(p, r.net_profit.p50)},
-            {lab_money(r.actual_max_drawdown, currency), "Backtest's max drawdown", strong},
-            {median_dd, "Median max drawdown", strong},
-            {worst_dd, "Max drawdown, worst 5%", strong},
-            {lab_whole_or_dash(r.longest_losing_streak.p95), "Losing streak, worst 5%", strong},
-            {ruin, "Chance of ruin", strong}};
+    return {
+        {lab_money(r.net_profit.p50, currency), "Net P&L (every run)", sign_colour(p, r.net_profit.p50, kStrongText)},
+        {lab_money(r.actual_max_drawdown, currency), "Backtest's max drawdown", strong},
+        {median_dd, "Median max drawdown", strong},
+        {worst_dd, "Max drawdown, worst 5%", strong},
+        {lab_whole_or_dash(r.longest_losing_streak.p95), "Losing streak, worst 5%", strong},
+        {ruin, "Chance of ruin", strong}};
 }
 
 std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r) {
@@ -154,11 +155,12 @@ std::optional<std::string> lab_wf_failed_text(const engine::WfResults& r) {
 std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view currency, const ThemePalette& p) {
     const auto& s = r.summary;
     const Rgba strong = p[kStrongText];
-    std::vector<LabTile> tiles{{lab_money(s.out_net, currency), "Out-of-sample P&L", report_sign_colour(p, s.out_net)},
-                               {engine::format_percent(s.efficiency), "Efficiency", strong},
-                               {engine::format_percent(s.profitable_windows), "Profitable windows", strong},
-                               {fmt::format("{}", s.out_trades), "Trades", strong},
-                               {lab_money(s.out_max_drawdown, currency), "Max drawdown", strong}};
+    std::vector<LabTile> tiles{
+        {lab_money(s.out_net, currency), "Out-of-sample P&L", sign_colour(p, s.out_net, kStrongText)},
+        {engine::format_percent(s.efficiency), "Efficiency", strong},
+        {engine::format_percent(s.profitable_windows), "Profitable windows", strong},
+        {fmt::format("{}", s.out_trades), "Trades", strong},
+        {lab_money(s.out_max_drawdown, currency), "Max drawdown", strong}};
     if (s.failed_windows != 0)
         tiles.push_back({fmt::format("{} of {}", s.failed_windows, r.windows.size()), kLabFailedWindows, p[kDown]});
     return tiles;
@@ -168,12 +170,12 @@ std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::
                                          const ThemePalette& p) {
     const Rgba strong = p[kStrongText];
     return {
-        {lab_money(r.net_profit, currency), "Total P&L", report_sign_colour(p, r.net_profit)},
-        {engine::format_percent(r.net_profit_pct), "Return", report_sign_colour(p, r.net_profit_pct)},
+        {lab_money(r.net_profit, currency), "Total P&L", sign_colour(p, r.net_profit, kStrongText)},
+        {engine::format_percent(r.net_profit_pct), "Return", sign_colour(p, r.net_profit_pct, kStrongText)},
         {engine::format_percent(r.max_drawdown_pct), "Max drawdown", strong},
         {fmt::format("{}", r.total_trades), "Trades", strong},
         {std::isfinite(r.sharpe) ? engine::format_signed_grouped(r.sharpe, 3) : std::string(kDash), "Sharpe", strong},
-        {engine::format_percent(r.buy_hold_pct), "Buy & hold", report_sign_colour(p, r.buy_hold_pct)}};
+        {engine::format_percent(r.buy_hold_pct), "Buy & hold", sign_colour(p, r.buy_hold_pct, kStrongText)}};
 }
 
 bool lab_portfolio_counts_differ(const engine::PortfolioResult& r, std::string_view currency) {
@@ -214,9 +216,10 @@ std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_vie
         const bool valued = w.values && w.values->size() >= inputs;
         for (std::size_t k = 0; k < inputs; ++k)
             row.push_back({valued ? engine::lab_value_text((*w.values)[k]) : std::string(kDash), p[kStrongText]});
-        row.push_back({lab_money(w.in_sample.net_profit, currency), report_sign_colour(p, w.in_sample.net_profit)});
+        row.push_back(
+            {lab_money(w.in_sample.net_profit, currency), sign_colour(p, w.in_sample.net_profit, kStrongText)});
         if (w.failed) row.push_back({std::string(kLabWindowFailed), p[kDown]});
-        else row.push_back({lab_money(w.out_net, currency), report_sign_colour(p, w.out_net)});
+        else row.push_back({lab_money(w.out_net, currency), sign_colour(p, w.out_net, kStrongText)});
         row.push_back({fmt::format("{}", w.out_trades), p[kStrongText]});
         rows.push_back(std::move(row));
     }
@@ -235,12 +238,12 @@ std::vector<LabTableRow> lab_portfolio_rows(const engine::PortfolioResult& r, st
     for (const auto& leg : r.legs) {
         const auto& s = leg.summary;
         rows.push_back({{leg.symbol, strong},
-                        {lab_money(s.net_profit, currency), report_sign_colour(p, s.net_profit)},
-                        {engine::format_percent(s.net_profit_pct), report_sign_colour(p, s.net_profit_pct)},
+                        {lab_money(s.net_profit, currency), sign_colour(p, s.net_profit, kStrongText)},
+                        {engine::format_percent(s.net_profit_pct), sign_colour(p, s.net_profit_pct, kStrongText)},
                         {fmt::format("{}", s.total_trades), strong},
                         {engine::format_percent(s.percent_profitable), strong},
                         {engine::format_percent(s.max_drawdown_pct), strong},
-                        {engine::format_percent(leg.buy_hold_pct), report_sign_colour(p, leg.buy_hold_pct)}});
+                        {engine::format_percent(leg.buy_hold_pct), sign_colour(p, leg.buy_hold_pct, kStrongText)}});
     }
     return rows;
 }

@@ -74,7 +74,12 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         base::write_log_line("ALERTS", "the background process can't start: " + alerts_lock.error());
         return 1;
     }
-    if (auto got = alerts_lock->try_lock(); !got || !*got) return 0;  // another background process watches
+    const auto got = alerts_lock->try_lock();
+    if (!got) {
+        base::write_log_line("ALERTS", "the background process can't take its lock: " + got.error().message());
+        return 1;
+    }
+    if (!*got) return 0;  // another background process watches
 
     const auto wait_start = std::chrono::steady_clock::now();
     while (core::lock_is_held(folder, core::kAppLockName)) {

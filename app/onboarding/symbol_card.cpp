@@ -99,8 +99,8 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
         const std::string price = format_price(last, symbol.tick_size);
         text_left_centre(painter, kCardSmallFont, fade(p[kWeakText], t), rc.min.x + 12.0f, rc.min.y + 90.0f, price);
         const double change = (last / previous - 1.0) * 100.0;
-        text_right_centre(painter, kCardSmallFont, fade(p[change >= 0 ? kUp : kDown], t), rc.max.x - 12.0f,
-                          rc.min.y + 90.0f, change_percent_text(change));
+        text_right_centre(painter, kCardSmallFont, fade(sign_colour(p, change), t), rc.max.x - 12.0f, rc.min.y + 90.0f,
+                          change_percent_text(change));
     }
 }
 

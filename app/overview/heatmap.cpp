@@ -9,6 +9,7 @@
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
+#include "base/text.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/fundamentals.hpp"
 
@@ -162,7 +163,8 @@ Rgba heat_color(const ThemePalette& p, double x, data::PerfPeriod period) {
     const Rgba neutral = p.dark ? mix(p[kRaised], p[kBorder], 0.85f) : mix(p[kBorder], p[kFaintText], 0.6f);
     if (!std::isfinite(x) || std::abs(x) < 0.005) return neutral;
     const float o = float(std::pow(std::min(std::abs(x) / heat_scale(period), 1.0), 0.8));
-    const Rgba signal = x > 0 ? p[kUp] : p[kDown];
+    // A zero was made neutral above, so the sign's colour is the heat's.
+    const Rgba signal = sign_colour(p, x);
     if (p.dark) return mix(neutral, mix(signal, kHeatBlack, 0.12f), std::clamp(0.25f + 0.75f * o, 0.0f, 1.0f));
     return mix(mix(signal, neutral, 0.42f), mix(signal, kHeatBlack, 0.10f), std::clamp(o, 0.0f, 1.0f));
 }
@@ -180,7 +182,7 @@ std::string tile_label(const core::Symbol& symbol) {
 std::string tile_change_text(double change) {
     if (!std::isfinite(change)) return "—";
     std::string s = format_signed_percent(change);
-    if (s.starts_with('-')) s = "−" + s.substr(1);
+    if (s.starts_with('-')) s = std::string(base::kMinusSign) + s.substr(1);
     return s;
 }
 
@@ -312,7 +314,7 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
                 const std::string text = format_signed_percent(change);
                 const Vec2 cs = painter.text_size(cf, text);
                 painter.text({header.max.x - 3.0f - cs.x, header.center().y - cs.y * 0.5f}, cf,
-                             fade(change >= 0 ? p[kUp] : p[kDown], 0.9f), text);
+                             fade(sign_colour(p, change), 0.9f), text);
             }
         }
         for (std::size_t tile = sector.first_tile; tile < sector.end_tile; ++tile) {

@@ -2,6 +2,7 @@
 
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
+#include "base/text.hpp"
 #include "core/sessions.hpp"
 
 #include <fmt/format.h>
@@ -51,13 +52,13 @@ std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::Overview
     rows.push_back({"Price", card_price_text(item.price), p[kStrongText]});
     const double change = item.returns[static_cast<std::size_t>(period)];
     rows.push_back({fmt::format("Change {}", kCardPeriods[static_cast<std::size_t>(period)]), card_change_text(change),
-                    std::isfinite(change) && change >= 0 ? p[kUp] : p[kDown]});
+                    std::isfinite(change) ? sign_colour(p, change) : p[kDown]});
     if (item.ext_phase != core::ExtendedPhase::Outside && item.ext_phase == core::us_extended_phase(now_ms) &&
         now_ms - item.ext_time < 600'000) {
         const double ext = (item.ext_price / item.ext_base - 1.0) * 100.0;
         rows.push_back({item.ext_phase == core::ExtendedPhase::PreMarket ? "Pre-market" : "After hours",
                         card_price_text(item.ext_price) + "  " + card_change_text(ext),
-                        std::isfinite(ext) && ext >= 0 ? p[kUp] : p[kDown]});
+                        std::isfinite(ext) ? sign_colour(p, ext) : p[kDown]});
     }
     if (weight && std::isfinite(*weight)) {
         rows.push_back({"Weight", fmt::format("{:.1f}%", *weight), p[kStrongText]});
@@ -134,7 +135,7 @@ Rect overview_colour_legend(Painter& painter, const ThemePalette& p, float right
     const double scale = heat_scale(period);
     const FontSpec f{FontFamily::Proportional, 11.0f};
     const std::string plus = "+" + legend_number(scale) + "%";
-    const std::string minus = "−" + legend_number(scale) + "%";
+    const std::string minus = std::string(base::kMinusSign) + legend_number(scale) + "%";
     const Vec2 ps = painter.text_size(f, plus);
     float x = right - ps.x;
     painter.text({x, cy - ps.y * 0.5f}, f, p[kFaintText], plus);

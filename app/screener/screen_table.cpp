@@ -8,6 +8,7 @@
 
 #include "app/format.hpp"
 #include "app/widgets/sort_orders.hpp"
+#include "core/tick.hpp"
 #include "series/builtins/catalog.hpp"
 
 namespace orv::app {
@@ -97,7 +98,7 @@ ScreenCell format_screen_value(const ScreenRow& row, ScreenField column) {
     const double v = value_of(row, column);
     if (!std::isfinite(v)) return {"\u2014", ScreenTone::Strong};
     switch (column) {
-        case ScreenField::Last: return {format_price(v, row.symbol.tick_size)};
+        case ScreenField::Last: return {format_grouped(v, core::screen_price_decimals(row.symbol.tick_size))};
         case ScreenField::Volume: return {format_large_number(v, number_style_group(row.symbol))};
         case ScreenField::RelVolume:
         case ScreenField::Rsi:

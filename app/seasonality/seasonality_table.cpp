@@ -95,8 +95,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
             const double v = seasonal_cell(r, k);
             const Rect cell{{col_right(k) - t.col_w + 0.5f, row.min.y + 0.5f}, {col_right(k) - 0.5f, row.max.y - 0.5f}};
             if (std::isfinite(v))
-                painter.rect_filled(cell, mix(p[kBackground], v >= 0 ? p[kUp] : p[kDown], k < 12 ? 0.24f : 0.62f),
-                                    0.0f);
+                painter.rect_filled(cell, mix(p[kBackground], sign_colour(p, v), k < 12 ? 0.24f : 0.62f), 0.0f);
             text_at(painter, TextAnchor::Right, col_right(k) - 10.0f, rcy, k < 12 ? kSeasonCell : kSeasonBold,
                     std::isfinite(v) ? p[kStrongText] : p[kFaintText], format_fixed_decimals(v, t.decimals));
             if (resp.hovered && t.decimals < 2 && std::isfinite(v) && pointer_known() &&
@@ -117,10 +116,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     for (int k = 0; k < 13; ++k) {
         const double a = stats[k].average;
         text_at(painter, TextAnchor::Right, col_right(k) - 10.0f, cy, kSeasonBold,
-                !std::isfinite(a) ? p[kFaintText]
-                : a >= 0          ? p[kUp]
-                                  : p[kDown],
-                format_fixed_decimals(a, t.decimals));
+                std::isfinite(a) ? sign_colour(p, a) : p[kFaintText], format_fixed_decimals(a, t.decimals));
     }
     y += kSeasonRow;
     grid_line(y);

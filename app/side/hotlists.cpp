@@ -163,7 +163,7 @@ std::optional<core::Symbol> hotlists_widget(HotlistsContext cx, PanelEnv& env, R
                     core::symbol_ticker(row.symbol.id));
             const bool finite = std::isfinite(row.change);
             text_at(env.painter, TextAnchor::Right, r.max.x - 6.0f, rcy, label,
-                    finite && row.change >= 0 ? p[kUp] : p[kDown], quote_change_text(row.change));
+                    finite ? sign_colour(p, row.change) : p[kDown], quote_change_text(row.change));
             text_at(env.painter, TextAnchor::Right, r.max.x - 82.0f, rcy, label, p[kWeakText],
                     quote_last_text(row.last));
             if (!row.symbol.description.empty()) hover_text(resp, row.symbol.description);

@@ -67,12 +67,6 @@ struct ReportRowsBuilder {
 
 std::string_view report_currency(std::string_view currency) { return currency.empty() ? "USD" : currency; }
 
-Rgba report_sign_colour(const ThemePalette& palette, double value) {
-    if (value > 0) return palette[kUp];
-    if (value < 0) return palette[kDown];
-    return palette[kStrongText];
-}
-
 std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::string_view suffix,
                                         const ThemePalette& palette) {
     ReportRowsBuilder b{palette, suffix, {}};
@@ -81,17 +75,17 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
         return b.money(amount) + "  " + engine::format_percent(pct);
     };
     b.all_only("Initial capital", b.money(rep.initial_capital), b.strong());
-    b.all_only("Open P&L", b.money(rep.open_pnl), report_sign_colour(palette, rep.open_pnl));
+    b.all_only("Open P&L", b.money(rep.open_pnl), sign_colour(palette, rep.open_pnl, kStrongText));
     {
         ReportRow& r = b.row("Net P&L");
         for (const engine::TradeStats* s : {&rep.all, &rep.long_, &rep.short_})
-            b.cell(r, b.money(s->net_profit), report_sign_colour(palette, s->net_profit));
+            b.cell(r, b.money(s->net_profit), sign_colour(palette, s->net_profit, kStrongText));
     }
     {
         ReportRow& r = b.row("Net P&L %");
         for (const engine::TradeStats* s : {&rep.all, &rep.long_, &rep.short_})
             b.cell(r, engine::format_percent(s->net_profit / rep.initial_capital * 100.0),
-                   report_sign_colour(palette, s->net_profit));
+                   sign_colour(palette, s->net_profit, kStrongText));
     }
     b.per_side_number("Gross profit", rep, &engine::TradeStats::gross_profit, true);
     b.per_side_number("Gross loss", rep, &engine::TradeStats::gross_loss, true);
@@ -99,7 +93,8 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
     b.per_side_number("Commission paid", rep, &engine::TradeStats::commission, true);
     b.per_side_number("Expected payoff", rep, &engine::TradeStats::avg_trade, true);
     b.all_only("Buy & hold return", amount_and_percent(rep.buy_hold_pnl, rep.buy_hold_pct), b.strong());
-    b.all_only("Strategy outperformance", b.money(rep.outperformance), report_sign_colour(palette, rep.outperformance));
+    b.all_only("Strategy outperformance", b.money(rep.outperformance),
+               sign_colour(palette, rep.outperformance, kStrongText));
     b.all_only("Max equity run-up", amount_and_percent(rep.max_runup_intrabar, rep.max_runup_intrabar_pct), b.strong());
     b.all_only("Max equity drawdown", amount_and_percent(rep.max_drawdown_intrabar, rep.max_drawdown_intrabar_pct),
                b.strong());
@@ -210,7 +205,7 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
     tiles.reserve(6);
     tiles.push_back({"Total P&L", engine::format_money_with_suffix(all.net_profit, suffix),
                      engine::format_percent(all.net_profit / rep.initial_capital * 100.0),
-                     report_sign_colour(palette, all.net_profit)});
+                     sign_colour(palette, all.net_profit, kStrongText)});
     // The fall inside the bars, which the report never makes less than the
     // fall at the closes that the drawdown strip below shows.
     tiles.push_back({"Max drawdown", engine::format_money_with_suffix(rep.max_drawdown_intrabar, suffix),
@@ -223,7 +218,7 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
         tiles.push_back({"Open P&L",
                          engine::format_money_with_suffix(rep.open_pnl, suffix),
                          {},
-                         report_sign_colour(palette, rep.open_pnl)});
+                         sign_colour(palette, rep.open_pnl, kStrongText)});
     return tiles;
 }
 

@@ -38,8 +38,6 @@ struct ReportChartFacts {
 
 // The chart symbol's currency, "USD" when it has none.
 std::string_view report_currency(std::string_view currency);
-// Up above 0, down below 0, strong text for 0 and not-a-number.
-Rgba report_sign_colour(const ThemePalette& palette, double value);
 
 std::vector<ReportRow> performance_rows(const engine::StrategyReport& report, std::string_view suffix,
                                         const ThemePalette& palette);

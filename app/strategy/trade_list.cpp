@@ -78,8 +78,8 @@ std::optional<std::size_t> trade_list_rows(UiContext&, Painter& painter, const T
                       {engine::format_signed_grouped(t.exit_price, 2), strong},
                       {engine::format_qty(t.size), strong},
                       {engine::format_money_with_suffix(t.profit, in.suffix) + "  " + engine::format_percent(pct),
-                       report_sign_colour(palette, t.profit)},
-                      {engine::format_money_with_suffix(cum, in.suffix), report_sign_colour(palette, cum)},
+                       sign_colour(palette, t.profit, kStrongText)},
+                      {engine::format_money_with_suffix(cum, in.suffix), sign_colour(palette, cum, kStrongText)},
                       {engine::format_money_with_suffix(t.max_runup, in.suffix), weak},
                       {engine::format_money_with_suffix(t.max_drawdown, in.suffix), weak}}};
         entry_line = {{{{}, strong},

@@ -148,7 +148,7 @@ WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuot
     out.change = signed_percent_text(change);
     if (out.change.empty()) out.change = kNoValue;
     // A change that is not a number reads as a fall: it is not 0 or more.
-    out.colour = change >= 0.0 ? p[kUp] : p[kDown];
+    out.colour = sign_colour(p, change);
     return out;
 }
 

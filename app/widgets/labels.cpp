@@ -120,7 +120,7 @@ std::string signed_percent_text(double value) {
 
 void signed_value_text(Painter& painter, const ThemePalette& palette, float x, float y, double value) {
     if (!std::isfinite(value)) return;
-    const Rgba c = palette[value >= 0.0 ? kUp : kDown];
+    const Rgba c = sign_colour(palette, value);
     const std::string text = signed_percent_text(value);
     const FontSpec font{FontFamily::Semibold, 11.5f};
     const Vec2 s = painter.text_size(font, text);

@@ -1,6 +1,7 @@
 #include "data/tastytrade/candles.hpp"
 
 #include "core/symbol_text.hpp"
+#include "data/quote_routing.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/lookups.hpp"
 #include "data/tastytrade/quotes.hpp"
@@ -43,7 +44,7 @@ Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, con
     if (auto root = index_future_spec(symbol.id)) {
         std::lock_guard lock(ctx.contracts_lock);
         std::shared_ptr<const std::string> streamer;
-        if (auto it = ctx.contracts.find(*root); it != ctx.contracts.end()) {
+        if (auto it = ctx.contracts.find(std::string(*root)); it != ctx.contracts.end()) {
             streamer = it->second;
         } else {
             auto contract = tastytrade_futures_lookup(*ctx.client, *root);

@@ -1,6 +1,7 @@
 #include "data/tastytrade/charts.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
+#include "data/quote_routing.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/quotes.hpp"
 
@@ -394,7 +395,7 @@ std::optional<std::shared_ptr<const std::string>> TastytradeSource::source_note(
     auto root = index_future_spec(symbol.id);
     if (!root) return std::nullopt;
     std::lock_guard lock(ctx_->contracts_lock);
-    if (auto it = ctx_->contracts.find(*root); it != ctx_->contracts.end()) return it->second;
+    if (auto it = ctx_->contracts.find(std::string(*root)); it != ctx_->contracts.end()) return it->second;
     return std::nullopt;
 }
 

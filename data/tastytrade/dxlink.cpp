@@ -5,7 +5,6 @@
 #include "data/tastytrade/auth.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace orv::data::tastytrade {
 
@@ -51,22 +50,9 @@ bool DxlinkConnectionCount::try_take(unsigned limit) {
 Fetched<DxlinkConnection> dxlink_connect(std::string_view url, const WsOptions& options) {
     if (!valid_dxlink_url(url))
         return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
-    std::string_view rest = url.substr(6);
-    const std::size_t end = rest.find_first_of("/?");
-    std::string path = end == std::string_view::npos ? std::string("/") : std::string(rest.substr(end));
-    if (path.front() == '?') path.insert(path.begin(), '/');
-    base::UrlAuthority authority = base::url_authority(url);
-    std::uint16_t port = 443;
-    if (!authority.port.empty()) {
-        const std::string& p = authority.port;
-        unsigned v = 0;
-        auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
-        if (ec != std::errc() || ptr != p.data() + p.size() || v == 0 || v > 65535)
-            return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
-        port = static_cast<std::uint16_t>(v);
-    }
-    const std::string host = std::move(authority.host);
-    auto ws = connect_websocket(host, port, path, options);
+    auto endpoint = base::url_endpoint(url, 443);
+    if (!endpoint) return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
+    auto ws = connect_websocket(endpoint->host, endpoint->port, endpoint->target, options);
     if (!ws) return std::unexpected(ws.error());
     set_ws_send_timeout(*ws, 2s);
     const base::Clock* clock = options.clock ? options.clock : &base::system_clock();

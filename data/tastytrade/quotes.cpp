@@ -3,6 +3,7 @@
 #include "core/symbol_text.hpp"
 #include "data/http.hpp"
 #include "data/reconnect_backoff.hpp"
+#include "data/quote_routing.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/lookups.hpp"
 
@@ -34,12 +35,6 @@ bool emit(const std::map<std::string, std::vector<std::string>>& rows, const std
 }
 
 }  // namespace
-
-std::optional<std::string> index_future_spec(std::string_view id) {
-    if (id == "TASTYTRADE:/ES" || id == "YAHOO:ES=F" || id == "CME:ES1!") return "ES";
-    if (id == "TASTYTRADE:/NQ" || id == "YAHOO:NQ=F" || id == "CME:NQ1!") return "NQ";
-    return std::nullopt;
-}
 
 Fetched<void> dxlink_quotes_loop(TastytradeClient& client, DxlinkConnectionCount& count,
                                  const std::vector<std::string>& symbol_ids, const std::shared_ptr<SessionGate>& active,

@@ -9,9 +9,6 @@
 
 namespace orv::data::tastytrade {
 
-// "ES" for "TASTYTRADE:/ES", "YAHOO:ES=F" and "CME:ES1!", "NQ" likewise; none for other ids.
-std::optional<std::string> index_future_spec(std::string_view symbol_id);
-
 struct QuotesLoopConfig {
     WsOptions ws;  // the DXLink connection's limits and clock
 };

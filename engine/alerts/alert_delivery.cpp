@@ -309,10 +309,8 @@ StepEnd webhook_step(const DeliveryJob& job, const StepEnv& env) {
     if (env.stopped()) return stopped_end(sent);
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
-    const std::size_t scheme = address.find("://");
-    const std::size_t path = address.find_first_of("/?#", scheme == std::string_view::npos ? 0 : scheme + 3);
-    if (path != std::string_view::npos && address.size() - path > 1)
-        text = mask_secret(std::move(text), address.substr(path));
+    if (const std::string_view path = base::url_after_authority(address); path.size() > 1)
+        text = mask_secret(std::move(text), path);
     base::note_action(fmt::format("{} failed: {}", target, text));
     tell(env, job, target, DeliveryState::Refused, std::move(text));
     return StepEnd::Handled;
@@ -412,14 +410,6 @@ std::vector<DeliveryOutcome> delivery_channels(const DeliveryJob& job) {
     if (job.telegram_chat_id) out.push_back({std::string(kTelegramChannel)});
     if (job.email) out.push_back({email_target(*job.email)});
     return out;
-}
-
-void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
-    const StepEnv env{setup};
-    notify_step(job, env);
-    (void)webhook_step(job, env);
-    (void)telegram_step(job, env);
-    (void)email_step(job, env);
 }
 
 namespace {

@@ -89,8 +89,6 @@ bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit,
 // The thread body: returns once the channel is closed and empty and every
 // place's worker has handled its queue.
 void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup);
-// One job's four steps, in order.
-void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup);
 
 // "application/json" when the message is exactly one JSON value nested at most
 // 127 deep, else "text/plain; charset=utf-8".

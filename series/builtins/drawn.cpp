@@ -93,23 +93,7 @@ Rgba opaque(Rgba c) { return (c & 0xFFFFFF00u) | 0xFFu; }
 
 }  // namespace
 
-std::string format_drawn_price(double x) {
-    if (!std::isfinite(x)) return "\xE2\x80\x94";
-    const double a = std::fabs(x);
-    const int decimals = a >= 1000.0 ? 2 : a >= 1.0 ? 4 : 6;
-    std::string s = base::trim_trailing_zeros(fmt::format("{:.{}f}", x, decimals));
-    std::string sign;
-    if (!s.empty() && s[0] == '-') {
-        sign = "-";
-        s.erase(0, 1);
-    }
-    const std::size_t dot = s.find('.');
-    const std::string integer = s.substr(0, dot);
-    const std::string fraction = dot == std::string::npos ? std::string() : s.substr(dot + 1);
-    std::string out = sign + base::group_thousands(integer);
-    if (!fraction.empty()) out += "." + fraction;
-    return out;
-}
+std::string format_drawn_price(double x) { return base::sized_price_text(x, base::kDrawnPrice); }
 
 DrawnLine new_drawn_line(std::int64_t x1, double y1, std::int64_t x2, double y2, Rgba color, double width,
                          std::string extend) {

@@ -4,6 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -498,6 +499,20 @@ TEST(ScreenTable, FormatsByColumn) {
     EXPECT_EQ(format_screen_value(r, ScreenField::Atr).text, "+3.21%");
     EXPECT_EQ(format_screen_value(r, ScreenField::Atr).tone, ScreenTone::Strong);
     EXPECT_EQ(format_screen_value(r, ScreenField::Rsi).text, "\u2014");
+    // The Last column's decimals by the tick, where the fewest digits that
+    // show the tick would give none or ten.
+    const struct {
+        double tick, value;
+        const char* text;
+    } lasts[] = {
+        {1.0, 100.0, "100.00"},      {0.25, 100.0, "100.00"}, {0.0, 100.0, "100.00"},          {1e-10, 1.5, "1.50"},
+        {std::nan(""), 7.0, "7.00"}, {0.001, 2.5, "2.500"},   {1.0 / 3.0, 1.0, "1.0000000000"}};
+    for (const auto& l : lasts) {
+        ScreenRow last = r;
+        last.symbol.tick_size = l.tick;
+        last.values[ScreenField::Last] = l.value;
+        EXPECT_EQ(format_screen_value(last, ScreenField::Last).text, l.text) << l.tick;
+    }
     // Shared out between 96 and 130; when they overflow, whole columns fill the room.
     const struct {
         double available;

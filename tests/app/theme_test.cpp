@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include <cstring>
+#include <limits>
 #include <fstream>
 
 namespace orv::app {
@@ -68,6 +69,33 @@ TEST(Theme, LookupFallsBackToTheFirstPalette) {
         {"Snow", "Snow"},
     };
     for (const auto& c : cases) EXPECT_EQ(theme_by_name(c.given).name, c.expected) << c.given;
+}
+
+// A number's sign in colour: 0, -0, NaN, infinities and tiny values, in the
+// form most views use (no change counts with the rises) and in the form that
+// shows no change in a slot of its own (the report's strong text, the symbol
+// search's faint text).
+TEST(Theme, SignColour) {
+    const ThemePalette p = theme_by_name("Dark");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double x;
+        int plain;    // sign_colour(p, x)
+        int neutral;  // sign_colour(p, x, kStrongText)
+    };
+    const Case cases[] = {
+        {1.0, kUp, kUp},           {-1.0, kDown, kDown},       {0.0, kUp, kStrongText}, {-0.0, kUp, kStrongText},
+        {nan, kDown, kStrongText}, {-nan, kDown, kStrongText}, {tiny, kUp, kUp},        {-tiny, kDown, kDown},
+        {1e-12, kUp, kUp},         {-1e-12, kDown, kDown},     {inf, kUp, kUp},         {-inf, kDown, kDown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign_colour(p, c.x), p[c.plain]) << c.x;
+        EXPECT_EQ(sign_colour(p, c.x, kStrongText), p[c.neutral]) << c.x;
+        const int faint = c.neutral == kStrongText ? kFaintText : c.neutral;
+        EXPECT_EQ(sign_colour(p, c.x, kFaintText), p[faint]) << c.x;
+    }
 }
 
 TEST(Theme, ColourRules) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace orv::app {
@@ -263,6 +265,47 @@ TEST(WorkingBars, LiveBarsExtendBrickTypesAsAFullBuildWould) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t j = 0; j < got.size(); ++j)
             EXPECT_TRUE(got[j] == want[j] || (std::isnan(got[j]) && std::isnan(want[j]))) << j;
+    }
+}
+
+// The newest bar of a line break chart sent again changed: the first element
+// that changed is the one it made, by the same-bar rule (a -0 volume for a 0
+// is a change, a NaN for a NaN is none).
+TEST(WorkingBars, ABrickChartTellsWhichElementAChangedBarChanged) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double other_nan = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0001});
+    struct Case {
+        const char* name;
+        double volume;  // of the newest bar as first sent
+        double sent_volume;
+        double sent_close;  // the first sent 14
+        bool changed;
+    };
+    const Case cases[] = {
+        {"sent again as it was", 0.0, 0.0, 14.0, false},
+        {"a -0 volume for a 0", 0.0, -0.0, 14.0, true},
+        {"another NaN volume", nan, other_nan, 14.0, false},
+        {"a NaN volume again", nan, nan, 14.0, false},
+        {"a higher close", 0.0, 0.0, 14.5, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Chart c = brick_chart(ChartType::LineBreak, std::nullopt);
+        // Each bar rises from the last close, so each draws a line of its own.
+        std::vector<Bar> bars;
+        for (int i = 0; i < 5; ++i)
+            bars.push_back(Bar{kMar5 + i * kBarsDay, 9.0 + i, 10.0 + i, 9.0 + i, 10.0 + i, i < 4 ? 10.0 : k.volume});
+        set_chart_bars(c, bars, false);
+        ASSERT_TRUE(c.bricks);
+        const std::size_t elements = c.bars.size();
+        ASSERT_EQ(elements, 5u);
+        ASSERT_EQ(c.bars.back().time, bars.back().time);
+        c.raw_bars.back().volume = k.sent_volume;
+        c.raw_bars.back().close = c.raw_bars.back().high = k.sent_close;
+        const auto changed = extend_working_bricks(c, false);
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(c.bars.size(), elements);
+        EXPECT_EQ(*changed, k.changed ? elements - 1 : elements);
     }
 }
 

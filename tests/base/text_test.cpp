@@ -16,6 +16,44 @@
 namespace orv::base {
 namespace {
 
+// One rule of decimals by size, each place's own row: the inputs on which the
+// trade texts and the drawing indicators' texts part.
+TEST(SizedPrice, EachPlaceItsRow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x;
+        const char* trade;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {187.25, "187.25", "187.25"},
+        {1.5, "1.50", "1.5"},
+        {5, "5.00", "5"},
+        {2, "2.00", "2"},
+        {12.5, "12.50", "12.5"},
+        {1234.5, "1,234.50", "1,234.5"},
+        {12.3456789, "12.3457", "12.3457"},
+        {0.000123, "0.000123", "0.000123"},
+        {0.00012345, "0.000123", "0.000123"},
+        {-0.5, "-0.50", "-0.5"},
+        {-1500, "-1,500.00", "-1,500"},
+        {1234567.891, "1,234,567.89", "1,234,567.89"},
+        {999.99999, "1,000.00", "1,000"},
+        {0.0, "0.00", "0"},
+        {-0.0, "0.00", "-0"},
+        {-0.0000001, "0.00", "-0"},
+        {0.0000004, "0.00", "0"},
+        {nan, "nan", "\u2014"},
+        {inf, "inf", "\u2014"},
+        {-inf, "-inf", "\u2014"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sized_price_text(c.x, kTradePrice), c.trade) << c.x;
+        EXPECT_EQ(sized_price_text(c.x, kDrawnPrice), c.drawn) << c.x;
+    }
+}
+
 TEST(Text, CaseMappingIsFullUnicode) {
     struct Case {
         const char* in;

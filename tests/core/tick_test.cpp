@@ -21,6 +21,22 @@ TEST(TickDecimals, TheFewestDigitsThatShowTheTickWhole) {
     for (const auto& c : cases) EXPECT_EQ(int(tick_decimals(c.tick)), c.decimals) << c.tick;
 }
 
+// The screener's own rule beside the one above: at least two decimals, and a
+// tick of 0, NaN or 1e-9 and less takes two where the fewest digits take none
+// or ten.
+TEST(ScreenPriceDecimals, TwoAtLeastThenOneForEachStepOfTen) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double tick;
+        int decimals;
+    } cases[] = {
+        {1.0, 2},    {0.1, 2},          {0.01, 2}, {0.25, 2},  {0.5, 2},        {100.0, 2},     {0.001, 3}, {0.125, 3},
+        {0.0001, 4}, {0.00001, 5},      {1e-8, 8}, {5e-9, 9},  {1.0 / 3.0, 10}, {0.0, 2},       {1e-9, 2},  {1e-10, 2},
+        {1e-12, 2},  {std::nan(""), 2}, {kInf, 2}, {-0.01, 2}, {-0.00001, 5},   {0.1 + 0.2, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(int(screen_price_decimals(c.tick)), c.decimals) << c.tick;
+}
+
 // The alert line, the alert dialog and the paper ticket round through this one
 // rule; at an unknown tick the line once rounded to 0.01 where the others kept
 // every digit.

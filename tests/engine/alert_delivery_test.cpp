@@ -43,6 +43,15 @@ std::string last_note(std::string_view prefix) {
 
 std::size_t notes_count() { return base::recent_actions().size(); }
 
+// One job through the delivery the program runs (a worker for each place it
+// goes to); every place has handled it when this returns.
+void deliver(const DeliveryJob& job, const DeliverySetup& setup) {
+    auto [tx, rx] = base::make_channel<DeliveryJob>();
+    ASSERT_TRUE(tx.send(job));
+    tx = {};
+    alert_notifier(std::move(rx), setup);
+}
+
 // Whether a trace line after the newest `marker` line holds `text`.
 bool noted_since(std::string_view marker, std::string_view text) {
     const auto lines = base::recent_actions();
@@ -140,9 +149,9 @@ TEST_F(Delivery, WebhookPostsTheMessageWithItsContentType) {
     DeliveryJob job = quiet_job();
     job.webhook = "  " + server.url("/hook") + "\n";
     job.message = R"({"text": "hi"})";
-    deliver_alert(job, setup);
+    deliver(job, setup);
     job.message = "";
-    deliver_alert(job, setup);
+    deliver(job, setup);
     const auto got = server.requests();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].method, "POST");
@@ -157,7 +166,7 @@ TEST_F(Delivery, PlainWebAddressesFromImportedRowsSendNothing) {
     plain.set_default(test::Reply::text("ok"));
     DeliveryJob job = quiet_job();
     job.webhook = plain.url("/secret-path-123");
-    deliver_alert(job, setup);
+    deliver(job, setup);
     EXPECT_EQ(plain.request_count(), 0u);
     const std::string line = last_note("webhook to ");
     EXPECT_EQ(line, "webhook to 127.0.0.1:" + std::to_string(plain.port()) +
@@ -168,7 +177,7 @@ TEST_F(Delivery, FailedWebhookLinesNeverCarryTheAddressOrItsUser) {
     server.route("/T0PSECRET", test::Reply::status_only(500));
     DeliveryJob job = quiet_job();
     job.webhook = "https://me:pa55@127.0.0.1:" + std::to_string(server.port()) + "/T0PSECRET";
-    deliver_alert(job, setup);
+    deliver(job, setup);
     const std::string line = last_note("webhook to ");
     EXPECT_TRUE(line.starts_with("webhook to 127.0.0.1:" + std::to_string(server.port()) + " failed: ")) << line;
     EXPECT_EQ(line.find("T0PSECRET"), std::string::npos) << line;
@@ -176,7 +185,7 @@ TEST_F(Delivery, FailedWebhookLinesNeverCarryTheAddressOrItsUser) {
 
     // A client error text that quotes the address (an unusable one here) is masked too.
     job.webhook = "https://hooks.invalid\x01/T0PSECRET";
-    deliver_alert(job, setup);
+    deliver(job, setup);
     const std::string second = last_note("webhook to ");
     EXPECT_EQ(second.find("T0PSECRET"), std::string::npos) << second;
 }
@@ -186,7 +195,7 @@ TEST_F(Delivery, TelegramSendsTheFormAndMasksTheToken) {
     server.route("/bot123:SECRET/sendMessage", test::Reply::json("{\"ok\":true}"));
     DeliveryJob job = quiet_job();
     job.telegram_chat_id = " 42 ";
-    deliver_alert(job, setup);
+    deliver(job, setup);
     auto got = server.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].method, "POST");
@@ -195,24 +204,25 @@ TEST_F(Delivery, TelegramSendsTheFormAndMasksTheToken) {
 
     // The failure text names the request address: the token never shows.
     setup.telegram_base = "https://127.0.0.1:" + std::to_string(test::closed_port());
-    deliver_alert(job, setup);
+    deliver(job, setup);
     const std::string line = last_note("telegram failed: ");
     EXPECT_FALSE(line.empty());
     EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }
 
 TEST_F(Delivery, MissingSecretsAreNotedAndTheOtherStepsStillRun) {
+    const std::string marker = "missing secrets " + std::to_string(server.port());
+    base::note_action(marker);
     server.route("/hook", test::Reply::text("ok"));
     DeliveryJob job = quiet_job();
     job.telegram_chat_id = "42";
     job.email = EmailSettings{"smtp.example", 587, "me@example.org", "you@example.org"};
     job.webhook = server.url("/hook");
-    deliver_alert(job, setup);
+    deliver(job, setup);
     EXPECT_EQ(server.request_count(), 1u);
-    const auto lines = base::recent_actions();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[lines.size() - 2].find("telegram: no bot token in the keychain"), std::string::npos);
-    EXPECT_NE(lines.back().find("email: no password in the keychain"), std::string::npos);
+    // Each place has a worker of its own, so the two notes come in either order.
+    EXPECT_TRUE(noted_since(marker, "telegram: no bot token in the keychain"));
+    EXPECT_TRUE(noted_since(marker, "email: no password in the keychain"));
 }
 
 // The fault this guards: a firing whose webhook answered 500 read in the
@@ -323,7 +333,7 @@ TEST_F(Delivery, EmailFailuresMaskThePassword) {
     };
     DeliveryJob job = quiet_job();
     job.email = EmailSettings{"smtp.example", 587, "me@example.org", "you@example.org"};
-    deliver_alert(job, setup);
+    deliver(job, setup);
     EXPECT_EQ(last_note("email to "), "email to smtp.example failed: permanent error (535): bad login \u2026 / \u2026");
 }
 
@@ -334,7 +344,7 @@ TEST_F(Delivery, NotificationTriesItsOwnIdentityThenTheDefault) {
     shown.fail_first = 1;
     const std::size_t before = notes_count();
     const std::string before_last = last_note("");
-    deliver_alert(job, setup);
+    deliver(job, setup);
     ASSERT_EQ(shown.list.size(), 2u);
     EXPECT_TRUE(shown.list[0].identity);
     EXPECT_FALSE(shown.list[1].identity);
@@ -344,14 +354,14 @@ TEST_F(Delivery, NotificationTriesItsOwnIdentityThenTheDefault) {
 
     shown.fail_first = 2;
     job.sound = false;
-    deliver_alert(job, setup);
+    deliver(job, setup);
     ASSERT_EQ(shown.list.size(), 4u);
     EXPECT_FALSE(shown.list[3].sound);
     EXPECT_EQ(last_note("desktop notification failed: "), "desktop notification failed: no service");
 
     job.notify = false;  // sound alone shows nothing
     job.sound = true;
-    deliver_alert(job, setup);
+    deliver(job, setup);
     EXPECT_EQ(shown.list.size(), 4u);
 }
 
@@ -410,7 +420,7 @@ TEST_F(Delivery, OnlyA2xxReplyDeliversAndAnOversizedReplySaysSo) {
         DeliveryJob job = quiet_job();
         job.webhook = hook.url("/hook");
         const std::string prefix = "webhook to 127.0.0.1:" + std::to_string(hook.port()) + " failed: ";
-        deliver_alert(job, setup);
+        deliver(job, setup);
         EXPECT_EQ(hook.request_count(), 1u);
         const std::string line = last_note(prefix);
         EXPECT_EQ(line.empty() ? "" : line.substr(prefix.size()), c.note);
@@ -596,7 +606,7 @@ TEST_F(Delivery, ARefusalIsToldByItsStatusAloneWhateverItQuotes) {
         DeliveryJob job = quiet_job();
         job.webhook = peer.url(path);
         job.telegram_chat_id = "42";
-        deliver_alert(job, setup);
+        deliver(job, setup);
         EXPECT_EQ(peer.request_count(), 2u);
         EXPECT_EQ(last_note("telegram failed: "), "telegram failed: " + c.note);
         const std::string hook = "webhook to 127.0.0.1:" + std::to_string(peer.port()) + " failed: ";

@@ -96,7 +96,8 @@ TEST(StudyInstances, ComputedInfinitiesAreStoredAsNaN) {
         ASSERT_EQ(inst.outputs.values[0].size(), n);
         for (std::size_t k = 0; k < n; ++k) {
             const bool infinite = k % 7 == 3 || k % 11 == 5;
-            EXPECT_TRUE(same_value(inst.outputs.values[0][k], infinite ? NAN : double(k))) << n << " bars, bar " << k;
+            EXPECT_TRUE(orv::test::same_value(inst.outputs.values[0][k], infinite ? NAN : double(k)))
+                << n << " bars, bar " << k;
         }
     }
 }
@@ -181,7 +182,8 @@ TEST(StudyInstances, AStepThatThrowsLeavesTheBarsBeforeIt) {
             EXPECT_EQ(log.seen.size(), fail_at) << what;
             ASSERT_EQ(inst.outputs.values[0].size(), n) << what;
             for (std::size_t k = 0; k < n; ++k)
-                ASSERT_TRUE(same_value(inst.outputs.values[0][k], k < fail_at ? double(k) : NAN)) << what << ", " << k;
+                ASSERT_TRUE(orv::test::same_value(inst.outputs.values[0][k], k < fail_at ? double(k) : NAN))
+                    << what << ", " << k;
         }
     }
 }
@@ -449,7 +451,7 @@ TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
             for (std::size_t i = 0; i < x.size(); ++i) {
                 if (x[i].size() != y[i].size()) return false;
                 for (std::size_t k = 0; k < x[i].size(); ++k)
-                    if (!same_value(x[i][k], y[i][k])) return false;
+                    if (!orv::test::same_value(x[i][k], y[i][k])) return false;
             }
             return true;
         };
@@ -611,7 +613,8 @@ TEST(StudiesOffThread, ResultsTakenInAreThoseOfTheFinalBars) {
         ASSERT_TRUE(rig.settle(inst, bars)) << "a job never ended";
         const auto want = rig.expected(bars);
         ASSERT_EQ(inst.outputs.values[0].size(), want.size());
-        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same_value(inst.outputs.values[0][i], want[i])) << i;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(orv::test::same_value(inst.outputs.values[0][i], want[i])) << i;
         EXPECT_EQ(inst.computed, bars.size() - 1);
         EXPECT_EQ(rig.on_caller.load(), 0);
         EXPECT_EQ(rig.made_on_caller.load(), 0);
@@ -686,7 +689,7 @@ TEST(StudiesOffThread, DuplicatesStepOffThreadAndDroppedJobsStop) {
     EXPECT_EQ(again.state, nullptr);
     compute_study(again, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
     ASSERT_TRUE(rig.settle(again, bars));
-    EXPECT_TRUE(same_value(again.outputs.values[0].back(), inst.outputs.values[0].back()));
+    EXPECT_TRUE(orv::test::same_value(again.outputs.values[0].back(), inst.outputs.values[0].back()));
     EXPECT_EQ(rig.on_caller.load(), 0);
     EXPECT_EQ(rig.made_on_caller.load(), 0);
     ASSERT_TRUE(orv::test::wait_until([&] { return rig.ended.load() == 3; }));

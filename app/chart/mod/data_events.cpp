@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -33,19 +32,13 @@ void note_last_price(Chart& chart, const Bar& candidate) {
 constexpr std::size_t kParallelSteps = 50'000;
 
 // How many leading bars and day flags of the new working series are those of
-// the old one, bit for bit.
+// the old one.
 std::size_t unchanged_prefix(std::span<const Bar> old_bars, std::span<const Bar> bars,
                              std::span<const std::uint8_t> old_flags, std::span<const std::uint8_t> flags) {
-    static_assert(sizeof(Bar) == sizeof(std::int64_t) + 5 * sizeof(double), "a bar has no padding to compare");
     const std::size_t n = std::min({old_bars.size(), bars.size(), old_flags.size(), flags.size()});
-    // Whole blocks first, then bar by bar inside the block that differs.
-    constexpr std::size_t kBlock = 256;
-    std::size_t i = 0;
-    while (i + kBlock <= n && std::memcmp(&old_bars[i], &bars[i], kBlock * sizeof(Bar)) == 0 &&
-           std::memcmp(&old_flags[i], &flags[i], kBlock) == 0)
-        i += kBlock;
-    while (i < n && std::memcmp(&old_bars[i], &bars[i], sizeof(Bar)) == 0 && old_flags[i] == flags[i]) ++i;
-    return i;
+    const std::size_t same = series::same_bars_prefix(old_bars.first(n), bars.first(n));
+    return std::size_t(std::mismatch(old_flags.begin(), old_flags.begin() + std::ptrdiff_t(same), flags.begin()).first -
+                       old_flags.begin());
 }
 
 // The studies over the chart's new working bars, of which the first

@@ -3,6 +3,7 @@
 
 #include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/chart.hpp"
+#include "series/bar_compare.hpp"
 #include "series/bar_fields.hpp"
 #include "series/civil_date.hpp"
 #include "series/ta.hpp"
@@ -31,11 +32,6 @@ std::vector<Bar> heikin_ashi(std::vector<Bar> bars) {
 // earlier one.
 bool adjusts(const Chart& chart) {
     return chart.adj && chart.corporate_events && !chart.corporate_events->dividends.empty();
-}
-
-bool same_element(const Bar& a, const Bar& b) {
-    return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
-           a.volume == b.volume;
 }
 
 }  // namespace
@@ -174,7 +170,7 @@ std::optional<std::size_t> extend_working_bricks(Chart& chart, bool appended) {
     k.raw_count = raw.size();
     k.raw_last_time = raw.back().time;
     std::size_t same = 0;
-    while (same < old.size() && from + same < out.size() && same_element(out[from + same], old[same])) ++same;
+    while (same < old.size() && from + same < out.size() && series::same_bar(out[from + same], old[same])) ++same;
     return from + same;
 }
 

@@ -304,9 +304,7 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
     if (funding) {
         float fx =
             legend_text(c, {funding_x, y + 1.0f}, kLegendSmallFont, c.colors.text_weak, kLegendFundingLabel) + 4.0f;
-        fx = legend_text(c, {fx, y + 1.0f}, kLegendSmallFont, chart.funding->rate >= 0.0 ? pal[kUp] : pal[kDown],
-                         rate_text) +
-             4.0f;
+        fx = legend_text(c, {fx, y + 1.0f}, kLegendSmallFont, sign_colour(pal, chart.funding->rate), rate_text) + 4.0f;
         fx = legend_text(c, {fx, y + 1.0f}, kLegendSmallFont, c.colors.text_weak, countdown);
         const Rect zone{{funding_x, y + 1.0f}, {fx, y + 1.0f + p.text_size(kLegendSmallFont, countdown).y}};
         legend_tip(c, legend_sense(c, zone, c.id_base + "#funding", Sense::Hover), kLegendFundingTip);

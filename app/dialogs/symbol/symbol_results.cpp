@@ -140,7 +140,7 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
                 if (quote->second > 0.0) {
                     const double pct = (quote->first / quote->second - 1.0) * 100.0;
                     const std::string ct = change_text(quote->first, quote->second);
-                    const Rgba cc = pct > 0 ? p[kUp] : pct < 0 ? p[kDown] : p[kFaintText];
+                    const Rgba cc = sign_colour(p, pct, kFaintText);
                     const Vec2 cs = painter.text_size(kPriceFont, ct);
                     painter.text({right - 138.0f - cs.x, r.center().y - cs.y * 0.5f}, kPriceFont, cc, ct);
                 }

@@ -3,6 +3,7 @@
 #include "data/providers/alpaca/bars.hpp"
 #include "data/reply_json.hpp"
 
+#include "base/url.hpp"
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/bar_grid.hpp"
@@ -15,24 +16,6 @@
 namespace orv::data {
 
 using nlohmann::json;
-
-namespace {
-
-// "wss://host[:port]" as host and port (443 unless given).
-std::pair<std::string, std::uint16_t> stream_endpoint(std::string_view base) {
-    if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
-    base = base.substr(0, base.find('/'));
-    std::uint16_t port = 443;
-    if (auto colon = base.rfind(':');
-        colon != std::string_view::npos && base.find(']', colon) == std::string_view::npos) {
-        port = static_cast<std::uint16_t>(std::strtoul(std::string(base.substr(colon + 1)).c_str(), nullptr, 10));
-        base = base.substr(0, colon);
-    }
-    if (base.starts_with('[') && base.ends_with(']')) base = base.substr(1, base.size() - 2);
-    return {std::string(base), port};
-}
-
-}  // namespace
 
 Fetched<void> read_alpaca_stream_message(std::string_view text, std::vector<AlpacaTrade>& trades) {
     json message = reply_json_or_discarded(text);
@@ -65,10 +48,11 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
     if (!seed->empty()) bar = seed->back();
     const BarBuilder grid = bar_builder_new(tf.count, tf.unit, core::find_zone(symbol.timezone), bar);
 
-    const auto [host, port] = stream_endpoint(config_.stream_base);
+    const auto endpoint = base::url_endpoint(config_.stream_base, 443);
+    if (!endpoint) return std::unexpected(FetchError::failed("The Alpaca stream address is not valid."));
     WsOptions options = config_.stream;
     options.clock = &agent_.clock();
-    auto conn = connect_websocket(host, port, config_.sip ? "/v2/sip" : "/v2/iex", options);
+    auto conn = connect_websocket(endpoint->host, endpoint->port, config_.sip ? "/v2/sip" : "/v2/iex", options);
     if (!conn) return std::unexpected(std::move(conn.error()));
     const json auth = {{"action", "auth"}, {"key", config_.key_id}, {"secret", config_.secret}};
     const json subscribe = {{"action", "subscribe"}, {"trades", {std::string(core::symbol_ticker(symbol.id))}}};
