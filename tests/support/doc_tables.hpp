@@ -45,26 +45,15 @@ inline Json generated_symbol_id() {
 }
 
 // `Symbol`. The program's rules beyond the table: a tick size or a smallest
-// quantity written as null (it was not finite) reads as 0.01 and 0, and a
-// symbol whose exchange keeps a time zone reads in that zone, whatever zone
-// it was stored with (one symbol never shows in two zones).
+// quantity written as null (it was not finite) reads as 0.01 and 0; a stored
+// symbol keeps the zone it was stored with, and one stored without reads as UTC.
 inline TypeRef symbol_model() {
     static const TypeRef model = [] {
         const TypeRef id = adjusted(text(), [](Type& t) { t.make = generated_symbol_id; });
-        TypeRef r = record(
+        return record(
             {required("id", id), required("description", text()), required("kind", units(asset_class_names())),
              required("currency", text()), required("tick_size", null_reads_as(f64(), "0.01")),
              defaulted("min_qty", null_reads_as(f64(), "0.0"), "0.0"), defaulted("timezone", text(), "\"UTC\"")});
-        return adjusted(r, [](Type& t) {
-            t.after = [](Read& read) {
-                const Json* id = member_of(*read.value, "id");
-                const Json* kind = member_of(*read.value, "kind");
-                const auto& names = asset_class_names();
-                const auto k = core::AssetClass(std::find(names.begin(), names.end(), kind->text) - names.begin());
-                if (core::market_of_symbol_id(id->text, k) != core::Market::Other)
-                    member_of(*read.value, "timezone")->text = std::string(core::exchange_time_zone(id->text, k));
-            };
-        });
     }();
     return model;
 }
