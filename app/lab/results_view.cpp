@@ -11,6 +11,7 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/lab/band_view.hpp"
 #include "app/strategy/metric_tile.hpp"
+#include "app/ui/text_wrap.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/report_table.hpp"
 #include "series/civil_date.hpp"
@@ -74,8 +75,15 @@ void lab_equity_chart(PanelEnv& env, Rect rect, std::string_view id,
               [zone = std::move(zone)](double x) { return lab_time_label(x, zone); });
 }
 
-void lab_note(PanelEnv& env, Vec2 at, std::string_view text) {
-    env.painter.text(at, kResultsNoteFont, env.palette[kFaintText], text);
+// A note under the tiles, wrapped to the width of the results (a narrow
+// window keeps every word of it in view); its height.
+float lab_note(PanelEnv& env, Vec2 at, float width, std::string_view text) {
+    std::vector<std::string> lines;
+    wrap_text_lines(env.painter, kResultsNoteFont, text, width, lines);
+    const float line_h = env.painter.text_size(kResultsNoteFont, "Ag").y;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        env.painter.text({at.x, at.y + float(i) * line_h}, kResultsNoteFont, env.palette[kFaintText], lines[i]);
+    return float(lines.size()) * line_h;
 }
 
 }  // namespace
@@ -286,12 +294,10 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
             if (!st.walk_forward) return 0.0f;
             const auto& wf = *st.walk_forward;
             if (const auto failed = lab_wf_failed_text(wf)) {
-                lab_note(env, {area.min.x, y}, *failed);
-                return env.painter.text_size(kResultsNoteFont, *failed).y;
+                return lab_note(env, {area.min.x, y}, w, *failed);
             }
             tiles(lab_wf_tiles(wf, currency, p));
-            lab_note(env, {area.min.x, y}, kLabEfficiencyNote);
-            y += env.painter.text_size(kResultsNoteFont, kLabEfficiencyNote).y + 4.0f;
+            y += lab_note(env, {area.min.x, y}, w, kLabEfficiencyNote) + 4.0f;
             const Rect c = below(chart_h);
             lab_equity_chart(env, c, "lab-wf-chart", wf.equity, wf.summary.initial_capital, zone);
             y = c.max.y + 6.0f;
@@ -305,25 +311,27 @@ float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
             if (!st.portfolio) return 0.0f;
             const auto& port = *st.portfolio;
             tiles(lab_portfolio_tiles(port, currency, p));
+            const float notes_from = y;
             if (!st.portfolio_failed.empty()) {
                 std::string joined, lines;
                 for (const auto& f : st.portfolio_failed) {
                     joined += (joined.empty() ? "" : " \u00b7 ") + f;
                     lines += (lines.empty() ? "" : "\n") + f;
                 }
-                const Vec2 s = env.painter.text_size(kResultsNoteFont, joined);
-                lab_note(env, {area.min.x, y}, joined);
-                hover_text(interact({{area.min.x, y}, {area.min.x + std::min(s.x, w), y + s.y}},
-                                    widget_id("lab-port-failed"), Sense::Hover),
+                const float wide = std::min(env.painter.text_size(kResultsNoteFont, joined).x, w);
+                const float high = lab_note(env, {area.min.x, y}, w, joined);
+                hover_text(interact({{area.min.x, y}, {area.min.x + wide, y + high}}, widget_id("lab-port-failed"),
+                                    Sense::Hover),
                            lines);
-                y += s.y + 4.0f;
+                y += high + 4.0f;
             }
             if (lab_portfolio_counts_differ(port, currency)) {
-                lab_note(env, {area.min.x, y}, kLabPortfolioCounts);
-                y += env.painter.text_size(kResultsNoteFont, kLabPortfolioCounts).y + 4.0f;
+                y += lab_note(env, {area.min.x, y}, w, kLabPortfolioCounts) + 4.0f;
             }
             y += 4.0f;
-            const Rect c = below(chart_h);
+            // The notes take their room from the chart, so the table's head
+            // stays where it was in a short window.
+            const Rect c = below(std::max(160.0f, chart_h - (y - notes_from - 4.0f)));
             lab_equity_chart(env, c, "lab-port-chart", port.equity, port.initial_capital, zone);
             y = c.max.y + 6.0f;
             const auto heads = lab_portfolio_headers();

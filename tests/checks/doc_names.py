@@ -164,7 +164,9 @@ class Tree:
         if not parts or parts[0] in FOREIGN:
             return True
         name = parts[-1].lstrip("~")
-        folder = NAMESPACE_FOLDERS.get(parts[0], parts[0] + "/" if parts[0] in self.tops else "")
+        # A component's test namespace (`script::test::MinuteBudgets`) lives in tests/.
+        top = "test" if "test" in parts[:-1] else parts[0]
+        folder = NAMESPACE_FOLDERS.get(top, top + "/" if top in self.tops else "")
         declared = re.compile(r"\b(?:struct|class|enum(?:\s+class)?|union|using|namespace|concept)\s+" + re.escape(name)
                               + r"\b|\b" + re.escape(name) + r"\s*(?:=[^=]|\{|;|\[)|#define\s+" + re.escape(name) + r"\b")
         for path, raw in self.code.items():

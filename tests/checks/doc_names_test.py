@@ -83,7 +83,7 @@ REFERENCE_TREE = {
 REFERENCE_CASES = [
     ("what stands passes",
      "`base/url.hpp`, `chart/mod/`, `mod/bars.cpp`, `base/url`, `base::url_host`, `base::kLimit`, `app::Chart::uid`, "
-     "`orv::test::EnvScope`, `std::string`, `build/orvantis --help`, `build/tests/pine_corpus DIR`, "
+     "`orv::test::EnvScope`, `script::test::EnvScope`, `std::string`, `build/orvantis --help`, `build/tests/pine_corpus DIR`, "
      "`build-asan/tests/test_data`, `make test`, `and`, `run_hub_loop`\n", 0, ["every one found"]),
     ("a path that does not stand fails", "\nsee `app/chart/gone.cpp`\n", 1,
      ["page.md:2: `app/chart/gone.cpp`: app/chart/gone.cpp does not stand"]),

@@ -179,9 +179,9 @@ struct Bars {
 struct Ran {
     series::StudyOutputs outputs;
     std::optional<std::string> error;
-    std::string trades;    // a strategy's closed trades as CSV
-    std::string drawings;  // what the run left drawn, as text
-    std::string alerts;    // the firings kept, as they stand once the run is over
+    std::string trades;                 // a strategy's closed trades as CSV
+    std::string drawings;               // what the run left drawn, as text
+    std::string alerts;                 // the firings kept, as they stand once the run is over
     std::size_t alerts_unrendered = 0;  // of them, those whose message is still to be filled in
     double seconds = 0;
     std::optional<std::uint64_t> instructions;
