@@ -145,6 +145,21 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
         }
         ASSERT_TRUE(got) << c.what;
         EXPECT_EQ(json(*got), json(c.want)) << c.what;
+        // Blanks around tokens change nothing: after the last string's
+        // quote, where the bytes are sure to be outside any string, and at
+        // the end, of each kind JSON allows.
+        for (const char* blank : {" ", "\t", "\n", "\r", "\r\n", " \t\n\r"}) {
+            const std::size_t quote = c.tail.rfind('"');
+            std::string spaced = c.tail.substr(0, quote + 1);
+            for (std::size_t i = quote + 1; i < c.tail.size(); ++i) {
+                const bool token = std::string_view("{}[]:,").find(c.tail[i]) != std::string_view::npos;
+                spaced += token ? blank + std::string(1, c.tail[i]) + blank : std::string(1, c.tail[i]);
+            }
+            spaced += blank;
+            const auto blanks = cut_line_members(c.head, spaced, c.paths);
+            ASSERT_TRUE(blanks) << c.what << " with blanks " << json(blank).dump();
+            EXPECT_EQ(json(*blanks), json(c.want)) << c.what << " with blanks " << json(blank).dump();
+        }
     }
 }
 
