@@ -109,6 +109,31 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
          R"({"method":"m","id":123)",
          R"(45})",
          {nullptr, "m"}},
+        {"codex: a negative number after the id",
+         codex,
+         R"({"method":"m","params":{"a":")" + x,
+         x + R"("},"id":42,"n":-1})",
+         {42, "m"}},
+        {"codex: a fraction after the id",
+         codex,
+         R"({"method":"m","params":{"a":")" + x,
+         x + R"("},"id":43,"n":2.5})",
+         {43, "m"}},
+        {"codex: an exponent with its sign after the id",
+         codex,
+         R"({"method":"m","params":{"a":")" + x,
+         x + R"("},"id":44,"n":1E+5})",
+         {44, "m"}},
+        {"codex: every sign of a number after the id",
+         codex,
+         R"({"method":"m","params":{"a":")" + x,
+         x + R"("},"id":45,"n":-2.5e-3})",
+         {45, "m"}},
+        {"codex: an empty text after the id",
+         codex,
+         R"({"method":"m","params":{"a":")" + x,
+         x + R"("},"id":46,"s":""})",
+         {46, "m"}},
         {"codex: a number cut at the first byte of the last bytes",
          codex,
          R"({"method":"m","params":{"a":)",
@@ -150,6 +175,21 @@ TEST(CutLineMembers, IdsAreReadFromEitherEnd) {
         }
         ASSERT_TRUE(got) << c.what;
         EXPECT_EQ(json(*got), json(c.want)) << c.what;
+        // Blanks around tokens change nothing: after the last string's
+        // quote, where the bytes are sure to be outside any string, and at
+        // the end, of each kind JSON allows.
+        for (const char* blank : {" ", "\t", "\n", "\r", "\r\n", " \t\n\r"}) {
+            const std::size_t quote = c.tail.rfind('"');
+            std::string spaced = c.tail.substr(0, quote + 1);
+            for (std::size_t i = quote + 1; i < c.tail.size(); ++i) {
+                const bool token = std::string_view("{}[]:,").find(c.tail[i]) != std::string_view::npos;
+                spaced += token ? blank + std::string(1, c.tail[i]) + blank : std::string(1, c.tail[i]);
+            }
+            spaced += blank;
+            const auto blanks = cut_line_members(c.head, spaced, c.paths);
+            ASSERT_TRUE(blanks) << c.what << " with blanks " << json(blank).dump();
+            EXPECT_EQ(json(*blanks), json(c.want)) << c.what << " with blanks " << json(blank).dump();
+        }
     }
 }
 

@@ -22,6 +22,7 @@ namespace orv::engine {
 namespace {
 
 constexpr double kAlertNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kAlertInf = std::numeric_limits<double>::infinity();
 
 TEST(AlertDoc, DocumentsThatReadAndThatDoNot) {
     struct Case {
@@ -90,6 +91,25 @@ TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
     const auto back = read_alert(alert_json(a));
     ASSERT_TRUE(back);
     EXPECT_EQ(std::get<condition::Plot>(back->condition).value, std::nullopt);
+
+    // A plot's level is a number or null, and null reads as no level.
+    struct Level {
+        std::optional<double> value;
+        const char* written;
+    };
+    for (const Level& c :
+         {Level{70.5, R"("value":70.5)"}, Level{std::nullopt, R"("value":null)"}, Level{kAlertNaN, R"("value":null)"},
+          Level{kAlertInf, R"("value":null)"}, Level{-kAlertInf, R"("value":null)"}}) {
+        SCOPED_TRACE(c.written);
+        a.condition = condition::Plot{3, "RSI", 0, "RSI 14", AlertOp::CrossingUp, c.value};
+        const std::string text = alert_json(a);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        const auto read = read_alert(text);
+        ASSERT_TRUE(read);
+        const auto level = std::get<condition::Plot>(read->condition).value;
+        if (c.value && std::isfinite(*c.value)) EXPECT_EQ(level, c.value);
+        else EXPECT_EQ(level, std::nullopt);
+    }
 
     const Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "{{ticker}}"};
     EXPECT_EQ(fired_json(f),

@@ -489,7 +489,9 @@ TEST(PaperMarginCall, BelowHalfClosesEverything) {
         bool called;
     };
     // Equity = 1000 + 100 × (p − 100); margin = 10 × p. At p = 95: 500 vs 475.
-    for (const Case c : {Case{92, true}, Case{95, false}}) {
+    // At p = 0 the equity is −9,000 but no margin is in use, and the test
+    // asks for margin above zero.
+    for (const Case c : {Case{92, true}, Case{95, false}, Case{0, false}}) {
         SCOPED_TRACE(c.price);
         Account a = paper_flat();
         a.balance = a.initial = 1000;
