@@ -15,6 +15,7 @@
 #include "pine/compile.hpp"
 #include "pine/natives/ta.hpp"
 #include "pine/run.hpp"
+#include "tests/pine/script_support.hpp"
 #include "tests/pine/value_makers.hpp"
 
 // A namespace of its own: the test programs are built in batches.
@@ -184,22 +185,8 @@ RC_GTEST_PROP(PineChangingLength, ACallReadsTheLastLengthValues, ()) {
 }
 
 std::vector<std::vector<double>> plots_of(const std::string& body, const std::vector<series::Bar>& bars) {
-    CompileEnv env;
-    env.symbol.ticker_id = "TEST:LEN";
-    env.symbol.timezone = "UTC";
-    auto compiled = compile_script("//@version=5\nindicator(\"len\")\n" + body, "t", env);
-    EXPECT_TRUE(compiled.has_value()) << (compiled ? "" : pine_error_fmt(compiled.error()));
-    if (!compiled) return {};
-    auto rt = pine_runtime_new(compiled->script, {});
-    std::vector<std::vector<double>> out(rt->program->plots.size());
-    series::StepOutputs row;
-    row.resize(rt->program->plots.size(), rt->program->fills.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        row.reset();
-        rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, false, false}, row);
-        for (std::size_t p = 0; p < out.size(); ++p) out[p].push_back(row.values[p]);
-    }
-    return out;
+    return test_script::plot_columns(test_script::compiled("//@version=5\nindicator(\"len\")\n" + body, "TEST:LEN", ""),
+                                     bars);
 }
 
 // From a script, where the interpreter makes some of these calls itself:

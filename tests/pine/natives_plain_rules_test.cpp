@@ -12,6 +12,7 @@
 
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
+#include "tests/pine/script_support.hpp"
 
 namespace orv::pine {
 namespace {
@@ -36,24 +37,8 @@ std::vector<series::Bar> rule_bars() {
 
 // Every plot of the script over the bars.
 std::vector<std::vector<double>> run_rules(const std::string& body, const std::vector<series::Bar>& bars) {
-    CompileEnv env;
-    env.symbol.ticker_id = "TEST:RULES";
-    env.symbol.timezone = "UTC";
-    env.symbol.type = "crypto";
-    auto compiled = compile_script("//@version=5\nindicator(\"rules\")\n" + body, "t", env);
-    EXPECT_TRUE(compiled.has_value()) << (compiled ? "" : pine_error_fmt(compiled.error()));
-    if (!compiled) return {};
-    auto rt = pine_runtime_new(compiled->script, {});
-    std::vector<std::vector<double>> out(rt->program->plots.size());
-    series::StepOutputs row;
-    row.resize(rt->program->plots.size(), rt->program->fills.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        row.reset();
-        rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, false, false}, row);
-        for (std::size_t p = 0; p < out.size(); ++p) out[p].push_back(row.values[p]);
-    }
-    EXPECT_FALSE(rt->error);
-    return out;
+    return test_script::plot_columns(
+        test_script::compiled("//@version=5\nindicator(\"rules\")\n" + body, "TEST:RULES", "crypto"), bars);
 }
 
 // The bars' fields as series, for the plain rules.
