@@ -369,4 +369,20 @@ inline void place(Broker& b, const OrderPlan& p, double close, const Bar* next) 
     resolve_order_qty(b, std::move(o));
 }
 
+// A plan run with the broker bar by bar as the strategy tester runs one: the
+// bar's fills, the plan's lines placed at its close, the fills on the close;
+// `after_bar(broker, i)` looks at the broker after each bar.
+template <class AfterBar>
+Broker run_plan(const Plan& plan, const std::vector<Bar>& bars, AfterBar&& after_bar) {
+    Broker b = new_broker(props_of(plan));
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        broker_process_bar(b, i, bars[i]);
+        for (const OrderPlan& o : plan.steps[i].orders)
+            place(b, o, bars[i].close, i + 1 < bars.size() ? &bars[i + 1] : nullptr);
+        broker_fill_on_close(b, bars[i]);
+        after_bar(b, i);
+    }
+    return b;
+}
+
 }  // namespace orv::engine::broker_plan

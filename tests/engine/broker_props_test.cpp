@@ -133,14 +133,7 @@ void check_report(const Broker& b, const std::vector<Bar>& bars) {
 RC_GTEST_PROP(BrokerProperties, GeneratedOrdersKeepTheBooks, ()) {
     const Plan plan = *gen_plan();
     const std::vector<Bar> bars = bars_of(plan);
-    Broker b = new_broker(props_of(plan));
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        broker_process_bar(b, i, bars[i]);
-        for (const OrderPlan& o : plan.steps[i].orders)
-            place(b, o, bars[i].close, i + 1 < bars.size() ? &bars[i + 1] : nullptr);
-        broker_fill_on_close(b, bars[i]);
-        check_bar(b, bars[i], i);
-    }
+    const Broker b = run_plan(plan, bars, [&](const Broker& broker, std::size_t i) { check_bar(broker, bars[i], i); });
     if (!bars.empty()) check_report(b, bars);
 }
 

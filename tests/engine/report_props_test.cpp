@@ -132,13 +132,7 @@ RC_GTEST_PROP(ReportProperties, GeneratedRunsGiveFiguresTradersExpect, ()) {
     using namespace broker_plan;
     const Plan plan = *gen_plan();
     const std::vector<Bar> bars = bars_of(plan);
-    Broker b = new_broker(props_of(plan));
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        broker_process_bar(b, i, bars[i]);
-        for (const OrderPlan& o : plan.steps[i].orders)
-            place(b, o, bars[i].close, i + 1 < bars.size() ? &bars[i + 1] : nullptr);
-        broker_fill_on_close(b, bars[i]);
-    }
+    const Broker b = run_plan(plan, bars, [](const Broker&, std::size_t) {});
     if (!bars.empty()) check_expected_figures(b, bars);
 }
 
