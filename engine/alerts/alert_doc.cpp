@@ -142,16 +142,18 @@ constexpr Field<StudySpec> spec_fields[] = {
 };
 constexpr Record<StudySpec> spec_record{"struct StudySpec", spec_fields};
 
-bool read_spec(Reader& r, std::optional<StudySpec>& s) {
+// A record stored beside the alert that may be null: none.
+template <class T>
+bool read_optional_record(Reader& r, std::optional<T>& out, const Record<T>& record) {
     bool was_null = false;
     if (!r.take_null(was_null)) return false;
     if (was_null) {
-        s.reset();
+        out.reset();
         return true;
     }
-    StudySpec v;
-    if (!read_record(r, v, spec_record)) return false;
-    s = std::move(v);
+    T v;
+    if (!read_record(r, v, record)) return false;
+    out = std::move(v);
     return true;
 }
 void write_spec(Writer& w, const std::optional<StudySpec>& s) {
@@ -183,18 +185,6 @@ constexpr Field<FiredOn> fired_on_fields[] = {
 };
 constexpr Record<FiredOn> fired_on_record{"struct FiredOn", fired_on_fields};
 
-bool read_fired_on(Reader& r, std::optional<FiredOn>& f) {
-    bool was_null = false;
-    if (!r.take_null(was_null)) return false;
-    if (was_null) {
-        f.reset();
-        return true;
-    }
-    FiredOn v;
-    if (!read_record(r, v, fired_on_record)) return false;
-    f = v;
-    return true;
-}
 // Alerts that never fired, and every alert stored before firings were kept by bar, write none.
 bool never_fired_on(const Alert& a) { return !a.fired_on; }
 
@@ -218,10 +208,10 @@ constexpr Field<Alert> alert_fields[] = {
     field<&Alert::fired>("fired", Need::Default),
     field<&Alert::last_fired>("last_fired", Need::Default),
     field<&Alert::sym>("sym", Need::Default),
-    {"study_spec", [](Reader& r, Alert& a) { return read_spec(r, a.study_spec); },
+    {"study_spec", [](Reader& r, Alert& a) { return read_optional_record(r, a.study_spec, spec_record); },
      [](Writer& w, const Alert& a) { write_spec(w, a.study_spec); }, Need::Default},
     // Last, so that the array form of older documents reads as it did.
-    {"fired_on", [](Reader& r, Alert& a) { return read_fired_on(r, a.fired_on); },
+    {"fired_on", [](Reader& r, Alert& a) { return read_optional_record(r, a.fired_on, fired_on_record); },
      [](Writer& w, const Alert& a) { write_record(w, *a.fired_on, fired_on_record); }, Need::Default, never_fired_on},
 };
 constexpr Record<Alert> alert_record{"struct Alert", alert_fields};
