@@ -13,7 +13,7 @@ setup:
 	@scripts/bootstrap
 
 $(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_BUILD_JOBS=$(JOBS)
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,7 +40,7 @@ bench: setup $(BUILD)/build.ninja
 # The whole suite under AddressSanitizer and UBSan, in its own build folder.
 ASAN_BUILD ?= build-asan
 sanitize: setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_BUILD_JOBS=$(JOBS) -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -59,7 +59,7 @@ TSAN_BUILD ?= build-tsan
 TSAN_APP_TESTS ?= ^(ScreenWorker|ScreenRun|ChartScripts|LabBatchRun|LabEvaluate|LogoIntake|LogoStoreFixture|OverviewRefresh|HubEvents|PyWatch|Shutdown|SaveNow|AlertDaemon)\.
 TSAN_WINDOW_TESTS ?= ^(app_window_demo_screenshot|window_closes_on_SIG(TERM|INT|HUP))$$
 tsan: setup
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_BUILD_JOBS=$(JOBS) -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app orvantis window_check
 	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
@@ -75,7 +75,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= $(JOBS)
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_BUILD_JOBS=$(JOBS) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DORV_LIBFUZZER=ON -DORV_FUZZ_SECONDS=$(FUZZ_SECONDS) -DORV_PCH=OFF -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(FUZZ_JOBS) -L '^fuzz$$'

@@ -33,6 +33,7 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # is two batches at once; a pool of one took 1,106 s with the second core idle
 # through most of it. Measure again when a change makes a batch larger
 # (CONTRIBUTING.md says how). -DORV_HEAVY_JOBS=<n> sets the pool itself.
+set(ORV_BUILD_JOBS "" CACHE STRING "Steps the build runs at once (the Makefile passes its JOBS; empty: the cores this process may run on)")
 set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: as many as fit in the memory free when CMake runs beside the other steps)")
 if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
   set(orv_heavy_mb 5300)
@@ -46,11 +47,19 @@ if(ORV_HEAVY_JOBS)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/FreeMemory.cmake)
   orv_free_memory_mb(orv_free_mb)
-  # The cores this process may run on (nproc honours an affinity mask, as
-  # `make`'s -j does), else every core of the machine.
-  execute_process(COMMAND nproc OUTPUT_VARIABLE orv_jobs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT orv_jobs MATCHES "^[0-9]+$")
-    cmake_host_system_information(RESULT orv_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+  # The steps the build runs at once: the -j the Makefile builds with
+  # (ORV_BUILD_JOBS), else the cores this process may run on (nproc honours
+  # an affinity mask, as `make`'s -j does), else every core of the machine.
+  # Counting every core where the build runs fewer steps reserves memory for
+  # light steps that never run: `make sanitize JOBS=5` on 15 cores got a
+  # pool of one and compiled its batches one after another for hours.
+  if(ORV_BUILD_JOBS MATCHES "^[1-9][0-9]*$")
+    set(orv_jobs ${ORV_BUILD_JOBS})
+  else()
+    execute_process(COMMAND nproc OUTPUT_VARIABLE orv_jobs OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT orv_jobs MATCHES "^[0-9]+$")
+      cmake_host_system_information(RESULT orv_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+    endif()
   endif()
   math(EXPR orv_heavy_jobs "(${orv_free_mb} - ${orv_jobs} * ${orv_light_mb}) / (${orv_heavy_mb} - ${orv_light_mb})")
   if(orv_heavy_jobs LESS 1)
