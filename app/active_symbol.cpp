@@ -116,12 +116,12 @@ WatchlistsContext watchlists_context(App& app) {
             [&app] { refresh_watchlist_quotes(app); }};
 }
 
-void watchlist_add_symbol(App& app, const core::Symbol& symbol) {
-    watchlist_add_symbol(watchlists_context(app), symbol);
+void watchlist_add_symbol(core::StoreWrite can_write, App& app, const core::Symbol& symbol) {
+    watchlist_add_symbol(can_write, watchlists_context(app), symbol);
 }
 
-void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
-    toggle_watchlist_symbol(watchlists_context(app), symbol);
+void toggle_watchlist_symbol(core::StoreWrite can_write, App& app, const core::Symbol& symbol) {
+    toggle_watchlist_symbol(can_write, watchlists_context(app), symbol);
 }
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 
@@ -32,8 +33,8 @@ void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit);
 // The watchlists and their quote watch over the window's states: the
 // contexts, the symbol search's add and toggle, and the quotes asked again.
 WatchlistsContext watchlists_context(App& app);
-void watchlist_add_symbol(App& app, const core::Symbol& symbol);
-void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
+void watchlist_add_symbol(core::StoreWrite can_write, App& app, const core::Symbol& symbol);
+void toggle_watchlist_symbol(core::StoreWrite can_write, App& app, const core::Symbol& symbol);
 QuoteWatchContext quote_watch_context(App& app);
 void refresh_watchlist_quotes(App& app);
 void refresh_quote_focus(App& app);

@@ -194,23 +194,23 @@ bool open_still_dialog(App& app, std::string_view name) {
 // The dialogs' bodies for the dialog host: each context built from the
 // App for the call, and what the body hands back carried out after it.
 
-void carry_out_symbol_choice(App& app, const SymbolChoice& choice) {
+void carry_out_symbol_choice(core::StoreWrite can_write, App& app, const SymbolChoice& choice) {
     switch (choice.target) {
         case SymbolTarget::CompareSameScale: chart_add_compare(app, choice.symbol, CompareMode::Percent); break;
         case SymbolTarget::CompareNewScale: chart_add_compare(app, choice.symbol, CompareMode::Scale); break;
         case SymbolTarget::CompareNewPane: chart_add_compare(app, choice.symbol, CompareMode::Pane); break;
         case SymbolTarget::OpenOnChart: set_symbol_in_layout(app, choice.symbol); break;
-        case SymbolTarget::AddToWatchlist: watchlist_add_symbol(app, choice.symbol); break;
+        case SymbolTarget::AddToWatchlist: watchlist_add_symbol(can_write, app, choice.symbol); break;
     }
 }
 
-bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
+bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, App& app, DialogEnv& env) {
     SymbolSearchOut out;
     const bool closed = symbol_search_body(
         d, SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env,
         out);
-    if (out.toggle_star) toggle_watchlist_symbol(app, *out.toggle_star);
-    if (out.chosen) carry_out_symbol_choice(app, *out.chosen);
+    if (out.toggle_star) toggle_watchlist_symbol(can_write, app, *out.toggle_star);
+    if (out.chosen) carry_out_symbol_choice(can_write, app, *out.chosen);
     return closed;
 }
 

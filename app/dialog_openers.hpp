@@ -11,6 +11,7 @@
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/modal_state.hpp"
 #include "app/open_requests.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -51,7 +52,7 @@ void open_strategy_settings(App& app, StrategySettingsRequest request);
 void apply_open_requests(App& app);
 
 // A chosen symbol opened on the chart, compared or added to the active watchlist.
-void carry_out_symbol_choice(App& app, const SymbolChoice& choice);
+void carry_out_symbol_choice(core::StoreWrite can_write, App& app, const SymbolChoice& choice);
 // The go-to-date dialog's context over the window's layout.
 ReplayDateContext replay_date_context(App& app);
 
@@ -71,7 +72,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
 
 // The dialogs' bodies over the window's states, for the panels' dialog host;
 // each builds its dialog's context and carries out what it hands back.
-bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env);
+bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, App& app, DialogEnv& env);
 bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env);
 bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env);
 bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env);

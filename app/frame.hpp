@@ -3,6 +3,8 @@
 // step one named call in its fixed order.
 #pragma once
 
+#include "core/store_write.hpp"
+
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,11 @@ namespace orv::app {
 class App;
 struct WindowFrame;
 
+// Each step is handed the right to write the workspace, which it passes on to
+// its apply phase (what a panel asked for while it drew), never to the drawing.
 struct FrameStep {
     std::string_view name;
-    void (*run)(App& app, WindowFrame& frame);
+    void (*run)(App& app, WindowFrame& frame, core::StoreWrite can_write);
 };
 
 std::span<const FrameStep> normal_route_steps();

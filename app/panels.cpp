@@ -75,7 +75,7 @@
 
 namespace orv::app {
 
-void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
+void bottom_tab_view(core::StoreWrite can_write, App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
         case BottomTab::Seasonality:
             seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
@@ -98,7 +98,8 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             if (auto open = screener_tab(screener_context(app), env, region)) set_symbol_in_layout(app, *open);
             break;
         case BottomTab::AlertLog:
-            apply_alert_list_actions(app, alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, region));
+            apply_alert_list_actions(can_write, app,
+                                     alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, region));
             break;
         case BottomTab::Editor: editor_tab_ui(editor_context(app), app.editor_watch, env, region); break;
         case BottomTab::Paper:
@@ -181,7 +182,7 @@ WatchlistPanelContext watchlist_panel_context(App& app) {
             app.shell.menu_request,  app.shell.open_requests, app.demo_mode};
 }
 
-void apply_alert_list_actions(App& app, const AlertListActions& actions) {
+void apply_alert_list_actions(core::StoreWrite can_write, App& app, const AlertListActions& actions) {
     engine::AlertRuntime& rt = app.alerts.runtime;
     auto find = [&](std::int64_t id) -> const engine::Alert* {
         const auto it = std::ranges::find_if(rt.alerts, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
@@ -196,19 +197,21 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
     if (actions.edit)
         if (const engine::Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
     if (actions.remove) (void)remove_alert(alerts_context(app), *actions.remove);
+    if (actions.clear_log) (void)clear_alert_log(can_write, {app.alerts.runtime, app.workspace, app.notes});
 }
 
-void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
+void sidebar_widget_body(core::StoreWrite can_write, App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
         case Widget::Watchlist: {
             const WatchlistPanelContext cx = watchlist_panel_context(app);
             const WatchlistPanelOut out = watchlist_panel(cx, env, area);
-            apply_watchlist_panel_actions(cx, env.ui.memory(), out.actions);
+            apply_watchlist_panel_actions(can_write, cx, env.ui.memory(), out.actions);
             if (out.close_dialog) app.modal.reset();
             for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
             return;
         }
-        case Widget::Alerts: return apply_alert_list_actions(app, alerts_sidebar_panel(app.alerts.runtime, env, area));
+        case Widget::Alerts:
+            return apply_alert_list_actions(can_write, app, alerts_sidebar_panel(app.alerts.runtime, env, area));
         case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
         case Widget::Hotlists:
             if (auto chosen = hotlists_widget({app.side.hotlists, app.hub, app.hub_state, app.watchlists.quote_ids,
@@ -240,10 +243,10 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
 }
 
 // The open dialog's content, drawn by the feature that owns its form.
-bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
+bool modal_dialog_body(core::StoreWrite can_write, ModalDialog& d, App& app, DialogEnv& env) {
     switch (d.kind) {
         case DialogKind::SymbolSearch:
-            if (auto* s = dialog_state<SymbolDialog>(d)) return symbol_search_body(*s, app, env);
+            if (auto* s = dialog_state<SymbolDialog>(d)) return symbol_search_body(can_write, *s, app, env);
             return true;
         case DialogKind::Indicators:
             if (auto* s = dialog_state<IndicatorPicker>(d)) return indicators_body(*s, app, env);
@@ -294,10 +297,13 @@ bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
     return true;
 }
 
-DialogHostContext dialog_host_context(App& app) {
-    return {app.modal,       app.dialogs,
-            app.hub_state,   app.active_slot.chart,
-            app.theme.theme, [&app](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(d, app, env); }};
+DialogHostContext dialog_host_context(core::StoreWrite can_write, App& app) {
+    return {app.modal,
+            app.dialogs,
+            app.hub_state,
+            app.active_slot.chart,
+            app.theme.theme,
+            [&app, can_write](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(can_write, d, app, env); }};
 }
 
 AgentPanelState& agent_panel(App& app) {
@@ -419,7 +425,7 @@ constexpr WidgetId kToolbarSlide = 0x7B30'0003;
 
 }  // namespace
 
-void layout_panels(App& app, WindowFrame& frame) {
+void layout_panels(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     UiContext& ui = frame.ui;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
@@ -472,7 +478,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         if (const float dx = resize_handle(edge, p, handle, "widget-resize", true); dx != 0.0f)
             app.arrangement.widget_w = sidebar_dragged_width(app.arrangement.widget_w, dx);
         const std::function<void(Widget, Rect)> draw_body = [&](Widget kind, Rect area) {
-            sidebar_widget_body(app, env, kind, area);
+            sidebar_widget_body(can_write, app, env, kind, area);
         };
         if (a.widget) sidebar_host(app.notes, draw_body, env, body, *a.widget);
     }
@@ -480,7 +486,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         const Rect r = at(*g.bottom);
         panel_fill(r);
         const std::function<void(BottomTab, Rect)> draw_tab = [&](BottomTab tab, Rect region) {
-            bottom_tab_view(app, env, tab, region);
+            bottom_tab_view(can_write, app, env, tab, region);
         };
         if (auto card = bottom_panel_ui({app.arrangement, app.bottom, draw_tab}, env, r, in.b, a.widget.has_value()))
             cards.push_back(*card);
@@ -511,7 +517,7 @@ void layout_panels(App& app, WindowFrame& frame) {
     const Rect grid = at(g.chart_grid_inner);
     cards.push_back(grid);
     app.snapshot.rect = {grid.min.x, grid.min.y, grid.max.x, grid.max.y};
-    chart_grid_panel(app, env, grid, g.overview_only);
+    chart_grid_panel(can_write, app, env, grid, g.overview_only);
     paint_card_outlines(painter, p, cards);
     ImGui::End();
 }

@@ -7,6 +7,7 @@
 #include "app/bottom_state.hpp"
 #include "app/shell/top_bar.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <span>
@@ -60,30 +61,30 @@ PanelGeometry panel_geometry(const PanelInputs& in);
 // The rounded corners and outline of every card larger than 18 x 18.
 void paint_card_outlines(Painter& painter, const ThemePalette& palette, const std::vector<Rect>& cards);
 
-void layout_panels(App& app, WindowFrame& frame);
+void layout_panels(core::StoreWrite can_write, App& app, WindowFrame& frame);
 // The watchlist panel's view of the application.
 WatchlistPanelContext watchlist_panel_context(App& app);
 // The alerts list's and log's buttons: the dialog opened, an alert paused,
 // resumed or deleted.
-void apply_alert_list_actions(App& app, const AlertListActions& actions);
+void apply_alert_list_actions(core::StoreWrite can_write, App& app, const AlertListActions& actions);
 // The top bar over the application: its context, its actions carried out in
 // order, and the bar drawn with the menus its buttons drop.
 TopBarContext top_bar_context(App& app);
 void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions);
 void top_bar_with_menus(App& app, PanelEnv& env, Rect area);
 // The body of a sidebar widget, drawn by its feature.
-void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area);
+void sidebar_widget_body(core::StoreWrite can_write, App& app, PanelEnv& env, Widget kind, Rect area);
 // The icon rail with what its foot asks carried out.
 void icon_rail(App& app, PanelEnv& env, Rect area);
 // The chart toolbar with what it asks carried out.
 void chart_toolbar(App& app, PanelEnv& env, Rect area);
 // The modal dialog host over the window: the open dialog and its body, drawn by its feature.
-DialogHostContext dialog_host_context(App& app);
+DialogHostContext dialog_host_context(core::StoreWrite can_write, App& app);
 // The agent panel's state, made on first use, and its context over the window.
 AgentPanelState& agent_panel(App& app);
 AgentContext agent_context(App& app);
 // The bottom panel's tab views: each tab's own feature draws into its region
 // below the header rows the host owns.
-void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region);
+void bottom_tab_view(core::StoreWrite can_write, App& app, PanelEnv& env, BottomTab tab, Rect region);
 
 }  // namespace orv::app

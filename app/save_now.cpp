@@ -30,10 +30,10 @@ void save_all_drawings_now(App& app) {
     }
 }
 
-WrittenMark save_workspace_now(App& app) {
+WrittenMark save_workspace_now(core::StoreWrite can_write, App& app) {
     save_layout_now(layout_store_context(app));
     save_all_drawings_now(app);
-    store_watchlists(watchlists_context(app));
+    store_watchlists(can_write, watchlists_context(app));
     (void)paper_store_json(paper_context(app));
     sync_alert_specs(alerts_context(app));
     return app.workspace_writer->mark();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/workspace_writer.hpp"
+#include "core/store_write.hpp"
 
 #include <chrono>
 #include <string_view>
@@ -14,7 +15,7 @@ class App;
 
 // Hands every change to the database; what reads the files on another thread
 // waits for the mark first, so that it reads what is on screen.
-WrittenMark save_workspace_now(App& app);
+WrittenMark save_workspace_now(core::StoreWrite can_write, App& app);
 // Every chart's drawings that changed, written at once from the active place.
 void save_all_drawings_now(App& app);
 

@@ -12,6 +12,7 @@
 #include "bench/bench_demo_app.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -309,7 +310,8 @@ void BM_AlertsListFrame(benchmark::State& state) {
     auto frame = [&] {
         vertices = demo.panel_frame([&](orv::app::PanelEnv& env) {
             orv::app::apply_alert_list_actions(
-                app, orv::app::alerts_sidebar_panel(app.alerts.runtime, env, {{1100, 50}, {1400, 880}}));
+                store_write_for_tests(), app,
+                orv::app::alerts_sidebar_panel(app.alerts.runtime, env, {{1100, 50}, {1400, 880}}));
         });
     };
     for (int i = 0; i < 5; ++i) frame();

@@ -19,6 +19,7 @@
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "orv_test_paths.h"
+#include "tests/support/store_write.hpp"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -347,7 +348,7 @@ std::string finish_first_run(const std::filesystem::path& folder) {
                 app.onboarding.phase = app::OnboardingPhase::Shown;
                 app.onboarding.markets = {app::MarketChoice::Crypto};
                 app.onboarding.symbol = app::first_starter_symbol(app::MarketChoice::Crypto);
-                app::finish_onboarding(app, 0.0);
+                app::finish_onboarding(store_write_for_tests(), app, 0.0);
                 if (!app.onboarding.error.empty()) problem = app.onboarding.error;
                 WarmWorkspace::first_frame(toolkit, app);
                 window_app->save(store);

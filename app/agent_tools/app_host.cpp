@@ -36,6 +36,7 @@
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
+#include "app/store_write_origin.hpp"
 
 #include <cmath>
 
@@ -192,6 +193,9 @@ std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) 
 }
 
 AgentToolContext agent_tool_context(App& app) {
+    // The agent's tools edit what the user's own actions edit, and write it as
+    // those do: the tool context carries the right to.
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();
     return AgentToolContext{
         .active = app.active_slot,
         .chart_slots = app.chart_slots,
@@ -236,24 +240,30 @@ AgentToolContext agent_tool_context(App& app) {
         .set_alert_active = [&app](std::int64_t id,
                                    bool active) { return set_alert_active(alerts_context(app), id, active); },
         .create_watchlist =
-            [&app](std::string name) { return create_watchlist(watchlists_context(app), std::move(name)); },
-        .show_watchlist = [&app](std::size_t index) { show_watchlist(watchlists_context(app), index); },
-        .rename_watchlist =
-            [&app](std::size_t index, std::string name) {
-                rename_watchlist(watchlists_context(app), index, std::move(name));
+            [&app, can_write](std::string name) {
+                return create_watchlist(can_write, watchlists_context(app), std::move(name));
             },
-        .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(watchlists_context(app), index); },
+        .show_watchlist = [&app,
+                           can_write](std::size_t index) { show_watchlist(can_write, watchlists_context(app), index); },
+        .rename_watchlist =
+            [&app, can_write](std::size_t index, std::string name) {
+                rename_watchlist(can_write, watchlists_context(app), index, std::move(name));
+            },
+        .delete_watchlist =
+            [&app, can_write](std::size_t index) {
+                return delete_watchlist(can_write, watchlists_context(app), index);
+            },
         .add_watchlist_section =
-            [&app](std::size_t index, std::string title) {
-                add_watchlist_section(watchlists_context(app), index, std::move(title));
+            [&app, can_write](std::size_t index, std::string title) {
+                add_watchlist_section(can_write, watchlists_context(app), index, std::move(title));
             },
         .remove_watchlist_symbols =
-            [&app](std::size_t index, std::span<const std::string> upper_keys) {
-                return remove_watchlist_symbols(watchlists_context(app), index, upper_keys);
+            [&app, can_write](std::size_t index, std::span<const std::string> upper_keys) {
+                return remove_watchlist_symbols(can_write, watchlists_context(app), index, upper_keys);
             },
         .add_watchlist_symbols =
-            [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
-                add_watchlist_symbols(watchlists_context(app), list_id, symbols);
+            [&app, can_write](std::int64_t list_id, std::span<const core::Symbol> symbols) {
+                add_watchlist_symbols(can_write, watchlists_context(app), list_id, symbols);
             },
         .save_paper_store = [&app] { return paper_store_json(paper_context(app)); },
         .symbol_currency =

@@ -243,7 +243,7 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
     }
 }
 
-bool clear_alert_log(const AlertLogContext& cx) {
+bool clear_alert_log(core::StoreWrite, const AlertLogContext& cx) {
     if (auto cleared = cx.workspace.db.exec("DELETE FROM alert_log"); !cleared) {
         const std::string why = cleared.error().text();
         base::note_action("couldn't clear the alert log: " + why);
@@ -269,7 +269,7 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
         if (!log.empty()) {
             const Vec2 size = pill_button_size(env.painter, kClearLog);
             if (pill_button(w, right.take(size.x, size.y), widget_id("log-clear"), kClearLog, false).clicked)
-                (void)clear_alert_log(cx);
+                out.clear_log = true;
         }
         out.create = create_alert_button(env, right.take(26.0f, 26.0f), "log-create");
     }

@@ -5,6 +5,7 @@
 
 #include "app/ui/painter.hpp"
 #include "engine/alerts/alert.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -48,6 +49,7 @@ std::string alert_display_name(const engine::Alert& a);
 // applies it after they are drawn: the create button, then the rows' buttons.
 struct AlertListActions {
     bool create = false;
+    bool clear_log = false;  // the log tab's "Clear log"
     std::optional<std::int64_t> toggle;
     std::optional<std::int64_t> edit;
     std::optional<std::int64_t> remove;
@@ -91,7 +93,7 @@ struct AlertLogContext {
     NotesState& notes;
 };
 // Empties the log table and the window's log; a refused statement keeps both and tells the user.
-bool clear_alert_log(const AlertLogContext& cx);
+bool clear_alert_log(core::StoreWrite can_write, const AlertLogContext& cx);
 
 // The bottom panel's Alerts tab; its create button is the one action it hands back.
 AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect region);

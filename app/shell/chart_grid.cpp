@@ -69,7 +69,7 @@ void layout_replay_bar(App& app, PanelEnv& env, Rect area) {
 
 }  // namespace
 
-SettingsPagesContext settings_pages_context(App& app) {
+SettingsPagesContext settings_pages_context(core::StoreWrite can_write, App& app) {
     return {app.settings,
             app.active_slot.chart,
             {app.workspace, app.hub, app.demo_mode},
@@ -88,14 +88,14 @@ SettingsPagesContext settings_pages_context(App& app) {
                                             &app.notes};
                 if (auto theme = general_settings_page(cx, env, ui).theme) app.apply_theme(env.ui, *theme);
             },
-            [&app](PanelEnv& env, WidgetUi& ui) {
+            [&app, can_write](PanelEnv& env, WidgetUi& ui) {
                 const ExportPageContext cx{
                     app.export_page,
                     app.workspace.dir,
                     app.dropped_files,
                     other_window_open(app),
                     [&app] { return std::uint64_t(std::ranges::count_if(app.editor.docs, doc_unsaved)); },
-                    [&app] { return save_workspace_now(app); },
+                    [&app, can_write] { return save_workspace_now(can_write, app); },
                 };
                 if (export_import_page(cx, env, ui).restart) app.restart = true;
             },
@@ -106,10 +106,10 @@ SettingsPagesContext settings_pages_context(App& app) {
             }};
 }
 
-void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
+void chart_grid_panel(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area, bool overview_only) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
-        const SettingsPagesContext pages = settings_pages_context(app);
+        const SettingsPagesContext pages = settings_pages_context(can_write, app);
         if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, area,
                                 [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(pages, env, page, ui); }))
             close_settings_page(app);

@@ -56,7 +56,7 @@ void request_starter_cards(App& app) {
     send(app, data::req::WatchQuotes{std::move(all), 0});
 }
 
-void finish_onboarding(App& app, double now) {
+void finish_onboarding(core::StoreWrite can_write, App& app, double now) {
     OnboardingState& o = app.onboarding;
     if (o.phase == OnboardingPhase::Done || !o.symbol) return;
     if (auto saved = core::put_setting(app.workspace, core::setting_key::onboarded, "1"); !saved) {
@@ -95,7 +95,7 @@ void finish_onboarding(App& app, double now) {
         }
     }
     app.watchlists = std::move(lists);
-    store_watchlists(watchlists_context(app));
+    store_watchlists(can_write, watchlists_context(app));
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 
@@ -143,7 +143,7 @@ void paint_leaving_card(App& app, WindowFrame& frame, float f) {
     paint_symbol_card_content(sf, painter, p, app.logos, *o.symbol, closes, prices);
 }
 
-void first_run_screen(App& app, WindowFrame& frame) {
+void first_run_screen(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     OnboardingState& o = app.onboarding;
     const ThemePalette& p = app.theme.theme;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -175,7 +175,7 @@ void first_run_screen(App& app, WindowFrame& frame) {
     switch (outcome.kind) {
         case OnboardingOutcome::Kind::SetStep: onboarding_move_to(app, outcome.step); break;
         case OnboardingOutcome::Kind::Finish:
-            if (!o.closing) finish_onboarding(app, frame.ui.now());
+            if (!o.closing) finish_onboarding(can_write, app, frame.ui.now());
             break;
         case OnboardingOutcome::Kind::None: break;
     }
@@ -183,7 +183,7 @@ void first_run_screen(App& app, WindowFrame& frame) {
 
 }  // namespace
 
-void first_run_step(App& app, WindowFrame& frame) {
+void first_run_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     OnboardingState& o = app.onboarding;
     const double now = frame.ui.now();
     if (o.phase == OnboardingPhase::NotShown) {
@@ -196,7 +196,7 @@ void first_run_step(App& app, WindowFrame& frame) {
         request_starter_cards(app);
     }
     if (o.closing) frame.ui.request_repaint();
-    first_run_screen(app, frame);
+    first_run_screen(can_write, app, frame);
 }
 
 }  // namespace orv::app

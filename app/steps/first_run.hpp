@@ -4,6 +4,7 @@
 
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/onboarding/starter_symbols.hpp"
+#include "core/store_write.hpp"
 
 #include <vector>
 
@@ -27,7 +28,7 @@ void request_starter_cards(App& app);
 // per picked market and opens the picked symbol. When "onboarded" cannot be
 // written nothing is changed and the error is kept for the screen to show,
 // so a later first run can never replace the user's lists.
-void finish_onboarding(App& app, double now);
+void finish_onboarding(core::StoreWrite can_write, App& app, double now);
 // Moves the starters' daily history answers into their sparklines (the last
 // closes of each), unless the screen is gone or the answer is an error.
 void take_starter_histories(App& app);

@@ -108,7 +108,7 @@ std::string key_text(ImGuiKey k) {
 }
 
 // The fixed combinations; false when the key is not one of them.
-bool take_shortcut(App& app, const KeyPress& k) {
+bool take_shortcut(core::StoreWrite can_write, App& app, const KeyPress& k) {
     Chart& chart = app.active_slot.chart;
     const bool cmd = k.ctrl || k.super;
     switch (k.key) {
@@ -160,7 +160,7 @@ bool take_shortcut(App& app, const KeyPress& k) {
             return true;
         case ImGuiKey_W:
             if (!k.alt || k.shift || cmd) return false;
-            add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
+            add_chart_symbol_to_watchlist(can_write, watchlists_context(app), app.active_slot.chart.symbol);
             return true;
         case ImGuiKey_Y:
             if (!cmd) return false;
@@ -189,7 +189,7 @@ void take_other_key(App& app, const KeyPress& k) {
 
 }  // namespace
 
-void global_keys_step(App& app, WindowFrame& frame) {
+void global_keys_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     if (app.modal) return;
     // A text field that holds the keyboard or was just given it, and our own
@@ -211,7 +211,7 @@ void global_keys_step(App& app, WindowFrame& frame) {
         for (const std::string& text : keys.texts)
             if (!(shift_f && (text == "F" || text == "f"))) (void)take_text(app, text);
     for (const KeyPress& k : keys.presses)
-        if (!take_shortcut(app, k)) take_other_key(app, k);
+        if (!take_shortcut(can_write, app, k)) take_other_key(app, k);
 }
 
 }  // namespace orv::app

@@ -21,9 +21,9 @@ void chart_popups_step(App& app, ShellState& shell, const ThemeState& theme, Win
     apply_open_requests(app);
 }
 
-void modal_step(App& app, DialogsState& dialogs, NotesState& notes, WindowFrame& frame) {
+void modal_step(core::StoreWrite can_write, App& app, DialogsState& dialogs, NotesState& notes, WindowFrame& frame) {
     take_cache_clearing(dialogs.cache_clearing, notes);
-    show_modal_dialogs(dialog_host_context(app), frame);
+    show_modal_dialogs(dialog_host_context(can_write, app), frame);
     apply_open_requests(app);
 }
 

@@ -34,8 +34,8 @@ void theme_fade_step(ThemeState& theme, UiContext& ui) {
 void strategy_tester_step(App& app) { run_strategy_testers(app, base::system_clock().now_ms()); }
 
 // The window's panels, laid out in their order.
-void panels_step(App& app, WindowFrame& frame) {
-    layout_panels(app, frame);
+void panels_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
+    layout_panels(can_write, app, frame);
     apply_open_requests(app);  // before the dialogs are drawn, in this frame
 }
 

@@ -6,6 +6,8 @@
 // agents' tools) is declared in that feature's header.
 #pragma once
 
+#include "core/store_write.hpp"
+
 #include <optional>
 
 namespace orv::core {
@@ -48,7 +50,7 @@ void hub_events_step(App& app, WindowFrame& frame);
 void dispatch_hub_events(App& app);
 
 // The first-run screen.
-void first_run_step(App& app, WindowFrame& frame);
+void first_run_step(core::StoreWrite can_write, App& app, WindowFrame& frame);
 
 // The normal window, in order.
 void still_content_step(App& app, WindowFrame& frame);
@@ -67,13 +69,13 @@ void funding_rates_step(App& app, WindowFrame& frame);
 void background_charts_step(App& app, WindowFrame& frame);
 void market_overview_step(const Arrangement& arrangement, const ShellState& shell, OverviewRefreshState& state,
                           HubEventsState& hub_state, std::optional<data::HubHandles>& hub, UiContext& ui);
-void global_keys_step(App& app, WindowFrame& frame);
-void panels_step(App& app, WindowFrame& frame);
+void global_keys_step(core::StoreWrite can_write, App& app, WindowFrame& frame);
+void panels_step(core::StoreWrite can_write, App& app, WindowFrame& frame);
 void drawing_bar_step(App& app, WindowFrame& frame);
 void colour_window_step(DialogsState& dialogs, const ThemeState& theme, WindowFrame& frame);
 void chart_images_step(ChartImagesState& images, ChartSlot& active, NotesState& notes, DrawingBarState& drawing_bar,
                        WindowFrame& frame);
-void modal_step(App& app, DialogsState& dialogs, NotesState& notes, WindowFrame& frame);
+void modal_step(core::StoreWrite can_write, App& app, DialogsState& dialogs, NotesState& notes, WindowFrame& frame);
 void chart_popups_step(App& app, ShellState& shell, const ThemeState& theme, WindowFrame& frame);
 void toasts_step(NotesState& notes, const ThemeState& theme, const Arrangement& arrangement, WindowFrame& frame);
 void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active,

@@ -85,7 +85,7 @@ void note_unreadable_watchlists(const WatchlistsState& watchlists, NotesState& n
     post_note(notes, icon::kWarningCircle, title, kWatchlistKeptBody, std::nullopt, true);
 }
 
-void store_watchlists(const WatchlistsContext& cx) {
+void store_watchlists(core::StoreWrite can_write, const WatchlistsContext& cx) {
     ++cx.watchlists.revision;
     // The table is written whole: a second window on the workspace would wipe
     // what the first one changed. It keeps its edits in memory only, and says so once.
@@ -96,7 +96,7 @@ void store_watchlists(const WatchlistsContext& cx) {
         }
     } else {
         // A failure is logged and told once; the lists in memory stay the truth.
-        note_save(cx.notes, "watchlists", watchlists_store_write(cx.workspace, cx.watchlists));
+        note_save(cx.notes, "watchlists", watchlists_store_write(can_write, cx.workspace, cx.watchlists));
     }
     if (cx.refresh_quotes) cx.refresh_quotes();
 }
@@ -105,17 +105,17 @@ bool active_watchlist_has(const WatchlistsState& w, std::string_view symbol_id) 
     return w.active < w.lists.size() && watchlist_has_symbol(w.lists[w.active].items, symbol_id);
 }
 
-void watchlist_add_symbol(const WatchlistsContext& cx, const core::Symbol& symbol) {
+void watchlist_add_symbol(core::StoreWrite can_write, const WatchlistsContext& cx, const core::Symbol& symbol) {
     WatchlistsState& w = cx.watchlists;
     // Without an active watchlist there is nothing to add to.
     if (w.active >= w.lists.size() || active_watchlist_has(cx.watchlists, symbol.id)) return;
     w.lists[w.active].items.emplace_back(symbol);
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-void toggle_watchlist_symbol(const WatchlistsContext& cx, const core::Symbol& symbol) {
+void toggle_watchlist_symbol(core::StoreWrite can_write, const WatchlistsContext& cx, const core::Symbol& symbol) {
     if (!active_watchlist_has(cx.watchlists, symbol.id)) {
-        watchlist_add_symbol(cx, symbol);
+        watchlist_add_symbol(can_write, cx, symbol);
         return;
     }
     auto& items = cx.watchlists.lists[cx.watchlists.active].items;
@@ -123,77 +123,79 @@ void toggle_watchlist_symbol(const WatchlistsContext& cx, const core::Symbol& sy
         const auto* s = std::get_if<core::Symbol>(&item);
         return s && s->id == symbol.id;
     });
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-void new_watchlist(const WatchlistsContext& cx) {
-    create_watchlist(cx, next_watchlist(cx.watchlists.lists, cx.watchlists.unreadable).name);
+void new_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx) {
+    create_watchlist(can_write, cx, next_watchlist(cx.watchlists.lists, cx.watchlists.unreadable).name);
 }
 
-void add_chart_symbol_to_watchlist(const WatchlistsContext& cx, const core::Symbol& s) {
+void add_chart_symbol_to_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, const core::Symbol& s) {
     WatchlistsState& w = cx.watchlists;
     if (w.active >= w.lists.size()) return;
     auto& items = w.lists[w.active].items;
     if (watchlist_has_symbol(items, s.id)) return;
     items.insert(items.begin() + std::ptrdiff_t(chart_symbol_insert_at(items)), WatchlistItem{s});
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-std::int64_t create_watchlist(const WatchlistsContext& cx, std::string name) {
+std::int64_t create_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::string name) {
     WatchlistsState& w = cx.watchlists;
     Watchlist list = next_watchlist(w.lists, w.unreadable);
     list.name = std::move(name);
     const auto id = list.id;
     w.lists.push_back(std::move(list));
     w.active = w.lists.size() - 1;
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
     return id;
 }
 
-void show_watchlist(const WatchlistsContext& cx, std::size_t index) {
+void show_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index) {
     if (index >= cx.watchlists.lists.size()) return;
     cx.watchlists.active = index;
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-void rename_watchlist(const WatchlistsContext& cx, std::size_t index, std::string name) {
+void rename_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index, std::string name) {
     if (index >= cx.watchlists.lists.size()) return;
     cx.watchlists.lists[index].name = std::move(name);
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-bool delete_watchlist(const WatchlistsContext& cx, std::size_t index) {
+bool delete_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index) {
     WatchlistsState& w = cx.watchlists;
     if (w.lists.size() < 2 || index >= w.lists.size()) return false;
     w.lists.erase(w.lists.begin() + std::ptrdiff_t(index));
     if (index < w.active) --w.active;
     w.active = std::min(w.active, w.lists.size() - 1);
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
     return true;
 }
 
-void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::string title) {
+void add_watchlist_section(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index,
+                           std::string title) {
     if (index >= cx.watchlists.lists.size()) return;
     cx.watchlists.lists[index].items.emplace_back(WatchlistSection{std::move(title), false});
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
-std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+std::size_t remove_watchlist_symbols(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index,
                                      std::span<const std::string> upper_keys) {
     if (index >= cx.watchlists.lists.size()) return 0;
     const auto removed = std::erase_if(cx.watchlists.lists[index].items, [&](const WatchlistItem& item) {
         return !keep_unlisted_item(upper_keys, item);
     });
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
     return removed;
 }
 
-void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols) {
+void add_watchlist_symbols(core::StoreWrite can_write, const WatchlistsContext& cx, std::int64_t list_id,
+                           std::span<const core::Symbol> symbols) {
     auto it = std::ranges::find_if(cx.watchlists.lists, [&](const Watchlist& l) { return l.id == list_id; });
     if (it != cx.watchlists.lists.end())
         for (const auto& s : symbols)
             if (!watchlist_has_symbol(it->items, s.id)) it->items.emplace_back(s);
-    store_watchlists(cx);
+    store_watchlists(can_write, cx);
 }
 
 void insert_watchlist_section_before(WatchlistsState& w, std::string_view id_ending, std::string_view title) {

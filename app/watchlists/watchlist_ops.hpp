@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/watchlists/watchlists_state.hpp"
+#include "core/store_write.hpp"
 
 #include <functional>
 #include <optional>
@@ -47,19 +48,20 @@ void note_unreadable_watchlists(const WatchlistsState& watchlists, NotesState& n
 
 // Writes every list, keeps "watchlist_id" and re-sends the quote watch. A
 // failure is told once (until a write works again); the lists in memory stay.
-void store_watchlists(const WatchlistsContext& cx);
+void store_watchlists(core::StoreWrite can_write, const WatchlistsContext& cx);
 
 // Whether the active watchlist holds the symbol.
 bool active_watchlist_has(const WatchlistsState& watchlists, std::string_view symbol_id);
 // Adds the symbol at the end of the active watchlist (once) and stores the lists.
-void watchlist_add_symbol(const WatchlistsContext& cx, const core::Symbol& symbol);
+void watchlist_add_symbol(core::StoreWrite can_write, const WatchlistsContext& cx, const core::Symbol& symbol);
 // Removes every entry of the symbol from the active watchlist, or adds it.
-void toggle_watchlist_symbol(const WatchlistsContext& cx, const core::Symbol& symbol);
+void toggle_watchlist_symbol(core::StoreWrite can_write, const WatchlistsContext& cx, const core::Symbol& symbol);
 
 // Makes, activates and stores a new empty list; the caller opens its rename.
-void new_watchlist(const WatchlistsContext& cx);
+void new_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx);
 // Alt+W: the active chart's symbol into the active list's first group.
-void add_chart_symbol_to_watchlist(const WatchlistsContext& cx, const core::Symbol& chart_symbol);
+void add_chart_symbol_to_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx,
+                                   const core::Symbol& chart_symbol);
 // A section header before the active list's first symbol whose id ends with
 // `id_ending`; nothing without one. The lists are not stored.
 void insert_watchlist_section_before(WatchlistsState& watchlists, std::string_view id_ending, std::string_view title);
@@ -67,18 +69,20 @@ void insert_watchlist_section_before(WatchlistsState& watchlists, std::string_vi
 // Edits asked for by name from outside the panel (the agent's tools); each
 // stores the lists. An index or id that names no list does nothing.
 // Appends a list with that name and no items, makes it the shown one; its id.
-std::int64_t create_watchlist(const WatchlistsContext& cx, std::string name);
-void show_watchlist(const WatchlistsContext& cx, std::size_t index);
-void rename_watchlist(const WatchlistsContext& cx, std::size_t index, std::string name);
+std::int64_t create_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::string name);
+void show_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index);
+void rename_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index, std::string name);
 // Never removes the last list. The shown list stays shown when an earlier one
 // goes; removing the shown list shows the one that took its place.
-bool delete_watchlist(const WatchlistsContext& cx, std::size_t index);
-void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::string title);
+bool delete_watchlist(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index);
+void add_watchlist_section(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index,
+                           std::string title);
 // Removes the symbol rows whose id or ticker is one of `upper_keys`
 // (upper-cased); how many went.
-std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+std::size_t remove_watchlist_symbols(core::StoreWrite can_write, const WatchlistsContext& cx, std::size_t index,
                                      std::span<const std::string> upper_keys);
 // Appends each symbol the list (found by id) does not hold yet, then stores.
-void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols);
+void add_watchlist_symbols(core::StoreWrite can_write, const WatchlistsContext& cx, std::int64_t list_id,
+                           std::span<const core::Symbol> symbols);
 
 }  // namespace orv::app

@@ -857,7 +857,7 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
     return out;
 }
 
-void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& memory,
+void apply_watchlist_panel_actions(core::StoreWrite can_write, const WatchlistPanelContext& cx, UiMemory& memory,
                                    std::span<const WatchlistPanelAction> actions) {
     using namespace watchlist_panel_parts;
     WatchlistsState& w = cx.store.watchlists;
@@ -881,7 +881,7 @@ void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& me
             memory.forget<std::string>(mem("rename"));
             changed = true;
         } else if (std::holds_alternative<watch_panel_action::NewList>(action)) {
-            new_watchlist(cx.store);  // which stores it
+            new_watchlist(can_write, cx.store);  // which stores it
             memory.put(mem("rename"), w.lists.back().name);
         } else if (const auto* pick = std::get_if<watch_panel_action::PickList>(&action)) {
             if (pick->index >= w.lists.size()) continue;
@@ -896,7 +896,7 @@ void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& me
                     if (it == quotes.end()) return std::nullopt;
                     return QuotePair{it->second.last, it->second.prev_close};
                 });
-            store_watchlists(cx.store);
+            store_watchlists(can_write, cx.store);
             // Tickers sort A to Z first, prices and changes high to low first.
             memory.put(mem("sorted"), WatchSortMark{.list = list.id,
                                                     .column = sort->column,
@@ -913,7 +913,7 @@ void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& me
                 memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename"));
         }
     }
-    if (changed) store_watchlists(cx.store);
+    if (changed) store_watchlists(can_write, cx.store);
 }
 
 }  // namespace orv::app

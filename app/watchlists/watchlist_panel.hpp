@@ -77,7 +77,7 @@ struct WatchlistPanelOut {
 // Draws the panel; it changes no list and stores nothing.
 WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area);
 // Makes the changes the panel handed back, in order, and stores the lists once.
-void apply_watchlist_panel_actions(const WatchlistPanelContext& cx, UiMemory& memory,
+void apply_watchlist_panel_actions(core::StoreWrite can_write, const WatchlistPanelContext& cx, UiMemory& memory,
                                    std::span<const WatchlistPanelAction> actions);
 
 // The list menu of the header: "Rename", "Add section", "New list" and

@@ -5,7 +5,7 @@
 
 namespace orv::app {
 
-core::StorageResult<void> watchlists_store_write(core::Workspace& ws, const WatchlistsState& state) {
+core::StorageResult<void> watchlists_store_write(core::StoreWrite, core::Workspace& ws, const WatchlistsState& state) {
     std::vector<core::WatchlistRow> rows;
     for (const Watchlist& l : state.lists) rows.push_back({l.id, l.name, watchlist_items_to_json(l.items)});
     // Rows that did not read are written back as they were, so nothing stored is lost.

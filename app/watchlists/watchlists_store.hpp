@@ -4,6 +4,7 @@
 
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/db.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::core {
 struct Workspace;
@@ -11,6 +12,7 @@ struct Workspace;
 
 namespace orv::app {
 
-core::StorageResult<void> watchlists_store_write(core::Workspace& ws, const WatchlistsState& lists);
+core::StorageResult<void> watchlists_store_write(core::StoreWrite can_write, core::Workspace& ws,
+                                                 const WatchlistsState& lists);
 
 }  // namespace orv::app

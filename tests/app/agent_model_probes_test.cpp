@@ -12,6 +12,7 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct ModelProbeApp : ::testing::Test {
         painter.clear();
         harness.frames.frame([&] {
             PanelEnv env{harness.frames.ui(), harness.frames.fonts(), painter, app->theme.theme, harness.frames.now()};
-            sidebar_widget_body(*app, env, Widget::Claude, kProbePanelArea);
+            sidebar_widget_body(store_write_for_tests(), *app, env, Widget::Claude, kProbePanelArea);
         });
         auto host = make_agent_host(*app, nullptr);
         agent::agent_session_pump(app_agents(*app).state, *host);

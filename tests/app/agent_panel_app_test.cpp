@@ -23,6 +23,7 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ struct AgentPanelApp : ::testing::Test {
         painter.clear();
         harness.frames.frame([&] {
             PanelEnv env{harness.frames.ui(), harness.frames.fonts(), painter, app->theme.theme, harness.frames.now()};
-            sidebar_widget_body(*app, env, Widget::Claude, kPanelArea);
+            sidebar_widget_body(store_write_for_tests(), *app, env, Widget::Claude, kPanelArea);
         });
         auto host = make_agent_host(*app, nullptr);
         agent::agent_session_pump(app_agents(*app).state, *host);

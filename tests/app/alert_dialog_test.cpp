@@ -29,6 +29,7 @@
 #include "base/text.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -328,11 +329,11 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
     EXPECT_EQ(engine::load_alert_runtime(app.workspace, {}).alerts.size(), 1u) << "it is in the store";
     EXPECT_EQ(alert_status(stored, 0), "Active");
 
-    apply_alert_list_actions(app, actions_of(&AlertListActions::toggle, stored.id));
+    apply_alert_list_actions(store_write_for_tests(), app, actions_of(&AlertListActions::toggle, stored.id));
     EXPECT_FALSE(app.alerts.runtime.alerts[0].alert.active);
     EXPECT_EQ(alert_status(app.alerts.runtime.alerts[0].alert, 0), "Stopped");
 
-    apply_alert_list_actions(app, actions_of(&AlertListActions::edit, stored.id));
+    apply_alert_list_actions(store_write_for_tests(), app, actions_of(&AlertListActions::edit, stored.id));
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->alert.id, stored.id);
     EXPECT_EQ(form()->value, 123.25) << "a price alert shows its own level";
@@ -342,7 +343,7 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
     ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
     EXPECT_EQ(app.alerts.runtime.alerts[0].alert.name, "Renamed");
 
-    apply_alert_list_actions(app, actions_of(&AlertListActions::remove, stored.id));
+    apply_alert_list_actions(store_write_for_tests(), app, actions_of(&AlertListActions::remove, stored.id));
     EXPECT_TRUE(app.alerts.runtime.alerts.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
 }
@@ -459,11 +460,11 @@ TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
     ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5,
                                        R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
     const std::size_t notes = app.notes.list.size();
-    EXPECT_FALSE(clear_alert_log({app.alerts.runtime, app.workspace, app.notes}));
+    EXPECT_FALSE(clear_alert_log(store_write_for_tests(), {app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_EQ(app.alerts.runtime.log.size(), 1u);
     EXPECT_EQ(app.notes.list.size(), notes + 1);
     ASSERT_TRUE(app.workspace.db.exec("DROP TRIGGER keep_log;"));
-    EXPECT_TRUE(clear_alert_log({app.alerts.runtime, app.workspace, app.notes}));
+    EXPECT_TRUE(clear_alert_log(store_write_for_tests(), {app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_TRUE(app.alerts.runtime.log.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
 }

@@ -8,6 +8,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/alerts/alerts_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,15 @@ using testing_util::texts;
 
 struct Sidebar {
     static void draw(App& app, PanelEnv& env) {
-        apply_alert_list_actions(app, alerts_sidebar_panel(app.alerts.runtime, env, {{0, 0}, {320, 500}}));
+        apply_alert_list_actions(store_write_for_tests(), app,
+                                 alerts_sidebar_panel(app.alerts.runtime, env, {{0, 0}, {320, 500}}));
     }
 };
 struct LogTab {
     static void draw(App& app, PanelEnv& env) {
         apply_alert_list_actions(
-            app, alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, {{0, 0}, {1200, 300}}));
+            store_write_for_tests(), app,
+            alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, {{0, 0}, {1200, 300}}));
     }
 };
 

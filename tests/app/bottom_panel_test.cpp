@@ -12,6 +12,7 @@
 #include "app/bottom_state.hpp"
 #include "app/modal_state.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const std::function<void(BottomTab, Rect)> tab = [&](BottomTab t, Rect r) {
-                bottom_tab_view(*h.app, env, t, r);
+                bottom_tab_view(store_write_for_tests(), *h.app, env, t, r);
             };
             bottom_panel_ui({h.app->arrangement, h.app->bottom, tab}, env, area, 1.0f, false);
         });
@@ -180,7 +181,7 @@ TEST(BottomPanel, ItsTopEdgeIsTheSharedResizeHandle) {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const std::function<void(BottomTab, Rect)> tab = [&](BottomTab t, Rect r) {
-                bottom_tab_view(*h.app, env, t, r);
+                bottom_tab_view(store_write_for_tests(), *h.app, env, t, r);
             };
             bottom_panel_ui({h.app->arrangement, h.app->bottom, tab}, env, area, 1.0f, false);
         });

@@ -15,6 +15,7 @@
 #include "app/theme.hpp"
 #include "data/hub_messages.hpp"
 #include "tests/app/chart_pane_fixture.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -302,7 +303,7 @@ struct ToolHandBack : Toolbar {
     void grid_frame() {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            chart_grid_panel(*h.app, env, {{60, 50}, {1000, 700}}, false);
+            chart_grid_panel(store_write_for_tests(), *h.app, env, {{60, 50}, {1000, 700}}, false);
         });
     }
     void click_chart(Vec2 p) {

@@ -9,6 +9,7 @@
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "data/hub_messages.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -27,7 +28,7 @@ TEST(FirstRun, FinishingMakesOneWatchlistPerMarketAndOpensThePick) {
     ASSERT_TRUE(o.symbol);
     EXPECT_EQ(o.symbol->id, "NASDAQ:AAPL");  // the first market's first starter
     o.symbol = starter_symbols(MarketChoice::Crypto)[1];
-    finish_onboarding(*h.app, 5.0);
+    finish_onboarding(store_write_for_tests(), *h.app, 5.0);
     EXPECT_TRUE(o.closing);
     ASSERT_EQ(h.app->watchlists.lists.size(), 2u);
     EXPECT_EQ(h.app->watchlists.lists[0].name, "US Markets");
@@ -44,7 +45,7 @@ TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
     Watchlist mine{7, "Mine", {}};
     mine.items.emplace_back(core::Symbol{.id = "NASDAQ:MSFT"});
     h.app->watchlists.lists = {mine};
-    ASSERT_TRUE(watchlists_store_write(ws, h.app->watchlists));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), ws, h.app->watchlists));
     // The settings table refuses writes from here on.
     ASSERT_TRUE(ws.db.exec(
         "CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
@@ -52,7 +53,7 @@ TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
     o.phase = OnboardingPhase::Shown;
     o.markets = {MarketChoice::Crypto};
     onboarding_move_to(*h.app, 2);
-    finish_onboarding(*h.app, 1.0);
+    finish_onboarding(store_write_for_tests(), *h.app, 1.0);
     EXPECT_FALSE(o.closing);
     EXPECT_NE(o.error.find("Couldn't save your choices"), std::string::npos);
     ASSERT_EQ(h.app->watchlists.lists.size(), 1u);
@@ -66,12 +67,12 @@ TEST(FirstRun, FinishingOverExistingListsKeepsThem) {
     Watchlist mine{7, "Mine", {}};
     mine.items.emplace_back(core::Symbol{.id = "NASDAQ:MSFT"});
     h.app->watchlists.lists = {mine};
-    ASSERT_TRUE(watchlists_store_write(h.app->workspace, h.app->watchlists));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), h.app->workspace, h.app->watchlists));
     OnboardingState& o = h.app->onboarding;
     o.phase = OnboardingPhase::Shown;
     o.markets = {MarketChoice::Crypto};
     onboarding_move_to(*h.app, 2);
-    finish_onboarding(*h.app, 1.0);
+    finish_onboarding(store_write_for_tests(), *h.app, 1.0);
     ASSERT_EQ(h.app->watchlists.lists.size(), 2u);
     EXPECT_EQ(h.app->watchlists.lists[0].name, "Mine");
     EXPECT_EQ(h.app->watchlists.lists[1].name, "Crypto");

@@ -12,6 +12,7 @@
 #include "app/shell_state.hpp"
 #include "app/theme.hpp"
 #include "widgets_fixture.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -67,7 +68,8 @@ TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
             if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, {{0, 0}, {width, 700}},
                                     [&](std::uint8_t page, bool, WidgetUi& ui) {
-                                        settings_pages(settings_pages_context(app), env, page, ui);
+                                        settings_pages(settings_pages_context(store_write_for_tests(), app), env, page,
+                                                       ui);
                                     }))
                 close_settings_page(app);
         });

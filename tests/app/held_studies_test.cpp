@@ -22,6 +22,7 @@
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(HeldStudies, APythonStudyWhoseFirstRunIsComputingIsSavedAsItWasRead) {
         orv::test::kHangDeadline, std::chrono::milliseconds(20)))
         << "the script's run never started";
     ASSERT_EQ(slot.scripts[0].output_count, 0u);
-    save_workspace_now(*app);
+    save_workspace_now(store_write_for_tests(), *app);
     EXPECT_EQ(text_of(stored_studies(*app)), text_of(saved))
         << "the layout saved while the run computes lost the study";
 
@@ -188,7 +189,7 @@ TEST_F(HeldStudies, APythonStudyWhoseFirstRunIsComputingIsSavedAsItWasRead) {
     EXPECT_EQ(made.pane, 1u);
     EXPECT_EQ(made.look.precision, std::optional<std::uint8_t>(3));
     EXPECT_EQ(std::get<std::int64_t>(made.instance.inputs.values.at("length")), 7);
-    save_workspace_now(*app);
+    save_workspace_now(store_write_for_tests(), *app);
     const std::vector<SavedStudy> after = stored_studies(*app);
     ASSERT_EQ(ids_of(after), ids_of(saved));
     EXPECT_EQ(after[1].key, "k-held");
@@ -231,7 +232,7 @@ TEST_F(HeldStudies, AStudyThatCannotRunKeepsItsPlaceWithWordsAndIsSavedAsItWasRe
         EXPECT_NE(words->second.find(c.words), std::string::npos) << words->second;
         // Saved again (as the window saves), nothing stored is rewritten from it.
         ++slot.chart.revision;
-        save_workspace_now(*app);
+        save_workspace_now(store_write_for_tests(), *app);
         EXPECT_EQ(text_of(stored_studies(*app)), text_of(saved));
         stop_chart_scripts(slot.chart, slot.scripts);
     }

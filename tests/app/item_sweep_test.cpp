@@ -37,6 +37,7 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -694,7 +695,7 @@ void fill_steady_workspace(App& app) {
     for (std::string_view id : {"NASDAQ:MSFT", "NASDAQ:GOOGL", "NASDAQ:AMZN", "NASDAQ:META", "NASDAQ:TSLA", "NYSE:JPM",
                                 "NYSE:V", "NSE:TCS", "NSE:INFY", "FX:GBPUSD", "FX:USDJPY", "BINANCE:XRPUSDT",
                                 "BINANCE:ADAUSDT", "CME:NQ1!", "TVC:DXY", "TVC:NI225"})
-        watchlist_add_symbol(app, core::default_symbol_info(id));
+        watchlist_add_symbol(store_write_for_tests(), app, core::default_symbol_info(id));
     app.arrangement = arranged;
     app.bottom = bottom;
 }
@@ -706,7 +707,7 @@ void empty_steady_workspace(App& app) {
     const Arrangement arranged = app.arrangement;
     const BottomPanelState bottom = app.bottom;
     for (Watchlist& list : app.watchlists.lists) list.items.clear();
-    store_watchlists(watchlists_context(app));
+    store_watchlists(store_write_for_tests(), watchlists_context(app));
     std::vector<std::int64_t> alerts;
     for (const engine::AlertEntry& e : app.alerts.runtime.alerts) alerts.push_back(e.alert.id);
     for (const std::int64_t id : alerts) EXPECT_TRUE(remove_alert(alerts_context(app), id));

@@ -2,6 +2,7 @@
 #include "app/shell/chart_grid.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(Panels, AChartSqueezedToNoHeightTakesNoPointer) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            chart_grid_panel(*h.app, env, squeezed, false);
+            chart_grid_panel(store_write_for_tests(), *h.app, env, squeezed, false);
         });
     };
     for (int i = 0; i < 3; ++i) frame();

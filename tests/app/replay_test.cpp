@@ -37,6 +37,7 @@
 #include "data/demo.hpp"
 #include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -459,7 +460,7 @@ struct FourCharts : ::testing::Test {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
             if (before) before(env);
-            chart_grid_panel(app, env, kArea, false);
+            chart_grid_panel(store_write_for_tests(), app, env, kArea, false);
             if (after) after(env);
         });
     }

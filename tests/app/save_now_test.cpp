@@ -3,6 +3,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/active_symbol_state.hpp"
 #include "app/chart_slot.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(SaveNow, WritesEveryChangedChartsDrawingsAndKeepsTheSlots) {
     app.chart_slots[0]->chart.drawings.push_back(Drawing{});
     app.chart_slots[0]->chart.drawings_revision = 4;
     app.chart_slots[2] = slot_for("X:SAME");
-    ASSERT_TRUE(save_workspace_now(app).wait(test::kHangDeadline));
+    ASSERT_TRUE(save_workspace_now(store_write_for_tests(), app).wait(test::kHangDeadline));
     take_workspace_writes(app);
     EXPECT_TRUE(app.workspace.drawings.contains("X:CHANGED"));
     EXPECT_FALSE(app.workspace.drawings.contains("X:SAME"));

@@ -10,6 +10,7 @@
 #include "app/shell/settings_frame.hpp"
 #include "app/shell/settings_pages.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app::testing_util {
 
@@ -23,7 +24,7 @@ struct SettingsDriver {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const SettingsPageBody body = [&](std::uint8_t page, bool, WidgetUi& ui) {
-                settings_pages(settings_pages_context(*h.app), env, page, ui);
+                settings_pages(settings_pages_context(store_write_for_tests(), *h.app), env, page, ui);
             };
             if (settings_view_frame({h.app->shell.settings_page, h.app->still.settings}, env, {{0, 0}, {1200, height}},
                                     body))

@@ -28,6 +28,7 @@
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/steps/steps.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ struct Sidebar : ::testing::Test {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const std::function<void(Widget, Rect)> body = [&](Widget k, Rect r) {
-                sidebar_widget_body(*h.app, env, k, r);
+                sidebar_widget_body(store_write_for_tests(), *h.app, env, k, r);
             };
             sidebar_host(h.app->notes, body, env, {{1000, 50}, {1360, 850}}, kind);
         });

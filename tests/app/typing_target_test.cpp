@@ -14,6 +14,7 @@
 #include "app/modal_state.hpp"
 #include "data/hub_messages.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -33,7 +34,7 @@ struct TypingTarget : testing_util::EditorTabFixture {
         h.app->hub.reset();  // no bars arrive behind the test's back
     }
     // The window's keys run before the panels, the drawing bar after them.
-    void before_tab(WindowFrame& wf) override { global_keys_step(*h.app, wf); }
+    void before_tab(WindowFrame& wf) override { global_keys_step(store_write_for_tests(), *h.app, wf); }
     void after_tab(WindowFrame& wf) override { drawing_bar_step(*h.app, wf); }
     // The frames the window draws after input: three, then more while a
     // repaint is asked for.
@@ -132,7 +133,7 @@ TEST_F(TypingTarget, NoSearchStartsWhileOneOfOurMenusIsOpen) {
     h.frames.type("aapl");
     h.frames.frame([&] {
         WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
-        global_keys_step(*h.app, wf);
+        global_keys_step(store_write_for_tests(), *h.app, wf);
     });
     EXPECT_FALSE(h.app->modal);
     // Once it is closed, typing searches again.
@@ -140,7 +141,7 @@ TEST_F(TypingTarget, NoSearchStartsWhileOneOfOurMenusIsOpen) {
     h.frames.type("aapl");
     h.frames.frame([&] {
         WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
-        global_keys_step(*h.app, wf);
+        global_keys_step(store_write_for_tests(), *h.app, wf);
     });
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);

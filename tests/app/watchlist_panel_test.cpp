@@ -28,6 +28,7 @@
 #include "app/watchlists/watchlists_state.hpp"
 #include "platform/lock_file.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -241,21 +242,21 @@ TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
     App& app = *h.app;
     ASSERT_TRUE(app.app_lock);
     app.active_slot.chart.symbol = listed_sym("T:A");
-    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
+    add_chart_symbol_to_watchlist(store_write_for_tests(), watchlists_context(app), app.active_slot.chart.symbol);
     const auto stored = rows_of(app.workspace);
     ASSERT_FALSE(stored.empty());
     // The first window then adds a symbol of its own.
     WatchlistsState first = load_watchlists(app.workspace);
     first.lists[first.active].items.emplace_back(listed_sym("T:FIRST"));
-    ASSERT_TRUE(watchlists_store_write(app.workspace, first));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), app.workspace, first));
     const auto with_first = rows_of(app.workspace);
 
     // This window does not hold the workspace: another one does.
     app.app_lock.reset();
     app.notes.list.clear();
     app.active_slot.chart.symbol = listed_sym("T:B");
-    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
-    create_watchlist(watchlists_context(app), "Second");
+    add_chart_symbol_to_watchlist(store_write_for_tests(), watchlists_context(app), app.active_slot.chart.symbol);
+    create_watchlist(store_write_for_tests(), watchlists_context(app), "Second");
     const auto after = rows_of(app.workspace);
     ASSERT_EQ(after.size(), with_first.size());
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].json, with_first[i].json) << i;
@@ -270,7 +271,7 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     WatchlistsState stored;
     stored.lists = {{1, "Main", items({"A"})}};
     stored.unreadable = {{2, "Broken", "{not a list"}};
-    ASSERT_TRUE(watchlists_store_write(app.workspace, stored));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), app.workspace, stored));
     app.watchlists = load_watchlists(app.workspace);
     ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
     app.notes.list.clear();
@@ -278,11 +279,11 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     ASSERT_EQ(app.notes.list.size(), 1u);
     EXPECT_EQ(app.notes.list.front().title, "A stored watchlist couldn't be read");
 
-    const std::int64_t id = create_watchlist(watchlists_context(app), "New");
+    const std::int64_t id = create_watchlist(store_write_for_tests(), watchlists_context(app), "New");
     EXPECT_EQ(id, 3);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
     app.active_slot.chart.symbol = listed_sym("T:B");
-    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
+    add_chart_symbol_to_watchlist(store_write_for_tests(), watchlists_context(app), app.active_slot.chart.symbol);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
 
     // After a restart: both lists, the new one with its symbol, and the kept row as it was.
@@ -297,11 +298,11 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     // With no list that reads, the starting list takes a free id too.
     WatchlistsState broken;
     broken.unreadable = {{1, "Broken", "{not a list"}};
-    ASSERT_TRUE(watchlists_store_write(app.workspace, broken));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), app.workspace, broken));
     app.watchlists = load_watchlists(app.workspace);
     ASSERT_EQ(app.watchlists.lists.size(), 1u);
     EXPECT_EQ(app.watchlists.lists[0].id, 2);
-    store_watchlists(watchlists_context(app));
+    store_watchlists(store_write_for_tests(), watchlists_context(app));
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
     EXPECT_EQ(rows_of(app.workspace).size(), 2u);
 }
@@ -315,13 +316,13 @@ TEST(WatchlistStore, NewListsBesideAKeptRowWithTheLargestIdAreStored) {
     WatchlistsState stored;
     stored.lists = {{1, "Main", items({"A"})}};
     stored.unreadable = {{kTop, "Broken", "{not a list"}};
-    ASSERT_TRUE(watchlists_store_write(app.workspace, stored));
+    ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), app.workspace, stored));
     app.watchlists = load_watchlists(app.workspace);
     ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
     app.notes.list.clear();
 
-    const std::int64_t first = create_watchlist(watchlists_context(app), "First");
-    const std::int64_t second = create_watchlist(watchlists_context(app), "Second");
+    const std::int64_t first = create_watchlist(store_write_for_tests(), watchlists_context(app), "First");
+    const std::int64_t second = create_watchlist(store_write_for_tests(), watchlists_context(app), "Second");
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 3);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
@@ -406,7 +407,7 @@ struct WatchlistSidebar {
     static void draw(App& app, PanelEnv& env) {
         const WatchlistPanelContext cx = watchlist_panel_context(app);
         const WatchlistPanelOut out = watchlist_panel(cx, env, {{1000, 50}, {1300, 880}});
-        apply_watchlist_panel_actions(cx, env.ui.memory(), out.actions);
+        apply_watchlist_panel_actions(store_write_for_tests(), cx, env.ui.memory(), out.actions);
         if (out.close_dialog) app.modal.reset();
         for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
     }
@@ -550,7 +551,7 @@ struct WatchlistPaint : testing_util::PanelFrame<WatchlistPaintOnly> {
 TEST_F(WatchlistPaint, DrawingChangesAndStoresNothingTheActionsDo) {
     auto& quotes = h.app->hub_state.live_quotes;
     WatchlistsState& w = h.app->watchlists;
-    new_watchlist(watchlists_context(*h.app));  // two lists: the chips show
+    new_watchlist(store_write_for_tests(), watchlists_context(*h.app));  // two lists: the chips show
     w.active = 0;
     w.lists[0].items = items({"A", "B", "C"});
     quotes["T:A"] = {5, 5};
@@ -568,7 +569,7 @@ TEST_F(WatchlistPaint, DrawingChangesAndStoresNothingTheActionsDo) {
     EXPECT_EQ(rows_of(h.app->workspace)[0].json, stored[0].json) << "the drawing wrote the workspace";
     ASSERT_EQ(WatchlistPaintOnly::asked.size(), 2u);
     h.frames.frame([&] {
-        apply_watchlist_panel_actions(watchlist_panel_context(*h.app), h.frames.ui().memory(),
+        apply_watchlist_panel_actions(store_write_for_tests(), watchlist_panel_context(*h.app), h.frames.ui().memory(),
                                       WatchlistPaintOnly::asked);
     });
     EXPECT_EQ(names(w.lists[0].items), "B C A");
@@ -625,7 +626,7 @@ TEST_F(WatchlistPanel, TheSortedColumnShowsItsDirection) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol \u2191"));
     EXPECT_TRUE(testing_util::text_rect(painter, "Last"));
     std::swap(w.lists[0].items[0], w.lists[0].items[2]);
-    store_watchlists(watchlists_context(*h.app));  // as every change to a list is
+    store_watchlists(store_write_for_tests(), watchlists_context(*h.app));  // as every change to a list is
     draw();
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Symbol \u2191"));
@@ -661,8 +662,10 @@ struct WatchlistMenus : ::testing::Test {
         ASSERT_TRUE(req.new_list);
         req.new_list = false;
         const WatchlistPanelAction made[] = {watch_panel_action::NewList{}};
-        h.frames.frame(
-            [&] { apply_watchlist_panel_actions(watchlist_panel_context(*h.app), h.frames.ui().memory(), made); });
+        h.frames.frame([&] {
+            apply_watchlist_panel_actions(store_write_for_tests(), watchlist_panel_context(*h.app),
+                                          h.frames.ui().memory(), made);
+        });
     }
 };
 
@@ -770,7 +773,8 @@ TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
 }
 
 TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {
-    new_watchlist(watchlists_context(*h.app));  // two lists: the chip strip shows, with its "+"
+    new_watchlist(store_write_for_tests(),
+                  watchlists_context(*h.app));  // two lists: the chip strip shows, with its "+"
     draw();
     // The strip's "+" is the last one painted (the header's "Add symbol" comes first).
     std::optional<Rect> plus;
@@ -823,13 +827,13 @@ TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_busy_timeout(h.app->workspace.db.handle(), 0);
     const std::size_t notes_before = h.app->notes.list.size();
-    new_watchlist(watchlists_context(*h.app));
-    new_watchlist(watchlists_context(*h.app));
+    new_watchlist(store_write_for_tests(), watchlists_context(*h.app));
+    new_watchlist(store_write_for_tests(), watchlists_context(*h.app));
     EXPECT_EQ(h.app->watchlists.lists.size(), 3u) << "the lists in memory stay the truth";
     EXPECT_EQ(h.app->notes.list.size(), notes_before + 1) << "one notice for a run of failures";
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    store_watchlists(watchlists_context(*h.app));
+    store_watchlists(store_write_for_tests(), watchlists_context(*h.app));
     EXPECT_EQ(rows_of(h.app->workspace).size(), 3u);
 }
 

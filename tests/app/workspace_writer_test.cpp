@@ -19,6 +19,7 @@
 #include "app/paper/paper_state.hpp"
 #include "app/workspace_writer.hpp"
 #include "tests/app/workspace_writer_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -357,7 +358,7 @@ TEST(WorkspaceWrites, AnExportWaitsForTheWritesHandedOverBeforeIt) {
     App& app = *h.app;
     auto gate = testing_util::gate_writes(app);
     draw_for_writer(app.active_slot.chart, 1);
-    const WrittenMark written = save_workspace_now(app);
+    const WrittenMark written = save_workspace_now(store_write_for_tests(), app);
     ASSERT_TRUE(gate->wait_arrived(1));
     EXPECT_FALSE(written.wait(std::chrono::milliseconds(0)));
     gate->let_through();

@@ -21,7 +21,12 @@
 # - a panel (app/**/*_panel.cpp) computes and paints, and writes the workspace
 #   (store_*, save_*, put_setting, write_setting_quietly) only from its
 #   apply_* functions, after the drawing; panel_writes.txt names the functions
-#   that still write while they draw.
+#   that still write while they draw. The writing calls that take the right
+#   to write (core::StoreWrite) are held by the compiler instead: a function
+#   handed none cannot call them;
+# - that right is made (app/store_write_origin.hpp included) only in the files
+#   of store_write_origins.txt: the frame, which hands it to its steps, and
+#   the other places that write as the user's own actions do.
 # A file that leaves a list goes out of it in the same change (the check says so).
 root=$1
 here=$(dirname "$0")
@@ -80,5 +85,12 @@ if [ -n "$new" ]; then echo "panels that write the workspace while they draw (ha
 gone=$(printf '%s\n' "$writes" > /tmp/orv_writes.$$; grep -vxF -f /tmp/orv_writes.$$ "$here/panel_writes.txt"; rm -f /tmp/orv_writes.$$)
 if [ -n "$gone" ]; then echo "no longer write while they draw (take them out of panel_writes.txt):"; echo "$gone"; fail=1; fi
 
-[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, zone look-ups, file lengths, module comments and panel writes keep their rules"
+origins=$(grep -rlE 'StoreWriteOrigin' $product --include='*.cpp' --include='*.hpp' | sort |
+          grep -vxE 'core/store_write\.hpp|app/store_write_origin\.hpp')
+new=$(printf '%s\n' "$origins" | grep -v '^$' | listed "$here/store_write_origins.txt")
+if [ -n "$new" ]; then echo "make the right to write the workspace outside the frame and the listed places (take it as a parameter from the caller):"; echo "$new"; fail=1; fi
+gone=$(printf '%s\n' "$origins" > /tmp/orv_origins.$$; grep -vxF -f /tmp/orv_origins.$$ "$here/store_write_origins.txt"; rm -f /tmp/orv_origins.$$)
+if [ -n "$gone" ]; then echo "no longer make the right to write (take them out of store_write_origins.txt):"; echo "$gone"; fail=1; fi
+
+[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, zone look-ups, file lengths, module comments, panel writes and the right to write keep their rules"
 exit $fail
