@@ -8,6 +8,7 @@
 #include "app/format.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "app/ui/icons.hpp"
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
@@ -196,18 +197,43 @@ std::string data_window_change(double close, double previous, int decimals) {
     return out + ")";
 }
 
+namespace {
+
+// The content's height and where the data window begins in it, as the last
+// frame laid them out.
+struct TreeExtent {
+    float content = 0.0f;
+    float data_top = 0.0f;
+};
+
+// The offset the panel is shown at. The values of a bar show only while the
+// pointer is over the chart, where the wheel cannot scroll this panel: so
+// while they show, the panel brings the data window into view itself, as
+// little as it must, and the user's own offset comes back when they go.
+float shown_offset(const ScrollView& scroll, const TreeExtent& last, bool values) {
+    if (!values || scroll.max_offset <= 0.0f) return scroll.offset;
+    const float lowest = scroll.max_offset;  // the last row at the panel's foot
+    const float highest = std::min(last.data_top, scroll.max_offset);
+    return lowest <= highest ? std::clamp(scroll.offset, lowest, highest) : highest;
+}
+
+}  // namespace
+
 std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect area) {
     const Chart& chart = slot.chart;
     const ThemePalette& p = env.palette;
+    const WidgetId extent_id = widget_id("ot-extent");
+    const TreeExtent* kept = env.ui.memory().find<TreeExtent>(extent_id);
+    const TreeExtent last = kept ? *kept : TreeExtent{area.height(), 0.0f};
+    // The panel scrolls with the wheel, and shows its handle, when its rows don't fit.
+    ScrollView scroll = scroll_area(env.ui, widget_id("ot-scroll"), area, last.content, ScrollAxis::Vertical);
+    const bool values = slot.ui.hovered_bar && *slot.ui.hovered_bar < chart.bars.size();
+    scroll.offset = shown_offset(scroll, last, values);
+    scroll.handle = scroll_handle_rect(area, last.content, scroll.offset, ScrollAxis::Vertical);
     ClipScope clip_area(env.painter, area);
-    // The panel scrolls with the wheel when its rows don't fit.
-    const WidgetId scroll_id = widget_id("ot-scroll");
-    const float* kept = env.ui.memory().find<float>(scroll_id);
-    float scroll = kept ? *kept : 0.0f;
-    if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y;
     TreeLayout t{env,
-                 {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
-                 area.min.y + 8.0f - std::max(scroll, 0.0f),
+                 {{area.min.x + 10.0f, area.min.y}, {area.max.x - std::max(10.0f, kScrollHandleRoom), area.max.y}},
+                 area.min.y + 8.0f - scroll.offset,
                  area};
     t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kObjectTreeHeading);
     const std::string sub =
@@ -229,11 +255,13 @@ std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect a
     tree_study_rows(slot, t, req, out);
     tree_drawing_rows(slot, t, req);
     t.row(12.0f);
+    const float data_top = t.y + scroll.offset - area.min.y;
     t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
     tree_data_window(slot, t);
-    const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
-    env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
+    env.ui.memory().put(extent_id, TreeExtent{t.y + scroll.offset - area.min.y + 8.0f, data_top});
     clip_area.end();
+    scroll_handle_drag(env.ui, scroll);
+    paint_scroll_handle(env.painter, p, scroll);
     return out;
 }
 

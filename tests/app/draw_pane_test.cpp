@@ -4,8 +4,10 @@
 #include "app/chart/ui/pane_frame.hpp"
 
 #include "app/chart/draw/geometry.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/view/anchors.hpp"
 #include "pane_input_fixture.hpp"
+#include "tests/app/frame_finite.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -307,6 +309,47 @@ TEST_F(DrawPane, AClickNearItsFirstPointClosesAPolyline) {
     ASSERT_EQ(chart.drawings.size(), 1u);
     EXPECT_TRUE(chart.drawings[0].closed);
     EXPECT_EQ(chart.drawings[0].pts.size(), 3u);
+}
+
+// Drawings stored with a price that was not a number (written as null) read
+// back and paint what their other anchors place: a date-and-price range whose
+// third anchor it never reads paints whole, a price note whose priced anchor
+// is missing shows "—" where its price would read, and a click still selects
+// the range. Nothing is painted at NaN.
+TEST_F(DrawPane, AStoredDrawingWithAPriceThatIsNotANumberPaintsWhatItsOtherAnchorsPlace) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Drawing range;
+    range.id = 1;
+    range.tool = DrawTool::DatePriceRange;
+    range.pts = {anchor_at({250, 200}), anchor_at({450, 320}), Anchor{anchor_at({500, 300}).t, nan}};
+    Drawing note;
+    note.id = 2;
+    note.tool = DrawTool::PriceNote;
+    note.pts = {Anchor{anchor_at({150, 400}).t, nan}, anchor_at({180, 450})};
+    const std::string stored = drawings_to_json({range, note});
+    ASSERT_NE(stored.find("null"), std::string::npos) << stored;
+    auto read = drawings_from_json(stored);
+    ASSERT_TRUE(read) << read.error().message;
+    chart.drawings = std::move(*read);
+    ASSERT_TRUE(std::isnan(chart.drawings[0].pts[2].p));
+
+    const Vec2 inside = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(inside.x, inside.y);
+    button(true);
+    button(false);
+    move(inside.x, inside.y);
+    EXPECT_EQ(state.selected_drawing, 1u);
+    EXPECT_EQ(testing_util::first_non_finite(painter), "");
+    auto painted = [&](auto pred) {
+        return std::ranges::any_of(painter.of_kind(Kind::Text), [&](const auto* s) { return pred(s->text); });
+    };
+    EXPECT_TRUE(painted([](const std::string& t) { return t.find(" bars, ") != std::string::npos; }))
+        << "the range's measure";
+    EXPECT_TRUE(painted([](const std::string& t) { return t == "\u2014"; })) << "the note's missing price";
+    EXPECT_FALSE(painted([](const std::string& t) { return t.empty(); }));
+    // The range's box and its two arrows, and the selected range's handles at its two placed anchors.
+    EXPECT_GE(painter.of_kind(Kind::Line).size(), 6u);
+    EXPECT_GE(painter.of_kind(Kind::CircleStroke).size(), 2u);
 }
 
 }  // namespace

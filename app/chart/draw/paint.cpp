@@ -1,8 +1,7 @@
 #include "app/chart/draw/paint.hpp"
 
+#include "app/chart/draw/finite_painter.hpp"
 #include "app/chart/draw/geometry.hpp"
-
-#include <cmath>
 
 namespace orv::app {
 
@@ -60,14 +59,14 @@ void paint_drawing_handles(const DrawPaint& p) {
 
 }  // namespace
 
-void paint_drawings(Painter& painter, DrawScratch& scratch, const Drawing& drawing, const PaneMapping& mapping,
+void paint_drawings(Painter& to, DrawScratch& scratch, const Drawing& drawing, const PaneMapping& mapping,
                     bool emphasised, Rgba pane_background) {
     if (drawing.hidden) return;
     anchor_screen_points(drawing, mapping, scratch.points);
     // A price that did not read back (stored as null) has no place on the
-    // pane: such a drawing paints nothing rather than shapes at NaN.
-    for (Vec2 q : scratch.points)
-        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+    // pane, but the drawing's other anchors do: what they place is painted,
+    // its price texts read "—", and only the shapes at NaN are left out.
+    FinitePainter painter(to);
     const Rgba fill = color_from_rgba_word(drawing.style.fill);
     const DrawPaint p{
         painter,

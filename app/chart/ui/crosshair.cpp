@@ -90,8 +90,10 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
         const FontSpec font{FontFamily::Proportional, 11.5f};
         const float w = painter.text_size(font, text).x + 16.0f;
         const float mid = (frame.time_axis.min.y + frame.time_axis.max.y) * 0.5f;
-        paint_label_box(painter, {{x - w * 0.5f, mid - 10.0f}, {x + w * 0.5f, mid + 10.0f}}, text,
-                        colors.crosshair_label, font);
+        // Centred on the bar, but held inside the plot's width: at the first
+        // or last bar in view a centred label would be cut by the chart's edge.
+        const float left = std::max(plot.min.x, std::min(x - w * 0.5f, plot.max.x - w));
+        paint_label_box(painter, {{left, mid - 10.0f}, {left + w, mid + 10.0f}}, text, colors.crosshair_label, font);
     }
     state.hovered_time = t;
     state.hovered_bar.reset();
