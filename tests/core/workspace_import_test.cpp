@@ -463,6 +463,30 @@ TEST(ExportImport, AStartRemovesWhatAKilledImportLeftAndKeepsAStagedOne) {
     }
 }
 
+// The fault this guards: the staging folder's files were removed by path, so
+// with orvantis-import/ a link to a folder of the user's elsewhere, a start,
+// a declined transfer or a sent one removed the user's files of those names
+// there. Every removal holds the folder from the workspace folder.
+TEST(ExportImport, NothingIsRemovedThroughAStagingFolderThatIsALink) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(ws);
+    for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part",
+                             "pending.orvantis", "pending.json"})
+        write_file(elsewhere / name, "mine");
+    write_file(elsewhere / "pending.part" / "x", "mine");
+    fs::create_directory_symlink(elsewhere, pending_archive_path(ws).parent_path());
+    remove_transfer_files(ws);
+    remove_transfer_file(ws, true);
+    remove_transfer_file(ws, false);
+    remove_unstaged_import(ws);
+    apply_pending_import(ws, nullptr);
+    for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part",
+                             "pending.orvantis", "pending.json", "pending.part/x"})
+        EXPECT_EQ(read_file(elsewhere / name), "mine") << name;
+}
+
 // Links planted in the staging folder (a workspace folder another user can
 // write) are never written through: staging replaces the link at the archive's
 // name with a copy of its own, and writes its record under another name than
