@@ -173,14 +173,14 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     };
     const MergeOptions options{staged.mode == ImportMode::Replace, staged.delivery};
     MergeState state;
+    std::vector<std::string> left_out;
     for (Section s : all_sections) {
         auto text = archive->sections.find(s);
         if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
             text == archive->sections.end())
             continue;
-        if (auto problem = section_problem_error(s, text->second, loader)) return problem->text();
-        if (auto r = merge_sections(*db, s, text->second, options, state); !r)
-            return section_read_error(s, r.error()).text();
+        if (auto failed = merge_import_section(*db, s, text->second, options, state, loader, left_out))
+            return failed->text();
     }
     const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");
     if (scripts) {
@@ -198,14 +198,16 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     if (auto r = db->exec("INSERT OR IGNORE INTO settings (key, value) VALUES ('onboarded', '1')"); !r)
         return r.error().text();
     if (auto r = tx->commit(); !r) return r.error().text();
-    if (!scripts) return std::nullopt;
+    const std::optional<std::string> records =
+        left_out.empty() ? std::nullopt : std::optional<std::string>(left_out_words(left_out));
+    if (!scripts) return records;
     auto failed = restore_scripts(*scripts_folder, archive->scripts, staged.mode == ImportMode::Replace);
     if (!failed) return failed.error().text();
-    if (failed->empty()) return std::nullopt;
+    if (failed->empty()) return records;
     return fmt::format(
         "Everything else came in, but this computer can't save these scripts: {}. Rename them on the "
-        "other device and export again.",
-        fmt::join(*failed, ", "));
+        "other device and export again.{}",
+        fmt::join(*failed, ", "), records ? " " + *records : std::string());
 }
 
 }  // namespace
