@@ -455,8 +455,18 @@ std::expected<OwnFileWrite, std::string> OwnFileWrite::begin(const std::filesyst
         if (fd < 0) continue;
         // Held until renamed or gone, so that no other write takes it for a
         // leftover; one that did take it away first is left and another made.
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
         struct stat made {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+        if (locked != 0 || ::fstat(fd, &made) != 0) {
+            const std::string why = std::strerror(errno);
+            ::unlinkat(held->folder.fd, name.c_str(), 0);
+            ::close(fd);
+            return std::unexpected(why);
+        }
+        if (made.st_nlink == 0) {
             ::close(fd);
             continue;
         }

@@ -786,13 +786,16 @@ ReadableRecords readable_records(Section section, std::string_view text, Section
         auto file = read_record_text<std::vector<Value>>(text);
         if (!file) return out;
         std::vector<Value> kept;
+        std::size_t place = 0;
         for (Value& index : *file) {
+            ++place;
             const Value one = Value(std::vector<Value>{index});
             if (auto why = loader(section, base::json::to_compact(one))) {
+                // Named by its ticker, or by its place in the file when it has none to show.
                 const Value ticker = json_field_or_null(index, "ticker");
                 out.left_out.push_back(fmt::format(
                     "the custom index {}: {}",
-                    ticker.is_string() ? "\"" + ticker.as_string() + "\"" : base::json::to_compact(ticker), *why));
+                    ticker.is_string() ? "\"" + ticker.as_string() + "\"" : "number " + std::to_string(place), *why));
             } else {
                 kept.push_back(std::move(index));
             }

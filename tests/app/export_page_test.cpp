@@ -194,7 +194,7 @@ TEST(ImportPreview, AnUnreadableWatchlistOrIndexIsLeftOutAloneAndNamed) {
     }
     EXPECT_NE(preview->warnings.at(core::Section::Watchlists).find("the watchlist \"Odd\""), std::string::npos)
         << preview->warnings.at(core::Section::Watchlists);
-    EXPECT_NE(preview->warnings.at(core::Section::Indices).find("the custom index 5"), std::string::npos)
+    EXPECT_NE(preview->warnings.at(core::Section::Indices).find("the custom index number 2"), std::string::npos)
         << preview->warnings.at(core::Section::Indices);
 
     const std::filesystem::path ws = target / "ws";
@@ -209,7 +209,7 @@ TEST(ImportPreview, AnUnreadableWatchlistOrIndexIsLeftOutAloneAndNamed) {
     const std::string said = outcome["error"];
     EXPECT_TRUE(said.starts_with("Everything else came in")) << said;
     EXPECT_NE(said.find("the watchlist \"Odd\""), std::string::npos) << said;
-    EXPECT_NE(said.find("the custom index 5"), std::string::npos) << said;
+    EXPECT_NE(said.find("the custom index number 2"), std::string::npos) << said;
     const auto text = [&](const std::string& sql) {
         auto stmt = core::Statement::prepare(*db, sql);
         EXPECT_TRUE(stmt && stmt->step().value_or(false));
