@@ -1,6 +1,8 @@
 #include "base/regular_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,6 +280,76 @@ int rename_no_replace(int folder, const char* from, const char* to) {
     return ::renameat(folder, from, folder, to);
 }
 
+// Removes what stands at `name` in the folder `at`: a folder with all inside
+// it, each folder opened below the one before without following a link.
+int remove_tree_at(int at, const char* name, int depth) {
+    if (::unlinkat(at, name, 0) == 0) return 0;
+    if (errno != EISDIR && errno != EPERM) return -1;
+    if (depth > 64) {
+        errno = ELOOP;
+        return -1;
+    }
+    const int inside = open_folder_at(at, name);
+    if (inside < 0) return -1;
+    DIR* dir = ::fdopendir(inside);
+    if (!dir) {
+        ::close(inside);
+        return -1;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    int failed = 0;
+    for (const std::string& n : names)
+        if (remove_tree_at(::dirfd(dir), n.c_str(), depth + 1) != 0 && errno != ENOENT) failed = errno;
+    ::closedir(dir);
+    if (failed != 0) {
+        errno = failed;
+        return -1;
+    }
+    return ::unlinkat(at, name, AT_REMOVEDIR);
+}
+
+// The names a write of one file goes through: `first`, or `first` and "-"
+// and the tag `random_tag` makes.
+bool temp_name_of(std::string_view name, std::string_view first) {
+    if (name == first) return true;
+    if (name.size() != first.size() + 9 || !name.starts_with(first) || name[first.size()] != '-') return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(first.size()) + 1, name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A write killed between making its temporary file and renaming it leaves
+// that file behind. The next write of the same file takes such leftovers
+// away: only names of its own pattern, only regular files of the user's own
+// with no other name (a link, a pipe, a folder or another user's file stays),
+// and only when no write still holds one (a live write holds a lock on its
+// temporary file until it is renamed or gone).
+void remove_leftovers(int folder, const std::string& first) {
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (temp_name_of(e->d_name, first)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        Fd f{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        struct stat info {};
+        if (f.fd < 0 || ::fstat(f.fd, &info) != 0 || not_own(info)) continue;
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file just looked at, not another put at the name meanwhile.
+        struct stat now {};
+        if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+            now.st_ino == info.st_ino)
+            (void)::unlinkat(folder, name.c_str(), 0);
+    }
+}
+
 }  // namespace
 
 std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
@@ -318,6 +390,13 @@ std::expected<std::string, FileReadError> read_own_file(const std::filesystem::p
     if (::fstat(f.fd, &info) != 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
     if (auto problem = not_own(info)) return std::unexpected(read_refusal(Refusal{*problem, {}}));
     return read_opened(f.fd, info, max_bytes);
+}
+
+std::expected<void, std::string> check_own_file(const std::filesystem::path& root, const std::filesystem::path& file) {
+    auto held = hold_folder_of(root, file, false);
+    if (!held) return std::unexpected(held.error().text());
+    if (auto r = not_replaceable(held->folder.fd, held->name)) return std::unexpected(r->text());
+    return {};
 }
 
 std::expected<int, std::error_code> open_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
@@ -362,6 +441,7 @@ std::expected<OwnFileWrite, std::string> OwnFileWrite::begin(const std::filesyst
     if (old && !options.replace) return std::unexpected(std::string(std::strerror(EEXIST)));
     const mode_t mode = options.keep_mode && old ? (old->st_mode & 07777) : options.mode;
     const std::string first = options.temp_name.empty() ? held->name + ".part" : options.temp_name;
+    remove_leftovers(held->folder.fd, first);
     OwnFileWrite w;
     for (int attempt = 0; attempt < 16 && w.file_ < 0; ++attempt) {
         // The first name can be guessed: whatever stands there is left alone and another is taken.
@@ -372,10 +452,26 @@ std::expected<OwnFileWrite, std::string> OwnFileWrite::begin(const std::filesyst
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno != EEXIST) return std::unexpected(std::string(std::strerror(errno)));
-        if (fd >= 0) {
-            w.file_ = fd;
-            w.temp_ = std::move(name);
+        if (fd < 0) continue;
+        // Held until renamed or gone, so that no other write takes it for a
+        // leftover; one that did take it away first is left and another made.
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat made {};
+        if (locked != 0 || ::fstat(fd, &made) != 0) {
+            const std::string why = std::strerror(errno);
+            ::unlinkat(held->folder.fd, name.c_str(), 0);
+            ::close(fd);
+            return std::unexpected(why);
         }
+        if (made.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        w.file_ = fd;
+        w.temp_ = std::move(name);
     }
     if (w.file_ < 0) return std::unexpected(std::string(std::strerror(EEXIST)));
     if (options.keep_mode && old) (void)::fchmod(w.file_, mode);
@@ -433,14 +529,14 @@ std::expected<void, std::string> OwnFileWrite::commit() {
     };
     if (file_ < 0 || folder_ < 0) return fail(std::strerror(EBADF));
     if (sync_ && ::fsync(file_) != 0) return fail(std::strerror(errno));
-    const int closed = ::close(std::exchange(file_, -1));
-    if (closed != 0) return fail(std::strerror(errno));
     // Looked at again: a link, a pipe or a folder put at the name meanwhile is refused too.
     if (auto r = not_replaceable(folder_, name_)) return fail(r->text());
+    // Renamed while still open, so that the lock that marks it as a live write holds until then.
     const int moved = replace_ ? ::renameat(folder_, temp_.c_str(), folder_, name_.c_str())
                                : rename_no_replace(folder_, temp_.c_str(), name_.c_str());
     if (moved != 0) return fail(std::strerror(errno));
     temp_.clear();
+    if (::close(std::exchange(file_, -1)) != 0) return fail(std::strerror(errno));
     // The new name must survive a power cut too.
     if (sync_) (void)::fsync(folder_);
     ::close(std::exchange(folder_, -1));
@@ -468,11 +564,17 @@ std::expected<void, std::string> move_own_file(const std::filesystem::path& root
     return {};
 }
 
-std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file) {
+std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                 bool folder_too) {
     auto held = hold_folder_of(root, file, false);
     if (!held) {
         if (held.error().missing()) return {};
         return std::unexpected(held.error().text());
+    }
+    if (folder_too) {
+        if (remove_tree_at(held->folder.fd, held->name.c_str(), 0) != 0 && errno != ENOENT)
+            return std::unexpected(std::string(std::strerror(errno)));
+        return {};
     }
     if (::unlinkat(held->folder.fd, held->name.c_str(), 0) != 0 && errno != ENOENT)
         return std::unexpected(errno == EISDIR ? own_file_problem(OwnFileProblem::Folder).message()

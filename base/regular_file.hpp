@@ -61,7 +61,10 @@ struct WriteOptions {
 // by `commit()`. Refused, with nothing left beside it, when what stands at the
 // target's name is not a regular file of the user's own with no other name; a
 // reader sees the old file or the new one, never half of one. Missing folders
-// inside the root are made. Dropped uncommitted, the temporary file goes.
+// inside the root are made. Dropped uncommitted, the temporary file goes; one
+// a killed write left behind is taken away by the next write of that file
+// (only a regular file of the user's own at a name of its pattern, and never
+// one a live write still holds).
 class OwnFileWrite {
 public:
     static std::expected<OwnFileWrite, std::string> begin(const std::filesystem::path& root,
@@ -102,8 +105,17 @@ std::expected<void, std::string> move_own_file(const std::filesystem::path& root
                                                std::string_view new_name);
 
 // Removes whatever stands at the kept `file` (a link itself, never what it
-// points at); a file already gone is no failure.
-std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file);
+// points at); a file already gone is no failure. A folder there is refused,
+// or with `folder_too` removed with all inside it, no link in it followed.
+std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                 bool folder_too = false);
+
+// For a library that opens a kept file by name itself (SQLite): what stands
+// on the path now, looked at as the reader looks, nothing opened. Every
+// folder from the root must be the user's own and no link, and the file
+// missing or a regular file of the user's own with no other name. The error
+// says what stood there.
+std::expected<void, std::string> check_own_file(const std::filesystem::path& root, const std::filesystem::path& file);
 
 // Opens a kept file in place (a lock, a record, the log, a mark): never
 // through a link, never a pipe, device or folder, a file another user owns or

@@ -1,6 +1,7 @@
 #include "core/db.hpp"
 
 #include "base/regular_file.hpp"
+#include "core/kept_database.hpp"
 #include "platform/file_times.hpp"
 
 #include <sqlite3.h>
@@ -392,26 +393,27 @@ StorageResult<Db> open_full_disk_workspace(const std::filesystem::path& dir) {
     const auto wal = dir / (std::string(workspace_db_name) + "-wal");
     if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) != 0)
         return std::unexpected(StorageError::io(ENOSPC, std::generic_category().message(ENOSPC)));
-    std::string uri = "file:";
-    for (const char c : (dir / workspace_db_name).string()) {
-        if (c == '%' || c == '?' || c == '#') uri += fmt::format("%{:02X}", unsigned(static_cast<unsigned char>(c)));
-        else uri += c;
-    }
-    uri += "?immutable=1";
-    sqlite3* handle = nullptr;
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    Db db(handle);
-    if (rc != SQLITE_OK) {
-        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
-        return std::unexpected(db.last_error(rc));
-    }
-    if (auto v = checked_version(db); !v) return std::unexpected(std::move(v.error()));
-    if (auto ok = quick_check(db); !ok) return std::unexpected(std::move(ok.error()));
+    auto db = open_kept_workspace(dir, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, "immutable=1");
+    if (!db) return db;
+    if (auto v = checked_version(*db); !v) return std::unexpected(std::move(v.error()));
+    if (auto ok = quick_check(*db); !ok) return std::unexpected(std::move(ok.error()));
     return db;
 }
 
 }  // namespace
+
+StorageResult<Db> open_kept_workspace(const std::filesystem::path& dir, int flags, std::string_view uri_query) {
+    OpenedDatabase opened = open_kept_database(dir, dir / workspace_db_name, flags, nullptr, uri_query);
+    if (!opened.refused.empty())
+        return std::unexpected(StorageError::message(
+            fmt::format("{} can't be opened: {}", (dir / workspace_db_name).string(), opened.refused)));
+    Db db(opened.handle);
+    if (opened.rc != SQLITE_OK) {
+        if (!opened.handle) return std::unexpected(StorageError::database(opened.rc, sqlite3_errstr(opened.rc)));
+        return std::unexpected(db.last_error(opened.rc));
+    }
+    return db;
+}
 
 StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice, bool* read_only) {
     std::error_code ec;
@@ -422,17 +424,11 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
     if (!aside) return std::unexpected(std::move(aside.error()));
     if (*aside && notice) *notice = std::move(**aside);
 
-    const std::string file = (dir / workspace_db_name).string();
     const bool creating = !std::filesystem::exists(std::filesystem::symlink_status(dir / workspace_db_name, ec));
-    sqlite3* handle = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
-    Db db(handle);
-    if (rc != SQLITE_OK) {
-        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
-        return std::unexpected(db.last_error(rc));
-    }
-    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
+    auto opened = open_kept_workspace(dir, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!opened) return opened;
+    Db db = std::move(*opened);
+    sqlite3_busy_timeout(db.handle(), kWorkspaceBusyTimeoutMs);
     auto prepared = prepare_workspace_db(db);
     if (!prepared) {
         if (creating) remove_unfinished_db(db, dir);
@@ -452,15 +448,10 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
 }
 
 StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir) {
-    const std::string file = (dir / workspace_db_name).string();
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Db db(handle);
-    if (rc != SQLITE_OK) {
-        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
-        return std::unexpected(db.last_error(rc));
-    }
-    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
+    auto opened = open_kept_workspace(dir, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!opened) return opened;
+    Db db = std::move(*opened);
+    sqlite3_busy_timeout(db.handle(), kWorkspaceBusyTimeoutMs);
     // The journal mode is the file's own; these two belong to each connection.
     for (std::string_view pragma : {"PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
         if (auto r = set_pragma(db, pragma); !r) return std::unexpected(std::move(r.error()));

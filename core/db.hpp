@@ -150,6 +150,11 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
 // waits up to `kWorkspaceBusyTimeoutMs` for the other connection's write to end.
 StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir);
 
+// The folder's `orvantis.db` as SQLite's `flags` open it, through
+// core/kept_database.hpp, with nothing of the schema done: the one open every
+// connection to the workspace's database goes through.
+StorageResult<Db> open_kept_workspace(const std::filesystem::path& dir, int flags, std::string_view uri_query = {});
+
 // Applies the numbered schema steps the database has not had yet, each in its own transaction.
 StorageResult<void> migrate_workspace_db(Db& db);
 

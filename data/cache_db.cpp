@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "core/kept_database.hpp"
 #include "data/cache_vfs.hpp"
 
 namespace orv::data {
@@ -185,10 +186,18 @@ CacheResult<CacheDb> CacheDb::open(const std::filesystem::path& path) {
     const std::string& name = path.native();
     if (name.find('\0') != std::string::npos)
         return std::unexpected(cache_io_error(std::make_error_code(std::errc::invalid_argument)));
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             cache_vfs_name());
+    // Held from the folder the cache's folder is in, as the cache's lock is.
+    const std::filesystem::path root = path.parent_path().parent_path();
+    core::OpenedDatabase opened =
+        core::open_kept_database(root.empty() ? std::filesystem::path(".") : root, path,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, cache_vfs_name());
+    if (!opened.refused.empty()) {
+        CacheError e = cache_io_error(std::make_error_code(std::errc::operation_not_permitted));
+        e.message = std::move(opened.refused);
+        return std::unexpected(std::move(e));
+    }
+    sqlite3* db = opened.handle;
+    const int rc = opened.rc;
     if (rc != SQLITE_OK) {
         CacheError e = error_of(db, rc);
         sqlite3_close(db);

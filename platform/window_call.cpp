@@ -1,5 +1,6 @@
 #include "platform/window_call.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/thread.hpp"
 
 #include <fmt/format.h>
@@ -204,8 +205,10 @@ std::expected<void, std::string> record_window_call(int lock_fd, std::string_vie
 
 std::optional<std::string> recorded_window_call(const std::filesystem::path& lock_file,
                                                 const std::filesystem::path& folder, std::uint32_t uid) {
-    CallFd fd(::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.fd < 0) return std::nullopt;
+    // Read as any kept file is: no link on its path, no pipe, no second name of another file.
+    auto opened = base::open_own_file(folder, lock_file, O_RDONLY);
+    if (!opened) return std::nullopt;
+    CallFd fd(*opened);
     struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint32_t(st.st_uid) != uid || (st.st_mode & 022) != 0)
         return std::nullopt;

@@ -73,7 +73,8 @@ std::expected<WindowCallSocket, std::string> window_call_socket(const std::files
 // calls the window there.
 std::expected<void, std::string> record_window_call(int lock_fd, std::string_view socket);
 // The socket a window on `folder` recorded in `lock_file`: only from a
-// regular file of `uid` that no one else may write, and only a socket of the
+// regular file of `uid` that no one else may write, read as a kept file of
+// `folder` (base/regular_file.hpp), and only a socket of the
 // window's name in a folder that keeps the rules above.
 std::optional<std::string> recorded_window_call(const std::filesystem::path& lock_file,
                                                 const std::filesystem::path& folder,

@@ -112,7 +112,7 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
                 return std::unexpected("Couldn't get your data ready: " + std::string(kWritesUnfinished));
             std::vector<core::LeftOutScript> left_out;
             auto m = core::export_workspace(folder, sections, target,
-                                            core::ExportOptions{webhooks, &left_out, &import_loader_problem});
+                                            core::ExportOptions{webhooks, &left_out, &import_loader_problem, folder});
             if (!m) return std::unexpected("Couldn't get your data ready: " + m.error().text());
             return PreparedExport{left_out_warning(left_out)};
         },
@@ -426,8 +426,7 @@ void import_preview_page(const ExportPageContext& cx, ExportImportPage& page, co
         page.preview.reset();
         page.import_source.clear();
         page.notice.reset();
-        std::error_code ec;
-        std::filesystem::remove(core::incoming_transfer_path(cx.folder), ec);
+        core::remove_transfer_file(cx.folder, true);
     }
 }
 

@@ -35,7 +35,7 @@ std::optional<std::string> import_loader_problem(core::Section section, std::str
             if (!lists) return lists.error().text();
             for (const core::Row& row : lists->rows)
                 if (auto items = read_watchlist_json(row.json); !items)
-                    return fmt::format("the list \"{}\": {}", row.name, items.error().message);
+                    return fmt::format("the watchlist \"{}\": {}", row.name, items.error().message);
             return std::nullopt;
         }
         default: return std::nullopt;

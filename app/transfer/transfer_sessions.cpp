@@ -42,10 +42,7 @@ void stop_loop(SendSession& s) {
     s.send_loop.reset();
 }
 
-void delete_outgoing(const std::filesystem::path& data_dir) {
-    std::error_code ec;
-    std::filesystem::remove(core::outgoing_transfer_path(data_dir), ec);
-}
+void delete_outgoing(const std::filesystem::path& data_dir) { core::remove_transfer_file(data_dir, false); }
 
 void start_send_loop(SendSession& s, const std::filesystem::path& data_dir, const std::string& device_name,
                      std::uint16_t port) {

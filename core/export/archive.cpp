@@ -74,6 +74,55 @@ struct PlannedEntry {
     std::string data;
 };
 
+// The whole archive of `planned`, made in memory (its size is bounded by the
+// import's budget, checked before).
+StorageResult<std::string> archive_bytes(const std::vector<PlannedEntry>& planned) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
+    if (!za) {
+        StorageError e = StorageError::message(std::string("Couldn't write the file: ") + zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        if (buffer) zip_source_free(buffer);
+        return std::unexpected(e);
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(buffer);  // read after the archive is closed
+    struct Freed {
+        zip_source_t* s;
+        ~Freed() { zip_source_free(s); }
+    } freed{buffer};
+    for (const PlannedEntry& e : planned)
+        if (auto r = add_entry(za, e.name, e.data); !r) {
+            zip_discard(za);
+            return std::unexpected(r.error());
+        }
+    if (zip_close(za) != 0) {
+        StorageError e = zip_failure(za);
+        zip_discard(za);
+        return std::unexpected(e);
+    }
+    const auto source_failure = [&] {
+        return StorageError::message(std::string("Couldn't write the file: ") +
+                                     zip_error_strerror(zip_source_error(buffer)));
+    };
+    if (zip_source_open(buffer) != 0) return std::unexpected(source_failure());
+    std::string out;
+    char chunk[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_source_read(buffer, chunk, sizeof chunk);
+        if (n < 0) {
+            zip_source_close(buffer);
+            return std::unexpected(source_failure());
+        }
+        if (n == 0) break;
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    zip_source_close(buffer);
+    return out;
+}
+
 std::string section_words(Section s) { return base::to_lower(section_label(s)); }
 
 // What the import would refuse of one section's document, said as the export's
@@ -111,10 +160,6 @@ StorageError export_refusal(const EntryRefusal& refusal, const ArchiveLimits& li
     return StorageError::message("The workspace is too big to export.");
 }
 
-StorageError io_error(int err, const std::string& what) {
-    return StorageError::io(err, what.empty() ? std::strerror(err) : what + ": " + std::strerror(err));
-}
-
 }  // namespace
 
 bool read_json(base::json::Reader& r, Manifest& v) { return base::json::read_record(r, v, manifest_record); }
@@ -142,35 +187,14 @@ std::filesystem::path partial_path_of(const std::filesystem::path& destination) 
     return p;
 }
 
-StorageResult<void> move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination) {
-    int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(io_error(errno, ""));
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!synced) return std::unexpected(io_error(err, ""));
-    if (std::rename(partial.c_str(), destination.c_str()) != 0) return std::unexpected(io_error(errno, ""));
-    // The new name itself must survive a power cut too.
-    if (int dir = ::open(destination.parent_path().empty() ? "." : destination.parent_path().c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
-
 StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder) {
     {
         auto full = open_workspace_db(data_folder);
         if (!full) return std::unexpected(full.error());
     }
-    sqlite3* handle = nullptr;
-    const std::string file = (data_folder / workspace_db_name).string();
-    int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    Db db(handle);
-    if (rc != SQLITE_OK) return std::unexpected(db.last_error(rc));
-    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
+    auto db = open_kept_workspace(data_folder, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!db) return db;
+    sqlite3_busy_timeout(db->handle(), kWorkspaceBusyTimeoutMs);
     return db;
 }
 
@@ -251,41 +275,24 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
     for (const PlannedEntry& e : planned)
         if (auto refused = budget.add(e.name, e.data.size())) return std::unexpected(export_refusal(*refused, limits));
 
-    const std::filesystem::path partial = partial_path_of(destination);
-    std::error_code ec;
-    if (!destination.parent_path().empty()) {
-        std::filesystem::create_directories(destination.parent_path(), ec);
-        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
-    }
-    int err = 0;
-    zip_t* za = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        StorageError e = StorageError::message(std::string("Couldn't write the file: ") + zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return std::unexpected(e);
-    }
-    auto fail = [&](StorageError e) -> StorageResult<Manifest> {
-        zip_discard(za);
-        std::error_code rm;
-        std::filesystem::remove(partial, rm);
-        return std::unexpected(std::move(e));
-    };
-    for (const PlannedEntry& e : planned)
-        if (auto r = add_entry(za, e.name, e.data); !r) return fail(r.error());
-    if (zip_close(za) != 0) return fail(zip_failure(za));
-    // Hashed now, while the archive is still in memory: a transfer sends its
-    // digest before its bytes and would otherwise read the whole file for it
-    // first. Without the digest the transfer hashes the file itself.
-    if (int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        (void)remember_file_digest(fd);
-        ::close(fd);
-    }
-    if (auto moved = move_into_place(partial, destination); !moved) {
-        std::filesystem::remove(partial, ec);
-        return std::unexpected(moved.error());
-    }
+    auto bytes = archive_bytes(planned);
+    if (!bytes) return std::unexpected(bytes.error());
+    // Written as every kept file is: a temporary file made new in a folder
+    // held from the root, synced and renamed over the name.
+    const std::filesystem::path root = options.root.empty() ? destination.parent_path() : options.root;
+    base::WriteOptions write;
+    write.temp_name = partial_path_of(destination).filename().string();
+    write.make_root = true;
+    auto w = base::OwnFileWrite::begin(root.empty() ? std::filesystem::path(".") : root, destination, write);
+    if (!w) return std::unexpected(StorageError::message("Couldn't write the file: " + w.error()));
+    if (auto written = w->write(*bytes); !written)
+        return std::unexpected(StorageError::message("Couldn't write the file: " + written.error()));
+    // Kept with the file now, while the bytes are in memory: a transfer sends
+    // its digest before its bytes and would otherwise read the whole file for
+    // it first. Without the digest the transfer hashes the file itself.
+    (void)remember_written_digest(w->fd(), *bytes);
+    if (auto committed = w->commit(); !committed)
+        return std::unexpected(StorageError::message("Couldn't write the file: " + committed.error()));
     return manifest;
 }
 

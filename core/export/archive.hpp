@@ -46,6 +46,10 @@ struct ExportOptions {
     // The program's own loaders, as the import checks each section with them
     // (none: the records alone are checked).
     SectionLoaderCheck loader = nullptr;
+    // The folder the archive is kept in, held from here as every kept file's
+    // (the workspace folder, for a backup or an export sent to another
+    // device); empty: the folder the destination is in, as the user chose it.
+    std::filesystem::path root{};
 };
 
 // Writes the archive of `sections`. Everything it will hold is read and held
@@ -74,8 +78,5 @@ std::filesystem::path export_archive_path(const std::filesystem::path& chosen);
 
 // The name a file is written under until it is complete: x.orvantis as x.part.
 std::filesystem::path partial_path_of(const std::filesystem::path& destination);
-
-// Flushes `partial` to the disk and moves it over `destination` in one step.
-StorageResult<void> move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination);
 
 }  // namespace orv::core

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "core/export/archive.hpp"
 
@@ -20,7 +21,9 @@ StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& d
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
     const std::filesystem::path path = folder / fmt::format("{}{}.orvantis", prefix, stamp);
-    if (auto m = export_workspace(data_folder, all_sections, path); !m) return std::unexpected(m.error());
+    ExportOptions options;
+    options.root = data_folder;
+    if (auto m = export_workspace(data_folder, all_sections, path, options); !m) return std::unexpected(m.error());
 
     std::vector<std::filesystem::path> candidates;
     std::filesystem::directory_iterator it(folder, ec);
@@ -33,8 +36,12 @@ StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& d
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+    // Removed as any kept file is, the folder held from the workspace folder.
     if (candidates.size() > keep)
-        for (std::size_t i = 0; i < candidates.size() - keep; ++i) std::filesystem::remove(candidates[i], ec);
+        for (std::size_t i = 0; i < candidates.size() - keep; ++i)
+            if (auto removed = base::remove_own_file(data_folder, candidates[i]); !removed)
+                base::write_log_line(
+                    "BACKUP", "couldn't remove the old backup " + candidates[i].string() + ": " + removed.error());
     return path;
 }
 

@@ -3,6 +3,8 @@
 #include "core/export/digest.hpp"
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -34,6 +36,24 @@ bool is_hex_digest(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+bool keep_digest(int fd, const struct stat& st, const std::string& digest) {
+    if (digest.empty()) return false;
+    const std::string value = stamp_of(st) + digest;
+    return ::fsetxattr(fd, kDigestAttribute, value.data(), value.size(), 0) == 0;
+}
+
+}  // namespace
+
+bool remember_written_digest(int fd, std::string_view bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != bytes.size()) return false;
+    Sha256 hash;
+    hash.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return keep_digest(fd, st, hash.final_hex());
+}
+
 bool remember_file_digest(int fd) {
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
@@ -49,14 +69,12 @@ bool remember_file_digest(int fd) {
         total += static_cast<std::uint64_t>(k);
     }
     const std::string digest = hash.final_hex();
-    if (digest.empty()) return false;
     struct stat after {};
     // A file that changed while it was read keeps no digest.
     if (::fstat(fd, &after) != 0 || stamp_of(after) != stamp_of(before) ||
         total != static_cast<std::uint64_t>(after.st_size))
         return false;
-    const std::string value = stamp_of(after) + digest;
-    return ::fsetxattr(fd, kDigestAttribute, value.data(), value.size(), 0) == 0;
+    return keep_digest(fd, after, digest);
 }
 
 std::optional<FileDigest> remembered_file_digest(int fd) {

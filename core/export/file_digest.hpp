@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv::core {
 
@@ -19,6 +20,9 @@ struct FileDigest {
 // attribute), so that the transfer of it does not read the whole file once
 // more first. False when the file cannot be read or keep it; nothing is kept then.
 bool remember_file_digest(int fd);
+// The same, for a file open to write as `fd` whose whole content is `bytes`,
+// just written: hashed from memory.
+bool remember_written_digest(int fd, std::string_view bytes);
 // The digest kept with the file open as `fd`, while its size and
 // modification time are still those it was taken at; none otherwise.
 std::optional<FileDigest> remembered_file_digest(int fd);

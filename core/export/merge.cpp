@@ -544,23 +544,43 @@ StorageResult<std::int64_t> next_watchlist_pos(Db& tx) {
     return single_int(tx, "SELECT COALESCE(MAX(pos), -1) + 1 FROM watchlists");
 }
 
+namespace {
+
+// A local watchlist's entries, then the file list's entries it does not hold
+// (the same JSON value), in the file's order; the local text itself when it
+// gains none. Nothing when either is not a JSON array.
+std::optional<std::string> merged_watchlist(std::string_view local, std::string_view file) {
+    auto mine = base::json::parse_value(local);
+    auto theirs = base::json::parse_value(file);
+    if (!mine || !theirs || !mine->is_array() || !theirs->is_array()) return std::nullopt;
+    std::vector<Value> entries = mine->as_array();
+    const std::size_t own = entries.size();
+    for (const Value& entry : theirs->as_array())
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    if (entries.size() == own) return std::string(local);
+    return base::json::to_compact(Value(std::move(entries)));
+}
+
+}  // namespace
+
 StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::string_view settings_key, Lists lists,
                                         bool replace) {
     const bool watchlists = table == "watchlists";
     if (replace) ORV_TRY(run(tx, fmt::format("DELETE FROM {}", table)));
-    // A watchlist is the same list by its name; a layout only by the identity
-    // its document keeps, since every workspace starts with one of the same
-    // name (and one never named has none): a layout without one is always new.
+    // A watchlist is the same list by its name (one never named is no name);
+    // a layout only by the identity its document keeps, since every workspace
+    // starts with one of the same name (and one never named has none): a
+    // layout without one is always new.
     auto key_of = [&](std::string_view name, std::string_view json) -> std::optional<std::string> {
-        if (watchlists) return std::string(name);
+        if (watchlists) return name.empty() ? std::nullopt : std::optional<std::string>(name);
         return layout_identity(json);
     };
     std::unordered_map<std::string, std::vector<std::int64_t>> by_key;
+    std::unordered_map<std::int64_t, std::string> local_lists;  // watchlists: each one's entries
     std::unordered_set<std::int64_t> taken;
     FreeIds ids({});
     {
-        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name, {} FROM {} ORDER BY id",
-                                                          watchlists ? "''" : "json", table)));
+        ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name, json FROM {} ORDER BY id", table)));
         for (;;) {
             ORV_TAKE(more, stmt->step());
             if (!*more) break;
@@ -568,6 +588,7 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
             ORV_TAKE(name, stmt->text_at(1));
             ORV_TAKE(json, stmt->text_at(2));
             if (auto key = key_of(*name, *json)) by_key[std::move(*key)].push_back(*id);
+            if (watchlists) local_lists.emplace(*id, std::move(*json));
             taken.insert(*id);
             ids.mark_taken(*id);
         }
@@ -582,11 +603,25 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
         std::int64_t id = 0;
         const auto key = key_of(row.name, row.json);
         auto it = key ? by_key.find(*key) : by_key.end();
-        if (it != by_key.end() && !it->second.empty()) {
-            id = it->second.front();  // ascending, so the smallest
-            it->second.erase(it->second.begin());
-            ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table),
-                              std::string_view(row.json), id));
+        // A watchlist of the same name keeps its own entries and gains the
+        // file's it lacks: a merge never loses a symbol of the user's. Where
+        // either list does not read as entries, the file's is a list of its own.
+        std::optional<std::string> json;
+        if (it != by_key.end()) {
+            std::vector<std::int64_t>& same = it->second;  // ascending, so the smallest first
+            for (auto k = same.begin(); k != same.end(); ++k) {
+                json =
+                    watchlists ? merged_watchlist(local_lists.at(*k), row.json) : std::optional<std::string>(row.json);
+                if (json) {
+                    id = *k;
+                    same.erase(k);
+                    break;
+                }
+            }
+        }
+        if (json) {
+            ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table), std::string_view(*json),
+                              id));
             if (!watchlists) ORV_TRY(run_bound(tx, "UPDATE layouts SET updated = ?1 WHERE id = ?2", row.updated, id));
         } else {
             id = row.id;
@@ -732,6 +767,58 @@ std::optional<std::string> section_problem(Section section, std::string_view tex
     if (auto problem = section_record_problem(section, text)) return problem;
     if (is_setup(section)) return std::nullopt;
     return loader ? loader(section, text) : std::nullopt;
+}
+
+ReadableRecords readable_records(Section section, std::string_view text, SectionLoaderCheck loader) {
+    ReadableRecords out{std::string(text), {}};
+    if (!loader) return out;
+    if (section == Section::Watchlists) {
+        auto lists = read_lists_section(text);
+        if (!lists) return out;
+        Lists kept{lists->active, {}};
+        for (Row& row : lists->rows) {
+            Lists one{std::nullopt, {row}};
+            if (auto why = loader(section, write_section_record(one))) out.left_out.push_back(*why);
+            else kept.rows.push_back(std::move(row));
+        }
+        if (!out.left_out.empty()) out.text = write_section_record(kept);
+    } else if (section == Section::Indices) {
+        auto file = read_record_text<std::vector<Value>>(text);
+        if (!file) return out;
+        std::vector<Value> kept;
+        std::size_t place = 0;
+        for (Value& index : *file) {
+            ++place;
+            const Value one = Value(std::vector<Value>{index});
+            if (auto why = loader(section, base::json::to_compact(one))) {
+                // Named by its ticker, or by its place in the file when it has none to show.
+                const Value ticker = json_field_or_null(index, "ticker");
+                out.left_out.push_back(fmt::format(
+                    "the custom index {}: {}",
+                    ticker.is_string() ? "\"" + ticker.as_string() + "\"" : "number " + std::to_string(place), *why));
+            } else {
+                kept.push_back(std::move(index));
+            }
+        }
+        if (!out.left_out.empty()) out.text = base::json::to_compact(Value(std::move(kept)));
+    }
+    return out;
+}
+
+std::optional<StorageError> merge_import_section(Db& tx, Section section, std::string_view text,
+                                                 const MergeOptions& options, MergeState& state,
+                                                 SectionLoaderCheck loader, std::vector<std::string>& left_out) {
+    ReadableRecords records = readable_records(section, text, loader);
+    if (auto problem = section_problem_error(section, records.text, loader)) return problem;
+    if (auto r = merge_sections(tx, section, records.text, options, state); !r)
+        return section_read_error(section, r.error());
+    left_out.insert(left_out.end(), records.left_out.begin(), records.left_out.end());
+    return std::nullopt;
+}
+
+std::string left_out_words(const std::vector<std::string>& left_out) {
+    return fmt::format("Everything else came in, but this computer can't read {} of that file, left out: {}.",
+                       left_out.size() == 1 ? "this record" : "these records", fmt::join(left_out, "; "));
 }
 
 std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader) {

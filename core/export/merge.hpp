@@ -76,6 +76,25 @@ std::optional<std::string> section_problem(Section section, std::string_view tex
 std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader);
 // The same as the user reads it, "Couldn't read the <section> in that file: <why>".
 std::optional<StorageError> section_problem_error(Section section, std::string_view text, SectionLoaderCheck loader);
+// A section's text without the records the loader refuses, each checked on
+// its own (a watchlist's list, a custom index), and the words that name each
+// one left out and why: one record never costs the rest of an import. Any
+// other section, a text that does not read as its record, or no loader: the
+// text as it is.
+struct ReadableRecords {
+    std::string text;
+    std::vector<std::string> left_out;  // "the watchlist \"Main\": <why>"
+};
+ReadableRecords readable_records(Section section, std::string_view text, SectionLoaderCheck loader);
+// One section of an import, as the applied import takes it: its unreadable
+// records left out (added to `left_out`), checked, then merged. The error is
+// the one the user reads ("Couldn't read the <section> in that file: ...").
+std::optional<StorageError> merge_import_section(Db& tx, Section section, std::string_view text,
+                                                 const MergeOptions& options, MergeState& state,
+                                                 SectionLoaderCheck loader, std::vector<std::string>& left_out);
+// The words that tell the user what an applied import left out.
+std::string left_out_words(const std::vector<std::string>& left_out);
+
 // The items a section's text holds, counted as the export counts them; a text
 // that does not read holds none. The scripts section counts the `scripts` files.
 std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts);

@@ -173,14 +173,14 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     };
     const MergeOptions options{staged.mode == ImportMode::Replace, staged.delivery};
     MergeState state;
+    std::vector<std::string> left_out;
     for (Section s : all_sections) {
         auto text = archive->sections.find(s);
         if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
             text == archive->sections.end())
             continue;
-        if (auto problem = section_problem_error(s, text->second, loader)) return problem->text();
-        if (auto r = merge_sections(*db, s, text->second, options, state); !r)
-            return section_read_error(s, r.error()).text();
+        if (auto failed = merge_import_section(*db, s, text->second, options, state, loader, left_out))
+            return failed->text();
     }
     const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");
     if (scripts) {
@@ -198,14 +198,16 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     if (auto r = db->exec("INSERT OR IGNORE INTO settings (key, value) VALUES ('onboarded', '1')"); !r)
         return r.error().text();
     if (auto r = tx->commit(); !r) return r.error().text();
-    if (!scripts) return std::nullopt;
+    const std::optional<std::string> records =
+        left_out.empty() ? std::nullopt : std::optional<std::string>(left_out_words(left_out));
+    if (!scripts) return records;
     auto failed = restore_scripts(*scripts_folder, archive->scripts, staged.mode == ImportMode::Replace);
     if (!failed) return failed.error().text();
-    if (failed->empty()) return std::nullopt;
+    if (failed->empty()) return records;
     return fmt::format(
         "Everything else came in, but this computer can't save these scripts: {}. Rename them on the "
-        "other device and export again.",
-        fmt::join(*failed, ", "));
+        "other device and export again.{}",
+        fmt::join(*failed, ", "), records ? " " + *records : std::string());
 }
 
 }  // namespace
@@ -230,22 +232,32 @@ bool import_is_pending(const fs::path& data_folder) {
     return ::stat(pending_import_path(data_folder).c_str(), &st) == 0;
 }
 
+namespace {
+
+// Whatever stands at a name in the staging folder goes (a link itself, never what it points at).
+void remove_staged(const fs::path& data_folder, const fs::path& file, std::string_view what, bool folder_too = false) {
+    if (auto removed = base::remove_own_file(data_folder, file, folder_too); !removed)
+        base::write_log_line("IMPORT", fmt::format("couldn't remove {}: {}: {}", what, file.string(), removed.error()));
+}
+
+}  // namespace
+
 void remove_transfer_files(const fs::path& data_folder) {
-    std::error_code ec;
     for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part"})
-        fs::remove(staging(data_folder) / name, ec);
+        remove_staged(data_folder, staging(data_folder) / name, "a transfer's file");
+}
+
+void remove_transfer_file(const fs::path& data_folder, bool incoming) {
+    remove_staged(data_folder, incoming ? incoming_transfer_path(data_folder) : outgoing_transfer_path(data_folder),
+                  "a transfer's file");
 }
 
 void remove_unstaged_import(const fs::path& data_folder) {
     if (import_is_pending(data_folder)) return;
+    for (const fs::path& p : {pending_archive_path(data_folder), staging(data_folder) / "pending.part"})
+        remove_staged(data_folder, p, "what an import left", true);
     std::error_code ec;
-    // remove_all never follows a link: whatever stands at these names goes, nothing it points at.
-    for (const fs::path& p : {pending_archive_path(data_folder), staging(data_folder) / "pending.part"}) {
-        fs::remove_all(p, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory)
-            base::write_log_line("IMPORT", "couldn't remove what an import left: " + p.string() + ": " + ec.message());
-    }
-    fs::remove(staging(data_folder), ec);  // only when empty
+    fs::remove(staging(data_folder), ec);  // only when empty (a link in its place goes itself)
 }
 
 bool script_piece_savable(std::string_view piece) {
@@ -326,7 +338,7 @@ void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader
     std::error_code ec;
     auto staged = read_staged(data_folder);
     if (!staged) {
-        fs::remove(pending_import_path(data_folder), ec);
+        remove_staged(data_folder, pending_import_path(data_folder), "an unreadable staged import");
         return;
     }
     // An interim outcome first, so that a start that stops anywhere after
@@ -334,7 +346,7 @@ void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader
     // taken and never tried again. The staging folder stays until the
     // outcome is recorded.
     (void)record_outcome(data_folder, outcome_json(std::string(kStoppedBeforeImport), staged->backup));
-    fs::remove(pending_import_path(data_folder), ec);
+    remove_staged(data_folder, pending_import_path(data_folder), "the staged import");
     std::optional<std::string> error = apply_staged(data_folder, *staged, loader);
     if (record_outcome(data_folder, outcome_json(error, staged->backup))) fs::remove_all(staging(data_folder), ec);
 }

@@ -37,8 +37,12 @@ std::filesystem::path pending_import_path(const std::filesystem::path& data_fold
 std::filesystem::path pending_archive_path(const std::filesystem::path& data_folder);
 
 bool import_is_pending(const std::filesystem::path& data_folder);
-// Deletes the device-transfer files; a staged import stays.
+// Deletes the device-transfer files; a staged import stays. Every removal
+// in the staging folder holds it from the workspace folder
+// (base::remove_own_file): a link in its place is never followed.
 void remove_transfer_files(const std::filesystem::path& data_folder);
+// Deletes the one transfer file: the one received (`incoming`) or the one sent.
+void remove_transfer_file(const std::filesystem::path& data_folder, bool incoming);
 // At a start, with no import staged: deletes what a staging or an apply that
 // was killed left (the archive, the half-written record), and the staging
 // folder once empty. Never while this process may be staging.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/text.hpp"
 #include "base/url.hpp"
@@ -19,11 +20,21 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
     if (!read) return std::unexpected(read.error());
     ImportPreview p;
     p.manifest = read->manifest;
-    for (const auto& [section, text] : read->sections) {
+    for (const auto& [section, whole] : read->sections) {
+        // A record this computer can't read is left out of the import, and said here.
+        const ReadableRecords records = readable_records(section, whole, loader);
+        const std::string& text = records.text;
         if (auto problem = section_problem_error(section, text, loader)) {
             p.problems.emplace(section, problem->text());
             continue;
         }
+        if (!records.left_out.empty())
+            p.warnings.emplace(
+                section,
+                fmt::format("This computer can't read {} in that file, so {} left out and the rest "
+                            "comes in: {}.",
+                            records.left_out.size() == 1 ? "one record" : "some records",
+                            records.left_out.size() == 1 ? "it is" : "they are", fmt::join(records.left_out, "; ")));
         if (auto why = section_warning(section, text, loader))
             p.warnings.emplace(section,
                                fmt::format("This computer can't read the {} in that file ({}). Imported, they are "

@@ -170,6 +170,56 @@ TEST(ImportPreview, SetupsThisComputerCannotReadComeInAsTheyAreAndAreSaidSo) {
     }
 }
 
+// The fault this guards: one watchlist or custom index this computer's
+// loaders can't read refused the whole import. That record alone is left
+// out, the preview and the outcome name it, and the rest comes in.
+TEST(ImportPreview, AnUnreadableWatchlistOrIndexIsLeftOutAloneAndNamed) {
+    test::TempDir src, target;
+    fill_loadable_workspace(src.path(), engine::lab_setup_json(engine::LabSetup{}), screen_setup_text(ScreenSetup{}));
+    {
+        auto db = core::open_workspace_db(src.path());
+        ASSERT_TRUE(db);
+        core::export_test::exec_or_fail(
+            *db, R"(INSERT INTO watchlists (id, pos, name, json) VALUES (50, 9, 'Odd', '[{"nonsense":1}]');)"
+                 "UPDATE settings SET value = json_insert(value, '$[#]', 5) WHERE key = 'custom_indices';");
+    }
+    const auto file = src / "odd.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+
+    auto preview = core::preview_import(file, &import_loader_problem);
+    ASSERT_TRUE(preview) << preview.error().text();
+    for (const core::Section s : {core::Section::Watchlists, core::Section::Indices}) {
+        EXPECT_FALSE(preview->problems.contains(s)) << preview->problems.at(s);
+        ASSERT_TRUE(preview->warnings.contains(s));
+    }
+    EXPECT_NE(preview->warnings.at(core::Section::Watchlists).find("the watchlist \"Odd\""), std::string::npos)
+        << preview->warnings.at(core::Section::Watchlists);
+    EXPECT_NE(preview->warnings.at(core::Section::Indices).find("the custom index number 2"), std::string::npos)
+        << preview->warnings.at(core::Section::Indices);
+
+    const std::filesystem::path ws = target / "ws";
+    ASSERT_TRUE(core::open_workspace_db(ws));
+    ASSERT_TRUE(core::stage_import(ws, file, core::StageChoice{{core::Section::Watchlists, core::Section::Indices}}));
+    core::apply_pending_import(ws, &import_loader_problem);
+    auto db = core::open_workspace_db(ws);
+    ASSERT_TRUE(db);
+    const auto outcome =
+        nlohmann::json::parse(core::get_setting_on(*db, "import_result")->value_or(""), nullptr, false);
+    ASSERT_TRUE(outcome.is_object() && outcome["error"].is_string());
+    const std::string said = outcome["error"];
+    EXPECT_TRUE(said.starts_with("Everything else came in")) << said;
+    EXPECT_NE(said.find("the watchlist \"Odd\""), std::string::npos) << said;
+    EXPECT_NE(said.find("the custom index number 2"), std::string::npos) << said;
+    const auto text = [&](const std::string& sql) {
+        auto stmt = core::Statement::prepare(*db, sql);
+        EXPECT_TRUE(stmt && stmt->step().value_or(false));
+        return stmt ? stmt->column_text(0) : std::string();
+    };
+    EXPECT_EQ(text("SELECT count(*) FROM watchlists WHERE name = 'Odd'"), "0");
+    EXPECT_NE(text("SELECT group_concat(json) FROM watchlists").find("NASDAQ:AAPL"), std::string::npos);
+    EXPECT_NE(core::get_setting_on(*db, "custom_indices")->value_or("").find("IDX"), std::string::npos);
+}
+
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     AppHarness h;
     App& app = *h.app;

@@ -33,12 +33,14 @@
 #include "base/regular_file.hpp"
 #include "core/db.hpp"
 #include "core/export/archive.hpp"
+#include "core/export/backups.hpp"
 #include "core/export/pending.hpp"
 #include "core/export/sections.hpp"
 #include "core/secrets.hpp"
 #include "core/workspace.hpp"
 #include "core/workspace_locks.hpp"
 #include "data/cache_lock.hpp"
+#include "data/cache_schema.hpp"
 #include "data/logos/logo_cache.hpp"
 #include "data/logos/logo_catalogue.hpp"
 #include "data/overview/constituent_cache.hpp"
@@ -47,6 +49,7 @@
 #include "engine/trade_csv.hpp"
 #include "platform/autostart.hpp"
 #include "platform/credentials.hpp"
+#include "platform/window_call.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/python/runner.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -68,6 +71,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -321,14 +325,66 @@ Outcome take_file_snapshot(Case& c) {
     return o;
 }
 
+std::vector<Member> listed_members();
+
+Outcome export_outgoing(Case& c) {
+    core::ExportOptions options;
+    options.root = c.root;
+    auto m = core::export_workspace(c.root, core::all_sections, core::outgoing_transfer_path(c.root), options);
+    return Outcome{bool(m), m ? "" : m.error().text(), {}};
+}
+
+// The record a window on the case's root keeps in its lock file: its socket, in a folder of the user's alone.
+std::string window_call_record(Case& c) {
+    return "call " + (c.dir / "calls" / platform::window_call_name(c.root)).string() + "\n";
+}
+
 void with_app(Case& c) {
     c.app = std::make_shared<AppHarness>();
     c.drop = [&c] { c.app.reset(); };
 }
 
+// A database SQLite opens by name, met at its own name and at each name
+// SQLite keeps beside it, in turn: every open of it is refused, with words.
+void add_database_rows(std::vector<Member>& rows, const char* entry, const char* what, const std::string& file,
+                       const std::string& folder, std::function<Outcome(Case&)> open) {
+    for (const char* beside : {"", "-wal", "-shm", "-journal"}) {
+        static std::deque<std::string> names;  // the rows keep pointers to their texts
+        names.push_back(std::string(what) + (*beside ? std::string(", its ") + beside : std::string()));
+        rows.push_back({entry, names.back().c_str(), Kind::Reader, Told::User, at(file + beside), folder,
+                        [folder](Case& c) {
+                            if (!folder.empty()) fs::create_directories(c.root / folder);
+                        },
+                        [open](Case& c) { ASSERT_TRUE(open(c).done); }, open, AtTheName::Refuses,
+                        [](Case&) { return std::string("a database of the victim's\n"); }});
+    }
+}
+
+Outcome open_workspace(Case& c) {
+    auto db = core::open_workspace_db(c.root);
+    return Outcome{bool(db), db ? "" : db.error().text(), {}};
+}
+
+Outcome open_bar_cache(Case& c) {
+    auto db = data::bar_cache_schema(c.root / "cache" / data::kBarsDb);
+    return Outcome{bool(db), db ? "" : db.error().message, {}};
+}
+
 const std::vector<Member>& members() {
+    static const std::vector<Member> all = [] {
+        std::vector<Member> rows = listed_members();
+        add_database_rows(rows, "workspace-db", "the workspace database", std::string(core::workspace_db_name), "",
+                          &open_workspace);
+        add_database_rows(rows, "bar-cache-db", "the bar cache's database", "cache/" + std::string(data::kBarsDb),
+                          "cache", &open_bar_cache);
+        return rows;
+    }();
+    return all;
+}
+
+std::vector<Member> listed_members() {
     using Names_ = std::vector<Names>;
-    static const std::vector<Member> all = {
+    return {
         {"log",
          "the diagnostics log",
          Kind::Writer,
@@ -363,6 +419,17 @@ const std::vector<Member>& members() {
              auto lock = data::lock_bar_cache(c.root / "cache");
              return Outcome{bool(lock), lock ? "" : lock.error().message, {}};
          }},
+        {"window-call-record", "where the open window answers, read by a second start", Kind::Reader, Told::Nothing,
+         at(std::string(core::kAppLockName)), "",
+         [](Case& c) {
+             fs::create_directories(c.dir / "calls");
+             ::chmod((c.dir / "calls").c_str(), 0700);
+         },
+         [](Case& c) { ASSERT_TRUE(base::write_own_file(c.root, c.root / core::kAppLockName, window_call_record(c))); },
+         [](Case& c) {
+             return Outcome{platform::recorded_window_call(c.root / core::kAppLockName, c.root).has_value(), {}, {}};
+         },
+         AtTheName::Refuses, &window_call_record},
         {"autostart", "the start-up entry", Kind::Writer, Told::User,
          at(std::string(platform::kAlertsAutostartName), std::string(platform::kAlertsAutostartName) + ".tmp"), "",
          [](Case& c) { c.root = c.dir / "autostart"; },
@@ -430,6 +497,18 @@ const std::vector<Member>& members() {
              std::string words;
              for (const auto& n : *failed) words += "this computer can't save " + n;
              return Outcome{failed->empty(), words, {}};
+         }},
+        {"export-archive", "an export sent to another device", Kind::Writer, Told::User,
+         at("orvantis-import/outgoing.orvantis", "outgoing.part"), "orvantis-import",
+         [](Case& c) { ASSERT_TRUE(core::open_workspace_db(c.root)); }, [](Case& c) { (void)export_outgoing(c); },
+         &export_outgoing},
+        {"backups", "a backup", Kind::Writer, Told::User,
+         at("backups/daily-2026-01-01.orvantis", "daily-2026-01-01.part"), "backups",
+         [](Case& c) { ASSERT_TRUE(core::open_workspace_db(c.root)); },
+         [](Case& c) { (void)core::write_backup(c.root, "daily-", "2026-01-01", 2); },
+         [](Case& c) {
+             auto b = core::write_backup(c.root, "daily-", "2026-01-01", 2);
+             return Outcome{bool(b), b ? "" : b.error().text(), {}};
          }},
         {"bar-cache-mark", "the bar cache's damage mark", Kind::Writer, Told::User,
          at("cache/" + std::string(data::kCorruptName)), "cache",
@@ -913,7 +992,6 @@ const std::vector<Member>& members() {
                  {}};
          }},
     };
-    return all;
 }
 
 // ---- the plants

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -219,6 +222,73 @@ TEST(OwnFile, ASetAsideNeverGoesOverANameAndMovesALinkAsALink) {
     ASSERT_TRUE(remove_own_file(dir.path(), dir / "store.json.bad-2"));
     ASSERT_TRUE(remove_own_file(dir.path(), dir / "store.json.bad-2"));  // already gone
     EXPECT_EQ(text_of(dir / "victim"), "mine");
+}
+
+// A write killed with SIGKILL between making its temporary file and renaming
+// it: the child's temporary file is left for the next write of that file to
+// take away.
+void killed_while_writing(const fs::path& root, const fs::path& file) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto w = OwnFileWrite::begin(root, file);
+        if (w) (void)w->write("half of it");
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(OwnFile, TheNextWriteTakesAwayWhatAKilledWriteLeftAndNothingElse) {
+    test::TempDir dir;
+    const fs::path file = dir / "store.json";
+    std::ofstream(dir / "victim") << "mine";
+    ASSERT_TRUE(write_own_file(dir.path(), file, "old"));
+    killed_while_writing(dir.path(), file);
+    ASSERT_EQ(text_of(dir / "store.json.part"), "half of it");
+
+    // What is not a leftover of this file's writes stays: another pattern,
+    // a link, another user's file, a second name of a file, a pipe, a folder.
+    std::ofstream(dir / "store.json.partial") << "x";
+    std::ofstream(dir / "store.json.part-zzzzzzzz") << "x";
+    fs::create_symlink(dir / "victim", dir / "store.json.part-0badf00d");
+    std::ofstream(dir / "store.json.part-00000001") << "theirs";
+    ASSERT_EQ(::chown((dir / "store.json.part-00000001").c_str(), 54321, 54321), 0);
+    ASSERT_EQ(::link((dir / "victim").c_str(), (dir / "store.json.part-00000002").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "store.json.part-00000003").c_str(), 0600), 0);
+    fs::create_directory(dir / "store.json.part-00000004");
+    const std::size_t before = entries_in(dir.path());
+
+    ASSERT_TRUE(write_own_file(dir.path(), file, "new"));
+    EXPECT_EQ(text_of(file), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "store.json.part")));
+    EXPECT_EQ(entries_in(dir.path()), before - 1);
+    for (const char* kept :
+         {"store.json.partial", "store.json.part-zzzzzzzz", "store.json.part-0badf00d", "store.json.part-00000001",
+          "store.json.part-00000002", "store.json.part-00000003", "store.json.part-00000004"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / kept))) << kept;
+    EXPECT_EQ(text_of(dir / "victim"), "mine");
+}
+
+TEST(OwnFile, AWriteStillGoingOnIsNoLeftover) {
+    test::TempDir dir;
+    const fs::path file = dir / "store.json";
+    auto live = OwnFileWrite::begin(dir.path(), file);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(live->write("the live one"));
+    // The first name is the live write's: the killed one leaves another.
+    killed_while_writing(dir.path(), file);
+    ASSERT_EQ(entries_in(dir.path()), 2u);
+
+    ASSERT_TRUE(write_own_file(dir.path(), file, "new"));
+    EXPECT_EQ(text_of(file), "new");
+    EXPECT_EQ(entries_in(dir.path()), 2u);  // the file and the live write's
+    EXPECT_TRUE(fs::exists(dir / "store.json.part"));
+    ASSERT_TRUE(live->commit());
+    EXPECT_EQ(text_of(file), "the live one");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 
 }  // namespace

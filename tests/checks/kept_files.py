@@ -9,7 +9,11 @@ pipe, folder or another user's file in their place. This check holds that:
 - product code outside base/ makes no file of its own: no std::ofstream,
   std::fstream, fopen, std::filesystem::copy_file, creat, mkstemp, nor an
   open() or openat() that creates (O_CREAT), nor a library that writes files
-  by name (sqlite3_open other than to read, zip_open with ZIP_CREATE).
+  by name (zip_open with ZIP_CREATE);
+- SQLite opens a database by name only in core/kept_database.cpp, which
+  looks at the path first and tells SQLite to follow no link: sqlite3_open
+  anywhere else in product code is refused, to read as well (a link to read
+  through is what the one open refuses);
   raw_file_writes.txt names the few exceptions, each with its reason;
 - kept_files.txt is the one list of the writers and readers: every file that
   calls base's kept-file functions is named there, and every file named there
@@ -36,12 +40,14 @@ RAW = [
     (re.compile(r"\bmk[so]?stemps?\s*\("), "mkstemp"),
 ]
 OPEN_CALL = re.compile(r"(?<![\w.>])(?:::)?open(?:at)?\s*\(")
-# Libraries that make files by name: SQLite (unless it only reads) and libzip (when it creates).
+# Libraries that make files by name: SQLite (opened only by the one open) and libzip (when it creates).
+SQLITE_HOME = "core/kept_database.cpp"
 LIBRARY_CALLS = [
-    (re.compile(r"\bsqlite3_open(?:_v2)?\s*\("), lambda args: "SQLITE_OPEN_READONLY" not in args, "sqlite3_open"),
+    (re.compile(r"\bsqlite3_open(?:16|_v2)?\s*\("), lambda args: True, "sqlite3_open"),
     (re.compile(r"\bzip_open\s*\("), lambda args: "ZIP_CREATE" in args, "zip_open"),
 ]
-KEPT_CALL = re.compile(r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file|remove_own_file|open_own_file)\b")
+KEPT_CALL = re.compile(
+    r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file|remove_own_file|open_own_file|check_own_file)\b")
 
 
 def strip(text):
@@ -156,6 +162,8 @@ def main():
             code = strip(f.read())
         if not path.startswith("base/"):
             for line, what in raw_uses(code):
+                if what == "sqlite3_open" and path == SQLITE_HOME:
+                    continue
                 if what in exceptions.get(path, set()):
                     excused.add((path, what))
                 else:

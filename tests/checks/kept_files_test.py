@@ -60,6 +60,12 @@ CASES = [
      "not in kept_files.txt"),
     ("a caller in the list", {"app/i.cpp": "void i() { (void)base::read_own_file(root, file, 10); }\n"},
      "store app/i.cpp the store\n", "", True, "1 writers and readers"),
+    ("sqlite3_open outside the one open, to read as well",
+     {"data/k.cpp": "int k() { return sqlite3_open_v2(name, &db, SQLITE_OPEN_READONLY, nullptr); }\n"}, "", "",
+     False, "data/k.cpp:1: sqlite3_open"),
+    ("sqlite3_open in the one open",
+     {"core/kept_database.cpp": "int k() { return sqlite3_open_v2(name, &db, flags, vfs); }\n"}, "", "", True,
+     "no file is made"),
     ("a listed file that calls nothing", {"app/j.cpp": "void j() {}\n"}, "store app/j.cpp the store\n", "", False,
      "keep no file through"),
 ]

@@ -91,6 +91,22 @@ std::optional<std::string> layout_uid(const std::string& json) {
     return uid->as_string();
 }
 
+// A watchlist met by one of the same name keeps its entries and gains the
+// file's it does not hold; lists that are not both arrays do not merge.
+std::optional<std::string> merged_entries(const std::string& local, const std::string& file) {
+    const auto mine = parsed(local), theirs = parsed(file);
+    if (!mine || !theirs || !mine->is_array() || !theirs->is_array()) return std::nullopt;
+    std::vector<Value> out = mine->as_array();
+    bool gained = false;
+    for (const Value& v : theirs->as_array())
+        if (std::ranges::find(out, v) == out.end()) {
+            out.push_back(v);
+            gained = true;
+        }
+    if (!gained) return local;
+    return base::json::to_compact(Value(std::move(out)));
+}
+
 void model_lists(Workspace& w, bool layouts, const Lists& file, bool replace) {
     if (replace) {
         if (layouts) w.layouts.clear();
@@ -111,7 +127,7 @@ void model_lists(Workspace& w, bool layouts, const Lists& file, bool replace) {
     } else {
         for (const auto& [id, row] : w.watchlists) {
             taken.insert(id);
-            same[row.name].push_back(id);
+            if (!row.name.empty()) same[row.name].push_back(id);  // a list never named is like no other
             pos = std::max(pos, row.pos + 1);
         }
     }
@@ -119,14 +135,24 @@ void model_lists(Workspace& w, bool layouts, const Lists& file, bool replace) {
     for (const Row& row : file.rows) {
         std::int64_t id = 0;
         const auto k = key_of(row.name, row.json);
-        if (k && !same[*k].empty()) {
-            id = same[*k].front();
-            same[*k].erase(same[*k].begin());
+        std::optional<std::int64_t> match;
+        std::optional<std::string> merged;
+        if (k)
+            for (std::int64_t local : same[*k]) {
+                if (!layouts) merged = merged_entries(w.watchlists[local].json, row.json);
+                if (layouts || merged) {
+                    match = local;
+                    break;
+                }
+            }
+        if (match) {
+            id = *match;
+            std::erase(same[*k], id);
             if (layouts) {
                 w.layouts[id].json = row.json;
                 w.layouts[id].updated = row.updated;
             } else {
-                w.watchlists[id].json = row.json;
+                w.watchlists[id].json = *merged;
             }
         } else {
             id = taken.contains(row.id) ? next_id(taken) : row.id;
@@ -278,6 +304,8 @@ bool null_setup(std::string_view text) {
 
 struct Archive {
     bool replace = false, take_delivery = false;
+    // Whether the program's loaders check the records (`record_loader`).
+    bool loader = false;
     std::optional<Lists> watchlists, layouts;
     std::optional<std::vector<DrawingRow>> drawings;
     std::optional<Templates> templates;
@@ -316,8 +344,44 @@ struct Archive {
     }
 };
 
-Workspace model_import(Workspace w, const Archive& a) {
+// The loaders' rule, as the test has it: a watchlist's list is a JSON array,
+// a custom index an object with a text under "ticker".
+bool readable_list(const Row& row) {
+    const auto v = parsed(row.json);
+    return v && v->is_array();
+}
+bool readable_index(const Value& v) {
+    const Value* ticker = v.is_object() ? v.find("ticker") : nullptr;
+    return ticker && ticker->is_string();
+}
+
+std::optional<std::string> record_loader(Section s, std::string_view text) {
+    if (s == Section::Watchlists) {
+        auto lists = read_lists_section(text);
+        if (!lists) return lists.error().text();
+        for (const Row& row : lists->rows)
+            if (!readable_list(row)) return "the watchlist \"" + row.name + "\": not a list";
+    } else if (s == Section::Indices) {
+        const auto v = parsed(text);
+        if (!v || !v->is_array()) return std::string("not a list");
+        for (const Value& index : v->as_array())
+            if (!readable_index(index)) return std::string("no ticker");
+    }
+    return std::nullopt;
+}
+
+// The records the loaders refuse, each left out on its own; how many.
+std::size_t leave_out_unreadable(Archive& a) {
+    if (!a.loader || a.broken) return 0;
+    std::size_t left = 0;
+    if (a.watchlists) left += std::erase_if(a.watchlists->rows, [](const Row& r) { return !readable_list(r); });
+    if (a.indices) left += std::erase_if(*a.indices, [](const Value& v) { return !readable_index(v); });
+    return left;
+}
+
+Workspace model_import(Workspace w, Archive a) {
     if (a.broken) return w;  // applied whole or not at all
+    (void)leave_out_unreadable(a);
     const bool r = a.replace;
     if (a.watchlists) model_lists(w, false, *a.watchlists, r);
     if (a.layouts) model_lists(w, true, *a.layouts, r);
@@ -453,19 +517,22 @@ Workspace load(Db& db) {
 
 // The import as the start-up applies it: every chosen section in order, then
 // the imported Python scripts held, in one transaction committed only whole.
-void apply(Db& db, const Archive& a) {
+// The records it left out, as it told them.
+std::vector<std::string> apply(Db& db, const Archive& a) {
     auto tx = Transaction::begin(db);
     RC_ASSERT(tx.has_value());
     const MergeOptions options{a.replace, a.take_delivery};
     MergeState state;
+    std::vector<std::string> left_out;
     for (Section s : all_sections) {
         const auto text = a.text(s);
         if (!text) continue;
-        if (section_problem_error(s, *text, nullptr)) return;
-        if (!merge_sections(db, s, *text, options, state)) return;
+        if (merge_import_section(db, s, *text, options, state, a.loader ? &record_loader : nullptr, left_out))
+            return {};
     }
-    if (a.scripts && !hold_imported_python(db, a.script_files)) return;
+    if (a.scripts && !hold_imported_python(db, a.script_files)) return {};
     RC_ASSERT(tx->commit().has_value());
+    return left_out;
 }
 
 // JSON texts the import writes anew compare as the values they hold.
@@ -517,8 +584,8 @@ const std::vector<std::string> kLayoutDocs = {"{}",
                                               "[1]",
                                               R"({"uid":"a"} x)",
                                               R"({"charts":[],"uid":"c"})"};
-const std::vector<std::string> kWatchNames = {"Main", "main", "Main ", "Watchlist"};
-const std::vector<std::string> kWatchDocs = {"[]", R"(["A"])", "x"};
+const std::vector<std::string> kWatchNames = {"Main", "main", "Main ", "Watchlist", ""};
+const std::vector<std::string> kWatchDocs = {"[]", R"(["A"])", R"(["B","A"])", "x"};
 
 // An alert document as text, every part drawn from a few values, so that
 // two alerts are often one alert by what makes them one.
@@ -662,6 +729,7 @@ Archive gen_archive(const Workspace& local) {
     Archive a;
     a.replace = *gen_any_of(3) == 0;
     a.take_delivery = *rc::gen::arbitrary<bool>();
+    a.loader = *rc::gen::arbitrary<bool>();
     a.watchlists = maybe(gen_lists(kWatchNames, kWatchDocs));
     a.layouts = maybe(gen_lists(kLayoutNames, kLayoutDocs));
     if (a.layouts && !local.layouts.empty())
@@ -768,6 +836,14 @@ Archive gen_archive(const Workspace& local) {
 // generators are there to meet, each met in a good share of the cases.
 void tag_case(const Workspace& local, const Archive& a, const Workspace& want) {
     if (a.broken) RC_TAG("a section that does not read");
+    Archive readable = a;
+    if (leave_out_unreadable(readable) > 0) RC_TAG("a record left out");
+    if (a.watchlists && !a.replace && std::ranges::any_of(local.watchlists, [&](const auto& l) {
+            return !l.second.name.empty() && std::ranges::any_of(a.watchlists->rows, [&](const Row& r) {
+                return r.name == l.second.name && merged_entries(l.second.json, r.json);
+            });
+        }))
+        RC_TAG("a watchlist merged by name");
     if (a.replace) RC_TAG("replace");
     const bool layouts_merged =
         a.layouts && std::ranges::any_of(local.layouts, [&](const auto& l) {
@@ -807,12 +883,16 @@ RC_GTEST_PROP(ImportMerge, AnImportDoesWhatTheModelOfItsRulesSays, ()) {
     RC_ASSERT(migrate_workspace_db(db).has_value());
     store(db, local);
     RC_ASSERT(load(db) == local);
-    apply(db, archive);
+    const std::vector<std::string> told = apply(db, archive);
     const Workspace got = load(db);
     const Workspace want = model_import(local, archive);
     tag_case(local, archive, want);
     if (as_values(got) != as_values(want))
         RC_FAIL("the workspace after the import:\n" + describe(got) + "the model's:\n" + describe(want));
+    // Each record left out is told, and only those.
+    Archive readable = archive;
+    RC_ASSERT(told.size() == leave_out_unreadable(readable));
+    for (const std::string& words : told) RC_ASSERT(!words.empty());
     // Merged, nothing of the user's is gone: every row is still there, and a
     // layout no file layout is one with keeps its text.
     if (archive.replace || archive.broken) return;
@@ -825,7 +905,19 @@ RC_GTEST_PROP(ImportMerge, AnImportDoesWhatTheModelOfItsRulesSays, ()) {
                              });
         if (!matched) RC_ASSERT(got.layouts.at(id).json == l.json);
     }
-    for (const auto& [id, l] : local.watchlists) RC_ASSERT(got.watchlists.contains(id));
+    // A watchlist keeps every entry it had, whatever list of the file met it.
+    for (const auto& [id, l] : local.watchlists) {
+        RC_ASSERT(got.watchlists.contains(id));
+        RC_ASSERT(got.watchlists.at(id).name == l.name);
+        const auto before = parsed(l.json), after = parsed(got.watchlists.at(id).json);
+        if (!before || !before->is_array()) {
+            RC_ASSERT(got.watchlists.at(id).json == l.json);
+            continue;
+        }
+        RC_ASSERT(after && after->is_array());
+        for (const Value& entry : before->as_array())
+            RC_ASSERT(std::ranges::find(after->as_array(), entry) != after->as_array().end());
+    }
     for (const auto& [id, json] : local.alerts) RC_ASSERT(got.alerts.contains(id));
 }
 

@@ -43,6 +43,27 @@ TEST(WorkspaceBackups, KeepTheNewestOfTheirPrefixAndNothingElseIsTouched) {
     EXPECT_EQ(backup_names(ws), expected);
 }
 
+// The fault this guards: with backups/ a link to a folder of the user's
+// elsewhere, a backup was written there and the oldest files of its pattern
+// there were removed. The folder is held from the workspace folder: nothing
+// is written or removed through the link, and the user is told why.
+TEST(WorkspaceBackups, ABackupsFolderThatIsALinkIsNeitherWrittenNorPrunedThrough) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    const fs::path elsewhere = dir / "elsewhere";
+    ASSERT_TRUE(open_workspace_db(ws));
+    for (int day = 1; day <= 4; ++day) write_file(elsewhere / fmt::format("daily-2026-01-0{}.orvantis", day), "mine");
+    fs::create_directory_symlink(elsewhere, ws / "backups");
+    auto path = write_backup(ws, "daily-", "2026-01-08", 2);
+    ASSERT_FALSE(path);
+    EXPECT_NE(path.error().text().find("the folder backups is a link"), std::string::npos) << path.error().text();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(elsewhere)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"daily-2026-01-01.orvantis", "daily-2026-01-02.orvantis",
+                                               "daily-2026-01-03.orvantis", "daily-2026-01-04.orvantis"}));
+}
+
 TEST(WorkspaceBackups, TheDailyBackupIsWrittenOncePerDayAndNotForAnEmptyFolder) {
     test::TempDir dir;
     const fs::path ws = dir / "ws";

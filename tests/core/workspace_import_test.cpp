@@ -107,13 +107,27 @@ TEST(ExportImport, MergeAndReplaceTables) {
          {false, false},
          "SELECT key FROM settings ORDER BY key",
          "strategy_props:new;strategy_props:old"},
-        {"merge of two rows of one name: the first updates, the second is new",
+        {"merge of two rows of one name: the first joins the list, which keeps its own, the second is new",
          Section::Watchlists,
-         "INSERT INTO watchlists VALUES (1, 6, 'Main', 'old')",
-         R"({"active":null,"rows":[{"id":1,"name":"Main","json":"a","updated":0},{"id":1,"name":"Main","json":"b","updated":0}]})",
+         R"(INSERT INTO watchlists VALUES (1, 6, 'Main', '["X","A"]'))",
+         R"({"active":null,"rows":[{"id":1,"name":"Main","json":"[\"A\",\"B\"]","updated":0},{"id":1,"name":"Main","json":"[\"C\"]","updated":0}]})",
          {false, false},
          "SELECT id || ':' || pos || ':' || json FROM watchlists ORDER BY id",
-         "1:6:a;2:7:b"},
+         R"(1:6:["X","A","B"];2:7:["C"])"},
+        {"a list of one name that does not read, here or in the file, is taken for no other",
+         Section::Watchlists,
+         R"(INSERT INTO watchlists VALUES (1, 0, 'Main', 'mine'), (2, 1, 'Side', '["X"]'))",
+         R"({"active":null,"rows":[{"id":1,"name":"Main","json":"[\"A\"]","updated":0},{"id":1,"name":"Side","json":"theirs","updated":0}]})",
+         {false, false},
+         "SELECT id || ':' || name || ':' || json FROM watchlists ORDER BY id",
+         R"(1:Main:mine;2:Side:["X"];3:Main:["A"];4:Side:theirs)"},
+        {"an unnamed watchlist meets no other",
+         Section::Watchlists,
+         R"(INSERT INTO watchlists VALUES (1, 0, '', '["X"]'))",
+         R"({"active":null,"rows":[{"id":1,"name":"","json":"[\"A\"]","updated":0}]})",
+         {false, false},
+         "SELECT id || ':' || json FROM watchlists ORDER BY id",
+         R"(1:["X"];2:["A"])"},
         {"replace keeps free ids and moves taken ones past the largest",
          Section::Watchlists,
          "",
@@ -173,8 +187,8 @@ TEST(ExportImport, MergeAndReplaceTables) {
          "1;2;3;9223372036854775807"},
         {"the active name points the setting at its row",
          Section::Watchlists,
-         "INSERT INTO watchlists VALUES (2, 0, 'C', '')",
-         R"({"active":"C","rows":[{"id":2,"name":"C","json":"x","updated":0}]})",
+         "INSERT INTO watchlists VALUES (2, 0, 'C', '[]')",
+         R"({"active":"C","rows":[{"id":2,"name":"C","json":"[\"X\"]","updated":0}]})",
          {false, false},
          "SELECT value FROM settings WHERE key = 'watchlist_id'",
          "2"},
@@ -461,6 +475,30 @@ TEST(ExportImport, AStartRemovesWhatAKilledImportLeftAndKeepsAStagedOne) {
             EXPECT_FALSE(fs::exists(staging)) << "an empty staging folder stays";
         }
     }
+}
+
+// The fault this guards: the staging folder's files were removed by path, so
+// with orvantis-import/ a link to a folder of the user's elsewhere, a start,
+// a declined transfer or a sent one removed the user's files of those names
+// there. Every removal holds the folder from the workspace folder.
+TEST(ExportImport, NothingIsRemovedThroughAStagingFolderThatIsALink) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(ws);
+    for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part",
+                             "pending.orvantis", "pending.json"})
+        write_file(elsewhere / name, "mine");
+    write_file(elsewhere / "pending.part" / "x", "mine");
+    fs::create_directory_symlink(elsewhere, pending_archive_path(ws).parent_path());
+    remove_transfer_files(ws);
+    remove_transfer_file(ws, true);
+    remove_transfer_file(ws, false);
+    remove_unstaged_import(ws);
+    apply_pending_import(ws, nullptr);
+    for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part",
+                             "pending.orvantis", "pending.json", "pending.part/x"})
+        EXPECT_EQ(read_file(elsewhere / name), "mine") << name;
 }
 
 // Links planted in the staging folder (a workspace folder another user can

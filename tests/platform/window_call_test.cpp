@@ -405,6 +405,13 @@ TEST(WindowCall, TheRecordedSocketIsTrustedOnlyFromThisUsersPrivateFiles) {
              std::filesystem::create_symlink(dir / "elsewhere", lock);
          },
          false},
+        {"a second name of another file in place of the lock file",
+         [&] {
+             write_lock("call " + socket + "\n", 0644);
+             std::filesystem::rename(lock, dir / "elsewhere");
+             ASSERT_EQ(::link((dir / "elsewhere").c_str(), lock.c_str()), 0);
+         },
+         false},
         {"a pipe in place of the lock file",
          [&] {
              std::filesystem::remove(lock);
