@@ -74,9 +74,19 @@ Closing load_closing(const date::time_zone& zone) {
 // zone has a slot of its own and a look-up takes no lock.
 const Closing& closing_of(const date::time_zone& zone) {
     static const std::vector<date::time_zone>& zones = date::get_tzdb().zones;
-    static std::vector<std::atomic<const Closing*>> slots(zones.size());
+    // The slots own what they point to, so nothing read is left behind at exit.
+    struct Slots {
+        std::vector<std::atomic<const Closing*>> each;
+        explicit Slots(std::size_t n) : each(n) {}
+        Slots(const Slots&) = delete;
+        Slots& operator=(const Slots&) = delete;
+        ~Slots() {
+            for (auto& s : each) delete s.load(std::memory_order_acquire);
+        }
+    };
+    static Slots slots(zones.size());
     if (!zones.empty() && &zone >= zones.data() && &zone < zones.data() + zones.size()) {
-        std::atomic<const Closing*>& slot = slots[static_cast<std::size_t>(&zone - zones.data())];
+        std::atomic<const Closing*>& slot = slots.each[static_cast<std::size_t>(&zone - zones.data())];
         if (const Closing* known = slot.load(std::memory_order_acquire)) return *known;
         auto made = std::make_unique<const Closing>(load_closing(zone));
         const Closing* expected = nullptr;
