@@ -35,11 +35,11 @@ namespace {
 // The steps, each a label of run_steps that goes straight on to the next
 // step's label (ORV_NEXT), or ends the pass with `f` and `p`
 // (ORV_PASS_ENDS): the loop goes on, stops or ends.
-#define ORV_NEXT()                          \
-    do {                                    \
-        ++op;                               \
-        if constexpr (Steady) goto* op->go; \
-        else goto* kSteps[op->code];        \
+#define ORV_NEXT()                           \
+    do {                                     \
+        ++op;                                \
+        if constexpr (Steady) goto * op->go; \
+        else goto* kSteps[op->code];         \
     } while (false)
 // A loop that ends before its last pass takes back the passes it counted
 // ahead and didn't make.
