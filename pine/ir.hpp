@@ -25,6 +25,7 @@ using SharedText = std::shared_ptr<const std::string>;
 
 class PineRuntime;
 struct PineFrame;
+struct HistoryRing;
 enum class Flow : std::uint8_t;
 // The evaluator of a node, chosen once for its kind and operands when the
 // script is compiled; none leaves the node to the general tree walker.
@@ -117,6 +118,20 @@ struct Step {
     std::int64_t m = 0;                  // an index, or what is added to one, or an int literal
     const Expr* x = nullptr;             // a node through its own evaluator
     const StmtEntry* entry = nullptr;    // the statement the step ends
+    // In the steady body's program, whose frame's slots, rings and bar
+    // fields stay where they are for the runtime's life, the places its
+    // slots and fields name, found once as the program is made (place_steps):
+    // what operands a, b and c read, the variable the step stores, the
+    // rings of its past values. Null in a loop's program, whose frame varies.
+    const Value* pa = nullptr;
+    const Value* pb = nullptr;
+    const Value* pc = nullptr;
+    Value* place = nullptr;
+    const HistoryRing* ra = nullptr;
+    const HistoryRing* rb = nullptr;
+    // In the steady body's program, its code's place in the loop that runs
+    // it, linked once for that loop (one load less a step than its table).
+    const void* go = nullptr;
 };
 
 struct Stmt {

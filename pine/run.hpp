@@ -49,11 +49,6 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 // The strategy broker that a strategy's context holds.
 struct StrategyBroker;
 
-namespace detail {
-// A plotted tree of bar fields and numbers as a program over bars (exec/forms.hpp).
-struct FieldProgram;
-}  // namespace detail
-
 // How the steady loop runs a statement without going through it: a float
 // tree stored as a float or (Flag) as a condition's bool, a plot of a
 // variable or (PlotReg) of a tree that only reads, a built-in of numbers
@@ -112,9 +107,10 @@ struct DirectPlot {
     // where the plot is handed over, in place of a value.
     const Expr* tree = nullptr;
     NumFn num = nullptr;
-    // The tree as a program over the bars themselves, for a run of bars
-    // that only hands plots over (steady_fields_only); none where it has none.
-    std::shared_ptr<const detail::FieldProgram> flat = nullptr;
+    // The tree as a step program over columns of the bars themselves, for a
+    // run of bars that only hands plots over (steady_fields_only); none
+    // where it has none.
+    std::shared_ptr<const std::vector<Step>> flat = nullptr;
     // A choice between two numbers on a variable's truth: the variable, and
     // what the plot gives where it is true and where not, as the outputs
     // take them (in place of a value or a tree).
@@ -173,6 +169,9 @@ public:
     // nothing, or while `steady_program_off` (for tests that hold it to the
     // statements' loop).
     std::vector<Step> steady_program;
+    // The label table of the loop the program's steps were linked to
+    // (Step::go), each step's code's place there; none until a loop links them.
+    const void* const* steady_linked = nullptr;
     std::vector<double> steady_regs;
     std::size_t steady_program_steps = 0;
     bool steady_program_off = false;
@@ -191,7 +190,7 @@ public:
         double* from = nullptr;
         const Expr* tree = nullptr;
         NumFn num = nullptr;
-        const detail::FieldProgram* flat = nullptr;
+        const std::vector<Step>* flat = nullptr;
         const Value* chooser = nullptr;
         double yes = 0.0, no = 0.0;
     };

@@ -288,49 +288,19 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     return loop_checkpoint(rt);
 }
 
-// ---- plotted trees of bar fields and numbers (field_plot.cpp)
+// ---- plotted trees of bar fields and numbers (column steps: step_make.cpp, step_run.cpp)
 
-// The steps of such a tree's program over columns of bars: a column of a
-// price, the time or the bar index, a number, an int column made floats,
-// a negation, an operator of two columns, or of a column and a number
-// (FloatLit: the number on the right; LitFloat: on the left).
-enum class FieldCode : std::uint8_t {
-    Price,
-    Time,
-    Index,
-    Float,
-    Int,
-    ToFloat,
-    NegFloat,
-    NegInt,
-    FloatOp,
-    FloatLit,
-    LitFloat,
-    IntOp
-};
-struct FieldStep {
-    FieldCode code = FieldCode::Float;
-    Operator op = Operator::Add;
-    std::uint8_t at = 0;  // the column it writes, the left operand's (the right one's is the next)
-    double series::Bar::*price = nullptr;
-    double f = 0.0;
-    std::int64_t i = 0;
-};
-// The bars a program's columns hold at once.
-inline constexpr std::size_t kFieldChunk = 64;
-struct FieldProgram {
-    std::vector<FieldStep> steps;
-    bool prices = false;  // it reads a price or the time, which a bar with no prices has as na
-    bool floats = false;  // its value is a float, else an int
-    bool int_na = false;  // an int % of its own may be na, by a zero
-};
-// The program of a plotted tree of the bar's kept fields and number
-// literals by arithmetic alone; none for any other tree, or one too big.
-std::shared_ptr<const FieldProgram> field_program(const Expr& tree);
+// The step program of a plotted tree of the bar's kept fields and number
+// literals by arithmetic alone, over columns of bars; none for any other
+// tree, or one too big.
+std::shared_ptr<const std::vector<Step>> column_program(const Expr& tree);
 // What the tree plots on each of `count` bars, the first of bar index
 // `first_index`, into row[0] to row[count - 1], as the outputs take it.
-void field_plot_rows(const FieldProgram& p, const series::Bar* bars, std::size_t count, std::int64_t first_index,
-                     double* row);
+void column_plot_rows(PineRuntime& rt, const std::vector<Step>& program, const series::Bar* bars, std::size_t count,
+                      std::int64_t first_index, double* row);
+
+// ---- a plotted choice between numbers (field_plot.cpp)
+
 // The float form of a plotted choice between number literals (or na) on a
 // variable's truth, c ? 1 : 0 in the register form reg_conditional_var: the
 // number it plots, for a plot statement's own tree alone (an int branch

@@ -823,6 +823,7 @@ bool steady_statements(PineRuntime& rt) {
     auto& out = rt.steady_body;
     out.clear();
     rt.steady_program.clear();
+    rt.steady_linked = nullptr;
     rt.steady_regs.clear();
     rt.steady_program_steps = 0;
     rt.steady_commits.clear();

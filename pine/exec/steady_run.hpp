@@ -202,7 +202,7 @@ public:
             const Value* const value = p->value;
             if (p->flat) {
                 // Its program reads the bars themselves.
-                field_plot_rows(*p->flat, bars, ran, std::int64_t(begin), row);
+                column_plot_rows(rt, *p->flat, bars, ran, std::int64_t(begin), row);
             } else if (p->chooser) {
                 // Its variable stays through a body of no steps.
                 std::fill(row, row + ran, truth_of(*p->chooser) ? p->yes : p->no);

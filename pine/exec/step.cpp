@@ -173,7 +173,7 @@ void take_direct_plots(PineRuntime& rt) {
                              number(*choice->kid[2])});
         } else if (tree) {
             plots.push_back({nullptr, row, nullptr, tree, (step.entry->stmt.form & kStmtNum) ? tree->num : nullptr,
-                             detail::field_program(*tree)});
+                             detail::column_program(*tree)});
         } else if (direct) {
             plots.push_back({value, row});
         } else {

@@ -1,12 +1,16 @@
 // Float trees made steps (step_make.hpp): each node a step of its own that
 // makes exactly what its float evaluator would, its operands read where
 // they lie or from the registers its own operands' steps fill; a node with
-// no step of its own is a step that calls its float evaluator.
+// no step of its own is a step that calls its float evaluator. And a
+// plotted tree of bar fields and numbers made column steps, which run down
+// columns of bars (column_program).
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 #include "pine/builtin_table.hpp"
 #include "pine/exec/step_make.hpp"
+#include "series/bar_fields.hpp"
 
 namespace orv::pine::detail {
 
@@ -599,6 +603,138 @@ bool Maker::whole(const Expr& x, std::uint8_t d) {
     ++made;
     pure_ = false;
     return true;
+}
+
+namespace {
+
+constexpr std::size_t kColumnMostSteps = 32;
+
+// Whether `e` is a tree of the bar's kept fields and number literals by
+// arithmetic alone, and (`floats`) whether its value is a float, as
+// binary_op's kinds make it, else an int.
+bool column_tree_kind(const Expr& e, bool& floats) {
+    using namespace series::bar_field;
+    switch (e.kind) {
+        case ExprKind::BarField:
+            floats = series::is_bar_price(e.code);
+            return floats || e.code == Time || e.code == BarIndex;
+        case ExprKind::Literal: floats = e.value.tag == ValueTag::Float; return number_literal(e);
+        case ExprKind::Neg:
+            return e.args.size() == 1 && e.args[0] && !e.receiver && column_tree_kind(*e.args[0], floats);
+        case ExprKind::BinaryOp: {
+            if (!is_arithmetic(e.op) || e.args.size() != 2 || !e.args[0] || !e.args[1] || e.receiver) return false;
+            bool l = false, r = false;
+            if (!column_tree_kind(*e.args[0], l) || !column_tree_kind(*e.args[1], r)) return false;
+            floats = l || r || e.op == Operator::Div;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// A column step of code `code` on column `at`.
+Step column_step(std::uint16_t code, std::uint8_t at) {
+    Step op;
+    op.code = code;
+    op.dst = at;
+    return op;
+}
+
+// Puts the steps that make `e` into column `at`; false where the tree isn't
+// one of bar fields and number literals or needs more columns or steps
+// than a program has. `floats`: its value is a float, else an int. The
+// program's end (`end`) learns whether it reads a price or the time (ka)
+// and whether an int % of its own may be na (b).
+bool column_tree(const Expr& e, std::uint8_t at, std::vector<Step>& ops, Step& end, bool& floats) {
+    if (at >= kColumns || ops.size() >= kColumnMostSteps) return false;
+    using namespace series::bar_field;
+    switch (e.kind) {
+        case ExprKind::BarField: {
+            Step op = column_step(kColumnIndex, at);
+            floats = series::is_bar_price(e.code);
+            if (floats) {
+                op.code = kColumnPrice;
+                op.ka = e.code;
+                end.ka = 1;
+            } else if (e.code == Time) {
+                op.code = kColumnTime;
+                end.ka = 1;
+            } else if (e.code != BarIndex) {
+                return false;
+            }
+            ops.push_back(op);
+            return true;
+        }
+        case ExprKind::Literal: {
+            Step op = column_step(kColumnFloat, at);
+            if (e.value.tag == ValueTag::Float) {
+                op.k = e.value.f;
+                floats = true;
+            } else if (e.value.tag == ValueTag::Int) {
+                op.code = kColumnInt;
+                op.m = e.value.i;
+                floats = false;
+            } else {
+                return false;
+            }
+            ops.push_back(op);
+            return true;
+        }
+        case ExprKind::Neg:
+            if (e.args.size() != 1 || !e.args[0] || e.receiver || !column_tree(*e.args[0], at, ops, end, floats))
+                return false;
+            ops.push_back(column_step(floats ? kColumnNegFloat : kColumnNegInt, at));
+            return true;
+        case ExprKind::BinaryOp: {
+            if (!is_arithmetic(e.op) || e.args.size() != 2 || !e.args[0] || !e.args[1] || e.receiver) return false;
+            const Expr& l = *e.args[0];
+            const Expr& r = *e.args[1];
+            bool left_floats = false, right_floats = false;
+            if (!column_tree_kind(l, left_floats) || !column_tree_kind(r, right_floats)) return false;
+            floats = left_floats || right_floats;
+            // A number beside a tree whose operator makes a float is taken
+            // into the operator's step.
+            const bool left_number = number_literal(l), right_number = number_literal(r);
+            if (floats && left_number != right_number) {
+                const Expr& tree = right_number ? l : r;
+                const Value& lit = right_number ? r.value : l.value;
+                bool tree_floats = false;
+                if (!column_tree(tree, at, ops, end, tree_floats)) return false;
+                if (!tree_floats) ops.push_back(column_step(kColumnToFloat, at));
+                Step op = column_step(column_code(e.op, right_number ? kColumnFloatLit : kColumnLitFloat), at);
+                op.k = lit.tag == ValueTag::Float ? lit.f : double(lit.i);
+                ops.push_back(op);
+                return true;
+            }
+            if (!column_tree(l, at, ops, end, left_floats) ||
+                !column_tree(r, std::uint8_t(at + 1), ops, end, right_floats))
+                return false;
+            if (floats) {
+                if (!left_floats) ops.push_back(column_step(kColumnToFloat, at));
+                if (!right_floats) ops.push_back(column_step(kColumnToFloat, std::uint8_t(at + 1)));
+                ops.push_back(column_step(column_code(e.op, kColumnFloats), at));
+            } else {
+                ops.push_back(column_step(column_code(e.op, kColumnInts), at));
+                // An int / an int is a float; it and % are na by a zero.
+                floats = e.op == Operator::Div;
+                end.b = end.b || e.op == Operator::Mod;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<Step>> column_program(const Expr& tree) {
+    auto ops = std::make_shared<std::vector<Step>>();
+    Step end = column_step(kEnd, 0);
+    bool floats = false;
+    if (!column_tree(tree, 0, *ops, end, floats) || ops->empty() || ops->size() > kColumnMostSteps) return nullptr;
+    end.a = floats;
+    ops->push_back(end);
+    return ops;
 }
 
 void Maker::tree(const Expr& x, std::uint8_t d) {

@@ -116,10 +116,10 @@ bool item_put_step(const Expr& e, Maker& maker, Step& op) {
 bool is_range_code(std::uint16_t code) { return code >= kRange && code < kCmp; }
 bool is_store_code(std::uint16_t code) {
     return code == kStore || code == kStoreHome || code == kStoreHomeChecked || (code >= kFused && code < kRange) ||
-           code >= kWholeStore;
+           is_whole_store_code(code);
 }
 // The variable a store step sets.
-std::uint16_t stored_slot(const Step& op) { return op.code >= kWholeStore ? op.to : op.sa; }
+std::uint16_t stored_slot(const Step& op) { return is_whole_store_code(op.code) ? op.to : op.sa; }
 
 // The store of statement `entry` (the `at`-th of its block) in form
 // `store_form` of its tree, whose steps from `tree_at` on were just made:
@@ -324,7 +324,7 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
         const std::uint16_t whole = std::uint16_t((op.code - kWhole) % kWholeCount + kWhole);
         const bool cross = whole >= kCross;
         return op.sa == counter || (cross && (op.sb == counter || op.sc == counter || op.sd == counter)) ||
-               (op.code >= kWholeStore && op.to == counter);
+               (is_whole_store_code(op.code) && op.to == counter);
     }
     switch (op.code) {
         case kItem:
@@ -380,6 +380,69 @@ void shift_jumps(std::vector<Step>& ops, std::size_t from, std::uint16_t by) {
             op.sd = std::uint16_t(op.sd + by);
         }
     }
+}
+
+// The places the steady body's steps name, found once (Step::pa and the
+// rest): the main frame's slots and rings and the bar's kept fields stay
+// where they are for the runtime's life, and a copy of the runtime makes
+// its program anew. False where a step names a slot the frame hasn't.
+bool place_steps(PineRuntime& rt, std::vector<Step>& ops) {
+    PineFrame& frame = rt.main;
+    bool fits = true;
+    const auto slot = [&](std::uint16_t k) -> Value* {
+        if (k < frame.slots.size()) return &frame.slots[k];
+        fits = false;
+        return nullptr;
+    };
+    const auto field = [&](std::uint16_t k) -> const Value* {
+        if (k < rt.bar_fields.size()) return &rt.bar_fields[k];
+        fits = false;
+        return nullptr;
+    };
+    const auto ring = [&](std::uint16_t k) -> const HistoryRing* {
+        if (k < frame.rings.size()) return &frame.rings[k];
+        fits = false;
+        return nullptr;
+    };
+    // An operand of kind `kind` in slot or field `where`: its place, or none
+    // for a register or a literal.
+    const auto operand = [&](std::uint16_t where, bool in_slot, bool in_field) -> const Value* {
+        return in_slot ? slot(where) : in_field ? field(where) : nullptr;
+    };
+    for (Step& op : ops) {
+        const std::uint16_t c = op.code;
+        if (is_arith_code(c)) {
+            op.pa = operand(op.sa, left_kind_of(c) == kSlot, left_kind_of(c) == kBar);
+            op.pb = operand(op.sb, right_kind_of(c) == kSlot, right_kind_of(c) == kBar);
+        } else if (is_checked_code(c)) {
+            op.pa = operand(op.sa, left_kind_of(c) == kCheckedSlot, left_kind_of(c) == kCheckedBar);
+            op.pb = operand(op.sb, right_kind_of(c) == kCheckedSlot, right_kind_of(c) == kCheckedBar);
+        } else if (c >= kCmp && c < kRunSum) {
+            op.pa = operand(op.sa, compare_left_of(c) == kCmpSlot, compare_left_of(c) == kCmpBar);
+            op.pb = operand(op.sb, compare_right_of(c) == kCmpSlot, compare_right_of(c) == kCmpBar);
+        } else if (c >= kWhole && c < kColumnOp) {
+            const int tree = (c - kWhole) % kWholeCount;
+            op.pa = slot(op.sa);
+            if (tree < kRunMean - kWhole) {
+                op.pb = field(op.sb);
+                op.pc = field(op.sc);
+            } else if (tree < kCross - kWhole) {
+                op.pc = field(op.sc);
+            } else {
+                op.pb = slot(op.sb);
+                op.ra = ring(op.sc);
+                op.rb = ring(op.sd);
+            }
+        } else if (c == kLeafSlot || ((c == kPure || c == kSquare) && op.ka == kSlot)) {
+            op.pa = slot(op.sa);
+        } else if (c == kLeafBar) {
+            op.pa = field(op.sa);
+        } else if (c == kRingArith || c == kRingCmp || c == kRingBranch) {
+            op.ra = ring(op.sa);
+        }
+        if (is_store_code(c) || c == kGuard) op.place = slot(stored_slot(op));
+    }
+    return fits;
 }
 
 }  // namespace
@@ -514,6 +577,7 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
 
 void make_steady_program(PineRuntime& rt) {
     rt.steady_program.clear();
+    rt.steady_linked = nullptr;
     rt.steady_regs.clear();
     rt.steady_program_steps = 0;
     std::vector<Step> ops;
@@ -549,6 +613,7 @@ void make_steady_program(PineRuntime& rt) {
     Step end;
     end.code = kEnd;
     ops.push_back(end);
+    if (!place_steps(rt, ops)) return;
     rt.steady_program = std::move(ops);
     rt.steady_regs.assign(kRegisters, kNaN);
     rt.steady_regs.insert(rt.steady_regs.end(), constants.begin(), constants.end());

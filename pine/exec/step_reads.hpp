@@ -5,10 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady_run.hpp"
 #include "pine/exec/steps.hpp"
 
 namespace orv::pine::detail {
@@ -259,9 +262,10 @@ inline std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_
 // A kStore step as the block's loop stores a float tree: false for a
 // variable holding a text, an int where the tree tests its operands' kinds,
 // and a NaN, which go on through the statement's register form.
+template <bool P>
 [[gnu::always_inline]] inline bool store_made(PineRuntime& rt, PineFrame& frame, Value* slots, double* r,
                                               const Step& op) {
-    Value& slot = slots[op.sa];
+    Value& slot = P ? *op.place : slots[op.sa];
     const std::uint16_t form = op.form;
     const double x = r[op.a];
     if (op.n) rt.line = op.entry->line;
@@ -408,15 +412,25 @@ template <Operator C>
     return compare<C>(a, b);
 }
 
+// A variable's value n >= 1 places back, in its ring: the ring found once
+// (P, `placed`), or the frame's ring of slot `slot`; none past the values held.
+template <bool P>
+[[gnu::always_inline]] inline const Value* ring_back(const PineFrame& frame, std::uint16_t slot,
+                                                     const HistoryRing* placed, std::uint64_t n) {
+    if constexpr (P) return placed->find_back(std::size_t(n));
+    else return frame.rings[slot].find_back(std::size_t(n));
+}
+
 // The whole trees' steps (kRunSum, kRunMean, kCross). The tests read a bar
 // field, most often the bar's index, an int on every bar: that kind is a
 // branch of its own, with no 1, 0 or -1 made for it. `price` reads a bar's
 // price n bars back, NaN where there is none.
-template <Operator Code, Operator Inner, Operator Test, class Price>
+template <Operator Code, Operator Inner, Operator Test, bool P, class Price>
 [[gnu::always_inline]] inline double run_sum(const PineRuntime& rt, const Value* slots, const Step& op,
                                              const Price& price) {
-    const double s = arith<Inner>(number_of(slots[op.sa]), number_of(kept_field(rt, std::uint8_t(op.sb))));
-    const Value& c = kept_field(rt, std::uint8_t(op.sc));
+    const double s = arith<Inner>(number_of(named<P, false>(rt, slots, op.sa, op.pa)),
+                                  number_of(named<P, true>(rt, slots, op.sb, op.pb)));
+    const Value& c = named<P, true>(rt, slots, op.sc, op.pc);
     double b;
     if (c.tag == ValueTag::Int) [[likely]] {
         b = compare<Test>(c.i, op.m) ? price(op.n, op.ka) : op.k;
@@ -428,9 +442,9 @@ template <Operator Code, Operator Inner, Operator Test, class Price>
 }
 
 // Its divisor may be 0 or not: one division serves both.
-template <Operator Test>
+template <Operator Test, bool P>
 [[gnu::always_inline]] inline double run_mean(const PineRuntime& rt, const Value* slots, const Step& op) {
-    const Value& c = kept_field(rt, std::uint8_t(op.sc));
+    const Value& c = named<P, true>(rt, slots, op.sc, op.pc);
     if (c.tag == ValueTag::Int) [[likely]] {
         if (!compare<Test>(c.i, op.m)) return op.k2;
     } else {
@@ -439,19 +453,141 @@ template <Operator Test>
             return kNaN;
         if (t == 0) return op.k2;
     }
-    return arith<Operator::Div>(number_of(slots[op.sa]), op.k);
+    return arith<Operator::Div>(number_of(named<P, false>(rt, slots, op.sa, op.pa)), op.k);
 }
 
-template <Operator Now, Operator Before>
-[[gnu::always_inline]] inline double run_cross(const PineFrame& frame, const Value* slots, const Step& op) {
-    const int l = test_of<Now>(compare_number(slots[op.sa]), compare_number(slots[op.sb]));
+template <Operator Now, Operator Before, bool P>
+[[gnu::always_inline]] inline double run_cross(const PineRuntime& rt, const PineFrame& frame, const Value* slots,
+                                               const Step& op) {
+    const int l = test_of<Now>(compare_number(named<P, false>(rt, slots, op.sa, op.pa)),
+                               compare_number(named<P, false>(rt, slots, op.sb, op.pb)));
     if (l < 0) [[unlikely]]
         return kNaN;
     if (op.b && l == 0) return 0.0;
-    const Value* a = value_back(frame, slots, op.sc, op.n);
-    const Value* b = value_back(frame, slots, op.sd, std::uint64_t(op.m));
+    const Value* a = ring_back<P>(frame, op.sc, op.ra, op.n);
+    const Value* b = ring_back<P>(frame, op.sd, op.rb, std::uint64_t(op.m));
     const int x = test_of<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
     return x < 0 ? kNaN : l && x ? 1.0 : 0.0;
 }
+
+// A plotted tree's column program (column_program) down a run of bars, up
+// to kColumnRows of them at a time (a chunk): the columns its steps write,
+// and the row of the plot it fills. The operator steps run down whole
+// columns, kColumnRows long whatever the bars, which makes them loops the
+// compiler makes in vector registers: the rows past the bars hold zeros
+// their leaf steps put there, and no operator traps on them.
+struct ColumnBars {
+    const std::vector<Step>* program = nullptr;
+    const series::Bar* bars = nullptr;
+    std::size_t count = 0;
+    std::int64_t first_index = 0;
+    double* row = nullptr;
+    // The chunk's bars: bars[from] on, n of them.
+    std::size_t from = 0, n = 0;
+    std::array<std::array<double, kColumnRows>, kColumns> f;
+    std::array<std::array<std::int64_t, kColumnRows>, kColumns> i;
+    // The rows an int operator made na (by a zero).
+    std::array<std::uint8_t, kColumnRows> na;
+
+    // The next chunk of bars; false once every bar is plotted.
+    [[gnu::always_inline]] bool next() {
+        from += n;
+        if (from >= count) return false;
+        n = std::min(kColumnRows, count - from);
+        na.fill(0);
+        return true;
+    }
+    // A leaf's column: its value on each of the n bars, zeros past them.
+    template <class T, class F>
+    [[gnu::always_inline]] void leaf(T* out, F value) {
+        for (std::size_t j = 0; j < n; ++j) out[j] = value(j);
+        if (n < kColumnRows) [[unlikely]]
+            std::fill(out + n, out + kColumnRows, T{});
+    }
+    void price(const Step& op) {
+        constexpr double series::Bar::*prices[] = {&series::Bar::open, &series::Bar::high, &series::Bar::low,
+                                                   &series::Bar::close, &series::Bar::volume};
+        const series::Bar* b = bars + from;
+        const auto price = prices[op.ka];
+        leaf(f[op.dst].data(), [&](std::size_t j) { return b[j].*price; });
+    }
+    void time(const Step& op) {
+        const series::Bar* b = bars + from;
+        leaf(i[op.dst].data(), [&](std::size_t j) { return b[j].time; });
+    }
+    void index(const Step& op) {
+        const std::int64_t first = first_index + std::int64_t(from);
+        leaf(i[op.dst].data(), [&](std::size_t j) { return first + std::int64_t(j); });
+    }
+    void to_float(const Step& op) {
+        double* a = f[op.dst].data();
+        const std::int64_t* b = i[op.dst].data();
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = double(b[j]);
+    }
+    void neg_float(const Step& op) {
+        double* a = f[op.dst].data();
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = -a[j];
+    }
+    void neg_int(const Step& op) {
+        std::int64_t* a = i[op.dst].data();
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = std::int64_t(0 - std::uint64_t(a[j]));
+    }
+    template <Operator C>
+    void floats(const Step& op) {
+        double* a = f[op.dst].data();
+        const double* b = f[op.dst + 1].data();
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = float_op<C>(a[j], b[j]);
+    }
+    template <Operator C>
+    void float_lit(const Step& op) {
+        double* a = f[op.dst].data();
+        const double b = op.k;
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = float_op<C>(a[j], b);
+    }
+    template <Operator C>
+    void lit_float(const Step& op) {
+        double* a = f[op.dst].data();
+        const double b = op.k;
+        for (std::size_t j = 0; j < kColumnRows; ++j) a[j] = float_op<C>(b, a[j]);
+    }
+    // An int operator of two int columns; na where int_op_na says so. /
+    // gives a float, made as binary_op makes it.
+    template <Operator C>
+    void ints(const Step& op) {
+        std::int64_t* a = i[op.dst].data();
+        const std::int64_t* b = i[op.dst + 1].data();
+        if constexpr (C == Operator::Div) {
+            double* out = f[op.dst].data();
+            for (std::size_t j = 0; j < kColumnRows; ++j) out[j] = float_op<C>(double(a[j]), double(b[j]));
+        } else {
+            for (std::size_t j = 0; j < kColumnRows; ++j) {
+                const bool gone = int_op_na<C>(b[j]);
+                na[j] |= std::uint8_t(gone);
+                a[j] = gone ? 0 : int_op<C>(a[j], b[j]);
+            }
+        }
+    }
+    // The program's end (`end`): column 0 plotted into the chunk's row.
+    void plot(const Step& end) {
+        double* const v = f[0].data();
+        if (end.a) {
+            // An infinity is a gap (plot_output), made down the column.
+            for (std::size_t j = 0; j < kColumnRows; ++j) v[j] = plot_output(v[j]);
+        } else {
+            const std::int64_t* const ints = i[0].data();
+            for (std::size_t j = 0; j < kColumnRows; ++j) v[j] = double(ints[j]);
+        }
+        if (end.b)
+            for (std::size_t j = 0; j < kColumnRows; ++j) v[j] = na[j] ? kNaN : v[j];
+        // A bar with no prices has na fields, and an operator of na is na.
+        double* const out = row + from;
+        const series::Bar* b = bars + from;
+        if (end.ka) {
+            for (std::size_t j = 0; j < n; ++j) out[j] = bar_is_gap(b[j]) ? kNaN : v[j];
+        } else {
+            std::copy(v, v + n, out);
+        }
+    }
+};
 
 }  // namespace orv::pine::detail

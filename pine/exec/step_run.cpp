@@ -35,10 +35,11 @@ namespace {
 // The steps, each a label of run_steps that goes straight on to the next
 // step's label (ORV_NEXT), or ends the pass with `f` and `p`
 // (ORV_PASS_ENDS): the loop goes on, stops or ends.
-#define ORV_NEXT()              \
-    do {                        \
-        ++op;                   \
-        goto* kSteps[op->code]; \
+#define ORV_NEXT()                           \
+    do {                                     \
+        ++op;                                \
+        if constexpr (Steady) goto * op->go; \
+        else goto* kSteps[op->code];         \
     } while (false)
 // A loop that ends before its last pass takes back the passes it counted
 // ahead and didn't make.
@@ -67,6 +68,17 @@ namespace {
 #define ORV_LOOP_ONLY(...)       \
     if constexpr (Loop) {        \
         __VA_ARGS__              \
+    } else {                     \
+        __builtin_unreachable(); \
+    }
+// The variable a store step sets (in its slot `slot`): found once in the
+// steady body's program.
+#define ORV_PLACE(slot) (Steady ? *op->place : slots[op->slot])
+// A step only a column program has: its column's work, then the next step.
+#define ORV_COLUMNS_ONLY(...)    \
+    if constexpr (Columns) {     \
+        __VA_ARGS__              \
+        ORV_NEXT();              \
     } else {                     \
         __builtin_unreachable(); \
     }
@@ -107,6 +119,12 @@ namespace {
     m(sum_Add_Add_Ge) m(sum_Add_Add_Gt) m(sum_Add_Sub_Ge) m(sum_Add_Sub_Gt) \
     m(sum_Sub_Add_Ge) m(sum_Sub_Add_Gt) m(sum_Sub_Sub_Ge) m(sum_Sub_Sub_Gt) \
     m(mean_Ge) m(mean_Gt) m(mean_by_Ge) m(mean_by_Gt) m(cross_Gt_Le) m(cross_Gt_Ge) m(cross_Lt_Le) m(cross_Lt_Ge)
+// The column steps made per operator, in the order of their codes.
+#define ORV_COLUMN_ROW(name, text, kind, swapped, m) \
+    ORV_PINE_ARITHMETIC_##kind(m(name, floats) m(name, float_lit) m(name, lit_float) m(name, ints))
+#define ORV_COLUMN_ALL(m) ORV_PINE_OPERATORS(ORV_COLUMN_ROW, m)
+#define ORV_COLUMN_LABEL(c, form) &&column_##c##_##form,
+#define ORV_COLUMN_STEP(c, form) column_##c##_##form: ORV_COLUMNS_ONLY(bars->template form<Operator::c>(*op);)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
@@ -118,16 +136,16 @@ namespace {
 #define ORV_WHOLE_STORE_LABEL(w) &&w##_store,
 #define ORV_WHOLE_STAMPED_LABEL(w) &&w##_stamped,
 #define ORV_ARITH_STEP(c, ka, kb) \
-    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
-    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
 // store_home_checked makes it (its line named first where kStore's n says).
 #define ORV_HOME_STORE(v, ch) \
     { \
         const double x = (v); \
         if ((ch) && op->n) rt.line = op->entry->line; \
-        Value& slot = slots[op->sa]; \
+        Value& slot = ORV_PLACE(sa); \
         if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
             if (!std::isnan(x)) [[likely]] { \
                 put_reg(slot, reg_float(x)); \
@@ -145,7 +163,7 @@ namespace {
 // The same with the variable stored as the left operand.
 #define ORV_FUSED_SLOT_STEP(c, kb, ch) \
     fused_slot_##c##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(number_of(slots[op->sa]), kb == kReg ? r[op->b] : op->k)), ch)
+        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
@@ -161,16 +179,16 @@ namespace {
 #define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
 #define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
 #define ORV_CMP_STEP(f, ka, kb) \
-    f##_##ka##_##kb: r[op->dst] = compare_step<ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    f##_##ka##_##kb: r[op->dst] = compare_step<ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHOOSE_STEP(f, ka, kb) \
     f##_##ka##_##kb: { \
-        const double t = compare_step<ka, kb>(rt, slots, r, *op); \
+        const double t = compare_step<ka, kb, Steady>(rt, slots, r, *op); \
         r[op->dst] = std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no]; \
         ORV_NEXT(); \
     }
 #define ORV_TEST_STEP(f, ka, kb) \
     f##_##ka##_##kb: { \
-        const double t = compare_step<ka, kb>(rt, slots, r, *op); \
+        const double t = compare_step<ka, kb, Steady>(rt, slots, r, *op); \
         if (std::isnan(t)) [[unlikely]] { \
             r[op->dst] = kNaN; \
             op = program + op->sd - 1; \
@@ -184,7 +202,7 @@ namespace {
 // commonest), its payload alone; and (`stamp`) the variable stamped.
 #define ORV_WHOLE_STORE(flag, stamp) \
     { \
-        Value& slot = slots[op->to]; \
+        Value& slot = ORV_PLACE(to); \
         if (!std::isnan(wx)) [[likely]] { \
             const RegValue put = (flag) ? reg_bool(wx != 0.0) : reg_float(wx); \
             if (!slot.put_payload(put.head, put.bits)) [[unlikely]] { \
@@ -208,10 +226,10 @@ namespace {
     label##_stamped: \
         wx = (v); \
         ORV_WHOLE_STORE(flag, true)
-#define ORV_SUM_STEP(c, i, t) ORV_WHOLE_STEP(sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(rt, slots, *op, price_at)), false)
+#define ORV_SUM_STEP(c, i, t) ORV_WHOLE_STEP(sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t, Steady>(rt, slots, *op, price_at)), false)
 #define ORV_RING_STEP(read) \
     { \
-        const Value* at = value_back(frame, slots, op->sa, op->n); \
+        const Value* at = ring_back<Steady>(frame, op->sa, op->ra, op->n); \
         r[op->dst] = at ? read(*at) : kNaN; \
         ORV_NEXT(); \
     }
@@ -219,27 +237,38 @@ namespace {
 
 namespace {
 
-// The loop of a program: `Loop`, a loop's passes (for_ints's: a counter of
-// int bounds and step, or a float of those whole values, `floats`), as the
-// block's loop runs them; else the bars `bars` starts, each running the
-// steady body from its program (rt.steady_program) on: the stores it
-// makes, and from the first whose float it couldn't store (or after its
-// last) the body as the steady loop runs it. What the last bar's body gave
-// is in `out`.
-// The labels of steps only one of the two kinds of program has go unused
-// in the other's loop.
+// What a program runs over: a loop's passes, a stretch of bars, or a
+// column of bars.
+enum class Over { Passes, Bars, Columns };
+
+// The loop of a program: over Passes, a loop's passes (for_ints's: a
+// counter of int bounds and step, or a float of those whole values,
+// `floats`), as the block's loop runs them; over Bars, the bars `bars`
+// starts, each running the steady body from its program
+// (rt.steady_program) on: the stores it makes, and from the first whose
+// float it couldn't store (or after its last) the body as the steady loop
+// runs it, what the last bar's body gave in `out`; over Columns, a plotted
+// tree's column program, chunk by chunk of the bars `bars` holds
+// (ColumnBars).
+// The labels of steps only one of the kinds of program has go unused in
+// the others' loops.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-label"
-template <bool Loop, class Bars>
+template <Over O, class Bars>
 Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, std::int64_t start, std::int64_t end,
                std::int64_t step, bool floats, const std::vector<SteadyStep>* body, Value* out, Bars* bars) {
+    constexpr bool Loop = O == Over::Passes;
+    // The steady body's program reads the places its steps found once.
+    constexpr bool Steady = O == Over::Bars;
+    constexpr bool Columns = O == Over::Columns;
     Value v;
     Value* slots = frame.slots.data();
     double own[kRegisters];
-    double* const r = Loop ? own : rt.steady_regs.data();
+    double* const r = Steady ? rt.steady_regs.data() : own;
     const Step* program;
     if constexpr (Loop) program = program_now(*s, frame, r);
-    else program = rt.steady_program.data();
+    else if constexpr (Steady) program = rt.steady_program.data();
+    else program = bars->program->data();
     BarSeen seen;
     BarView view;
     const PineBar* fixed_bar = nullptr;
@@ -259,12 +288,15 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&item, &&back, &&pure,
         &&item_at, &&item_put_at, &&back_at, &&guard, &&const_step, &&move, &&jump, &&neg, &&not_step,
         &&and_step, &&or_step, &&leaf_slot, &&leaf_bar, &&ring_arith, &&ring_cmp, &&ring_branch,
+        &&column_price, &&column_time, &&column_index, &&column_float, &&column_int, &&column_to_float,
+        &&column_neg_float, &&column_neg_int,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
-        ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)};
+        ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
+        ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 32);
+    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 40);
     // A bar's price n bars back, NaN where there is none: on a loop's pass,
     // the bar seen; on a steady bar, the ring as the bar holds it.
     const auto price_at = [&](std::uint64_t n, std::uint8_t code) -> double {
@@ -279,6 +311,11 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     // No step of a bar changes the serial.
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
+    if constexpr (Steady)
+        if (rt.steady_linked != kSteps) [[unlikely]] {
+            for (Step& at : rt.steady_program) at.go = kSteps[at.code];
+            rt.steady_linked = kSteps;
+        }
     std::uint64_t passes = Loop ? passes_of(start, end, step) : 0;
     const std::uint64_t total = passes;
     // Where no step reads the counter's slot in place (the head's `a` for
@@ -312,7 +349,7 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         // they run reads the count, and each would pass count_iteration's test.
         ahead = head.ka != 0 && rt.loop_iterations < rt.loop_check_at && passes < rt.loop_check_at - rt.loop_iterations;
         if (ahead) rt.loop_iterations += passes;
-    } else {
+    } else if constexpr (Steady) {
         rest = body->data() + rt.steady_program_steps;
         last = body->data() + body->size();
     }
@@ -337,13 +374,17 @@ pass:
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
+    } else if constexpr (Columns) {
+        if (!bars->next()) return Flow::Normal;
     } else {
         if (!bars->start()) return Flow::Normal;
         // The bar ring, as bar_back reaches it: the places back are counted
         // from the newest bar's place, worked out once a bar.
         const std::size_t held_bars = bars->held(rt);
         view = BarView{rt.ctx.bars.data(), held_bars, rt.ctx.bar_head + held_bars - 1};
-        seen.forget();
+        // Only the item steps' arrays are found through `seen` here (a
+        // bar's prices come through the view), and a bar may replace them.
+        seen.forget_arrays();
     }
     op = program;
     goto* first;
@@ -359,17 +400,22 @@ pass:
     ORV_CMP_ALL(ORV_TEST_STEP, test)
     ORV_SUM_STEP(Add, Add, Ge) ORV_SUM_STEP(Add, Add, Gt) ORV_SUM_STEP(Add, Sub, Ge) ORV_SUM_STEP(Add, Sub, Gt)
     ORV_SUM_STEP(Sub, Add, Ge) ORV_SUM_STEP(Sub, Add, Gt) ORV_SUM_STEP(Sub, Sub, Ge) ORV_SUM_STEP(Sub, Sub, Gt)
-    ORV_WHOLE_STEP(mean_Ge, (run_mean<Operator::Ge>(rt, slots, *op)), false)
-    ORV_WHOLE_STEP(mean_Gt, (run_mean<Operator::Gt>(rt, slots, *op)), false)
-    ORV_WHOLE_STEP(mean_by_Ge, (run_mean<Operator::Ge>(rt, slots, *op)), false)
-    ORV_WHOLE_STEP(mean_by_Gt, (run_mean<Operator::Gt>(rt, slots, *op)), false)
-    ORV_WHOLE_STEP(cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(frame, slots, *op)), true)
-    ORV_WHOLE_STEP(cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(frame, slots, *op)), true)
-    ORV_WHOLE_STEP(cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(frame, slots, *op)), true)
-    ORV_WHOLE_STEP(cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge>(frame, slots, *op)), true)
+    ORV_WHOLE_STEP(mean_Ge, (run_mean<Operator::Ge, Steady>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_Gt, (run_mean<Operator::Gt, Steady>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_by_Ge, (run_mean<Operator::Ge, Steady>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(mean_by_Gt, (run_mean<Operator::Gt, Steady>(rt, slots, *op)), false)
+    ORV_WHOLE_STEP(cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le, Steady>(rt, frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge, Steady>(rt, frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le, Steady>(rt, frame, slots, *op)), true)
+    ORV_WHOLE_STEP(cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge, Steady>(rt, frame, slots, *op)), true)
+    ORV_COLUMN_ALL(ORV_COLUMN_STEP)
         // clang-format on
         end_step : if constexpr (Loop) {
         goto next_pass;
+    }
+    else if constexpr (Columns) {
+        bars->plot(*op);
+        goto pass;
     }
     else {
         f = rest == last ? Flow::Normal : steady_rest(rt, rest, last, *out);
@@ -383,7 +429,7 @@ call:
     r[op->dst] = op->x->num(rt, *op->x, frame, outer);
     ORV_NEXT();
 store:
-    if (store_made(rt, frame, slots, r, *op)) [[likely]]
+    if (store_made<Steady>(rt, frame, slots, r, *op)) [[likely]]
         ORV_NEXT();
     goto store_failed;
 store_home:
@@ -393,7 +439,7 @@ store_home_checked:
 store_na:
     // The tree's register form gives na here, as the block's loop stores
     // it; the home holds NaN, which the steps read as they read na.
-    put_reg(slots[op->sa], kRegNa);
+    put_reg(ORV_PLACE(sa), kRegNa);
     r[op->dst] = kNaN;
     ORV_NEXT();
 store_failed:
@@ -404,7 +450,7 @@ store_failed:
         ORV_GO_ON();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
-        if ((op->code >= kFused && op->code < kRange) || op->code >= kWholeStore || op->b) {
+        if ((op->code >= kFused && op->code < kRange) || is_whole_store_code(op->code) || op->b) {
             p = finish_pass(rt, s->body, op->at + 1, frame, outer, v, f);
             seen.forget();
             ORV_PASS_ENDS();
@@ -415,15 +461,15 @@ store_failed:
     }
 leave:
     // The statement the program couldn't store, and the rest, as the steady loop runs them.
-    if constexpr (!Loop) {
+    if constexpr (Steady) {
         f = exec_steady_from(rt, body->data() + op->at, last, *out);
         goto bar_done;
     } else {
         __builtin_unreachable();
     }
 guard:
-    if constexpr (!Loop) {
-        if (shares(slots[op->sa].tag)) [[unlikely]]
+    if constexpr (Steady) {
+        if (shares(op->place->tag)) [[unlikely]]
             goto leave;
         ORV_NEXT();
     } else {
@@ -578,13 +624,13 @@ pure : {
     // The na rule of a pure call: an argument that is NaN makes it NaN
     // (math.pow(na, 0) is na), before its function is asked.
     double x[2] = {r[op->a], op->k};
-    if (op->ka == kSlot) x[0] = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+    if (op->ka == kSlot) x[0] = branch_number(named<Steady, false>(rt, slots, op->sa, op->pa));
     r[op->dst] = std::isnan(x[0]) || (op->n == 2 && std::isnan(x[1])) ? kNaN : op->x->native->pure_numeric->fn(x);
     ORV_NEXT();
 }
 square : {
     double x = r[op->a];
-    if (op->ka == kSlot) x = slots[op->sa].tag == ValueTag::Float ? slots[op->sa].f : kNaN;
+    if (op->ka == kSlot) x = branch_number(named<Steady, false>(rt, slots, op->sa, op->pa));
     r[op->dst] = std::isnan(x) ? kNaN : square_as_pow(x);
     ORV_NEXT();
 }
@@ -616,10 +662,10 @@ or_step : {
     ORV_NEXT();
 }
 leaf_slot:
-    r[op->dst] = branch_number(slots[op->sa]);
+    r[op->dst] = branch_number(named<Steady, false>(rt, slots, op->sa, op->pa));
     ORV_NEXT();
 leaf_bar:
-    r[op->dst] = branch_number(kept_field(rt, std::uint8_t(op->sa)));
+    r[op->dst] = branch_number(named<Steady, true>(rt, slots, op->sa, op->pa));
     ORV_NEXT();
 ring_arith:
     ORV_RING_STEP(number_of)
@@ -627,6 +673,22 @@ ring_cmp:
     ORV_RING_STEP(compare_number)
 ring_branch:
     ORV_RING_STEP(branch_number)
+column_price:
+    ORV_COLUMNS_ONLY(bars->price(*op);)
+column_time:
+    ORV_COLUMNS_ONLY(bars->time(*op);)
+column_index:
+    ORV_COLUMNS_ONLY(bars->index(*op);)
+column_float:
+    ORV_COLUMNS_ONLY(bars->f[op->dst].fill(op->k);)
+column_int:
+    ORV_COLUMNS_ONLY(bars->i[op->dst].fill(op->m);)
+column_to_float:
+    ORV_COLUMNS_ONLY(bars->to_float(*op);)
+column_neg_float:
+    ORV_COLUMNS_ONLY(bars->neg_float(*op);)
+column_neg_int:
+    ORV_COLUMNS_ONLY(bars->neg_int(*op);)
 reset:
     ORV_LOOP_ONLY({
         make_na(v);
@@ -654,7 +716,7 @@ next_pass:
         goto pass;
     })
 bar_done:
-    if constexpr (!Loop) {
+    if constexpr (Steady) {
         if (bars->finish(f)) goto pass;
         return f;
     } else {
@@ -670,6 +732,12 @@ loop_done:
 
 }  // namespace
 
+#undef ORV_COLUMN_STEP
+#undef ORV_COLUMN_LABEL
+#undef ORV_COLUMN_ALL
+#undef ORV_COLUMN_ROW
+#undef ORV_COLUMNS_ONLY
+#undef ORV_PLACE
 #undef ORV_RING_STEP
 #undef ORV_SUM_STEP
 #undef ORV_WHOLE_STEP
@@ -727,15 +795,27 @@ loop_done:
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step, bool floats) {
-    return run_steps<true, OneBar>(rt, &s, frame, outer, start, end, step, floats, nullptr, nullptr, nullptr);
+    return run_steps<Over::Passes, OneBar>(rt, &s, frame, outer, start, end, step, floats, nullptr, nullptr, nullptr);
 }
 
 template <class Bars>
 Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars) {
-    return run_steps<false, Bars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, &body, &out, &bars);
+    return run_steps<Over::Bars, Bars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, &body, &out, &bars);
 }
 
 template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
+
+void column_plot_rows(PineRuntime& rt, const std::vector<Step>& program, const series::Bar* bars, std::size_t count,
+                      std::int64_t first_index, double* row) {
+    // Its steps read the bars they are given alone.
+    ColumnBars columns;
+    columns.program = &program;
+    columns.bars = bars;
+    columns.count = count;
+    columns.first_index = first_index;
+    columns.row = row;
+    run_steps<Over::Columns, ColumnBars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, nullptr, nullptr, &columns);
+}
 
 void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars) {
     try {

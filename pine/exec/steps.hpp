@@ -110,6 +110,23 @@ enum StepCode : std::uint16_t {
     kRingArith,
     kRingCmp,
     kRingBranch,
+    // A plotted tree of bar fields and numbers over a column of up to
+    // kColumnRows bars (the program's column `dst` of floats or of ints, as
+    // the tree's kind makes it, binary_op's kinds: an int with an int stays
+    // an int, / gives a float, anything with a float is a float): a price
+    // (code ka), the time or the bar's index down the bars, zeros past them;
+    // a float (k) or an int (m) literal; the ints made floats; a negation.
+    // The program's kEnd then plots column 0 (a float column where its `a`
+    // says, else ints; its `b`: an int % of its own may be na, by a zero;
+    // its `ka`: it reads a price or the time, na on a bar with no prices).
+    kColumnPrice,
+    kColumnTime,
+    kColumnIndex,
+    kColumnFloat,
+    kColumnInt,
+    kColumnToFloat,
+    kColumnNegFloat,
+    kColumnNegInt,
     kNamedSteps
 };
 
@@ -180,7 +197,21 @@ inline constexpr std::uint16_t kWhole = kRunSum;
 inline constexpr std::uint16_t kWholeCount = 16;
 inline constexpr std::uint16_t kWholeStore = kWhole + kWholeCount;
 inline constexpr std::uint16_t kWholeStamped = kWholeStore + kWholeCount;
-inline constexpr std::size_t kStepCodes = kWholeStamped + kWholeCount;
+// And the column steps made per operator (kColumnPrice says what a column
+// is), on column dst and the next one: floats op floats, floats op a float
+// literal (k), the literal op floats, and ints op ints (/ giving floats, %
+// and / of a zero giving na): 4 a operator.
+inline constexpr std::uint16_t kColumnOp = kWholeStamped + kWholeCount;
+inline constexpr std::size_t kStepCodes = kColumnOp + kArithmeticCount * 4;
+constexpr std::uint16_t column_code(Operator op, int form) {
+    return std::uint16_t(kColumnOp + arithmetic_index(op) * 4 + form);
+}
+enum ColumnForm : int { kColumnFloats, kColumnFloatLit, kColumnLitFloat, kColumnInts };
+// Whether a code is a whole tree's that stores its variable.
+constexpr bool is_whole_store_code(std::uint16_t code) { return code >= kWholeStore && code < kColumnOp; }
+// The columns a column program has, and the rows (bars) each holds at once.
+inline constexpr std::uint8_t kColumns = 8;
+inline constexpr std::size_t kColumnRows = 64;
 
 constexpr std::uint16_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
     return std::uint16_t(kArith + arithmetic_index(op) * 16 + ka * 4 + kb);
@@ -277,12 +308,23 @@ constexpr int kHeldArrays = 4;
     return std::uint16_t(slots >> (16 * k));
 }
 
-template <std::uint8_t K>
+// The value a step's slot or bar field `where` names: in the steady body's
+// program (P), the place found once as it was made (`placed`); else found
+// in the frame's slots, or (Bar) among the kept bar fields.
+template <bool P, bool Bar>
+[[gnu::always_inline]] inline const Value& named(const PineRuntime& rt, const Value* slots, std::uint16_t where,
+                                                 const Value* placed) {
+    if constexpr (P) return *placed;
+    else if constexpr (Bar) return kept_field(rt, std::uint8_t(where));
+    else return slots[where];
+}
+
+template <std::uint8_t K, bool P>
 [[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,
-                                                   std::uint8_t reg, std::uint16_t where, double k) {
+                                                   std::uint8_t reg, std::uint16_t where, const Value* placed,
+                                                   double k) {
     if constexpr (K == kReg) return r[reg];
-    else if constexpr (K == kSlot) return number_of(slots[where]);
-    else if constexpr (K == kBar) return number_of(kept_field(rt, std::uint8_t(where)));
+    else if constexpr (K == kSlot || K == kBar) return number_of(named<P, K == kBar>(rt, slots, where, placed));
     else return k;
 }
 
@@ -291,19 +333,19 @@ template <Operator C>
     return float_op<C>(a, b);
 }
 
-template <Operator C, std::uint8_t KA, std::uint8_t KB>
+template <Operator C, std::uint8_t KA, std::uint8_t KB, bool P>
 [[gnu::always_inline]] inline void arith_step(const PineRuntime& rt, const Value* slots, double* r, const Step& op) {
-    const double a = arith_operand<KA>(rt, slots, r, op.a, op.sa, op.k);
-    const double b = arith_operand<KB>(rt, slots, r, op.b, op.sb, op.k);
+    const double a = arith_operand<KA, P>(rt, slots, r, op.a, op.sa, op.pa, op.k);
+    const double b = arith_operand<KB, P>(rt, slots, r, op.b, op.sb, op.pb, op.k);
     r[op.dst] = arith<C>(a, b);
 }
 
 // A checked operand's kind and its number.
-template <std::uint8_t K>
+template <std::uint8_t K, bool P>
 [[gnu::always_inline]] inline ValueTag checked_operand(const PineRuntime& rt, const Value* slots, std::uint16_t where,
-                                                       double k, double& x) {
+                                                       const Value* placed, double k, double& x) {
     if constexpr (K == kCheckedSlot || K == kCheckedBar) {
-        const Value& v = K == kCheckedSlot ? slots[where] : kept_field(rt, std::uint8_t(where));
+        const Value& v = named<P, K == kCheckedBar>(rt, slots, where, placed);
         x = number_of(v);
         return v.tag;
     } else {
@@ -312,11 +354,11 @@ template <std::uint8_t K>
     }
 }
 
-template <Operator C, std::uint8_t KA, std::uint8_t KB>
+template <Operator C, std::uint8_t KA, std::uint8_t KB, bool P>
 [[gnu::always_inline]] inline void checked_step(const PineRuntime& rt, const Value* slots, double* r, const Step& op) {
     double a, b;
-    const ValueTag ta = checked_operand<KA>(rt, slots, op.sa, op.k, a);
-    const ValueTag tb = checked_operand<KB>(rt, slots, op.sb, op.k, b);
+    const ValueTag ta = checked_operand<KA, P>(rt, slots, op.sa, op.pa, op.k, a);
+    const ValueTag tb = checked_operand<KB, P>(rt, slots, op.sb, op.pb, op.k, b);
     r[op.dst] = ta != ValueTag::Float && tb != ValueTag::Float ? kNaN : arith<C>(a, b);
 }
 
@@ -340,24 +382,23 @@ constexpr std::int64_t kExactInt = std::int64_t(1) << 53;
     return holds(mask, a, b) ? 1.0 : 0.0;
 }
 
-template <std::uint8_t K>
+template <std::uint8_t K, bool P>
 [[gnu::always_inline]] inline double compare_operand(const PineRuntime& rt, const Value* slots, const double* r,
-                                                     std::uint8_t reg, std::uint16_t where) {
+                                                     std::uint8_t reg, std::uint16_t where, const Value* placed) {
     if constexpr (K == kCmpReg) return r[reg];
-    else if constexpr (K == kCmpSlot) return compare_number(slots[where]);
-    else return compare_number(kept_field(rt, std::uint8_t(where)));
+    else return compare_number(named<P, K == kCmpBar>(rt, slots, where, placed));
 }
 
 // The comparison (`form`, its mask) of operand a (kind KA) and operand b
 // (kind KB), as compare_of makes it: 1 or 0, NaN where either isn't a number.
-template <std::uint8_t KA, std::uint8_t KB>
+template <std::uint8_t KA, std::uint8_t KB, bool P>
 [[gnu::always_inline]] inline double compare_step(const PineRuntime& rt, const Value* slots, const double* r,
                                                   const Step& op) {
     if constexpr (KB == kCmpInt) {
         // An int literal: an int beside it compares as an int, a float as
         // a float beside the literal made one.
         if constexpr (KA != kCmpReg) {
-            const Value& v = KA == kCmpSlot ? slots[op.sa] : kept_field(rt, std::uint8_t(op.sa));
+            const Value& v = named<P, KA == kCmpBar>(rt, slots, op.sa, op.pa);
             if (v.tag == ValueTag::Int) [[likely]]
                 return holds(op.form, v.i, op.m) ? 1.0 : 0.0;
             return compare_flag(op.form, v.tag == ValueTag::Float ? v.f : kNaN, double(op.m));
@@ -365,8 +406,8 @@ template <std::uint8_t KA, std::uint8_t KB>
             return compare_flag(op.form, r[op.a], double(op.m));
         }
     } else {
-        const double a = compare_operand<KA>(rt, slots, r, op.a, op.sa);
-        const double b = compare_operand<KB>(rt, slots, r, op.b, op.sb);
+        const double a = compare_operand<KA, P>(rt, slots, r, op.a, op.sa, op.pa);
+        const double b = compare_operand<KB, P>(rt, slots, r, op.b, op.sb, op.pb);
         return compare_flag(op.form, a, b);
     }
 }
