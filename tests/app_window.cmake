@@ -29,6 +29,16 @@ if(ORV_XVFB_RUN)
   set_tests_properties(offline_window_idle_draws_nothing_between_reconnects
                        PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 COST 100)
 endif()
+# The same idle window with a notice of alerts fired while it was closed:
+# over the notice card's life only the frames in which the card changes are
+# drawn (tests/tools/offline_window_check.cpp).
+if(ORV_XVFB_RUN)
+  add_test(NAME offline_window_notice_card_draws_only_its_changes
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                   $<TARGET_FILE:window_check> offline-notice $<TARGET_FILE:orvantis>)
+  set_tests_properties(offline_window_notice_card_draws_only_its_changes
+                       PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+endif()
 # The program closed by a signal (a logout, a shutdown, a closed terminal,
 # Ctrl+C) ends as its close button ends it: status 0, the signal in its log,
 # its state saved (tests/tools/signal_window_check.cpp).

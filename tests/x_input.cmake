@@ -11,7 +11,7 @@ if(ORV_XVFB_RUN AND X11_FOUND AND X11_XTest_FOUND)
   target_sources(window_check PRIVATE ${CMAKE_CURRENT_LIST_DIR}/x_input/x_input_check.cpp)
   target_compile_definitions(window_check PRIVATE ORV_X_INPUT_CHECK)
   target_link_libraries(window_check PRIVATE X11::X11 X11::Xtst)
-  foreach(case alert tab editor chart dom restart close close-drawing keys enter zones shortcuts index)
+  foreach(case alert tab tab-typing editor chart dom restart close close-drawing keys enter zones shortcuts index)
     add_test(NAME x_input_${case}
              COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
                      $<TARGET_FILE:window_check> x_input $<TARGET_FILE:orvantis> ${case})

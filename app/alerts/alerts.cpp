@@ -407,8 +407,8 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     };
     const std::vector<engine::Fired> fired = engine::alert_pass(rt, cx.workspace, now_ms, values, price, calls);
     for (const engine::Fired& f : fired) {
-        cx.notes.toasts.push_back(
-            AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id), std::chrono::steady_clock::now()});
+        cx.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
+                                             std::chrono::steady_clock::now(), f.time});
         // The notice carries the firing's own time, so it reads as the log row does.
         post_note(cx.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false,
                   NoteTimes{f.time, std::chrono::steady_clock::now()});

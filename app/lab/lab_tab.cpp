@@ -20,6 +20,7 @@
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
+#include "app/ui/text_wrap.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/drag_field.hpp"
@@ -283,8 +284,11 @@ bool lab_has_strategy_script(const LabContext& cx) {
 // Run or Stop with the progress track, the exports, then the status line,
 // laid out from the row's right end: Run and Stop stand at one place
 // whatever the row holds before them (the shown run's title, which comes
-// with the chart's strategy run, or nothing).
-void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
+// with the chart's strategy run, or nothing). A status longer than the room
+// left of them is not shown here: it reads whole on lines of its own under
+// the header (`lab_status_lines`). True when the status is in the row (or
+// there is none).
+bool lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
     const ThemePalette& p = env.palette;
     LabState& st = cx.lab_state;
@@ -302,19 +306,13 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
         controls += 2.0f * ui.spacing + pill_button_width(env.painter, "JSON") + pill_button_width(env.painter, "CSV");
     const float room = std::max(0.0f, area.width() - controls - ui.spacing);
     ui.begin_row(28.0f);
-    // The status takes what is left of the row, next to the controls,
-    // shortened when it is longer (a run's error) and read whole from its
-    // hover text, not cut at the panel's edge.
-    std::string shown;
-    if (!st.status.empty())
-        shown = ellipsize_to_width(PainterTextMeasure(env.painter, kLabSummaryFont), room, st.status);
-    const float status_w = shown.empty() ? 0.0f : env.painter.text_size(kLabSummaryFont, shown).x;
-    ui.add_space(std::max(0.0f, room - status_w));
-    if (!shown.empty()) {
-        const Vec2 s = env.painter.text_size(kLabSummaryFont, shown);
+    const float status_w = st.status.empty() ? 0.0f : env.painter.text_size(kLabSummaryFont, st.status).x;
+    const bool in_row = status_w <= room;
+    ui.add_space(std::max(0.0f, room - (in_row ? status_w : 0.0f)));
+    if (in_row && !st.status.empty()) {
+        const Vec2 s = env.painter.text_size(kLabSummaryFont, st.status);
         const Rect r = ui.allocate({s.x, kLabRowH});
-        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], shown);
-        if (shown != st.status) hover_text(interact(r, ui.id("status"), Sense::Hover), st.status);
+        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], st.status);
     } else {
         ui.add_space(ui.spacing);  // the first item of a row takes no gap before it
     }
@@ -346,6 +344,21 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
             start_lab_run(cx);
     }
     ui.end_row();
+    return in_row;
+}
+
+// The status that did not fit the header's row, whole, wrapped to the
+// width of `area` from its top; returns the height it took, with a gap under it.
+float lab_status_lines(const LabContext& cx, PanelEnv& env, Rect area) {
+    std::vector<std::string> lines;
+    wrap_text_lines(env.painter, kLabSummaryFont, cx.lab_state.status, area.width(), lines);
+    const float line_h = env.painter.text_size(kLabSummaryFont, "Ag").y;
+    float y = area.min.y;
+    for (const std::string& line : lines) {
+        env.painter.text({area.min.x, y}, kLabSummaryFont, env.palette[kFaintText], line);
+        y += line_h;
+    }
+    return lines.empty() ? 0.0f : y - area.min.y + 6.0f;
 }
 
 // The chart's strategy runs, whose shown one names the run in the header.
@@ -388,10 +401,11 @@ bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
     read_lab_setup(cx);
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     const Rect bar = lab_tab_header(env, cx.lab.mode, lab_run_titles(cx), cx.slot.strategy_state.selected_run, header);
-    lab_export_bar(cx, env, bar);
-    const Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
+    const bool status_in_row = lab_export_bar(cx, env, bar);
+    Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
     const ThemePalette& p = env.palette;
     if (!lab_has_strategy_script(cx) && cx.lab.mode != LabMode::MonteCarlo) {
+        if (!status_in_row) r.min.y += lab_status_lines(cx, env, r);
         WidgetUi ui(env.ui, env.painter, r, widget_id("lab-empty"));
         empty_state(ui, p, "\xEE\x9E\x9E", kLabNoStrategyOnChart);
         // A framed button centred under the title, as other empty states have.
@@ -429,7 +443,8 @@ bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
         scroll_handle_drag(env.ui, scroll);
         paint_scroll_handle(env.painter, p, scroll);
     }
-    const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
+    Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
+    if (!status_in_row) results.min.y += lab_status_lines(cx, env, results);
     cx.lab_state.view_h = results.height();
     if (cx.lab.mode == LabMode::Optimize) {
         if (cx.lab_state.optimizer) {

@@ -36,6 +36,7 @@ struct AlertToast {
     std::string detail;
     std::uint64_t id = 0;
     std::chrono::steady_clock::time_point raised{};
+    std::int64_t fired_ms = 0;  // when the alert fired, ms since 1970 UTC (the card says when)
 };
 
 // Failures to show a folder met off the interface thread (the text editor's

@@ -138,13 +138,18 @@ void seasonality_tab(SeasonalityContext cx, std::uint8_t& view, PanelEnv& env, R
     s.to_year = to;
     const Rect body{{region.min.x, y}, region.max};
     if (view == 1) {
-        const SeasonTableLayout t = seasonal_table_layout(
-            env.painter, seasonal_years_in_range(std::span<const series::SeasonalityRow>(s.monthly_rows), from, to),
-            body.width());
-        ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), body, t.width, ScrollAxis::Horizontal);
-        ClipScope clip_body(env.painter, body);
-        seasonality_table(env.ui, env.painter, env.palette, t, {body.min.x - h.offset, body.min.y}, body);
-        clip_body.end();
+        auto rows = seasonal_years_in_range(std::span<const series::SeasonalityRow>(s.monthly_rows), from, to);
+        // Scrolling rows keep their handle in a gutter right of the table, off the Year column.
+        Rect table = body;
+        if (seasonal_rows_scroll(rows.size(), body.height())) table.max.x -= kScrollHandleRoom;
+        const SeasonTableLayout t = seasonal_table_layout(env.painter, std::move(rows), table.width());
+        ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), table, t.width, ScrollAxis::Horizontal);
+        ClipScope clip_table(env.painter, table);
+        ScrollView rows_scroll = seasonality_table(env.ui, env.painter, env.palette, t,
+                                                   {table.min.x - h.offset, table.min.y}, table, body.max.x);
+        clip_table.end();
+        scroll_handle_drag(env.ui, rows_scroll);
+        paint_scroll_handle(env.painter, env.palette, rows_scroll);
         scroll_handle_drag(env.ui, h);
         paint_scroll_handle(env.painter, env.palette, h);
         return;

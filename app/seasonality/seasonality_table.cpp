@@ -60,8 +60,21 @@ SeasonTableLayout seasonal_table_layout(const Painter& painter, std::vector<cons
     return t;
 }
 
-void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t, Vec2 origin,
-                       Rect view) {
+namespace {
+
+// The height the year rows show: all of them, or what the header and the two summary rows leave.
+float seasonal_rows_height(std::size_t rows, float body_height) {
+    return std::min(float(rows) * kSeasonRow, std::max(body_height - 3.0f * kSeasonRow, 30.0f));
+}
+
+}  // namespace
+
+bool seasonal_rows_scroll(std::size_t rows, float body_height) {
+    return float(rows) * kSeasonRow > seasonal_rows_height(rows, body_height);
+}
+
+ScrollView seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t,
+                             Vec2 origin, Rect view, float handle_right) {
     const float left = origin.x;
     const Rgba grid = fade(p[kBorder], 0.7f);
     auto col_right = [&](int k) { return left + t.year_w + float(k + 1) * t.col_w; };
@@ -77,11 +90,10 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     y += kSeasonRow;
     grid_line(y);
     // Year rows, scrolled between the header and the summary rows.
-    const float rows_h =
-        std::min(float(t.rows.size()) * kSeasonRow, std::max(view.max.y - y - 2.0f * kSeasonRow, 30.0f));
+    const float rows_h = seasonal_rows_height(t.rows.size(), view.max.y - origin.y);
     const Rect rows_view{{view.min.x, y}, {view.max.x, y + rows_h}};
-    ScrollView scroll =
-        scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(ui, widget_id("seasonal-rows"), {rows_view.min, {handle_right, rows_view.max.y}},
+                                    float(t.rows.size()) * kSeasonRow, ScrollAxis::Vertical);
     ClipScope clip_rows_view(painter, rows_view);
     float ry = y - scroll.offset;
     for (std::size_t i = 0; i < t.rows.size(); ++i, ry += kSeasonRow) {
@@ -106,8 +118,6 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
         if (resp.hovered) painter.rect_stroke(row, p[kFaintText], 0.0f, 1.0f);
     }
     clip_rows_view.end();
-    scroll_handle_drag(ui, scroll);
-    paint_scroll_handle(painter, p, scroll);
     y += rows_h;
     // Average row.
     const auto stats = seasonal_column_stats(t.rows);
@@ -141,6 +151,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
         }
     }
     grid_line(y + kSeasonRow);
+    return scroll;
 }
 
 }  // namespace orv::app

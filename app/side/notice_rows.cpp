@@ -7,6 +7,7 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/widgets/colour_rules.hpp"
+#include "base/clock.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -49,10 +50,18 @@ float notice_title_extra(const Painter& painter, const std::vector<std::string>&
 
 }  // namespace
 
-std::string notice_time_text(std::int64_t time_ms) {
-    const std::string time = event_time_text(time_ms, "%H:%M");
-    return time.empty() ? time : time + " " + zone_offset_at(computer_zone(), time_ms);
+std::string notice_time_text(std::int64_t time_ms, std::int64_t now_ms) {
+    const date::time_zone* zone = computer_zone();
+    const auto at = zoned_time_of(zone, time_ms);
+    if (!at) return {};
+    const auto now = zoned_time_of(zone, now_ms);
+    const bool same_year = now && now->year == at->year;
+    const bool same_day = same_year && now->month == at->month && now->day == at->day;
+    const char* pattern = same_day ? "%H:%M" : same_year ? "%d %b %H:%M" : "%d %b %Y %H:%M";
+    return format_zoned_time(at, pattern) + " " + zone_offset_at(zone, time_ms);
 }
+
+std::string notice_time_text(std::int64_t time_ms) { return notice_time_text(time_ms, base::system_clock().now_ms()); }
 
 float notice_row_height(float body_height, float title_extra) {
     return (body_height > 0.0f ? body_height + 48.0f : 46.0f) + title_extra;

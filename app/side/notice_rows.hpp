@@ -14,9 +14,13 @@ namespace orv::app {
 struct Notice;
 struct PanelEnv;
 
-// "09:05 UTC+1": the time in the computer's zone and that zone's offset; empty for
-// a time the calendar can't hold.
-std::string notice_time_text(std::int64_t time_ms);
+// "09:05 UTC+1": the time in the computer's zone and that zone's offset; a
+// time of another day than `now_ms` there names its day too ("30 Dec 09:05
+// UTC+1", with the year when that differs), as an alert that fired while the
+// window was closed may be days old. Empty for a time the calendar can't hold.
+// Every card and row that tells of a notice or a firing says when by it.
+std::string notice_time_text(std::int64_t time_ms, std::int64_t now_ms);
+std::string notice_time_text(std::int64_t time_ms);  // against the clock's now
 // A row's height: 46 without a body, the body's height plus 48 with one, and
 // `title_extra` more for a title wrapped onto further lines.
 float notice_row_height(float body_height, float title_extra = 0.0f);

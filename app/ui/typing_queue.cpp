@@ -22,6 +22,30 @@ bool is_modifier(ImGuiKey k) {
     return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper);
 }
 
+bool is_chord_modifier(ImGuiKey k) {
+    return k == ImGuiMod_Ctrl || k == ImGuiMod_Alt || k == ImGuiMod_Super || k == ImGuiKey_LeftCtrl ||
+           k == ImGuiKey_RightCtrl || k == ImGuiKey_LeftAlt || k == ImGuiKey_RightAlt || k == ImGuiKey_LeftSuper ||
+           k == ImGuiKey_RightSuper;
+}
+
+// A printable character, or a press of a key that types one (Shift included).
+bool is_typing(const ImGuiInputEvent& e) {
+    if (e.Type == ImGuiInputEventType_Text) return e.Text.Char >= 32;
+    return e.Type == ImGuiInputEventType_Key && e.Key.Down && (types_character(e.Key.Key) || is_shift(e.Key.Key));
+}
+
+// A keyboard move, or the activation it ends in, that the toolkit has still
+// to carry out: the field a Tab reaches reads characters only once this is
+// false (an activation is done once the field holds the keys).
+bool focus_moving(const ImGuiContext& g) {
+    return g.NavMoveSubmitted || g.NavMoveScoringItems || g.NavNextActivateId != 0 ||
+           (g.NavActivateId != 0 && g.NavActivateId != g.ActiveId);
+}
+
+// A move lands in two frames; a bound keeps typing from waiting on a move
+// that something else keeps going.
+constexpr int kMostFramesForAMove = 8;
+
 }  // namespace
 
 void gather_typed_text(ImGuiContext* context) {
@@ -84,6 +108,42 @@ void put_back_held(ImGuiContext* context, std::vector<ImGuiInputEvent>& held) {
     if (context)
         for (const ImGuiInputEvent& e : held) context->InputEventsQueue.push_back(e);
     held.clear();
+}
+
+void hold_typing_behind_tab(ImGuiContext* context, TabTyping& typing) {
+    typing.held.clear();
+    if (!context) return;
+    if (typing.moving && (!focus_moving(*context) || ++typing.frames > kMostFramesForAMove)) typing.moving = false;
+    auto& queue = context->InputEventsQueue;
+    // The chord modifiers as they stand at each event: Ctrl+Tab is a shortcut, not a move.
+    bool chord = false;
+    for (ImGuiKey held : {ImGuiMod_Ctrl, ImGuiMod_Alt, ImGuiMod_Super})
+        chord = chord || ImGui::GetKeyData(context, held)->Down;
+    for (int i = 0; i < queue.Size; ++i) {
+        const ImGuiInputEvent& e = queue[i];
+        if (typing.moving && is_typing(e)) {
+            typing.held.assign(queue.Data + i, queue.Data + queue.Size);
+            queue.resize(i);
+            return;
+        }
+        if (e.Type != ImGuiInputEventType_Key) continue;
+        if (is_chord_modifier(e.Key.Key)) chord = e.Key.Down;
+        else if (e.Key.Key == ImGuiKey_Tab && e.Key.Down && !chord) typing = {{}, true, 0};
+    }
+}
+
+void put_back_typing(ImGuiContext* context, TabTyping& typing) { put_back_held(context, typing.held); }
+
+void shape_input_before_frame(ImGuiContext* context, InputShaping& shaping) {
+    hold_typing_behind_tab(context, shaping.tab_typing);
+    gather_typed_text(context);
+    hold_back_chord_ends(context, shaping.chord_ends);
+}
+
+void put_back_after_frame_start(ImGuiContext* context, InputShaping& shaping) {
+    // The chord's end came before the typing that waits for a Tab's move.
+    put_back_held(context, shaping.chord_ends);
+    put_back_typing(context, shaping.tab_typing);
 }
 
 }  // namespace orv::app

@@ -31,4 +31,29 @@ void gather_typed_text(ImGuiContext* context);
 void hold_back_chord_ends(ImGuiContext* context, std::vector<ImGuiInputEvent>& held);
 void put_back_held(ImGuiContext* context, std::vector<ImGuiInputEvent>& held);
 
+// Typing sent with Tab, as a quick typist rolls from one field into the next:
+// the toolkit moves the keyboard in the Tab's frame, activates the field it
+// reached in the next and lets that field read characters only in the one
+// after, so the characters of those frames went nowhere. From a Tab press
+// on, the queue from the first typed character waits out of each toolkit
+// frame (taken before it, put back behind what it left) until the move has
+// landed, then goes on in its order. Only typing waits: Tab presses alone,
+// as a walk through a form sends them, pass as they come.
+struct TabTyping {
+    std::vector<ImGuiInputEvent> held;
+    bool moving = false;  // a Tab press went to the toolkit and its move has not landed
+    int frames = 0;       // frames the move has taken so far
+};
+void hold_typing_behind_tab(ImGuiContext* context, TabTyping& typing);
+void put_back_typing(ImGuiContext* context, TabTyping& typing);
+
+// The queue as the window hands it to each toolkit frame, in the one order
+// every caller keeps: before the toolkit starts its frame and right after.
+struct InputShaping {
+    std::vector<ImGuiInputEvent> chord_ends;
+    TabTyping tab_typing;
+};
+void shape_input_before_frame(ImGuiContext* context, InputShaping& shaping);
+void put_back_after_frame_start(ImGuiContext* context, InputShaping& shaping);
+
 }  // namespace orv::app

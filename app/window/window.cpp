@@ -500,8 +500,8 @@ struct LoopState {
     bool woken = false;  // workers woke the loop and no frame has taken it yet
     double last_frame = -1.0e300;
     std::optional<RgbaImage> screenshot;
-    std::string items_listed;                 // the controls last written for a test, if it asked
-    std::vector<ImGuiInputEvent> held_input;  // kept out of one frame for the next (a chord's end)
+    std::string items_listed;  // the controls last written for a test, if it asked
+    InputShaping input;        // input kept out of a frame for a later one (a chord's end, typing behind a Tab)
 };
 
 // Waits for input, a due repaint or the next save, whichever comes first;
@@ -555,10 +555,9 @@ DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas&
     if (w.ui_scale > 1.0f) scale_to_points(io, w.context, w.ui_scale, loop.kept_events);
     RawInput raw{w.context};
     app.raw_input_hook(raw);
-    gather_typed_text(w.context);
-    hold_back_chord_ends(w.context, loop.held_input);
+    shape_input_before_frame(w.context, loop.input);
     ImGui::NewFrame();
-    put_back_held(w.context, loop.held_input);
+    put_back_after_frame_start(w.context, loop.input);
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
     use_ui_context(ui);

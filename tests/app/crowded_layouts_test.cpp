@@ -202,23 +202,41 @@ TEST(CrowdedLayouts, TheWatchlistStaysPutWhenTheBottomPanelIsMaximised) {
     EXPECT_EQ(w.ui.find("wl-add")->rect, before);
 }
 
-// The lab's status line (a run's summary, or why it failed) is shortened to
-// the room left of its row at 1440x900 and read whole from its hover text,
-// not cut at the panel's edge.
-TEST(CrowdedLayouts, TheLabsStatusLineIsNeverCutAtThePanelsEdge) {
-    StagedWindow w("lab:optimize");
-    ASSERT_TRUE(w.shows("JSON"));
-    const std::string status =
+// The lab's status line (a run's summary, or why it failed) reads whole at
+// every size the scene sweep runs: beside Run when it fits there, else on
+// lines of its own under the header; never shortened to "…", never cut at
+// the panel's edge, and Run stays where it was.
+TEST(CrowdedLayouts, TheLabsStatusLineReadsWholeAtEverySize) {
+    const std::string statuses[] = {
+        "480 runs in 3.2 s.",
+        "480 runs in 3.2 s; 12 failed: the strategy couldn't calculate its stop on a bar without a close.",
         "Walk-forward needs at least one in-sample and one out-of-sample window: 500 in-sample bars and 100 "
-        "out-of-sample bars ask for 600 bars, and the chart holds fewer than that on this interval.";
-    w.h.app->lab_state.status = status;
-    w.ui.step(3);
-    const LoggedText* run = w.text("JSON");
-    ASSERT_TRUE(run);
-    const Rect row{{0.0f, run->rect.min.y - 4.0f}, {1440.0f, run->rect.max.y + 4.0f}};
-    EXPECT_EQ(cut_across(w.ui, run->window, row), std::vector<std::string>{});
-    EXPECT_FALSE(w.painted(status));
-    EXPECT_TRUE(w.ui.find("status")) << "the status reads whole under the pointer";
+        "out-of-sample bars ask for 600 bars, and the chart holds fewer than that on this interval."};
+    for (const Vec2 size : {Vec2{1280.0f, 720.0f}, Vec2{1440.0f, 900.0f}, Vec2{2560.0f, 1440.0f}}) {
+        StagedWindow w("lab:optimize", size);
+        ASSERT_TRUE(w.shows("JSON"));
+        const auto run_before = w.ui.find("run");
+        ASSERT_TRUE(run_before);
+        for (const std::string& status : statuses) {
+            w.h.app->lab_state.status = status;
+            w.ui.step(3);
+            const std::string what = status.substr(0, 20) + " at " + std::to_string(int(size.x));
+            // The lines that are pieces of the status make it again, in order.
+            std::string shown;
+            for (const LoggedText& t : w.ui.texts()) {
+                EXPECT_EQ(t.text.find("\u2026"), std::string::npos) << t.text << " " << what;
+                if (t.text.size() > 12 && status.find(t.text) != std::string::npos)
+                    shown += (shown.empty() ? "" : " ") + t.text;
+            }
+            if (shown.empty() && w.painted(status)) shown = status;
+            EXPECT_EQ(shown, status) << what;
+            EXPECT_EQ(test::text_faults(w.ui.texts(), w.ui.scrolls(), w.ui.fills()), std::vector<std::string>{})
+                << what;
+            const auto run = w.ui.find("run");
+            ASSERT_TRUE(run) << what;
+            EXPECT_EQ(run->rect, run_before->rect) << what;
+        }
+    }
 }
 
 // At 2560x1440 the maximised screener's one line before a run stands in the

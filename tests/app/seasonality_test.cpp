@@ -13,6 +13,14 @@
 #include "app/steps/steps.hpp"
 
 #include "tests/support/ui_driver.hpp"
+#include "tests/app/staged_window.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/widgets/scroll_area.hpp"
+
+#include <imgui.h>
+#include <fmt/format.h>
+#include <cfloat>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +92,8 @@ TEST(SeasonalityTable, AnUpDownCellShowsAZeroCountBesideTheOther) {
     RecordingPainter painter;
     const auto layout = seasonal_table_layout(painter, ptrs, 1400);
     frames.frame([&] {
-        seasonality_table(frames.ui(), painter, theme_palettes().front(), layout, {0, 0}, {{0, 0}, {1400, 600}});
+        (void)seasonality_table(frames.ui(), painter, theme_palettes().front(), layout, {0, 0}, {{0, 0}, {1400, 600}},
+                                1400);
     });
     const FontSpec count{FontFamily::Semibold, 12.0f};
     int twos = 0, zeros = 0;
@@ -96,6 +105,79 @@ TEST(SeasonalityTable, AnUpDownCellShowsAZeroCountBesideTheOther) {
     // Eleven months and the year rose twice and fell never; December has no values.
     EXPECT_EQ(twos, 12);
     EXPECT_EQ(zeros, 12) << "a zero count is left out";
+}
+
+// The table in the window at every size the scene sweep runs: its cells
+// carry as many decimals as the columns hold (two when the widest value at
+// two decimals and 20 of air fit the fair share of the width, else one,
+// else none), and the year rows' scroll handle lies right of the table, on
+// no cell and no value.
+TEST(SeasonalityTable, InTheWindowTheDecimalsFitTheColumnsAndTheHandleCoversNoCell) {
+    for (const Vec2 size : {Vec2{1280.0f, 720.0f}, Vec2{1440.0f, 900.0f}, Vec2{2560.0f, 1440.0f}}) {
+        testing_util::StagedWindow w("seasonality", size);
+        ASSERT_TRUE(w.shows("Date")) << size.x;
+        w.ui.step(4);
+        const std::string at = std::to_string(int(size.x));
+        const LoggedText* date = w.text("Date");
+        ASSERT_TRUE(date) << at;
+        // The rows' region: the vertical scroll under the header.
+        std::optional<Rect> rows;
+        for (const LoggedScroll& sc : w.ui.scrolls())
+            if (sc.vertical && sc.view.min.y >= date->rect.max.y - 1.0f && sc.view.min.x <= date->rect.min.x &&
+                sc.view.max.x > date->rect.max.x)
+                rows = sc.view;
+        const SeasonalState& st = w.h.app->seasonal;
+        std::vector<const series::SeasonalityRow*> shown;
+        for (const auto& r : st.monthly_rows)
+            if (r.year >= st.from_year && r.year <= st.to_year) shown.push_back(&r);
+        ASSERT_FALSE(shown.empty()) << at;
+        // The width the columns share: the tab's, less the handle's gutter when the rows scroll.
+        const float left = date->rect.min.x - 12.0f;
+        if (!rows) continue;  // every row in view: no handle, and no gutter to keep
+        const float right = rows->max.x - kScrollHandleRoom;
+        // Written and measured here as the Part of the table words it.
+        auto cell_text = [](double v, int d) -> std::string {
+            if (!std::isfinite(v)) return "\u2014";
+            if (std::abs(v) < 0.5 * std::pow(10.0, -d)) return fmt::format("{:.{}f}%", 0.0, d);
+            if (std::abs(v) >= 1000.0) return fmt::format("{:.0f}%", v);
+            return fmt::format("{:.{}f}%", v, d);
+        };
+        ImFont* regular = w.h.frames.fonts().get("proportional", 12.5f);
+        ImFont* bold = w.h.frames.fonts().get("semibold", 12.5f);
+        auto widest = [&](int d) {
+            float out = 0.0f;
+            for (const auto* r : shown)
+                for (int c = 0; c < 13; ++c) {
+                    const std::string t = cell_text(c < 12 ? r->months[std::size_t(c)] : r->total, d);
+                    out = std::max(out, (c < 12 ? regular : bold)->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, t.c_str()).x);
+                }
+            return out;
+        };
+        const float u = right - left - 4.0f;
+        const float fair = (u - std::min(u * 0.1f, 84.0f)) / 13.0f;
+        const int decimals = widest(2) + 20.0f <= fair ? 2 : widest(1) + 20.0f <= fair ? 1 : 0;
+        const std::regex number(R"(-?\d+(\.(\d+))?%)");
+        int cells = 0;
+        for (const LoggedText& t : w.ui.texts()) {
+            std::smatch m;
+            if (!std::regex_match(t.text, m, number) || t.rect.min.x < left) continue;
+            if (std::abs(std::stod(t.text)) >= 1000.0) continue;
+            ++cells;
+            EXPECT_EQ(int(m[2].length()), decimals) << t.text << " at " << at;
+        }
+        EXPECT_GT(cells, 12) << at;
+        // Nothing of the table under the handle's gutter beside the rows.
+        const Rect gutter{{rows->max.x - kScrollHandleRoom, rows->min.y}, rows->max};
+        for (const LoggedText& t : w.ui.texts())
+            if (t.rect.min.x < gutter.max.x && t.rect.max.x > gutter.min.x + 0.5f && t.rect.max.y > gutter.min.y &&
+                t.rect.min.y < gutter.max.y && t.clip.max.x > gutter.min.x + 0.5f)
+                ADD_FAILURE() << "\"" << t.text << "\" under the rows' handle at " << at;
+        for (const LoggedFill& f : w.ui.fills())
+            if (f.rect.max.x > gutter.min.x + 0.5f && f.rect.min.x < gutter.max.x &&
+                f.rect.max.y > gutter.min.y + 0.5f && f.rect.min.y < gutter.max.y - 0.5f && f.rect.height() < 31.0f)
+                ADD_FAILURE() << "a cell under the rows' handle at " << at << ": " << f.rect.min.x << ".."
+                              << f.rect.max.x;
+    }
 }
 
 TEST(SeasonalityData, DefaultWindowAndTheStillsYearCount) {

@@ -210,5 +210,126 @@ TEST(TypingQueue, OnlyAModifierChangeAfterAnotherKeysPressIsHeldBack) {
     g->InputEventsQueue.resize(0);
 }
 
+// Typing sent in the same instant as Tab, or in the frames its move takes,
+// from a control that takes no text and from a field: every character
+// reaches the field Tab moves to, in its order, the first one too.
+TEST(TypingQueue, TypingThatComesWithTabReachesTheFieldTabMovesTo) {
+    const struct {
+        const char* what;
+        bool from_field;  // Tab leaves a text field, not a button
+        int pause;        // frames between the Tab and the typing
+    } cases[] = {{"from a button, in the same instant", false, 0}, {"from a button, a frame later", false, 1},
+                 {"from a button, two frames later", false, 2},    {"from a button, well after", false, 6},
+                 {"from a field, in the same instant", true, 0},   {"from a field, a frame later", true, 1}};
+    for (const auto& c : cases) {
+        test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+        std::string first, text;
+        InputShaping shaping;
+        ImGuiID start = 0;
+        bool focus = true;
+        // One frame as the window runs it.
+        auto frame = [&] {
+            shape_input_before_frame(h.context(), shaping);
+            h.frame([&] {
+                put_back_after_frame_start(h.context(), shaping);
+                if (focus && c.from_field) ImGui::SetKeyboardFocusHere();
+                if (c.from_field) text_field("##first", "", first, 300.0f);
+                else ImGui::Button("Only once");
+                start = ImGui::GetItemID();
+                focus = false;
+                text_field("##name", "", text, 300.0f);
+            });
+        };
+        frame();
+        if (!c.from_field) h.key_press(ImGuiKey_Tab);  // the first Tab takes the keyboard to the button
+        for (int i = 0; i < 4; ++i) frame();
+        ASSERT_EQ(h.context()->NavId, start) << c.what;
+        ASSERT_EQ(ImGui::GetIO().WantTextInput, c.from_field) << c.what;
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiKey_Tab, true);
+        io.AddKeyEvent(ImGuiKey_Tab, false);
+        for (int i = 0; i < c.pause; ++i) frame();
+        queue_keystrokes("Bottom cross");
+        for (int i = 0; i < 20 && text != "Bottom cross"; ++i) frame();
+        EXPECT_EQ(text, "Bottom cross") << c.what;
+        EXPECT_EQ(first, "") << c.what;
+    }
+}
+
+// Tab presses alone, as a walk through a form sends them, are never held:
+// each moves the keyboard in the frame it arrives; and Ctrl+Tab holds no typing.
+TEST(TypingQueue, TabPressesAloneAndCtrlTabHoldNothing) {
+    test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+    h.idle_frame();
+    ImGuiContext* g = h.context();
+    ImGuiIO& io = ImGui::GetIO();
+    TabTyping typing;
+    io.AddKeyEvent(ImGuiKey_Tab, true);
+    io.AddKeyEvent(ImGuiKey_Tab, false);
+    io.AddKeyEvent(ImGuiKey_Tab, true);
+    io.AddKeyEvent(ImGuiKey_Tab, false);
+    hold_typing_behind_tab(g, typing);
+    EXPECT_TRUE(typing.held.empty());
+    EXPECT_EQ(g->InputEventsQueue.Size, 4);
+    g->InputEventsQueue.resize(0);
+    typing = {};
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    io.AddKeyEvent(ImGuiKey_Tab, true);
+    io.AddKeyEvent(ImGuiKey_Tab, false);
+    io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    queue_keystrokes("a");
+    hold_typing_behind_tab(g, typing);
+    EXPECT_TRUE(typing.held.empty());
+    EXPECT_FALSE(typing.moving);
+    g->InputEventsQueue.resize(0);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+#include "app/alerts/alerts_state.hpp"
+#include "app/app.hpp"
+#include "tests/app/staged_window.hpp"
+
+namespace orv::app {
+namespace {
+
+// The alert dialog as the window runs it: from the Expires check box (the
+// control before the name), Tab and the name typed in the same instant give
+// the alert that name whole.
+TEST(TypingQueue, TheAlertsNameTypedWithTabKeepsItsFirstLetters) {
+    testing_util::StagedWindow w("dialog:alert");
+    InputShaping shaping;
+    test::UiDriver ui(w.h.frames, [&] {
+        shape_input_before_frame(w.h.frames.context(), shaping);
+        w.h.frames.app_frame(*w.h.app);
+        put_back_after_frame_start(w.h.frames.context(), shaping);
+    });
+    ASSERT_TRUE(test::wait_until([&] {
+        ui.step();
+        return ui.find("alert-value").has_value();
+    }));
+    ui.step(4);
+    ASSERT_TRUE(ui.click("alert-value"));
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; i < 2; ++i) {  // to the repeat drop-down, then to Expires
+        io.AddKeyEvent(ImGuiKey_Tab, true);
+        io.AddKeyEvent(ImGuiKey_Tab, false);
+        ui.step(4);
+    }
+    const auto expires = ui.find("check:alert-expires");
+    ASSERT_TRUE(expires);
+    ASSERT_EQ(w.h.frames.context()->NavId, expires->id);
+    io.AddKeyEvent(ImGuiKey_Tab, true);
+    io.AddKeyEvent(ImGuiKey_Tab, false);
+    queue_keystrokes("Bottom cross");
+    ui.step(12);
+    ASSERT_TRUE(ui.click("Create"));
+    ui.step(4);
+    const auto& alerts = w.h.app->alerts.runtime.alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].alert.name, "Bottom cross");
+}
+
 }  // namespace
 }  // namespace orv::app

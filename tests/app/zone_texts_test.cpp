@@ -60,7 +60,7 @@ TEST(ZoneTexts, PlacesAndOffsets) {
 // computer's zone, which the alert log's times are in too.
 TEST(ZoneTexts, ANoticeTimeCarriesTheComputersOffset) {
     constexpr std::int64_t kAt = 1'704'844'800'000;
-    const std::string text = notice_time_text(kAt);
+    const std::string text = notice_time_text(kAt, kAt);  // on the day it tells of: the time of day
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d:\d\d UTC([+\xE2].*)?)"))) << text;
     EXPECT_TRUE(text.ends_with(" " + zone_offset_at(computer_zone(), kAt))) << text;
 }

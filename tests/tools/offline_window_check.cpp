@@ -21,9 +21,23 @@
 //
 //   window_check offline-idle <orvantis> <seconds> <quiet-from> [<data-dir>]
 //
+// The notice form starts the same idle window on a workspace whose alerts
+// fired while no window was open: the start shows that notice as a card for
+// its 5 s and then has nothing more to show. Over the card's life the
+// window may draw only the frames in which the card looks different (its
+// first, the steps of its fade, its end): a card that only stands drew one
+// frame each 0.1 s. The count is of the frames the cards asked for over that
+// one card's life, which the program's own clock measures: the check waits
+// for the frame that takes the card away (or a minute) before it counts.
+//
+//   window_check offline-notice <orvantis>
+//
 // Ends with 77 (skipped) where the system does not let a user make the namespaces.
 #include "demo_run.hpp"
 #include "window_checks.hpp"
+
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -202,6 +216,81 @@ int offline_idle_window_check(int argc, char** argv) {
     std::printf("window_check offline-idle: %ld frames, %ld after %ld s besides the clock's\n", drawn, late,
                 quiet_from_ms / 1000);
     std::printf("%s", read_text(frames).c_str());
+    fs::remove_all(dir, ec);
+    return fail.none() ? 0 : 1;
+}
+
+int offline_notice_window_check(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window_check offline-notice <orvantis>\n");
+        return 2;
+    }
+    const fs::path dir = make_refusing_dir();
+    if (dir.empty()) return 2;
+    const fs::path data = dir / "data", frames = dir / "frames.log";
+    {
+        auto ws = core::load_workspace(data);
+        if (!ws || !core::put_setting(*ws, "alerts_fired_away", "2") ||
+            !core::put_setting(*ws, "alerts_fired_away_at", "1767170000000"))
+            return 2;
+    }
+    const pid_t pid = start_offline(argv[1], dir / "resolv.conf", data, {{"ORVANTIS_FRAME_LOG", frames.string()}});
+    if (pid < 0) return 2;
+    // The cards' frames, and when the last came (the program's milliseconds).
+    constexpr std::string_view kCards = "steps/toasts.cpp:";
+    const auto card_frames = [&] {
+        std::pair<long, long> out{0, 0};
+        std::istringstream lines(read_text(frames));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" repaint ") != std::string::npos && line.find(kCards) != std::string::npos) {
+                ++out.first;
+                out.second = std::strtol(line.c_str(), nullptr, 10);
+            }
+        return out;
+    };
+    const auto first_frame_ms = [&] { return std::strtol(read_text(frames).c_str(), nullptr, 10); };
+    // The card fades from 4.5 s after the start queued it (about when the
+    // first frame came) and goes at 5 s; once a card's frame came past 4 s,
+    // the fade's steps follow within a second and a half. A card drawn every
+    // 0.1 s has asked for some forty frames by then, however slow the machine.
+    const auto until = std::chrono::steady_clock::now() + kHangDeadline;
+    std::optional<int> status;
+    std::optional<std::chrono::steady_clock::time_point> late;
+    while (std::chrono::steady_clock::now() < until) {
+        status = wait_child(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+        if (status) break;
+        if (!late && card_frames().second >= first_frame_ms() + 4000) late = std::chrono::steady_clock::now();
+        if (late && std::chrono::steady_clock::now() - *late > std::chrono::milliseconds(1500)) break;
+    }
+    std::error_code ec;
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kSkipped) {
+        std::printf("window_check offline-notice: no user namespaces here; skipped\n");
+        fs::remove_all(dir, ec);
+        return kSkipped;
+    }
+    Failures fail("window_check offline-notice");
+    if (status) {
+        fail("the program ended before it was asked to");
+    } else {
+        ::kill(pid, SIGTERM);
+        status = wait_child(pid, std::chrono::steady_clock::now() + kHangDeadline);
+        if (!status) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            fail("the program was still running at the hang deadline after it was asked to end");
+        }
+    }
+    const auto [drawn, last] = card_frames();
+    if (last < first_frame_ms() + 4000)
+        fail("the card's fade drew no frame within a minute (its last frame at " + std::to_string(last) + " ms)");
+    // Its fade's start, five steps of its fade, its end, and a frame or two
+    // where the clocks of the request and the card meet.
+    constexpr long kMostCardFrames = 10;
+    if (drawn > kMostCardFrames)
+        fail("the notice's card asked for " + std::to_string(drawn) + " frames in its life, more than " +
+             std::to_string(kMostCardFrames) + ": it drew while nothing on it changed");
+    std::printf("window_check offline-notice: %ld frames asked by the cards\n%s", drawn, read_text(frames).c_str());
     fs::remove_all(dir, ec);
     return fail.none() ? 0 : 1;
 }

@@ -15,11 +15,17 @@ struct NamedWindowCheck {
 };
 
 constexpr NamedWindowCheck kWindowChecks[] = {
-    {"app", orv::tools::app_window_check},           {"chart", orv::tools::chart_window_check},
-    {"indices", orv::tools::indices_window_check},   {"lab", orv::tools::lab_window_check},
-    {"offline", orv::tools::offline_window_check},   {"offline-idle", orv::tools::offline_idle_window_check},
-    {"paper", orv::tools::paper_window_check},       {"scene", orv::tools::scene_window_check},
-    {"screener", orv::tools::screener_window_check}, {"signal", orv::tools::signal_window_check},
+    {"app", orv::tools::app_window_check},
+    {"chart", orv::tools::chart_window_check},
+    {"indices", orv::tools::indices_window_check},
+    {"lab", orv::tools::lab_window_check},
+    {"offline", orv::tools::offline_window_check},
+    {"offline-idle", orv::tools::offline_idle_window_check},
+    {"offline-notice", orv::tools::offline_notice_window_check},
+    {"paper", orv::tools::paper_window_check},
+    {"scene", orv::tools::scene_window_check},
+    {"screener", orv::tools::screener_window_check},
+    {"signal", orv::tools::signal_window_check},
 #ifdef ORV_X_INPUT_CHECK
     {"x_input", orv::tools::x_input_check},
 #endif

@@ -11,6 +11,7 @@ int indices_window_check(int argc, char** argv);
 int lab_window_check(int argc, char** argv);
 int offline_window_check(int argc, char** argv);
 int offline_idle_window_check(int argc, char** argv);
+int offline_notice_window_check(int argc, char** argv);
 int paper_window_check(int argc, char** argv);
 int scene_window_check(int argc, char** argv);
 int screener_window_check(int argc, char** argv);

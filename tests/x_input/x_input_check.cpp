@@ -256,16 +256,20 @@ public:
     void type(std::string_view text) {
         for (char c : text) {
             apart();
-            const KeySym sym = c == '\n' ? XK_Return : KeySym(static_cast<unsigned char>(c));
-            const KeyCode code = XKeysymToKeycode(d_, sym);
-            if (code == 0) continue;
-            const bool shifted = XkbKeycodeToKeysym(d_, code, 0, 0) != sym;
-            if (shifted) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Shift_L), True, CurrentTime);
-            XTestFakeKeyEvent(d_, code, True, CurrentTime);
-            XTestFakeKeyEvent(d_, code, False, CurrentTime);
-            if (shifted) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Shift_L), False, CurrentTime);
+            strike(c);
         }
         XFlush(d_);
+    }
+    // A press and release of Tab and the text's first character in one batch,
+    // as a quick typist's roll from one field into the next sends them; the
+    // rest as `type` sends it.
+    void tab_and_type(std::string_view text) {
+        apart();
+        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Tab), True, CurrentTime);
+        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Tab), False, CurrentTime);
+        if (!text.empty()) strike(text[0]);
+        XFlush(d_);
+        if (text.size() > 1) type(text.substr(1));
     }
 
     // Whether the program's window is still on the screen.
@@ -292,6 +296,17 @@ public:
     }
 
 private:
+    // One character's press and release, with Shift where the layout needs it.
+    void strike(char c) {
+        const KeySym sym = c == '\n' ? XK_Return : KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(d_, sym);
+        if (code == 0) return;
+        const bool shifted = XkbKeycodeToKeysym(d_, code, 0, 0) != sym;
+        if (shifted) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Shift_L), True, CurrentTime);
+        XTestFakeKeyEvent(d_, code, True, CurrentTime);
+        XTestFakeKeyEvent(d_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Shift_L), False, CurrentTime);
+    }
     // The next press goes a few milliseconds after the last (see `type`).
     void apart() {
         XSync(d_, False);
@@ -567,6 +582,30 @@ void tab_case(const std::string& exe, const fs::path& dir) {
             fail(std::string("Tab reached ") + order[i] + " before " + order[i - 1] + "; it walked" + seen);
     }
     s.close();
+}
+
+// Tab from the Expires check box (the control before the name) and the name
+// typed in the same instant: the name keeps its first letters.
+void tab_typing_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "dialog:alert");
+    if (!s.start()) return;
+    if (!s.steady_item("alert-value") || !s.click_field("alert-value")) return;
+    // One Tab to the repeat drop-down, one more to Expires, each seen to land.
+    for (const char* next : {"alert-freq", "alert-expires"}) {
+        s.screen().key(XK_Tab);
+        const bool landed = wait_until([&] {
+            const Listing l = s.listing();
+            return std::any_of(l.items.begin(), l.items.end(),
+                               [&](const Item& x) { return x.focused && x.key.find(next) != std::string::npos; });
+        });
+        if (!landed) return fail(std::string("Tab did not reach ") + next);
+    }
+    s.screen().tab_and_type("Bottom cross");
+    if (!s.settle() || !s.click("Create") || !s.wait_gone("alert-value") || !s.close()) return;
+    const auto alerts = stored_alerts(dir);
+    if (alerts.size() != 1) return fail("Create stored " + std::to_string(alerts.size()) + " alerts, not one");
+    if (alerts[0].name != "Bottom cross")
+        fail("the alert's name is \"" + alerts[0].name + "\", not \"Bottom cross\": typing sent with Tab was lost");
 }
 
 std::string file_text(const fs::path& path) {
@@ -1079,7 +1118,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: window_check x_input <orvantis> "
-                     "<alert|tab|editor|chart|dom|restart|close|keys|enter|zones|shortcuts|index>\n");
+                     "<alert|tab|tab-typing|editor|chart|dom|restart|close|keys|enter|zones|shortcuts|index>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -1088,6 +1127,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     const std::string which = argv[2];
     if (which == "alert") alert_case(argv[1], dir);
     else if (which == "tab") tab_case(argv[1], dir);
+    else if (which == "tab-typing") tab_typing_case(argv[1], dir);
     else if (which == "chart") chart_case(argv[1], dir);
     else if (which == "editor") editor_case(argv[1], dir);
     else if (which == "dom") dom_case(argv[1], dir);
