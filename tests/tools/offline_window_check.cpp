@@ -144,6 +144,19 @@ std::optional<int> wait_child(pid_t pid, std::chrono::steady_clock::time_point u
     return std::nullopt;
 }
 
+// Asks the child to end and waits up to the hang deadline; one still running
+// then is killed and told as a failure. Its status, or none when killed.
+std::optional<int> end_child(pid_t pid, Failures& fail) {
+    ::kill(pid, SIGTERM);
+    std::optional<int> status = wait_child(pid, std::chrono::steady_clock::now() + kHangDeadline);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        fail("the program was still running at the hang deadline after it was asked to end");
+    }
+    return status;
+}
+
 // A folder for one run, with a resolv.conf naming a name server on loopback
 // where nothing listens: a lookup is refused at once.
 std::filesystem::path make_refusing_dir() {
@@ -189,15 +202,9 @@ int offline_idle_window_check(int argc, char** argv) {
     if (early) {
         fail("the program ended before it was asked to");
     } else {
-        ::kill(pid, SIGTERM);
-        status = wait_child(pid, std::chrono::steady_clock::now() + kHangDeadline);
-        if (!status) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            fail("the program was still running at the hang deadline after it was asked to end");
-        } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        status = end_child(pid, fail);
+        if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0))
             fail("the program did not exit with status 0");
-        }
     }
     // The program's clock starts a little before the check's wait: the quiet
     // stretch is counted on the program's own times.
@@ -273,13 +280,7 @@ int offline_notice_window_check(int argc, char** argv) {
     if (status) {
         fail("the program ended before it was asked to");
     } else {
-        ::kill(pid, SIGTERM);
-        status = wait_child(pid, std::chrono::steady_clock::now() + kHangDeadline);
-        if (!status) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            fail("the program was still running at the hang deadline after it was asked to end");
-        }
+        status = end_child(pid, fail);
     }
     const auto [drawn, last] = card_frames();
     if (last < first_frame_ms() + 4000)
