@@ -30,6 +30,14 @@ struct LabWordsPanel {
 };
 using LabWordsFrame = testing_util::PanelFrame<LabWordsPanel>;
 
+// The lab in `mode` with its sample strategy on a chart whose scripts settled.
+testing::AssertionResult lab_with_its_sample(App& app, LabMode mode) {
+    if (!add_lab_sample_strategy(app)) return testing::AssertionFailure() << "the sample strategy was not added";
+    if (!chart_scripts_settle(app)) return testing::AssertionFailure() << "the chart's scripts did not settle";
+    app.lab.mode = mode;
+    return testing::AssertionSuccess();
+}
+
 // Whether a text drawn holds `part` (a wrapped note is drawn a line at a time).
 bool drawn_with(const RecordingPainter& painter, std::string_view part) {
     return std::ranges::any_of(painter.shapes(), [&](const RecordingPainter::Shape& s) {
@@ -46,9 +54,7 @@ engine::TrialResult trial(std::int64_t fast, std::int64_t slow, std::int64_t len
 
 TEST_F(LabWordsFrame, AHeatMapOverTooManyValuesSaysWhyThereIsNoneAndAnotherInputGivesOne) {
     App& app = *h.app;
-    ASSERT_TRUE(add_lab_sample_strategy(app));
-    ASSERT_TRUE(chart_scripts_settle(app));
-    app.lab.mode = LabMode::Optimize;
+    ASSERT_TRUE(lab_with_its_sample(app, LabMode::Optimize));
     engine::OptimizeDone done;
     done.setup.params = {{engine::IntRange{1, 5'000, 1}, "fast", "Fast"},
                          {engine::IntRange{10, 20, 10}, "slow", "Slow"},
@@ -72,9 +78,7 @@ TEST_F(LabWordsFrame, AHeatMapOverTooManyValuesSaysWhyThereIsNoneAndAnotherInput
 
 TEST_F(LabWordsFrame, APortfolioTotalThatCountsOpenPositionsSaysWhatEachFigureCounts) {
     App& app = *h.app;
-    ASSERT_TRUE(add_lab_sample_strategy(app));
-    ASSERT_TRUE(chart_scripts_settle(app));
-    app.lab.mode = LabMode::Portfolio;
+    ASSERT_TRUE(lab_with_its_sample(app, LabMode::Portfolio));
     // One leg whose equity ends 50 up while its closed trades made 20.
     engine::PortfolioLegRun leg;
     leg.ticker = "AAPL";
