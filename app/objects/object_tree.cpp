@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace orv::app {
 
@@ -123,9 +125,62 @@ void tree_drawing_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req) 
         (void)delete_drawings(chart, state, std::span<const std::uint64_t>(&*req.remove_drawing, 1));
 }
 
-void tree_value_row(TreeLayout& t, std::string_view name, const std::string& value) {
+// One line of the data window: the gap before a study, its title, or a value with its name.
+struct DataRow {
+    enum class Kind : std::uint8_t { Gap, Title, Value };
+    Kind kind;
+    std::string name;
+    std::string value;
+};
+
+// The data window's pitches: its own, and the tight one a bar's values take
+// when at its own they would run past the panel's foot.
+struct DataPitch {
+    float gap, title, value;
+    float of(DataRow::Kind k) const {
+        return k == DataRow::Kind::Gap ? gap : k == DataRow::Kind::Title ? title : value;
+    }
+};
+constexpr DataPitch kDataPitch{4.0f, 20.0f, 22.0f};
+constexpr DataPitch kDataPitchTight{2.0f, 17.0f, 17.0f};
+constexpr float kDataColumnLeast = 120.0f;
+constexpr float kDataColumnGap = 12.0f;
+constexpr float kHeadingRow = 20.0f;
+constexpr float kFootRoom = 8.0f;
+
+// Where a row of the data window goes: its column and its top below the window's first row.
+struct DataPlace {
+    std::size_t column = 0;
+    float y = 0.0f;
+};
+
+// The rows flowed down `columns` columns `room` high, a title kept with the
+// row under it and no gap at a column's top; none when they don't fit.
+std::optional<std::vector<DataPlace>> flow_data_rows(std::span<const DataRow> rows, const DataPitch& pitch,
+                                                     std::size_t columns, float room) {
+    std::vector<DataPlace> out;
+    out.reserve(rows.size());
+    std::size_t column = 0;
+    float y = 0.0f;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        float h = pitch.of(rows[i].kind);
+        if (rows[i].kind == DataRow::Kind::Gap && y == 0.0f) h = 0.0f;
+        const float keep = rows[i].kind == DataRow::Kind::Title && i + 1 < rows.size() ? pitch.of(rows[i + 1].kind)
+                                                                                        : 0.0f;
+        if (y > 0.0f && y + h + keep > room) {
+            ++column;
+            y = 0.0f;
+            if (rows[i].kind == DataRow::Kind::Gap) h = 0.0f;
+        }
+        if (column >= columns || h + keep > room) return std::nullopt;
+        out.push_back({column, y});
+        y += h;
+    }
+    return out;
+}
+
+void tree_value_row(TreeLayout& t, Rect row, std::string_view name, const std::string& value) {
     const ThemePalette& p = t.env.palette;
-    const Rect row = t.row(22.0f);
     const Vec2 size = t.env.painter.text_size(kTreeRowFont, value);
     t.env.painter.text({row.max.x - size.x, row.center().y - size.y * 0.5f}, kTreeRowFont, p[kStrongText], value);
     t.text({row.min, {row.max.x - size.x - 8.0f, row.max.y}}, kTreeRowFont, p[kWeakText], name, name);
@@ -135,29 +190,24 @@ std::string tree_price_text(double v, int decimals) {
     return std::isfinite(v) ? base::fixed_number(v, decimals) : std::string(kMissing);
 }
 
-void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
-    const Chart& chart = slot.chart;
-    const std::optional<std::size_t> hovered = slot.ui.hovered_bar;
-    if (!hovered || *hovered >= chart.bars.size()) {
-        t.text(t.row(22.0f), kTreeRowFont, t.env.palette[kFaintText], kMovePointer);
-        return;
-    }
-    const std::size_t i = *hovered;
+std::vector<DataRow> data_window_rows(const Chart& chart, std::size_t i) {
+    std::vector<DataRow> rows;
+    auto value = [&](std::string_view name, std::string text) {
+        rows.push_back({DataRow::Kind::Value, std::string(name), std::move(text)});
+    };
     const int decimals = chart_price_decimals(chart);
     const MarketGroup market = number_style_group(chart.symbol);
     const Bar& bar = chart.bars[i];
-    tree_value_row(t, "Date", format_bar_time(bar.time, chart.tf.unit, chart.display_zone));
-    tree_value_row(t, "Open", tree_price_text(bar.open, decimals));
-    tree_value_row(t, "High", tree_price_text(bar.high, decimals));
-    tree_value_row(t, "Low", tree_price_text(bar.low, decimals));
-    tree_value_row(t, "Close", tree_price_text(bar.close, decimals));
-    if (i > 0) tree_value_row(t, "Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
-    tree_value_row(t, "Volume",
-                   std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
+    value("Date", format_bar_time(bar.time, chart.tf.unit, chart.display_zone));
+    value("Open", tree_price_text(bar.open, decimals));
+    value("High", tree_price_text(bar.high, decimals));
+    value("Low", tree_price_text(bar.low, decimals));
+    value("Close", tree_price_text(bar.close, decimals));
+    if (i > 0) value("Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
+    value("Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
     for (const StudyEntry& s : chart.studies) {
-        t.row(4.0f);
-        const std::string title = study_title(s, true);
-        t.text(t.row(20.0f), kTreeStudyTitleFont, t.env.palette[kStrongText], title, title);
+        rows.push_back({DataRow::Kind::Gap, {}, {}});
+        rows.push_back({DataRow::Kind::Title, study_title(s, true), {}});
         const series::BuiltinEntry* entry = s.instance.entry;
         if (!entry) continue;
         for (std::size_t k = 0; k < entry->plots.size(); ++k) {
@@ -176,9 +226,54 @@ void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
                     case series::ValueFormat::Compact: text = format_large_number(v, market); break;
                 }
             }
-            tree_value_row(t, entry->plots[k].title, text);
+            value(entry->plots[k].title, std::move(text));
         }
     }
+    return rows;
+}
+
+// The values of the bar under the pointer show only while the pointer is
+// over the chart, where nothing can scroll this panel: so when they would
+// run past its foot at their own pitch, with the object tree scrolled away,
+// they take the tight pitch, then as many columns side by side as need be.
+void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
+    const Chart& chart = slot.chart;
+    const std::optional<std::size_t> hovered = slot.ui.hovered_bar;
+    if (!hovered || *hovered >= chart.bars.size()) {
+        t.text(t.row(22.0f), kTreeRowFont, t.env.palette[kFaintText], kMovePointer);
+        return;
+    }
+    const std::vector<DataRow> rows = data_window_rows(chart, *hovered);
+    const float room = t.visible.height() - kHeadingRow - kFootRoom;
+    const float width = t.area.width();
+    const std::size_t most = std::max<std::size_t>(
+        1, std::size_t((width + kDataColumnGap) / (kDataColumnLeast + kDataColumnGap)));
+    DataPitch pitch = kDataPitch;
+    std::size_t columns = 1;
+    std::optional<std::vector<DataPlace>> places = flow_data_rows(rows, pitch, 1, room);
+    for (std::size_t k = 1; !places && k <= most; ++k) {
+        pitch = kDataPitchTight;
+        columns = k;
+        places = flow_data_rows(rows, pitch, k, room);
+    }
+    if (!places) places = flow_data_rows(rows, pitch, 1, std::numeric_limits<float>::infinity());
+    const float column_w = (width - float(columns - 1) * kDataColumnGap) / float(columns);
+    const float top = t.y;
+    float bottom = top;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DataRow& row = rows[i];
+        const DataPlace& at = (*places)[i];
+        const float x = t.area.min.x + float(at.column) * (column_w + kDataColumnGap);
+        const float y = top + at.y;
+        const float h = row.kind == DataRow::Kind::Gap && at.y == 0.0f ? 0.0f : pitch.of(row.kind);
+        const Rect r{{x, y}, {x + column_w, y + h}};
+        bottom = std::max(bottom, r.max.y);
+        if (row.kind == DataRow::Kind::Title)
+            t.text(r, kTreeStudyTitleFont, t.env.palette[kStrongText], row.name, row.name);
+        else if (row.kind == DataRow::Kind::Value)
+            tree_value_row(t, r, row.name, row.value);
+    }
+    t.y = bottom;
 }
 
 }  // namespace
@@ -256,9 +351,9 @@ std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect a
     tree_drawing_rows(slot, t, req);
     t.row(12.0f);
     const float data_top = t.y + scroll.offset - area.min.y;
-    t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
+    t.text(t.row(kHeadingRow), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
     tree_data_window(slot, t);
-    env.ui.memory().put(extent_id, TreeExtent{t.y + scroll.offset - area.min.y + 8.0f, data_top});
+    env.ui.memory().put(extent_id, TreeExtent{t.y + scroll.offset - area.min.y + kFootRoom, data_top});
     clip_area.end();
     scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, p, scroll);

@@ -451,6 +451,7 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
                         std::vector<PaneAction>& actions) {
     hits.items.clear();
     hits.covered.clear();
+    hits.open_list.reset();
     if (in.panes.empty()) return;
     MeasuringPainter painter(measure);
     LegendCtx c = legend_context(ui, painter, chart, colors, palette, in, actions);

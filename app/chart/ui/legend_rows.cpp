@@ -404,11 +404,13 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         const bool unfolded = was && was->pane == pane.id;
         const std::size_t n = std::size_t(std::ranges::count(folded, '\n')) + 1;
         const std::string text = fmt::format("+{}", n);
-        // In a pane hardly a row high the row moves up to stay inside it.
-        if (y + 17.0f > pane.rect.max.y) y = std::max(pane.rect.min.y + 3.0f, pane.rect.max.y - 17.0f);
+        // In a pane hardly a row high the row moves up to stay inside it, and
+        // off the divider grips at its top and foot, which stay for dragging.
+        const float lo = pane.rect.min.y + (pane.id != c.in.panes.front().id ? kDividerGrip : 0.0f);
+        const float hi = pane.rect.max.y - (pane.id != c.in.panes.back().id ? kDividerGrip : 0.0f);
+        if (y + 17.0f > hi) y = std::max(lo + 3.0f, hi - 17.0f);
         const Vec2 s = p.text_size(kLegendFont, text);
-        const Rect r{{o.x - 6.0f, std::max(y - 3.0f, pane.rect.min.y)},
-                     {o.x + s.x + 6.0f, std::min(y + 17.0f, pane.rect.max.y)}};
+        const Rect r{{o.x - 6.0f, std::max(y - 3.0f, lo)}, {o.x + s.x + 6.0f, std::min(y + 17.0f, hi)}};
         const Response fold = legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Click);
         paint_legend_pill(c, r, fold.hovered || unfolded);
         p.text({o.x, y}, kLegendFont, unfolded ? c.colors.text_strong : c.colors.text_weak, text);
@@ -462,7 +464,10 @@ void legend_fold_rows(LegendCtx& c) {
     p.rect_filled(list, c.colors.background, 7.0f);
     p.rect_stroke(list, c.palette[kBorder], 7.0f, 1.0f);
     if (c.sensing) {
-        if (c.hits) c.hits->covered.push_back(list);
+        if (c.hits) {
+            c.hits->covered.push_back(list);
+            c.hits->open_list = list;
+        }
         c.ui.memory().put(unfold_id, LegendUnfolded{pane.id, list});
     }
     const bool has_bar = c.in.bar && *c.in.bar < c.chart.bars.size();

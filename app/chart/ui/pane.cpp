@@ -434,11 +434,18 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     }
     const float spacing_before = chart.bar_spacing;
 
-    // Pane dividers: sensed before the plot they overlap, applied after the axes.
+    // Pane dividers: sensed before the plot they overlap, applied after the
+    // axes; one under an open list of folded rows waits until it folds.
     std::vector<Response> dividers;
     for (std::size_t i = 1; i < frame.panes.size(); ++i) {
         const float top = frame.panes[i].rect.min.y;
-        dividers.push_back(interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
+        const Rect band{{area.min.x, top - kDividerGrip}, {area.max.x, top + kDividerGrip}};
+        const std::optional<Rect>& open = legend_hits.open_list;
+        if (open && open->min.y < band.max.y && band.min.y < open->max.y) {
+            dividers.emplace_back();
+            continue;
+        }
+        dividers.push_back(interact(band,
                                     chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
                                     interactive));
     }

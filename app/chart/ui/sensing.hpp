@@ -7,6 +7,7 @@
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct SensedHovers {
     std::vector<std::pair<std::uint64_t, bool>> items;
     // What the overlay will cover, so that labels painted beneath keep clear of it.
     std::vector<Rect> covered;
+    // An open list of folded rows: it lies over the panes like a menu, so
+    // what it covers takes no pointer while it is open.
+    std::optional<Rect> open_list;
 
     void note(std::uint64_t id, bool hovered) { items.emplace_back(id, hovered); }
     bool hovered(std::uint64_t id) const {

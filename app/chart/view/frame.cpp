@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv::app {
 
@@ -37,14 +38,44 @@ float price_axis_width(const Painter& painter, FontSpec font, std::span<const Ba
 
 void stack_panes(std::span<const float> weights, float top, float bottom, std::span<float> tops,
                  std::span<float> bottoms) {
+    const std::size_t n = weights.size();
     double total = 0.0;
     for (float w : weights) total += std::max(w, 0.05f);
     const double height = double(bottom - top);
+    std::vector<double> shares(n);
+    for (std::size_t i = 0; i < n; ++i) shares[i] = height * double(std::max(weights[i], 0.05f)) / total;
+    // In a short cell the price pane keeps a least height, and the panes
+    // under it share the rest by weight, none below a strip while the plot
+    // has room for the strips and a price pane at least as tall as them.
+    if (n > 1) {
+        const double strip = double(kSubPaneStrip), strips = double(n - 1) * strip;
+        const double least = std::min({double(kPriceLeastHeight), double(kPriceLeastShare) * height, height - strips});
+        if (height >= 2.0 * strips) {
+            shares[0] = std::clamp(shares[0], least, height - strips);
+            std::vector<bool> at_strip(n, false);
+            for (bool moved = true; moved;) {
+                moved = false;
+                double rest = height - shares[0], free_weight = 0.0;
+                for (std::size_t i = 1; i < n; ++i) {
+                    if (at_strip[i]) rest -= strip;
+                    else free_weight += double(std::max(weights[i], 0.05f));
+                }
+                for (std::size_t i = 1; i < n; ++i) {
+                    if (at_strip[i]) continue;
+                    shares[i] = rest * double(std::max(weights[i], 0.05f)) / free_weight;
+                    if (shares[i] < strip) {
+                        at_strip[i] = moved = true;
+                        shares[i] = strip;
+                    }
+                }
+            }
+        }
+    }
     double y = top;
-    for (std::size_t i = 0; i < weights.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         tops[i] = float(y);
-        y += height * double(std::max(weights[i], 0.05f)) / total;
-        bottoms[i] = i + 1 == weights.size() ? bottom : float(y);
+        y += shares[i];
+        bottoms[i] = i + 1 == n ? bottom : float(y);
     }
 }
 

@@ -67,7 +67,18 @@ VisibleBars visible_bars(const BarView& view, float plot_width, std::size_t bar_
 // Width of a price axis from its widest sample price (the newest 500 highs).
 float price_axis_width(const Painter& painter, FontSpec font, std::span<const Bar> bars, std::uint8_t decimals);
 
-// Pane tops and bottoms by weight (each at least 0.05); the last ends at `bottom`.
+// The band a pane divider is grabbed by, this far above and below the top of every pane but the first.
+inline constexpr float kDividerGrip = 3.0f;
+// A short cell's price pane keeps the least of these heights (its share of
+// the plot, points, and what a strip for each other pane leaves); the panes
+// under it share the rest by weight, none below a strip, which holds a
+// folded "+N" row with the divider grips clear above and below it.
+inline constexpr float kPriceLeastShare = 0.7f;
+inline constexpr float kPriceLeastHeight = 120.0f;
+inline constexpr float kSubPaneStrip = 22.0f;
+
+// Pane tops and bottoms by weight (each at least 0.05), the price pane (the
+// first) at its least height; the last ends at `bottom`.
 void stack_panes(std::span<const float> weights, float top, float bottom, std::span<float> tops,
                  std::span<float> bottoms);
 

@@ -31,7 +31,8 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kQueryHint = "Symbol or formula, e.g. BTCUSDT, AAPL, BTCUSDT/ETHUSDT";
+// One symbol or formula: the examples read as two, never as a list to type.
+constexpr std::string_view kQueryHint = "Symbol or formula, e.g. AAPL or BTCUSDT/ETHUSDT";
 constexpr SegmentOption kPlacementOptions[] = {{0, "Same % scale"}, {1, "New price scale"}, {2, "New pane"}};
 constexpr std::string_view kPlacementNotes[] = {"Percent change, on the chart's scale",
                                                 "Over the chart, with its own scale", "In a pane of its own, below"};
@@ -238,7 +239,8 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
 
     const SymbolRowsOut out = symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected,
                                                     d.quotes, d.target != SymbolTarget::AddToWatchlist,
-                                                    search_text(d.query, term), keys.up || keys.down);
+                                                    search_text(d.query, term), keys.up || keys.down,
+                                                    d.query.find(',') != std::string::npos);
 
     // Enter, waiting and choosing.
     const double now = env.ui.now();

@@ -66,13 +66,17 @@ std::string change_text(double last, double prev_close) {
 SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,
                                     std::size_t selected,
                                     const std::unordered_map<std::string, std::pair<double, double>>& quotes,
-                                    bool star_allowed, std::string_view highlight, bool moved) {
+                                    bool star_allowed, std::string_view highlight, bool moved, bool comma_list) {
     SymbolRowsOut out;
     const ThemePalette& p = env.palette;
     ImGui::BeginChild("##symbol-rows", {0.0f, 380.0f});
     if (rows.empty()) {
         dialog_space(12.0f);
         dialog_text(env, {FontFamily::Proportional, 13.0f}, p[kFaintText], kNoSymbolsMatch);
+        if (comma_list) {
+            dialog_space(4.0f);
+            dialog_text(env, {FontFamily::Proportional, 13.0f}, p[kFaintText], kOneSymbolAtATime);
+        }
         ImGui::EndChild();
         return out;
     }

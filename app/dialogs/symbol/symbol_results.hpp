@@ -34,11 +34,16 @@ struct SymbolRowsOut {
 };
 
 inline constexpr std::string_view kNoSymbolsMatch = "No symbols match.";
+// Under "No symbols match." when the typed text holds a comma: the search
+// takes one symbol or formula, so a list is looked up as one name.
+inline constexpr std::string_view kOneSymbolAtATime =
+    "Type one symbol or formula at a time: a list with commas is searched as one name.";
 
 SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,
                                     std::size_t selected,
                                     const std::unordered_map<std::string, std::pair<double, double>>& quotes,
-                                    bool star_allowed, std::string_view highlight, bool moved);
+                                    bool star_allowed, std::string_view highlight, bool moved,
+                                    bool comma_list = false);
 
 // "+1.25%", "-0.40%", "0.00%" of last against previous close; "—" when not finite.
 std::string change_text(double last, double prev_close);
