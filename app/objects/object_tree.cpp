@@ -165,8 +165,8 @@ std::optional<std::vector<DataPlace>> flow_data_rows(std::span<const DataRow> ro
     for (std::size_t i = 0; i < rows.size(); ++i) {
         float h = pitch.of(rows[i].kind);
         if (rows[i].kind == DataRow::Kind::Gap && y == 0.0f) h = 0.0f;
-        const float keep = rows[i].kind == DataRow::Kind::Title && i + 1 < rows.size() ? pitch.of(rows[i + 1].kind)
-                                                                                        : 0.0f;
+        const float keep =
+            rows[i].kind == DataRow::Kind::Title && i + 1 < rows.size() ? pitch.of(rows[i + 1].kind) : 0.0f;
         if (y > 0.0f && y + h + keep > room) {
             ++column;
             y = 0.0f;
@@ -232,10 +232,24 @@ std::vector<DataRow> data_window_rows(const Chart& chart, std::size_t i) {
     return rows;
 }
 
+// The studies' rows (from `first` on) in `columns` columns as even as they
+// go: the least column height, found by halving, at which they fit in `room`.
+std::optional<std::vector<DataPlace>> even_columns(std::span<const DataRow> rows, const DataPitch& pitch,
+                                                   std::size_t columns, float room) {
+    if (!flow_data_rows(rows, pitch, columns, room)) return std::nullopt;
+    float fits = room, short_of = 0.0f;
+    while (fits - short_of > 0.5f) {
+        const float mid = (fits + short_of) * 0.5f;
+        (flow_data_rows(rows, pitch, columns, mid) ? fits : short_of) = mid;
+    }
+    return flow_data_rows(rows, pitch, columns, fits);
+}
+
 // The values of the bar under the pointer show only while the pointer is
 // over the chart, where nothing can scroll this panel: so when they would
 // run past its foot at their own pitch, with the object tree scrolled away,
-// they take the tight pitch, then as many columns side by side as need be.
+// they take the tight pitch, the bar's own rows across the panel and the
+// studies' in as many even columns side by side as need be.
 void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
     const Chart& chart = slot.chart;
     const std::optional<std::size_t> hovered = slot.ui.hovered_bar;
@@ -246,32 +260,44 @@ void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
     const std::vector<DataRow> rows = data_window_rows(chart, *hovered);
     const float room = t.visible.height() - kHeadingRow - kFootRoom;
     const float width = t.area.width();
-    const std::size_t most = std::max<std::size_t>(
-        1, std::size_t((width + kDataColumnGap) / (kDataColumnLeast + kDataColumnGap)));
+    const std::size_t most =
+        std::max<std::size_t>(1, std::size_t((width + kDataColumnGap) / (kDataColumnLeast + kDataColumnGap)));
+    // The bar's own rows come before the first study's gap.
+    const std::size_t bar_rows = std::size_t(
+        std::ranges::find(rows, DataRow::Kind::Gap, [](const DataRow& r) { return r.kind; }) - rows.begin());
+    const std::span<const DataRow> studies = std::span(rows).subspan(bar_rows);
     DataPitch pitch = kDataPitch;
     std::size_t columns = 1;
-    std::optional<std::vector<DataPlace>> places = flow_data_rows(rows, pitch, 1, room);
+    float studies_top = float(bar_rows) * pitch.value + pitch.gap;
+    std::optional<std::vector<DataPlace>> places = flow_data_rows(studies, pitch, 1, room - studies_top);
     for (std::size_t k = 1; !places && k <= most; ++k) {
         pitch = kDataPitchTight;
         columns = k;
-        places = flow_data_rows(rows, pitch, k, room);
+        studies_top = float(bar_rows) * pitch.value + pitch.gap;
+        places = even_columns(studies, pitch, k, room - studies_top);
     }
-    if (!places) places = flow_data_rows(rows, pitch, 1, std::numeric_limits<float>::infinity());
-    const float column_w = (width - float(columns - 1) * kDataColumnGap) / float(columns);
+    if (!places) {
+        columns = 1;
+        places = flow_data_rows(studies, pitch, 1, std::numeric_limits<float>::infinity());
+    }
     const float top = t.y;
-    float bottom = top;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const DataRow& row = rows[i];
+    for (std::size_t i = 0; i < bar_rows; ++i)
+        tree_value_row(t,
+                       {{t.area.min.x, top + float(i) * pitch.value}, {t.area.max.x, top + float(i + 1) * pitch.value}},
+                       rows[i].name, rows[i].value);
+    const float column_w = (width - float(columns - 1) * kDataColumnGap) / float(columns);
+    float bottom = top + studies_top;
+    for (std::size_t i = 0; i < studies.size(); ++i) {
+        const DataRow& row = studies[i];
         const DataPlace& at = (*places)[i];
         const float x = t.area.min.x + float(at.column) * (column_w + kDataColumnGap);
-        const float y = top + at.y;
+        const float y = top + studies_top + at.y;
         const float h = row.kind == DataRow::Kind::Gap && at.y == 0.0f ? 0.0f : pitch.of(row.kind);
         const Rect r{{x, y}, {x + column_w, y + h}};
         bottom = std::max(bottom, r.max.y);
         if (row.kind == DataRow::Kind::Title)
             t.text(r, kTreeStudyTitleFont, t.env.palette[kStrongText], row.name, row.name);
-        else if (row.kind == DataRow::Kind::Value)
-            tree_value_row(t, r, row.name, row.value);
+        else if (row.kind == DataRow::Kind::Value) tree_value_row(t, r, row.name, row.value);
     }
     t.y = bottom;
 }

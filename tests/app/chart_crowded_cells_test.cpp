@@ -127,8 +127,8 @@ TEST(ChartCrowdedCells, ThePricePaneKeepsItsLeastHeightAndEveryDividerAndFoldedR
             const float price_h = cell.dividers.front().rect.center().y - cell.plot.min.y;
             const float others = float(cell.dividers.size()) * 22.0f;
             const float least = std::min({120.0f, 0.7f * plot_h, plot_h - others});
-            EXPECT_GE(price_h, least - 0.5f) << at << ": chart " << id << "'s price pane is " << price_h
-                                             << " of a plot " << plot_h << " high";
+            EXPECT_GE(price_h, least - 0.5f)
+                << at << ": chart " << id << "'s price pane is " << price_h << " of a plot " << plot_h << " high";
         }
         ASSERT_GE(stacked, 1u) << at << ": no chart with panes under its price pane";
 

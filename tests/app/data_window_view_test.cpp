@@ -28,8 +28,7 @@ bool seen(const LoggedText& t) {
 }
 
 bool meet(const Rect& a, const Rect& b) {
-    return a.min.x < b.max.x - 0.5f && b.min.x < a.max.x - 0.5f && a.min.y < b.max.y - 0.5f &&
-           b.min.y < a.max.y - 0.5f;
+    return a.min.x < b.max.x - 0.5f && b.min.x < a.max.x - 0.5f && a.min.y < b.max.y - 0.5f && b.min.y < a.max.y - 0.5f;
 }
 
 TEST(DataWindowView, WithThePointerOverTheChartEveryValueShowsWholeDownToTheLast) {
@@ -39,10 +38,12 @@ TEST(DataWindowView, WithThePointerOverTheChartEveryValueShowsWholeDownToTheLast
         std::vector<Vec2> sizes;
     };
     const Scene scenes[] = {
-        {"three studies", "widget:object,add:bb,add:rsi,add:macd",
+        {"three studies",
+         "widget:object,add:bb,add:rsi,add:macd",
          {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {2560.0f, 1440.0f}}},
         // The data window alone is taller than the panel at these sizes.
-        {"seven studies", "widget:object,add:bb,add:rsi,add:macd,add:stoch,add:aroon,add:dc,add:kc",
+        {"seven studies",
+         "widget:object,add:bb,add:rsi,add:macd,add:stoch,add:aroon,add:dc,add:kc",
          {{1280.0f, 720.0f}, {1440.0f, 900.0f}}},
     };
     for (const Scene& scene : scenes)

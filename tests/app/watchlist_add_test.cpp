@@ -53,7 +53,9 @@ TEST(WatchlistAdd, ACommaListAddsNothingAndTheDialogSaysItTakesOneSymbol) {
     })) << "the \"+\" opened no search";
 
     w.ui.type("ETHUSDT, AAPL", 3);
-    ASSERT_TRUE(w.shows(std::string_view("Type one symbol or formula at a time: a list with commas is searched as one name."))) << "a list with commas is met with no word on what the search takes";
+    ASSERT_TRUE(
+        w.shows(std::string_view("Type one symbol or formula at a time: a list with commas is searched as one name.")))
+        << "a list with commas is met with no word on what the search takes";
     w.ui.press(ImGuiKey_Enter, 0, 6);
     EXPECT_EQ(symbols_in_active_list(*w.h.app), before) << "Enter on a list with commas changed the list";
     EXPECT_TRUE(w.ui.find("symbol-query").has_value()) << "Enter on a list with commas closed the dialog";
@@ -65,7 +67,8 @@ TEST(WatchlistAdd, ACommaListAddsNothingAndTheDialogSaysItTakesOneSymbol) {
         w.ui.step();
         return w.painted("Apple Inc.");
     }));
-    EXPECT_FALSE(w.painted(std::string_view("Type one symbol or formula at a time: a list with commas is searched as one name.")));
+    EXPECT_FALSE(w.painted(
+        std::string_view("Type one symbol or formula at a time: a list with commas is searched as one name.")));
     w.ui.press(ImGuiKey_Enter, 0, 2);
     ASSERT_TRUE(test::wait_until([&] {
         w.ui.step();

@@ -408,8 +408,8 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         // off the divider grips at its top and foot, which stay for dragging.
         const float lo = pane.rect.min.y + (pane.id != c.in.panes.front().id ? kDividerGrip : 0.0f);
         const float hi = pane.rect.max.y - (pane.id != c.in.panes.back().id ? kDividerGrip : 0.0f);
-        if (y + 17.0f > hi) y = std::max(lo + 3.0f, hi - 17.0f);
         const Vec2 s = p.text_size(kLegendFont, text);
+        if (y + 17.0f > hi) y = std::max(std::min(lo + 3.0f, pane.rect.max.y - s.y), hi - 17.0f);
         const Rect r{{o.x - 6.0f, std::max(y - 3.0f, lo)}, {o.x + s.x + 6.0f, std::min(y + 17.0f, hi)}};
         const Response fold = legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Click);
         paint_legend_pill(c, r, fold.hovered || unfolded);

@@ -445,9 +445,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
             dividers.emplace_back();
             continue;
         }
-        dividers.push_back(interact(band,
-                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
-                                    interactive));
+        dividers.push_back(interact(band, chart_id("chart-divider", chart, int(i)),
+                                    interactive ? Sense::Drag : Sense::Hover, interactive));
     }
 
     // The painting buffers live in the interface memory so a frame reuses the last one's.

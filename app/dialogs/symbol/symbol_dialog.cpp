@@ -237,10 +237,10 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
         waiting = false;
     }
 
-    const SymbolRowsOut out = symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected,
-                                                    d.quotes, d.target != SymbolTarget::AddToWatchlist,
-                                                    search_text(d.query, term), keys.up || keys.down,
-                                                    d.query.find(',') != std::string::npos);
+    const SymbolRowsOut out =
+        symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected, d.quotes,
+                              d.target != SymbolTarget::AddToWatchlist, search_text(d.query, term),
+                              keys.up || keys.down, d.query.find(',') != std::string::npos);
 
     // Enter, waiting and choosing.
     const double now = env.ui.now();

@@ -42,8 +42,7 @@ inline constexpr std::string_view kOneSymbolAtATime =
 SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,
                                     std::size_t selected,
                                     const std::unordered_map<std::string, std::pair<double, double>>& quotes,
-                                    bool star_allowed, std::string_view highlight, bool moved,
-                                    bool comma_list = false);
+                                    bool star_allowed, std::string_view highlight, bool moved, bool comma_list = false);
 
 // "+1.25%", "-0.40%", "0.00%" of last against previous close; "—" when not finite.
 std::string change_text(double last, double prev_close);
