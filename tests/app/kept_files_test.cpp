@@ -1343,6 +1343,23 @@ std::string member_name(const ::testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Members, KeptFilesTable, ::testing::Range(std::size_t(0), members().size()), member_name);
 
+// A window's start takes away what killed writes left in the workspace's own folders.
+TEST(KeptFiles, AWindowsStartTakesAwayWhatKilledWritesLeft) {
+    test::TempDir dir;
+    const test::LogPathScope log(dir / "log");
+    test::AppEndScope app_end;
+    test::HeadlessFrame frames{{640, 480}, test::HeadlessFrame::Fonts::Handed};
+    const fs::path left[] = {dir / "snapshots/BTC_1h_120501.png.part", dir / "exports/a trades.csv.partial",
+                             dir / "claude/chats.json.tmp", dir / "orvantis-window.json.part-0badf00d"};
+    for (const fs::path& p : left) put(p, "half of it");
+    std::optional<core::Workspace> slot;
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made) << made.error();
+    for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+    made->reset();
+}
+
 // What the window store keeps aside of an unreadable file is the user's alone,
 // and made only of text read from the user's own file.
 TEST(KeptFiles, TheWindowStoresCopyAsideIsTheUsersAlone) {
