@@ -617,6 +617,14 @@ std::expected<void, std::string> remove_own_file(const std::filesystem::path& ro
     return {};
 }
 
+std::expected<void, std::string> make_own_folder(const std::filesystem::path& root,
+                                                 const std::filesystem::path& folder) {
+    // Made as the folders of a name inside it.
+    auto held = hold_folder_of(root, folder / "-", true, true);
+    if (!held) return std::unexpected(held.error().text());
+    return {};
+}
+
 std::expected<void, std::string> remove_own_empty_folder(const std::filesystem::path& root,
                                                          const std::filesystem::path& folder) {
     auto held = hold_folder_of(root, folder, false);

@@ -122,6 +122,12 @@ std::expected<void, std::string> move_own_file_to(const std::filesystem::path& r
 std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
                                                  bool folder_too = false);
 
+// Makes the kept `folder` and the folders missing above it, the root
+// included, none below the root through a link; one already there is no
+// failure.
+std::expected<void, std::string> make_own_folder(const std::filesystem::path& root,
+                                                 const std::filesystem::path& folder);
+
 // Removes the kept `folder` when it is an empty folder; anything else there
 // (a folder with something in it, a file, a link) is refused with words.
 std::expected<void, std::string> remove_own_empty_folder(const std::filesystem::path& root,

@@ -14,6 +14,7 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/editor/entry_ops.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/notes/notes_state.hpp"
@@ -1040,6 +1041,24 @@ std::vector<Member> removal_members() {
              move_script_entry(editor_context(*c.app->app), "rsi.pine", "sub");
              return Outcome{e.status_text.starts_with("Moved"), e.status_text, {}};
          }},
+        {"explorer-new-folder",
+         "a folder made in the explorer",
+         Kind::Remover,
+         Told::User,
+         at("sub/New folder"),
+         "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         {},
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             e.status_text.clear();
+             create_script_folder(editor_context(*c.app->app), "sub");
+             return Outcome{e.status_text.empty(), e.status_text, {}};
+         }},
         {"logo-clear", "the saved logos cleared", Kind::Remover, Told::Log, at("logos/AAPL.png"), "logos",
          [](Case& c) { fs::create_directories(c.root / "logos"); },
          [](Case& c) { put(c.root / "logos/AAPL.png", "\x89PNG"); },
@@ -1218,7 +1237,7 @@ void meet(const Member& m, const Plant& plant, Where where) {
     // A writer's earlier save: it must still be there if the new one is refused.
     const bool earlier = where != Where::Final && m.before;
     if (earlier) m.before(c);
-    if (m.kind != Kind::Writer && where == Where::Final) m.before(c);  // then taken away by the plant
+    if (m.kind != Kind::Writer && where == Where::Final && m.before) m.before(c);  // then taken away by the plant
 
     std::vector<Names> names = m.names ? m.names(c) : std::vector<Names>{};
     std::map<fs::path, std::string> saved_before;

@@ -387,6 +387,19 @@ TEST(OwnFile, AMoveToAnotherFolderNeverGoesOverANameNorThroughALink) {
     EXPECT_FALSE(fs::exists(dir / "elsewhere" / "x.pine"));
 }
 
+TEST(OwnFile, AFolderIsMadeNeverThroughALink) {
+    test::TempDir dir;
+    fs::create_directories(dir / "elsewhere");
+    ASSERT_TRUE(make_own_folder(dir / "ws", dir / "ws" / "a" / "b"));  // the root too
+    EXPECT_TRUE(fs::is_directory(dir / "ws" / "a" / "b"));
+    ASSERT_TRUE(make_own_folder(dir / "ws", dir / "ws" / "a" / "b"));  // already there
+    fs::create_directory_symlink(dir / "elsewhere", dir / "ws" / "a" / "c");
+    const auto through = make_own_folder(dir / "ws", dir / "ws" / "a" / "c" / "d");
+    ASSERT_FALSE(through);
+    EXPECT_EQ(through.error(), "the folder a/c is a link, not a folder of its own");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
 TEST(OwnFile, OnlyAnEmptyFolderOfItsOwnIsRemovedAsAFolder) {
     test::TempDir dir;
     fs::create_directories(dir / "empty");

@@ -60,7 +60,7 @@ LIBRARY_CALLS = [
     (re.compile(r"\bzip_open\s*\("), lambda args: "ZIP_CREATE" in args, "zip_open"),
 ]
 KEPT_CALL = re.compile(
-    r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file(?:_to)?|remove_own_file|remove_own_empty_folder"
+    r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file(?:_to)?|remove_own_file|remove_own_empty_folder|make_own_folder"
     r"|remove_write_leftovers|open_own_file|check_own_file)\b")
 
 
