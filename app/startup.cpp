@@ -16,13 +16,24 @@
 #include "app/notes/notes.hpp"
 #include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "app/agent/attach_files.hpp"
+#include "app/agent/chat_store.hpp"
+#include "app/snapshot/snapshot.hpp"
+#include "base/diag.hpp"
 #include "base/json_value.hpp"
+#include "base/regular_file.hpp"
+#include "core/export/backups.hpp"
+#include "core/export/pending.hpp"
+#include "data/overview/overview_files.hpp"
+#include "engine/trade_csv.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 
 #include <filesystem>
+
+#include <fmt/format.h>
 #include <limits>
 
 namespace orv::app {
@@ -34,8 +45,28 @@ LogoState make_logo_store(core::Workspace& ws, bool demo) {
     logos.images = std::move(rx);
     logos.enabled = read_setting(ws, core::setting_key::symbol_logos) != std::optional<std::string>("off");
     logos.demo = demo;
-    logos.folder = ws.dir / "logos";
+    logos.folder = logos_folder(ws.dir);
     return logos;
+}
+
+std::vector<std::filesystem::path> sweep_write_leftovers(const core::Workspace& ws) {
+    const std::filesystem::path folders[] = {ws.dir,
+                                             snapshots_folder(std::nullopt, ws),
+                                             engine::exports_folder(ws.dir),
+                                             chat_store_file(ws.dir).parent_path(),
+                                             pasted_images_folder(ws.dir),
+                                             logos_folder(ws.dir),
+                                             data::overview_folder(ws.dir),
+                                             ws.dir / core::import_folder_name,
+                                             core::backups_folder(ws.dir)};
+    std::vector<std::filesystem::path> taken;
+    for (const std::filesystem::path& folder : folders)
+        for (const std::string& name : base::remove_write_leftovers(ws.dir, folder)) taken.push_back(folder / name);
+    if (!taken.empty())
+        base::write_log_line("WORKSPACE",
+                             fmt::format("took away {} file(s) that writes stopped half-way left, the first {}",
+                                         taken.size(), taken.front().string()));
+    return taken;
 }
 
 LayoutChoice choose_layout(core::Workspace& ws) {

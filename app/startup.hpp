@@ -29,6 +29,14 @@ class App;
 
 LogoState make_logo_store(core::Workspace& ws, bool demo);
 
+// What writes killed half-way left in the workspace's own folders (the
+// workspace folder, snapshots, exports, claude and its attachments, logos,
+// overview, the import's staging folder, backups), taken away at the start:
+// a file written once (a snapshot named by its second) would otherwise keep
+// its leftover for good. The scripts folder and folders the user chose are
+// the user's and are left alone. The files taken away.
+std::vector<std::filesystem::path> sweep_write_leftovers(const core::Workspace& ws);
+
 struct LayoutChoice {
     std::int64_t id = 1;
     std::string name = "Untitled";

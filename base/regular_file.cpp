@@ -266,18 +266,18 @@ bool write_all(int fd, std::string_view bytes) {
 
 // Renames without replacing anything at `to`; where the file system cannot
 // say so in one step, a second name is made and the first taken away.
-int rename_no_replace(int folder, const char* from, const char* to) {
-    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
+    if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    if (::linkat(folder, from, folder, to, 0) == 0) return ::unlinkat(folder, from, 0);
+    if (::linkat(from_folder, from, to_folder, to, 0) == 0) return ::unlinkat(from_folder, from, 0);
     if (errno != EPERM) return -1;
     // A folder has no second name: checked, then renamed.
     struct stat st {};
-    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(to_folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
     }
-    return ::renameat(folder, from, folder, to);
+    return ::renameat(from_folder, from, to_folder, to);
 }
 
 // Removes what stands at `name` in the folder `at`: a folder with all inside
@@ -310,44 +310,68 @@ int remove_tree_at(int at, const char* name, int depth) {
     return ::unlinkat(at, name, AT_REMOVEDIR);
 }
 
-// The names a write of one file goes through: `first`, or `first` and "-"
-// and the tag `random_tag` makes.
-bool temp_name_of(std::string_view name, std::string_view first) {
-    if (name == first) return true;
-    if (name.size() != first.size() + 9 || !name.starts_with(first) || name[first.size()] != '-') return false;
-    return std::all_of(name.begin() + std::ptrdiff_t(first.size()) + 1, name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+// A name of a second attempt: "-" and the eight hex digits `random_tag` makes.
+bool tagged(std::string_view rest) {
+    return rest.size() == 9 && rest[0] == '-' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
-// A write killed between making its temporary file and renaming it leaves
-// that file behind. The next write of the same file takes such leftovers
-// away: only names of its own pattern, only regular files of the user's own
-// with no other name (a link, a pipe, a folder or another user's file stays),
-// and only when no write still holds one (a live write holds a lock on its
-// temporary file until it is renamed or gone).
-void remove_leftovers(int folder, const std::string& first) {
+// The names a write of one file goes through: `first`, or `first` and a tag.
+bool temp_name_of(std::string_view name, std::string_view first) {
+    return name == first || (name.starts_with(first) && tagged(name.substr(first.size())));
+}
+
+bool has_temporary_ending(std::string_view name) {
+    for (std::string_view ending : kWriteTemporaryEndings)
+        if (name.size() > ending.size() && name.ends_with(ending)) return true;
+    return false;
+}
+
+// A name some write goes through first: a name and one of the endings, perhaps tagged.
+bool write_temporary_name(std::string_view name) {
+    if (has_temporary_ending(name)) return true;
+    return name.size() > 9 && tagged(name.substr(name.size() - 9)) &&
+           has_temporary_ending(name.substr(0, name.size() - 9));
+}
+
+// The names in an opened folder that `wanted` takes.
+template <class Wanted>
+std::vector<std::string> names_in(int folder, Wanted&& wanted) {
+    std::vector<std::string> names;
     const int listed = ::dup(folder);
-    if (listed < 0) return;
+    if (listed < 0) return names;
     DIR* dir = ::fdopendir(listed);
     if (!dir) {
         ::close(listed);
-        return;
+        return names;
     }
-    std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir))
-        if (temp_name_of(e->d_name, first)) names.emplace_back(e->d_name);
+        if (wanted(std::string_view(e->d_name))) names.emplace_back(e->d_name);
     ::closedir(dir);
-    for (const std::string& name : names) {
-        Fd f{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-        struct stat info {};
-        if (f.fd < 0 || ::fstat(f.fd, &info) != 0 || not_own(info)) continue;
-        if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;
-        // Still the file just looked at, not another put at the name meanwhile.
-        struct stat now {};
-        if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
-            now.st_ino == info.st_ino)
-            (void)::unlinkat(folder, name.c_str(), 0);
-    }
+    return names;
+}
+
+// A write killed between making its temporary file and renaming it leaves
+// that file behind. It is taken away only when it is a regular file of the
+// user's own with no other name (a link, a pipe, a folder or another user's
+// file stays), and only when no write still holds it (a live write holds a
+// lock on its temporary file until it is renamed or gone).
+bool take_leftover(int folder, const std::string& name) {
+    Fd f{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info {};
+    if (f.fd < 0 || ::fstat(f.fd, &info) != 0 || not_own(info)) return false;
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return false;
+    // Still the file just looked at, not another put at the name meanwhile.
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+           now.st_ino == info.st_ino && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+// The next write of a file takes away what killed writes of it left.
+void remove_leftovers(int folder, const std::string& first) {
+    for (const std::string& name : names_in(folder, [&](std::string_view n) { return temp_name_of(n, first); }))
+        (void)take_leftover(folder, name);
 }
 
 }  // namespace
@@ -441,6 +465,9 @@ std::expected<OwnFileWrite, std::string> OwnFileWrite::begin(const std::filesyst
     if (old && !options.replace) return std::unexpected(std::string(std::strerror(EEXIST)));
     const mode_t mode = options.keep_mode && old ? (old->st_mode & 07777) : options.mode;
     const std::string first = options.temp_name.empty() ? held->name + ".part" : options.temp_name;
+    // Else a killed write's leftover would never be known for one at a start.
+    if (!has_temporary_ending(first) || first.find('/') != std::string::npos)
+        return std::unexpected("the name " + first + " is no name a write goes through first");
     remove_leftovers(held->folder.fd, first);
     OwnFileWrite w;
     for (int attempt = 0; attempt < 16 && w.file_ < 0; ++attempt) {
@@ -533,7 +560,7 @@ std::expected<void, std::string> OwnFileWrite::commit() {
     if (auto r = not_replaceable(folder_, name_)) return fail(r->text());
     // Renamed while still open, so that the lock that marks it as a live write holds until then.
     const int moved = replace_ ? ::renameat(folder_, temp_.c_str(), folder_, name_.c_str())
-                               : rename_no_replace(folder_, temp_.c_str(), name_.c_str());
+                               : rename_no_replace(folder_, temp_.c_str(), folder_, name_.c_str());
     if (moved != 0) return fail(std::strerror(errno));
     temp_.clear();
     if (::close(std::exchange(file_, -1)) != 0) return fail(std::strerror(errno));
@@ -553,14 +580,22 @@ std::expected<void, std::string> write_own_file(const std::filesystem::path& roo
 
 std::expected<void, std::string> move_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
                                                std::string_view new_name) {
-    auto held = hold_folder_of(root, file, false);
-    if (!held) return std::unexpected(held.error().text());
     const std::string to(new_name);
     if (to.empty() || to.find('/') != std::string::npos || to == "." || to == "..")
         return std::unexpected(own_file_problem(OwnFileProblem::Outside).message());
-    if (rename_no_replace(held->folder.fd, held->name.c_str(), to.c_str()) != 0)
+    return move_own_file_to(root, file, file.parent_path() / to);
+}
+
+std::expected<void, std::string> move_own_file_to(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                  const std::filesystem::path& to) {
+    auto from = hold_folder_of(root, file, false);
+    if (!from) return std::unexpected(from.error().text());
+    auto into = hold_folder_of(root, to, false);
+    if (!into) return std::unexpected(into.error().text());
+    if (rename_no_replace(from->folder.fd, from->name.c_str(), into->folder.fd, into->name.c_str()) != 0)
         return std::unexpected(std::string(std::strerror(errno)));
-    (void)::fsync(held->folder.fd);
+    (void)::fsync(into->folder.fd);
+    if (file.parent_path().lexically_normal() != to.parent_path().lexically_normal()) (void)::fsync(from->folder.fd);
     return {};
 }
 
@@ -580,6 +615,39 @@ std::expected<void, std::string> remove_own_file(const std::filesystem::path& ro
         return std::unexpected(errno == EISDIR ? own_file_problem(OwnFileProblem::Folder).message()
                                                : std::string(std::strerror(errno)));
     return {};
+}
+
+std::expected<void, std::string> make_own_folder(const std::filesystem::path& root,
+                                                 const std::filesystem::path& folder) {
+    // Made as the folders of a name inside it.
+    auto held = hold_folder_of(root, folder / "-", true, true);
+    if (!held) return std::unexpected(held.error().text());
+    return {};
+}
+
+std::expected<void, std::string> remove_own_empty_folder(const std::filesystem::path& root,
+                                                         const std::filesystem::path& folder) {
+    auto held = hold_folder_of(root, folder, false);
+    if (!held) return std::unexpected(held.error().text());
+    if (::unlinkat(held->folder.fd, held->name.c_str(), AT_REMOVEDIR) == 0) return {};
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOTDIR && ::fstatat(held->folder.fd, held->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::unexpected(S_ISLNK(st.st_mode) ? own_file_problem(OwnFileProblem::Link).message()
+                                                   : std::string("it is not a folder"));
+    if (err == ENOTEMPTY || err == EEXIST) return std::unexpected(std::string("it is not empty"));
+    return std::unexpected(std::string(std::strerror(err)));
+}
+
+std::vector<std::string> remove_write_leftovers(const std::filesystem::path& root,
+                                                const std::filesystem::path& folder) {
+    // Held as the folder of a name inside it.
+    auto held = hold_folder_of(root, folder / "-", false);
+    if (!held) return {};
+    std::vector<std::string> taken;
+    for (const std::string& name : names_in(held->folder.fd, write_temporary_name))
+        if (take_leftover(held->folder.fd, name)) taken.push_back(name);
+    return taken;
 }
 
 }  // namespace orv::base

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -44,6 +45,11 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
 // user's own with no other name.
 std::expected<std::string, FileReadError> read_own_file(const std::filesystem::path& root,
                                                         const std::filesystem::path& file, std::size_t max_bytes);
+
+// How the name a write goes through first ends: "<name>.part" unless the
+// writer names its own, which must end in one of these. A killed write's
+// leftover is known by them at the next start.
+inline constexpr std::string_view kWriteTemporaryEndings[] = {".part", ".partial", ".tmp", ".saving", ".import-part"};
 
 struct WriteOptions {
     mode_t mode = 0644;      // a copy set aside is 0600
@@ -104,11 +110,37 @@ std::expected<void, std::string> write_own_file(const std::filesystem::path& roo
 std::expected<void, std::string> move_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
                                                std::string_view new_name);
 
+// Moves whatever stands at the kept `file` (a file, a folder, a link itself)
+// to `to`, in the same folder or another inside the same root (which must be
+// there already), never over anything at `to`.
+std::expected<void, std::string> move_own_file_to(const std::filesystem::path& root, const std::filesystem::path& file,
+                                                  const std::filesystem::path& to);
+
 // Removes whatever stands at the kept `file` (a link itself, never what it
 // points at); a file already gone is no failure. A folder there is refused,
 // or with `folder_too` removed with all inside it, no link in it followed.
 std::expected<void, std::string> remove_own_file(const std::filesystem::path& root, const std::filesystem::path& file,
                                                  bool folder_too = false);
+
+// Makes the kept `folder` and the folders missing above it, the root
+// included, none below the root through a link; one already there is no
+// failure.
+std::expected<void, std::string> make_own_folder(const std::filesystem::path& root,
+                                                 const std::filesystem::path& folder);
+
+// Removes the kept `folder` when it is an empty folder; anything else there
+// (a folder with something in it, a file, a link) is refused with words.
+std::expected<void, std::string> remove_own_empty_folder(const std::filesystem::path& root,
+                                                         const std::filesystem::path& folder);
+
+// What killed writes left in `folder` (the root or a folder of the program's
+// own inside it, held from the root; not the folders inside it), taken away
+// at a start: only names a write goes through first (a name, one of
+// kWriteTemporaryEndings, perhaps "-" and eight hex digits), only regular
+// files of the user's own with no other name, never one a live write still
+// holds. The names taken away; a folder that is not there, or is a link, has
+// none.
+std::vector<std::string> remove_write_leftovers(const std::filesystem::path& root, const std::filesystem::path& folder);
 
 // For a library that opens a kept file by name itself (SQLite): what stands
 // on the path now, looked at as the reader looks, nothing opened. Every

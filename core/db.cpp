@@ -339,9 +339,9 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
             return std::unexpected(StorageError::message(moved.error()));
     if (auto moved = base::move_own_file(dir, file, aside); !moved)
         return std::unexpected(StorageError::message(moved.error()));
-    // What is left beside it belongs to no database now.
-    fs::remove(wal, ec);
-    fs::remove(dir / (std::string(workspace_db_name) + "-shm"), ec);
+    // What is left beside it belongs to no database now (a link there goes itself; a folder stays).
+    (void)base::remove_own_file(dir, wal);
+    (void)base::remove_own_file(dir, dir / (std::string(workspace_db_name) + "-shm"));
     if (wal_has_pages)
         return fmt::format(
             "The workspace database {} was an empty file beside a journal that still held data, so "
@@ -360,9 +360,8 @@ StorageResult<void> prepare_workspace_db(Db& db);
 // removed with its journal, so the next start does not take it for damage.
 void remove_unfinished_db(Db& db, const fs::path& dir) {
     db = Db();
-    std::error_code ec;
     for (std::string_view suffix : {"", "-wal", "-shm"})
-        fs::remove(dir / (std::string(workspace_db_name) + std::string(suffix)), ec);
+        (void)base::remove_own_file(dir, dir / (std::string(workspace_db_name) + std::string(suffix)));
 }
 
 // SQLite notices most damage only when it reads the damaged page; a quick

@@ -120,9 +120,7 @@ CacheResult<void> release_bar_cache(CacheState& state) {
     if (state.marker) {
         fs::path path = std::move(state.marker->path);
         state.marker.reset();  // closing the file lets go of its lock
-        std::error_code ec;
-        fs::remove(path, ec);
-        if (ec) return std::unexpected(cache_io_error(ec));
+        if (auto ok = remove_cache_file(path); !ok) return ok;
     }
     return {};
 }

@@ -31,23 +31,20 @@ CacheError cache_io_error_text(std::string text) {
     return e;
 }
 
-CacheResult<void> remove_if_present(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(cache_io_error(ec));
-    return {};
-}
-
 CacheResult<void> remove_required(const fs::path& p) {
     std::error_code ec;
-    if (!fs::remove(p, ec)) {
-        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return std::unexpected(cache_io_error(ec));
-    }
-    return {};
+    if (!fs::exists(fs::symlink_status(p, ec)))
+        return std::unexpected(cache_io_error(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
+    return remove_cache_file(p);
 }
 
 }  // namespace
+
+CacheResult<void> remove_cache_file(const fs::path& p) {
+    if (auto removed = base::remove_own_file(cache_root(p.parent_path()), p); !removed)
+        return std::unexpected(cache_io_error_text(removed.error()));
+    return {};
+}
 
 CacheResult<bool> cache_file_exists(const fs::path& path) {
     std::error_code ec;
@@ -124,7 +121,7 @@ CacheResult<void> rebuild_bar_cache(const fs::path& dir, bool attached_elsewhere
             return std::unexpected(cache_io_error_text(moved.error()));
     }
     for (const char* companion : {"bars.db-wal", "bars.db-shm", "bars.db-journal"})
-        if (auto ok = remove_if_present(dir / companion); !ok) return ok;
+        if (auto ok = remove_cache_file(dir / companion); !ok) return ok;
     return remove_required(dir / kCorruptName);
 }
 
@@ -190,11 +187,8 @@ CacheResult<void> attach_bar_cache(const fs::path& dir, std::optional<OpenMarker
                 if (auto ok = rebuild_bar_cache(dir, scan->attached_elsewhere); !ok) return ok;
             }
         }
-        for (const auto& stale : scan->stale) {
-            std::error_code ec;
-            fs::remove(stale, ec);
-            if (ec) return std::unexpected(cache_io_error(ec));
-        }
+        for (const auto& stale : scan->stale)
+            if (auto ok = remove_cache_file(stale); !ok) return ok;
     }
 
     // Markers are numbered densely from 0; creation is serialised by the lock file.

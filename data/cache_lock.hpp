@@ -43,6 +43,11 @@ struct MarkerScan {
 };
 CacheResult<MarkerScan> scan_open_markers(const std::filesystem::path& dir);
 
+// Removes whatever stands at a name in the cache folder (a link itself; gone
+// already is no failure), the folder held from the workspace, so that one
+// swapped for a link after the cache's lock was taken is never removed through.
+CacheResult<void> remove_cache_file(const std::filesystem::path& file);
+
 // Moves a damaged bars.db aside and removes its companions and the damage marker.
 CacheResult<void> rebuild_bar_cache(const std::filesystem::path& dir, bool attached_elsewhere);
 

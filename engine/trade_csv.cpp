@@ -113,10 +113,12 @@ std::string export_trade_list(const StrategyRun& run, std::string_view zone, con
     return save_export_file(workspace, trade_list_file_name(run.name), trades_to_csv(run.broker.closed_trades, zone));
 }
 
+std::filesystem::path exports_folder(const std::filesystem::path& workspace) { return workspace / "exports"; }
+
 std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name,
                              std::string_view text) {
     namespace fs = std::filesystem;
-    const fs::path target = workspace / "exports" / fs::path(std::string(file_name));
+    const fs::path target = exports_folder(workspace) / fs::path(std::string(file_name));
     // Written beside the target and renamed over it, so a failed write never
     // leaves a half-written file behind; the "exports" folder and the file
     // are the program's own, never a link.

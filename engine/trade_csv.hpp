@@ -23,9 +23,13 @@ std::string export_name_part(std::string_view name);
 // "<name> trades.csv" with the name as `export_name_part` gives it.
 std::string trade_list_file_name(std::string_view run_name);
 
+// The workspace's "exports" folder, where those files go.
+std::filesystem::path exports_folder(const std::filesystem::path& workspace);
+
 // Writes `text` to <workspace>/exports/<file name>, replacing the whole file
 // at once, and returns the status text: "Saved to <path>" or "Couldn't save:
 // <error>".
+
 std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name, std::string_view text);
 
 // Writes the run's trade list to <workspace>/exports/<file name> (replacing

@@ -93,10 +93,9 @@ void move_script_entry(const EditorContext& cx, std::string_view path, std::stri
         e.status_text = fmt::format("{} already has a {}.", folder_label(folder), path_name(path));
         return;
     }
-    std::error_code ec;
-    std::filesystem::rename(scripts / path, scripts / target, ec);
-    if (ec) {
-        e.status_text = fmt::format("Couldn't move it: {}", os_error_text(ec));
+    // Held from the scripts folder: a folder swapped for a link since the check above is never followed.
+    if (auto moved = base::move_own_file_to(scripts, scripts / path, scripts / target); !moved) {
+        e.status_text = fmt::format("Couldn't move it: {}", moved.error());
         return;
     }
     const std::string from(path);
@@ -131,9 +130,8 @@ void commit_script_rename(const EditorContext& cx, std::string_view typed) {
         e.status_text = fmt::format("There's already something called {} there.", name);
         return;
     }
-    std::filesystem::rename(scripts / old, scripts / target, ec);
-    if (ec) {
-        e.status_text = fmt::format("Couldn't rename it: {}", os_error_text(ec));
+    if (auto moved = base::move_own_file_to(scripts, scripts / old, scripts / target); !moved) {
+        e.status_text = fmt::format("Couldn't rename it: {}", moved.error());
         return;
     }
     rebase_editor_paths(e, old, target);
@@ -144,12 +142,16 @@ void delete_script_file(const EditorContext& cx, std::string_view path) {
     const auto scripts = editor_scripts_folder(cx);
     if (path.empty() || !inside_scripts_folder(scripts, path)) return;
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(scripts / path, ec))) return;
-    const bool removed = std::filesystem::remove(scripts / path, ec);
-    if (ec || !removed) {
-        // Gone already counts as a failure too: the user asked for this file.
-        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        e.status_text = fmt::format("Couldn't delete it: {}", os_error_text(ec));
+    const auto there = std::filesystem::symlink_status(scripts / path, ec).type();
+    if (there == std::filesystem::file_type::directory) return;
+    // Gone already counts as a failure too: the user asked for this file.
+    if (there == std::filesystem::file_type::not_found) {
+        e.status_text = fmt::format("Couldn't delete it: {}",
+                                    os_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+        return;
+    }
+    if (auto removed = base::remove_own_file(scripts, scripts / path); !removed) {
+        e.status_text = fmt::format("Couldn't delete it: {}", removed.error());
         return;
     }
     for (std::uint64_t i = 0; i < e.docs.size(); ++i)
@@ -170,9 +172,8 @@ void delete_script_folder(const EditorContext& cx, std::string_view f) {
         e.status_text = fmt::format("{} isn't empty: move or delete what's in it first.", f);
         return;
     }
-    std::filesystem::remove(scripts / f, ec);
-    if (ec) {
-        e.status_text = fmt::format("Couldn't delete it: {}", os_error_text(ec));
+    if (auto removed = base::remove_own_empty_folder(scripts, scripts / f); !removed) {
+        e.status_text = fmt::format("Couldn't delete it: {}", removed.error());
         return;
     }
     e.expanded_folders.erase(std::string(f));

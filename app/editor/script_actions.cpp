@@ -1,4 +1,5 @@
 #include "app/editor/script_actions.hpp"
+#include "base/regular_file.hpp"
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/ui/legend.hpp"
@@ -169,8 +170,7 @@ void copy_builtin_to_scripts(const EditorContext& cx) {
     const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
     const std::string path = free_script_name(folder, e.current_folder, doc->name, ".pine");
-    std::error_code ec;
-    std::filesystem::create_directories(folder / e.current_folder, ec);
+    // The write makes the folders it needs, none through a link.
     const std::string text = doc->text;
     if (auto written = write_script_atomically(folder, folder / path, text); !written) {
         e.status_text = fmt::format("Couldn't copy it: {}", written.error());
@@ -184,8 +184,7 @@ void create_new_script(const EditorContext& cx, std::uint8_t lang) {
     EditorState& e = cx.editor;
     const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
-    std::error_code ec;
-    std::filesystem::create_directories(folder / e.current_folder, ec);
+    // The write makes the folders it needs, none through a link.
     const std::string path = free_script_name(folder, e.current_folder, "Untitled", editor_language(lang).extension);
     if (!write_script_atomically(folder, folder / path, new_script_template(lang))) return;
     open_script_in_editor(cx, path);
@@ -200,10 +199,8 @@ void create_script_folder(const EditorContext& cx, std::string_view parent) {
     const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, parent)) return;
     const std::string path = free_script_name(folder, parent, "New folder", "");
-    std::error_code ec;
-    std::filesystem::create_directories(folder / path, ec);
-    if (ec) {
-        e.status_text = fmt::format("Couldn't make the folder: {}", os_error_text(ec));
+    if (auto made = base::make_own_folder(folder, folder / path); !made) {
+        e.status_text = fmt::format("Couldn't make the folder: {}", made.error());
         return;
     }
     if (!parent.empty()) e.expanded_folders.insert(std::string(parent));

@@ -49,4 +49,9 @@ struct LogoState {
     bool forget_all = false;
 };
 
+// The workspace's "logos" folder, where the logo cache keeps its files.
+inline std::filesystem::path logos_folder(const std::filesystem::path& workspace_dir) {
+    return workspace_dir / "logos";
+}
+
 }  // namespace orv::app

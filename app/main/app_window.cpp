@@ -88,6 +88,8 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     context.fonts.install(workspace.app_settings.font);
     theme = ThemeState::starting_with(workspace.app_settings.theme);
     apply_style(theme.theme);
+    // Half-made files of writes a kill stopped: before anything writes again.
+    (void)sweep_write_leftovers(workspace);
     // What a refused save left in the keychain goes back before anything reads the secrets.
     if (!no_window_extras)
         if (const auto still = retry_secret_put_backs(platform::system_credential_store(), workspace.dir))

@@ -73,7 +73,7 @@ std::string workspace_failure_text(const std::filesystem::path& folder, const st
     std::string text = fmt::format(
         "Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.", folder.string(), error);
     std::error_code ec;
-    auto backups = folder / "backups";
+    auto backups = core::backups_folder(folder);
     if (std::filesystem::is_directory(backups, ec))
         text += fmt::format(
             "\n\nThe last week's backups are in {}. To start from one, move orvantis.db out of the workspace "

@@ -223,7 +223,7 @@ void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi&
         cx.logos.enabled = enabled;
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
-        clear_saved_logo_files(cx.workspace.dir / "logos");
+        clear_saved_logo_files(logos_folder(cx.workspace.dir));
         cx.logos.forget_all = true;
     }
 }

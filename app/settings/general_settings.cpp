@@ -1,6 +1,8 @@
 #include "app/settings/general_settings.hpp"
 
 #include "app/format.hpp"
+#include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
@@ -130,10 +132,15 @@ std::string shorten_middle(std::string_view text, float max_width,
 }
 
 void clear_saved_logo_files(const std::filesystem::path& folder) {
+    // The folder is the program's own in the workspace: never one a link stands for.
     std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
+        if (it->symlink_status(ignored).type() == std::filesystem::file_type::directory) continue;
+        if (auto removed = base::remove_own_file(folder.parent_path(), it->path()); !removed)
+            base::write_log_line(
+                "LOGOS", fmt::format("couldn't remove {}: {}", it->path().filename().string(), removed.error()));
     }
 }
 

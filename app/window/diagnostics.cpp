@@ -3,6 +3,7 @@
 #include "base/clock.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"
+#include "base/regular_file.hpp"
 #include "base/thread.hpp"
 
 #include <atomic>
@@ -20,7 +21,8 @@ void rotate_log(const std::filesystem::path& folder) {
     auto log = folder / kLogName;
     auto size = std::filesystem::file_size(log, ec);
     if (ec || size <= kLogRotateBytes) return;
-    std::filesystem::rename(log, folder / kOldLogName, ec);
+    // The last one goes, then this one takes its name: neither through a link.
+    if (base::remove_own_file(folder, folder / kOldLogName)) (void)base::move_own_file(folder, log, kOldLogName);
 }
 
 std::atomic<std::uint64_t>& frame_started_ms() {

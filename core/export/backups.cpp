@@ -14,9 +14,11 @@
 
 namespace orv::core {
 
+std::filesystem::path backups_folder(const std::filesystem::path& data_folder) { return data_folder / "backups"; }
+
 StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& data_folder, std::string_view prefix,
                                                   std::string_view stamp, std::size_t keep) {
-    const std::filesystem::path folder = data_folder / "backups";
+    const std::filesystem::path folder = backups_folder(data_folder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
@@ -47,7 +49,7 @@ StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& d
 
 void daily_backup_thread(const std::filesystem::path& data_folder, const std::string& today) {
     std::error_code ec;
-    const auto file = data_folder / "backups" / ("daily-" + today + ".orvantis");
+    const auto file = backups_folder(data_folder) / ("daily-" + today + ".orvantis");
     if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec) return;
     if (!std::filesystem::exists(data_folder / workspace_db_name, ec)) return;
     if (auto r = write_backup(data_folder, "daily-", today, daily_backups_kept); !r)

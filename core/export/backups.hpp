@@ -15,6 +15,9 @@ inline constexpr std::size_t daily_backups_kept = 7;
 inline constexpr std::size_t import_backups_kept = 5;
 
 // Writes `<prefix><stamp>.orvantis` and deletes the oldest of that prefix beyond `keep`.
+// The workspace's "backups" folder.
+std::filesystem::path backups_folder(const std::filesystem::path& data_folder);
+
 StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& data_folder, std::string_view prefix,
                                                   std::string_view stamp, std::size_t keep);
 

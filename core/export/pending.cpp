@@ -256,8 +256,9 @@ void remove_unstaged_import(const fs::path& data_folder) {
     if (import_is_pending(data_folder)) return;
     for (const fs::path& p : {pending_archive_path(data_folder), staging(data_folder) / "pending.part"})
         remove_staged(data_folder, p, "what an import left", true);
-    std::error_code ec;
-    fs::remove(staging(data_folder), ec);  // only when empty (a link in its place goes itself)
+    // The folder only when empty; a link in its place goes itself.
+    if (!base::remove_own_file(data_folder, staging(data_folder)))
+        (void)base::remove_own_empty_folder(data_folder, staging(data_folder));
 }
 
 bool script_piece_savable(std::string_view piece) {
@@ -301,7 +302,8 @@ StorageResult<std::vector<std::string>> restore_scripts(const fs::path& scripts_
     fs::create_directories(scripts_folder, ec);
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
     if (replace)
-        for (const std::string& rel : list_script_files(scripts_folder)) fs::remove(scripts_folder / rel, ec);
+        for (const std::string& rel : list_script_files(scripts_folder))
+            (void)base::remove_own_file(scripts_folder, scripts_folder / rel);
     std::vector<std::string> failed;
     for (const auto& s : scripts)
         if (!write_script(scripts_folder, s, replace)) failed.push_back(s.name);
@@ -335,7 +337,6 @@ StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& ar
 }
 
 void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader) {
-    std::error_code ec;
     auto staged = read_staged(data_folder);
     if (!staged) {
         remove_staged(data_folder, pending_import_path(data_folder), "an unreadable staged import");
@@ -348,7 +349,8 @@ void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader
     (void)record_outcome(data_folder, outcome_json(std::string(kStoppedBeforeImport), staged->backup));
     remove_staged(data_folder, pending_import_path(data_folder), "the staged import");
     std::optional<std::string> error = apply_staged(data_folder, *staged, loader);
-    if (record_outcome(data_folder, outcome_json(error, staged->backup))) fs::remove_all(staging(data_folder), ec);
+    if (record_outcome(data_folder, outcome_json(error, staged->backup)))
+        remove_staged(data_folder, staging(data_folder), "the staging folder", true);
 }
 
 }  // namespace orv::core

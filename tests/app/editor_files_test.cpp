@@ -20,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 namespace orv::app {
@@ -366,6 +370,72 @@ TEST_F(EditorFiles, FoldersAreDeletedOnlyWhenEmpty) {
     create_script_folder(editor_context(*h.app), "f");
     EXPECT_TRUE(fs::is_directory(dir / "f/New folder 2"));
     EXPECT_TRUE(e.expanded_folders.contains("f"));
+}
+
+// A folder of the scripts folder swapped for a link to a folder elsewhere
+// after the explorer looked at it: a move or a rename is never made through
+// it (the swap is made while the explorer asks what uses the script, after
+// its look and before the move).
+TEST_F(EditorFiles, AMoveOrRenameNeverGoesThroughAFolderSwappedForALink) {
+    test::TempDir outside;
+    std::ofstream(outside / "x.pine") << "mine";
+    struct Case {
+        const char* name;
+        void (*run)(const EditorContext&);
+        const char* status;
+    };
+    const Case cases[] = {
+        {"move", [](const EditorContext& cx) { move_script_entry(cx, "sub/x.pine", ""); },
+         "Couldn't move it: the folder sub is a link, not a folder of its own"},
+        {"rename",
+         [](const EditorContext& cx) {
+             cx.editor.rename = std::pair{std::string("sub/x.pine"), std::string("sub/x.pine")};
+             commit_script_rename(cx, "y");
+         },
+         "Couldn't rename it: the folder sub is a link, not a folder of its own"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        write("sub/x.pine", "x");
+        EditorContext cx = editor_context(*h.app);
+        cx.script_uses = [&](std::string_view) {
+            fs::rename(dir / "sub", dir / "sub.kept");
+            fs::create_directory_symlink(outside.path(), dir / "sub");
+            return std::vector<std::string>{};
+        };
+        e.status_text.clear();
+        c.run(cx);
+        EXPECT_EQ(e.status_text, c.status) << c.name;
+        EXPECT_EQ(test::read_all(outside / "x.pine"), "mine") << c.name;
+        EXPECT_FALSE(fs::exists(dir / "x.pine")) << c.name;
+        EXPECT_FALSE(fs::exists(outside / "y.pine")) << c.name;
+    }
+}
+
+// The same for a delete, with the folder swapped back and forth while the
+// explorer deletes in it again and again: nothing outside goes.
+TEST_F(EditorFiles, ADeleteNeverGoesThroughAFolderSwappedForALink) {
+    test::TempDir outside;
+    std::ofstream(outside / "x.pine") << "mine";
+    fs::create_directories(dir / "sub");
+    fs::create_directory_symlink(outside.path(), dir / "other");
+    // The real folder, held open, refilled whatever name it has at the moment.
+    const int real = ::open((dir / "sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(real, 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            (void)::renameat2(AT_FDCWD, (dir / "sub").c_str(), AT_FDCWD, (dir / "other").c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 5000 && fs::exists(outside / "x.pine"); ++i) {
+        const int f = ::openat(real, "x.pine", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (f >= 0) ::close(f);
+        delete_script_file(editor_context(*h.app), "sub/x.pine");
+    }
+    stop = true;
+    swapper.join();
+    ::close(real);
+    EXPECT_EQ(test::read_all(outside / "x.pine"), "mine");
 }
 
 TEST(EditorTree, RowsAreFoldersFirstThenFiles) {

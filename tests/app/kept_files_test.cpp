@@ -14,12 +14,15 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/editor/entry_ops.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
+#include "app/settings/general_settings.hpp"
 #include "app/settings/secret_batch.hpp"
+#include "app/startup.hpp"
 #include "app/snapshot/snapshot.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/ui/font_atlas.hpp"
@@ -127,7 +130,9 @@ struct Outcome {
     std::optional<fs::path> saved_at;
 };
 
-enum class Kind { Writer, Reader };
+// A remover takes away files of its own by name (a link there itself, never
+// what it leads to, never through a folder that is a link).
+enum class Kind { Writer, Reader, Remover };
 // Where a refusal is told: to the user, in the diagnostics log, or nowhere (a
 // cache, made or fetched again next time; the log itself; a test's own file).
 enum class Told { User, Log, Nothing };
@@ -148,7 +153,7 @@ struct Member {
     std::function<std::vector<Names>(Case&)> names;  // empty: a new name each time, none to plant at
     std::string folder;                              // a folder of the program's on the path; "" none
     std::function<void(Case&)> prepare;              // the case's setting, before anything is planted
-    std::function<void(Case&)> before;  // a writer's earlier save, a reader's stored file, the program's own way
+    std::function<void(Case&)> before;  // a writer's earlier save, a reader's stored file, what a remover takes away
     std::function<Outcome(Case&)> act;
     AtTheName at_the_name = AtTheName::Refuses;
     std::function<std::string(Case&)> stored = {};  // a reader: the bytes of a stored file it would take in
@@ -326,6 +331,7 @@ Outcome take_file_snapshot(Case& c) {
 }
 
 std::vector<Member> listed_members();
+std::vector<Member> removal_members();
 
 Outcome export_outgoing(Case& c) {
     core::ExportOptions options;
@@ -373,6 +379,7 @@ Outcome open_bar_cache(Case& c) {
 const std::vector<Member>& members() {
     static const std::vector<Member> all = [] {
         std::vector<Member> rows = listed_members();
+        for (Member& m : removal_members()) rows.push_back(std::move(m));
         add_database_rows(rows, "workspace-db", "the workspace database", std::string(core::workspace_db_name), "",
                           &open_workspace);
         add_database_rows(rows, "bar-cache-db", "the bar cache's database", "cache/" + std::string(data::kBarsDb),
@@ -994,6 +1001,129 @@ std::vector<Member> listed_members() {
     };
 }
 
+// The members that take files away by name.
+std::vector<Member> removal_members() {
+    return {
+        {"explorer-delete", "a script deleted in the explorer", Kind::Remover, Told::User, at("sub/rsi.pine"), "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         [](Case& c) { put(c.root / "sub/rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             delete_script_file(editor_context(*c.app->app), "sub/rsi.pine");
+             return Outcome{e.status_text.starts_with("Deleted"), e.status_text, {}};
+         }},
+        {"explorer-delete", "an empty folder deleted in the explorer", Kind::Remover, Told::User, at("sub/empty"),
+         "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         [](Case& c) { fs::create_directories(c.root / "sub/empty"); },
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             delete_script_folder(editor_context(*c.app->app), "sub/empty");
+             return Outcome{e.status_text.starts_with("Deleted"), e.status_text, {}};
+         }},
+        {"explorer-move", "a script moved in the explorer", Kind::Remover, Told::User, at("sub/rsi.pine"), "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         [](Case& c) { put(c.root / "rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             move_script_entry(editor_context(*c.app->app), "rsi.pine", "sub");
+             return Outcome{e.status_text.starts_with("Moved"), e.status_text, {}};
+         }},
+        {"explorer-new-folder",
+         "a folder made in the explorer",
+         Kind::Remover,
+         Told::User,
+         at("sub/New folder"),
+         "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         {},
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             e.status_text.clear();
+             create_script_folder(editor_context(*c.app->app), "sub");
+             return Outcome{e.status_text.empty(), e.status_text, {}};
+         }},
+        {"logo-clear", "the saved logos cleared", Kind::Remover, Told::Log, at("logos/AAPL.png"), "logos",
+         [](Case& c) { fs::create_directories(c.root / "logos"); },
+         [](Case& c) { put(c.root / "logos/AAPL.png", "\x89PNG"); },
+         [](Case& c) {
+             clear_saved_logo_files(logos_folder(c.root));
+             return Outcome{!fs::exists(fs::symlink_status(c.root / "logos/AAPL.png")), {}, {}};
+         }},
+        {"log-rotate",
+         "the diagnostics log set aside",
+         Kind::Remover,
+         Told::Nothing,
+         at(kOldLogName),
+         "",
+         {},
+         [](Case& c) { put(c.root / kLogName, std::string(kLogRotateBytes + 1, 'x')); },
+         [](Case& c) {
+             rotate_log(c.root);
+             return Outcome{fs::exists(c.root / kOldLogName), {}, {}};
+         }},
+        {"bar-cache-removals", "a damaged bar cache's files removed", Kind::Remover, Told::User,
+         [](Case&) {
+             std::vector<Names> out;
+             for (const char* name : {"bars.db-wal", "bars.db-shm", "bars.db-journal", "bars.db.corrupt"})
+                 out.push_back({fs::path("cache") / name, {}});
+             return out;
+         },
+         "cache", [](Case& c) { fs::create_directories(c.root / "cache"); },
+         [](Case& c) {
+             for (const char* name : {"bars.db-wal", "bars.db-shm", "bars.db-journal", "bars.db.corrupt"})
+                 put(c.root / "cache" / name, "left by a damaged cache");
+         },
+         [](Case& c) {
+             auto rebuilt = data::rebuild_bar_cache(c.root / "cache", false);
+             return Outcome{bool(rebuilt), rebuilt ? "" : rebuilt.error().message, {}};
+         }},
+        {"db-leftovers",
+         "what stood beside an empty database set aside",
+         Kind::Remover,
+         Told::User,
+         at(std::string(core::workspace_db_name) + "-shm"),
+         "",
+         {},
+         [](Case& c) {
+             put(c.root / core::workspace_db_name, "");
+             put(c.root / (std::string(core::workspace_db_name) + "-shm"), "");
+             fs::last_write_time(c.root / core::workspace_db_name,
+                                 fs::file_time_type::clock::now() - std::chrono::hours(1));
+         },
+         [](Case& c) {
+             std::string notice;
+             auto db = core::open_workspace_db(c.root, &notice);
+             return Outcome{bool(db), db ? notice : db.error().text(), {}};
+         }},
+        {"write-leftovers", "what killed writes left, taken away at the start", Kind::Remover, Told::Nothing,
+         at("snapshots/BTC_1h_120501.png.part"), "snapshots",
+         [](Case& c) { fs::create_directories(c.root / "snapshots"); },
+         [](Case& c) { put(c.root / "snapshots/BTC_1h_120501.png.part", "half a picture"); },
+         [](Case& c) {
+             core::Workspace ws;
+             ws.dir = c.root;
+             return Outcome{!sweep_write_leftovers(ws).empty(), {}, {}};
+         }},
+    };
+}
+
 // ---- the plants
 
 enum class Where { Temp, Final, Folder };
@@ -1099,15 +1229,15 @@ void meet(const Member& m, const Plant& plant, Where where) {
     put(c.victim, m.kind == Kind::Reader ? stored : std::string(kVictimText));
     ::chmod(c.victim.c_str(), 0664);
     const test::LogPathScope log(c.log);
-    if (m.kind == Kind::Reader && where == Where::Folder) {
-        // What a reader following the link would find there.
+    if (m.kind != Kind::Writer && where == Where::Folder) {
+        // What a reader or remover following the link would find there.
         for (const Names& n : m.names(c)) put(c.victim_folder / n.file.filename(), stored);
     }
 
     // A writer's earlier save: it must still be there if the new one is refused.
     const bool earlier = where != Where::Final && m.before;
     if (earlier) m.before(c);
-    if (m.kind == Kind::Reader && where == Where::Final) m.before(c);  // then taken away by the plant
+    if (m.kind != Kind::Writer && where == Where::Final && m.before) m.before(c);  // then taken away by the plant
 
     std::vector<Names> names = m.names ? m.names(c) : std::vector<Names>{};
     std::map<fs::path, std::string> saved_before;
@@ -1149,6 +1279,7 @@ void meet(const Member& m, const Plant& plant, Where where) {
     EXPECT_EQ(victim_after.mode, victim_before.mode);
     EXPECT_EQ(entries_of(c.victim_folder), victims_before);
 
+    if (m.kind == Kind::Remover) return;  // whatever it took away, it was inside the root
     if (m.kind == Kind::Reader) {
         EXPECT_FALSE(o.done) << "it took in what the plant leads to";
         if (m.told != Told::Nothing) {
@@ -1230,6 +1361,23 @@ std::string member_name(const ::testing::TestParamInfo<std::size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, KeptFilesTable, ::testing::Range(std::size_t(0), members().size()), member_name);
+
+// A window's start takes away what killed writes left in the workspace's own folders.
+TEST(KeptFiles, AWindowsStartTakesAwayWhatKilledWritesLeft) {
+    test::TempDir dir;
+    const test::LogPathScope log(dir / "log");
+    test::AppEndScope app_end;
+    test::HeadlessFrame frames{{640, 480}, test::HeadlessFrame::Fonts::Handed};
+    const fs::path left[] = {dir / "snapshots/BTC_1h_120501.png.part", dir / "exports/a trades.csv.partial",
+                             dir / "claude/chats.json.tmp", dir / "orvantis-window.json.part-0badf00d"};
+    for (const fs::path& p : left) put(p, "half of it");
+    std::optional<core::Workspace> slot;
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made) << made.error();
+    for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+    made->reset();
+}
 
 // What the window store keeps aside of an unreadable file is the user's alone,
 // and made only of text read from the user's own file.

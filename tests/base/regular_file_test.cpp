@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
+#include <vector>
 
 namespace orv::base {
 namespace {
@@ -227,11 +230,11 @@ TEST(OwnFile, ASetAsideNeverGoesOverANameAndMovesALinkAsALink) {
 // A write killed with SIGKILL between making its temporary file and renaming
 // it: the child's temporary file is left for the next write of that file to
 // take away.
-void killed_while_writing(const fs::path& root, const fs::path& file) {
+void killed_while_writing(const fs::path& root, const fs::path& file, const WriteOptions& options = {}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto w = OwnFileWrite::begin(root, file);
+        auto w = OwnFileWrite::begin(root, file, options);
         if (w) (void)w->write("half of it");
         ::kill(::getpid(), SIGKILL);
         ::_exit(1);
@@ -289,6 +292,145 @@ TEST(OwnFile, AWriteStillGoingOnIsNoLeftover) {
     ASSERT_TRUE(live->commit());
     EXPECT_EQ(text_of(file), "the live one");
     EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+// A file whose writes were killed and that is never written again (a
+// snapshot named by its second) keeps no leftover past the next start.
+TEST(OwnFile, AStartTakesAwayWhatKilledWritesLeftAndNothingElse) {
+    test::TempDir dir;
+    const fs::path shots = dir / "snapshots";
+    fs::create_directories(shots);
+    std::ofstream(dir / "victim") << "mine";
+    killed_while_writing(dir.path(), shots / "BTC_1h_120501.png");
+    WriteOptions own;
+    own.temp_name = ".a.pine.saving";
+    killed_while_writing(dir.path(), shots / "a.pine", own);
+    // A second attempt's name: the first one taken by a pipe.
+    own.temp_name = "t.csv.partial";
+    ASSERT_EQ(::mkfifo((shots / "t.csv.partial").c_str(), 0600), 0);
+    killed_while_writing(dir.path(), shots / "t.csv", own);
+    killed_while_writing(dir.path(), dir / "orvantis-window.json");
+    auto live = OwnFileWrite::begin(dir.path(), shots / "live.png");
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(live->write("the live one"));
+
+    // What is no killed write's leftover stays: other names, a link, another
+    // user's file, a second name of a file, a pipe, a folder.
+    for (const char* name : {"BTC_1h_120000.png", "notes.txt", ".part", "x.part-zzzzzzzz", "x.part-0123"})
+        std::ofstream(shots / name) << "kept";
+    fs::create_symlink(dir / "victim", shots / "linked.png.part");
+    std::ofstream(shots / "theirs.png.part") << "theirs";
+    ASSERT_EQ(::chown((shots / "theirs.png.part").c_str(), 54321, 54321), 0);
+    ASSERT_EQ(::link((dir / "victim").c_str(), (shots / "second.png.part").c_str()), 0);
+    ASSERT_EQ(::mkfifo((shots / "pipe.png.part").c_str(), 0600), 0);
+    fs::create_directory(shots / "folder.png.part");
+    // A folder that is a link is not swept through.
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "elsewhere" / "theirs.csv.partial") << "theirs";
+    fs::create_symlink(dir / "elsewhere", dir / "exports");
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(shots)) left.insert(e.path().filename().string());
+
+    std::vector<std::string> taken = remove_write_leftovers(dir.path(), shots);
+    std::sort(taken.begin(), taken.end());
+    const std::vector<std::string> killed = {".a.pine.saving", "BTC_1h_120501.png.part"};
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0], killed[0]);
+    EXPECT_EQ(taken[1], killed[1]);
+    EXPECT_TRUE(taken[2].starts_with("t.csv.partial-")) << taken[2];
+    for (const std::string& name : taken) left.erase(name);
+    std::set<std::string> now;
+    for (const auto& e : fs::directory_iterator(shots)) now.insert(e.path().filename().string());
+    EXPECT_EQ(now, left);
+    EXPECT_TRUE(fs::exists(shots / "live.png.part"));
+    EXPECT_EQ(remove_write_leftovers(dir.path(), dir.path()), std::vector<std::string>{"orvantis-window.json.part"});
+    EXPECT_TRUE(remove_write_leftovers(dir.path(), dir / "exports").empty());
+    EXPECT_TRUE(fs::exists(dir / "elsewhere" / "theirs.csv.partial"));
+    EXPECT_EQ(text_of(dir / "victim"), "mine");
+    ASSERT_TRUE(live->commit());
+    EXPECT_EQ(text_of(shots / "live.png"), "the live one");
+}
+
+TEST(OwnFile, AWriteGoesThroughANameAStartKnows) {
+    test::TempDir dir;
+    WriteOptions odd;
+    odd.temp_name = "store.json.new";
+    const auto refused = write_own_file(dir.path(), dir / "store.json", "x", odd);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the name store.json.new is no name a write goes through first");
+    EXPECT_EQ(entries_in(dir.path()), 0u);
+}
+
+// Moved between folders of the root, never over anything, never through a link on the way.
+TEST(OwnFile, AMoveToAnotherFolderNeverGoesOverANameNorThroughALink) {
+    test::TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "a" / "x.pine") << "x";
+    std::ofstream(dir / "b" / "taken.pine") << "older";
+    const auto over = move_own_file_to(dir.path(), dir / "a" / "x.pine", dir / "b" / "taken.pine");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "File exists");
+    EXPECT_EQ(text_of(dir / "b" / "taken.pine"), "older");
+    ASSERT_TRUE(move_own_file_to(dir.path(), dir / "a" / "x.pine", dir / "b" / "x.pine"));
+    EXPECT_EQ(text_of(dir / "b" / "x.pine"), "x");
+    ASSERT_TRUE(move_own_file_to(dir.path(), dir / "b", dir / "a" / "b"));  // a folder with what is in it
+    EXPECT_EQ(text_of(dir / "a" / "b" / "x.pine"), "x");
+    fs::create_symlink(dir / "elsewhere", dir / "c");
+    const auto into_link = move_own_file_to(dir.path(), dir / "a" / "b" / "x.pine", dir / "c" / "x.pine");
+    ASSERT_FALSE(into_link);
+    EXPECT_EQ(into_link.error(), "the folder c is a link, not a folder of its own");
+    std::ofstream(dir / "elsewhere" / "theirs.pine") << "theirs";
+    EXPECT_FALSE(move_own_file_to(dir.path(), dir / "c" / "theirs.pine", dir / "a" / "theirs.pine"));
+    EXPECT_EQ(text_of(dir / "elsewhere" / "theirs.pine"), "theirs");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "x.pine"));
+}
+
+TEST(OwnFile, AFolderIsMadeNeverThroughALink) {
+    test::TempDir dir;
+    fs::create_directories(dir / "elsewhere");
+    ASSERT_TRUE(make_own_folder(dir / "ws", dir / "ws" / "a" / "b"));  // the root too
+    EXPECT_TRUE(fs::is_directory(dir / "ws" / "a" / "b"));
+    ASSERT_TRUE(make_own_folder(dir / "ws", dir / "ws" / "a" / "b"));  // already there
+    fs::create_directory_symlink(dir / "elsewhere", dir / "ws" / "a" / "c");
+    const auto through = make_own_folder(dir / "ws", dir / "ws" / "a" / "c" / "d");
+    ASSERT_FALSE(through);
+    EXPECT_EQ(through.error(), "the folder a/c is a link, not a folder of its own");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+TEST(OwnFile, OnlyAnEmptyFolderOfItsOwnIsRemovedAsAFolder) {
+    test::TempDir dir;
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "full");
+    std::ofstream(dir / "full" / "kept") << "kept";
+    fs::create_directories(dir / "elsewhere" / "inner");
+    fs::create_symlink(dir / "elsewhere", dir / "link");
+    std::ofstream(dir / "file") << "file";
+    struct Case {
+        const char* name;
+        const char* refused;  // nullptr: removed
+    };
+    const Case cases[] = {
+        {"empty", nullptr},
+        {"full", "it is not empty"},
+        {"file", "it is not a folder"},
+        {"link", "it is a link, not a file of its own"},
+        {"link/inner", "the folder link is a link, not a folder of its own"},
+    };
+    for (const Case& c : cases) {
+        const auto removed = remove_own_empty_folder(dir.path(), dir / c.name);
+        if (!c.refused) {
+            EXPECT_TRUE(removed) << c.name << ": " << removed.error();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / c.name))) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(removed) << c.name;
+        EXPECT_EQ(removed.error(), c.refused) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "elsewhere" / "inner"));
+    EXPECT_EQ(text_of(dir / "full" / "kept"), "kept");
 }
 
 }  // namespace

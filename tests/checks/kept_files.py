@@ -10,6 +10,10 @@ pipe, folder or another user's file in their place. This check holds that:
   std::fstream, fopen, std::filesystem::copy_file, creat, mkstemp, nor an
   open() or openat() that creates (O_CREAT), nor a library that writes files
   by name (zip_open with ZIP_CREATE);
+- nor removes or moves one by its path (std::filesystem::remove, remove_all,
+  rename, unlink, rmdir, ::remove, ::rename): a folder on the path swapped
+  for a link would be followed; base::remove_own_file, remove_own_empty_folder,
+  move_own_file and move_own_file_to hold the folders from the root;
 - SQLite opens a database by name only in core/kept_database.cpp, which
   looks at the path first and tells SQLite to follow no link: sqlite3_open
   anywhere else in product code is refused, to read as well (a link to read
@@ -38,7 +42,16 @@ RAW = [
     (re.compile(r"\bcopy_file\s*\("), "std::filesystem::copy_file"),
     (re.compile(r"(?<![\w.])(?:::)?creat\s*\("), "creat"),
     (re.compile(r"\bmk[so]?stemps?\s*\("), "mkstemp"),
+    (re.compile(r"\b(?:std::filesystem|fs)::remove_all\s*\("), "std::filesystem::remove_all"),
+    (re.compile(r"\b(?:std::filesystem|fs)::remove\s*\("), "std::filesystem::remove"),
+    (re.compile(r"\b(?:std::filesystem|fs)::rename\s*\("), "std::filesystem::rename"),
+    (re.compile(r"(?<![\w.>:])(?:::)?unlink(?:at)?\s*\("), "unlink"),
+    (re.compile(r"(?<![\w.>:])(?:::)?rmdir\s*\("), "rmdir"),
+    (re.compile(r"(?<![\w.>])::remove\s*\("), "::remove"),
+    (re.compile(r"(?<![\w.>:])(?:std::)?rename(?:at2?)?\s*\(|(?<![\w.>])::rename(?:at2?)?\s*\("), "::rename"),
 ]
+# std::remove of <cstdio> takes one path; the algorithm of that name takes a range.
+STD_REMOVE = re.compile(r"\bstd::remove\s*\(")
 OPEN_CALL = re.compile(r"(?<![\w.>])(?:::)?open(?:at)?\s*\(")
 # Libraries that make files by name: SQLite (opened only by the one open) and libzip (when it creates).
 SQLITE_HOME = "core/kept_database.cpp"
@@ -47,7 +60,8 @@ LIBRARY_CALLS = [
     (re.compile(r"\bzip_open\s*\("), lambda args: "ZIP_CREATE" in args, "zip_open"),
 ]
 KEPT_CALL = re.compile(
-    r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file|remove_own_file|open_own_file|check_own_file)\b")
+    r"\b(?:read_own_file|write_own_file|OwnFileWrite|move_own_file(?:_to)?|remove_own_file|remove_own_empty_folder|make_own_folder"
+    r"|remove_write_leftovers|open_own_file|check_own_file)\b")
 
 
 def strip(text):
@@ -97,12 +111,28 @@ def call_arguments(code, start):
     return code[start + 1:]
 
 
+def top_level(args):
+    """The arguments' text without what nested parentheses hold."""
+    out, depth = [], 0
+    for c in args:
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif depth == 0:
+            out.append(c)
+    return "".join(out)
+
+
 def raw_uses(code):
-    """(line, what) for every way of making a file outside base."""
+    """(line, what) for every way of making, removing or moving a file outside base."""
     found = []
     for pattern, what in RAW:
         for m in pattern.finditer(code):
             found.append((code.count("\n", 0, m.start()) + 1, what))
+    for m in STD_REMOVE.finditer(code):
+        if "," not in top_level(call_arguments(code, m.end() - 1)):
+            found.append((code.count("\n", 0, m.start()) + 1, "::remove"))
     for m in OPEN_CALL.finditer(code):
         if "O_CREAT" in call_arguments(code, m.end() - 1):
             found.append((code.count("\n", 0, m.start()) + 1, "open(... O_CREAT ...)"))
@@ -173,13 +203,14 @@ def main():
 
     if raw:
         fail = True
-        print("makes a file of its own outside base/ (write it with base::write_own_file or open it with")
-        print("base::open_own_file, or name it in tests/checks/raw_file_writes.txt with the reason):")
+        print("makes, removes or moves a file by its path outside base/ (write it with base::write_own_file,")
+        print("open it with base::open_own_file, remove or move it with base::remove_own_file or")
+        print("move_own_file, or name it in tests/checks/raw_file_writes.txt with the reason):")
         print("\n".join("  " + r for r in raw))
     stale = sorted(f"{p} {w}" for p, ws in exceptions.items() for w in ws if (p, w) not in excused)
     if stale:
         fail = True
-        print("no longer make a file of their own (take them out of raw_file_writes.txt):")
+        print("no longer make, remove or move a file of their own (take them out of raw_file_writes.txt):")
         print("\n".join("  " + s for s in stale))
     unlisted = sorted(callers - set(kept))
     if unlisted:

@@ -148,6 +148,33 @@ TEST(BarCacheFiles, RebuildTakesTheFirstFreeBrokenName) {
     EXPECT_EQ(gone.error().code, 10);
 }
 
+// The cache's files are removed with the folder held from the workspace: a
+// cache folder swapped for a link after the lock was taken is never removed
+// through, neither by a rebuild nor by a window letting go of its mark.
+TEST(BarCacheFiles, NothingIsRemovedThroughACacheFolderThatIsALink) {
+    TempDir dir;
+    const fs::path ws = dir / "ws";
+    const fs::path victim = dir / "victim";
+    const fs::path cache = ws / "cache";
+    fs::create_directories(cache);
+    fs::create_directories(victim);
+    const std::set<std::string> mine = {"bars.db-wal", "bars.db-shm", "bars.db-journal", "bars.db.corrupt",
+                                        "bars.db.open"};
+    for (const std::string& name : mine) std::ofstream(victim / name) << "mine";
+    auto mark = orv::platform::LockFile::open(ws, cache / kMarkerName);
+    ASSERT_TRUE(mark);
+    CacheState state;
+    state.marker = OpenMarker{cache / kMarkerName, std::move(*mark)};
+    fs::rename(cache, ws / "cache.kept");
+    fs::create_directory_symlink(victim, cache);
+
+    EXPECT_FALSE(rebuild_bar_cache(cache, false));
+    EXPECT_FALSE(release_bar_cache(state));
+    EXPECT_FALSE(remove_cache_file(cache / "bars.db-wal"));
+    EXPECT_EQ(names_in(victim), mine);
+    EXPECT_TRUE(fs::exists(ws / "cache.kept" / kMarkerName));
+}
+
 TEST(BarCacheFiles, CorruptionHookRunsBeforeTheMarkerIsWritten) {
     // The hook is set once a process and stays: it counts only while this
     // test watches, so other tests' damage and a run again count nothing here.
