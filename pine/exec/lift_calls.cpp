@@ -30,13 +30,15 @@ namespace {
 // no variable of its caller, and what a lifted call reads (variables, the
 // bar, past values, other such calls) nothing else the statement runs
 // changes. A call in a branch of a choice, or on the right of a version 6
-// and or or, runs only on some bars: it is lifted into an if of its own
-// just before the statement (a guarded stretch), which tests the choice's
-// condition (the and's or or's left side) as the statement will: that
-// condition, where it isn't a variable's read already, is lifted first
-// into a hidden variable that both read. So the call runs on the bars the
-// statement would run it, and its state sees those bars alone. A var
-// declaration's call, which runs on its first bar alone, stays where it is.
+// and or or, runs only on some bars: in a statement of the script body
+// itself it is lifted into an if of its own just before the statement (a
+// guarded stretch), which tests the choice's condition (the and's or or's
+// left side) as the statement will: that condition, where it isn't a
+// variable's read already, is lifted first into a hidden variable that
+// both read. So the call runs on the bars the statement would run it, and
+// its state sees those bars alone. Elsewhere (a function's, an if's or a
+// loop's statements) such a call stays where it is, as does a var
+// declaration's, which runs on its first bar alone.
 //
 // What runs before a lifted call in its statement and can fail (a past
 // value at an offset that isn't a whole number of zero or more, a + that
@@ -140,9 +142,14 @@ bool holds_call(const Expr& e) {
 
 class CallLifter {
 public:
-    explicit CallLifter(FrameLayout& layout) : layout_(layout) {}
+    // `body`: the script body's, whose own statements may guard calls.
+    CallLifter(FrameLayout& layout, bool body) : layout_(layout), guards_(body ? 1 : 0) {}
 
     void block(Block& b) {
+        // Only the body's own statements guard: the steady body runs their
+        // stretches in its loop, where a block's statements (a function's,
+        // an if's, a loop's) would only pay an if and a variable more.
+        --guards_;
         Block out;
         out.reserve(b.size());
         for (StmtEntry& entry : b) {
@@ -155,6 +162,7 @@ public:
             out.push_back(std::move(entry));
             inner(out.back().stmt);
         }
+        ++guards_;
         b = std::move(out);
     }
 
@@ -273,7 +281,7 @@ private:
     // which then runs the parts of x that can fail. False, with nothing
     // changed, where there is no room or a call stays in place.
     bool tested(ExprPtr& x, std::size_t from) {
-        if (!clean_ || !x) return false;
+        if (guards_ != 0 || !clean_ || !x) return false;
         if (x->kind == ExprKind::FrameVar) return true;
         const std::vector<ExprPtr*> kept(pending_.begin() + std::ptrdiff_t(from), pending_.end());
         pending_.resize(from);
@@ -391,13 +399,15 @@ private:
     std::vector<ExprPtr*> pending_;
     std::size_t copied_ = 0;
     bool clean_ = true;
+    // 0 while the statements of the script body itself are rewritten.
+    int guards_;
 };
 
 }  // namespace
 
 void lift_calls(CompiledScript& program) {
-    CallLifter(program.global_layout).block(program.body);
-    for (UserFunction& fn : program.functions) CallLifter(fn.layout).block(fn.body);
+    CallLifter(program.global_layout, true).block(program.body);
+    for (UserFunction& fn : program.functions) CallLifter(fn.layout, false).block(fn.body);
 }
 
 Flow lifted_call_failed(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Flow f) {
