@@ -1,10 +1,11 @@
 // The same two averages arranged as scripts write them, each over 100,000
 // bars beside the same calls named by variables: in a choice's branches,
 // on the right of a version 6 and and or, inside another call's arguments
-// within a choice, beside a user function's call, in a var declaration.
-// Before timing, every bar's plots are the general walk's; where a call
-// runs on some bars only (a branch, a short-cut), the same calls written
-// by hand in an if that runs them on the same bars must plot the same too.
+// within a choice, beside a user function's call. Before timing, every
+// bar's plots are the general walk's; where a call runs on some bars only
+// (a branch, a short-cut), those of the same calls written by hand in an if
+// that runs them on the same bars (the benchmarks' general walk is version
+// 5's, whose and and or run both sides).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -19,24 +20,18 @@ using orv::bench::Plots;
 using orv::bench::ScriptRun;
 
 // The arranged script, timed once its plots on every bar are the general
-// walk's and, where `written` isn't empty, those of the script that writes
+// walk's or, where `written` isn't empty, those of the script that writes
 // the same calls by hand so that they run on the same bars.
 void run_arranged(benchmark::State& state, const std::string& source, const std::string& written) {
     constexpr std::size_t kBars = 100'000;
     ScriptRun script(state, source, kBars);
-    ScriptRun general(state, source, script.bars(), true);
-    if (!script.compiled() || !general.compiled()) return;
+    ScriptRun want_run(state, written.empty() ? source : written, script.bars(), written.empty());
+    if (!script.compiled() || !want_run.compiled()) return;
     Plots want;
-    if (!general.run(false, &want)) return;
-    if (!written.empty()) {
-        ScriptRun by_hand(state, written, script.bars());
-        Plots got;
-        if (!by_hand.compiled() || !by_hand.run(false, &got)) return;
-        bool same = got.size() == want.size();
-        for (std::size_t k = 0; same && k < got.size(); ++k) same = orv::bench::same_values(got[k], want[k]);
-        if (!orv::bench::work_happened(state, same, "the calls written in an if plot as the arrangement does")) return;
-    }
-    if (!orv::bench::plots_are(state, script, want, 0, "every bar plots as the general walk does")) return;
+    if (!want_run.run(false, &want)) return;
+    const char* what = written.empty() ? "every bar plots as the general walk does"
+                                       : "every bar plots as the calls written in an if do";
+    if (!orv::bench::plots_are(state, script, want, 0, what)) return;
     for (auto _ : state) {
         if (!orv::bench::timed_run(script)) return;
         benchmark::DoNotOptimize(script.out());
@@ -104,13 +99,6 @@ void BM_PineSmaBesideCallNamed(benchmark::State& state) {
     run_arranged(state, v5(std::string(kHalf) + kNamed + "plot(fast + g(close) - slow)\n"), "");
 }
 
-void BM_PineSmaInVar(benchmark::State& state) {
-    run_arranged(state, v5("var float first = ta.sma(close, 1)\nplot(ta.sma(close, 30) - first)\n"), "");
-}
-void BM_PineSmaInVarNamed(benchmark::State& state) {
-    run_arranged(state, v5("slow = ta.sma(close, 30)\nvar float first = ta.sma(close, 1)\nplot(slow - first)\n"), "");
-}
-
 }  // namespace
 
 BENCHMARK(BM_PineSmaInChoice)->Unit(benchmark::kMillisecond);
@@ -123,5 +111,3 @@ BENCHMARK(BM_PineSmaCrossChoosing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossChoosingNamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaBesideCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaBesideCallNamed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineSmaInVar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineSmaInVarNamed)->Unit(benchmark::kMillisecond);

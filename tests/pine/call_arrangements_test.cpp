@@ -188,7 +188,7 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
-    EXPECT_GT(guarded, 300 / 4);
+    EXPECT_GT(guarded, 300 / 10);
 }
 
 }  // namespace

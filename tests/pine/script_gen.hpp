@@ -374,20 +374,22 @@ private:
                (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b.name + "[1])";
     }
 
-    // After the head's plain stores, now and then two different float
-    // variables of them crossing, stored as a flag: the steady program's
-    // crossing reads each variable and its past in a place of its own.
+    // After the head's plain stores, now and then two of the bar's prices
+    // stored and their crossing, stored as a flag: the steady program's
+    // crossing reads each variable and its past in a place of its own, and
+    // two prices cross on many bars.
     std::string head_crossing(Choices& c) {
-        std::vector<const Var*> floats;
-        for (const Var& v : vars_)
-            if (v.type == Type::Float && v.scope == 0) floats.push_back(&v);
-        if (floats.size() < 2 || c.pick(2) == 0) return "";
-        const auto n = unsigned(floats.size());
-        const unsigned a = c.pick(n), b = (a + 1 + c.pick(n - 1)) % n;
+        if (c.pick(2) == 0) return "";
+        static constexpr const char* kPrices[] = {"close", "open", "high", "low"};
+        const unsigned i = c.pick(4), j = (i + 1 + c.pick(3)) % 4;
+        const Var a{fresh("v"), Type::Float, 0, true}, b{fresh("v"), Type::Float, 0, true};
+        std::string s = "float " + a.name + " = " + kPrices[i] + "\nfloat " + b.name + " = " + kPrices[j] + "\n";
+        vars_.push_back(a);
+        vars_.push_back(b);
         const std::string name = fresh("v");
-        const std::string value = crossing(c, *floats[a], *floats[b]);
+        s += "bool " + name + " = " + crossing(c, a, b) + "\n";
         vars_.push_back({name, Type::Bool, 0, true});
-        return "bool " + name + " = " + value + "\n";
+        return s;
     }
 
     std::string bool_expr(Choices& c, int depth) {
