@@ -374,16 +374,17 @@ private:
                (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b.name + "[1])";
     }
 
-    // After the head's plain stores, now and then two of the bar's prices
-    // stored and their crossing, stored as a flag: the steady program's
-    // crossing reads each variable and its past in a place of its own, and
-    // two prices cross on many bars.
+    // After the head's plain stores, now and then two trees of the bar's
+    // prices stored and their crossing, stored as a flag: the steady
+    // program's crossing reads each variable and its past in a place of
+    // its own, and these two cross on many bars.
     std::string head_crossing(Choices& c) {
         if (c.pick(2) == 0) return "";
-        static constexpr const char* kPrices[] = {"close", "open", "high", "low"};
+        static constexpr const char* kTrees[] = {"(high + low) / 2", "(open + close) / 2", "close - 0.25",
+                                                 "open + 0.25"};
         const unsigned i = c.pick(4), j = (i + 1 + c.pick(3)) % 4;
         const Var a{fresh("v"), Type::Float, 0, true}, b{fresh("v"), Type::Float, 0, true};
-        std::string s = "float " + a.name + " = " + kPrices[i] + "\nfloat " + b.name + " = " + kPrices[j] + "\n";
+        std::string s = "float " + a.name + " = " + kTrees[i] + "\nfloat " + b.name + " = " + kTrees[j] + "\n";
         vars_.push_back(a);
         vars_.push_back(b);
         const std::string name = fresh("v");
