@@ -54,7 +54,10 @@ struct StrategyBroker;
 // variable or (PlotReg) of a tree that only reads, a built-in of numbers
 // made by the interpreter stored (Call: through `call` where the step has
 // one, else its statement); anything else (Other) through the statement.
-enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot, Call, PlotReg };
+// A guarded stretch, the if lowering made of the calls of a branch: Skip
+// passes over the next `skip` steps where the variable at `place` isn't
+// true, and Jump, after its then part, over its else part always.
+enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot, Call, PlotReg, Skip, Jump };
 
 // One statement of the steady body and the form it runs in there: its own,
 // less the stamp where the bar's end commits the variable without one; and
@@ -79,6 +82,8 @@ struct SteadyStep {
     // A Call's arguments where they lie, one per parameter (na past its
     // last), where all of them are read in place; else none.
     const Value* reads[4] = {};
+    // Skip and Jump: the steps passed over.
+    std::uint32_t skip = 0;
 };
 
 // A variable whose history the steady body's bars commit with no stamp to

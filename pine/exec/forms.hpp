@@ -255,8 +255,10 @@ ExecFn numeric_store_form(const Stmt& s, Place p);
 // The steady loop's form of such a statement of the main frame, storing
 // its one value in the step's place; none for several values, or another
 // such call among its series arguments. Where all its arguments are read
-// in place, their places are in `reads` (four at most).
-SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads);
+// in place, their places are in `reads` (four at most). `every_bar`: the
+// statement runs on every bar, so a call may work bars out ahead.
+SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads,
+                             bool every_bar = true);
 
 // ---- step programs (step_make.cpp, step_program.cpp, step_run.cpp)
 

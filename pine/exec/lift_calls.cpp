@@ -30,7 +30,14 @@ namespace {
 // no variable of its caller, and what a lifted call reads (variables, the
 // bar, past values, other such calls) nothing else the statement runs
 // changes. A call in a branch of a choice, or on the right of a version 6
-// and or or, runs only on some bars and stays where it is; so does a var
+// and or or, runs only on some bars: in a statement of the script body
+// itself it is lifted into an if of its own just before the statement (a
+// guarded stretch), which tests the choice's condition (the and's or or's
+// left side) as the statement will: that condition, where it isn't a
+// variable's read already, is lifted first into a hidden variable that
+// both read. So the call runs on the bars the statement would run it, and
+// its state sees those bars alone. Elsewhere (a function's, an if's or a
+// loop's statements) such a call stays where it is, as does a var
 // declaration's, which runs on its first bar alone.
 //
 // What runs before a lifted call in its statement and can fail (a past
@@ -127,11 +134,22 @@ std::size_t nodes_in(const Expr& e, std::size_t most) {
     return n;
 }
 
+// Whether `e` holds a call of a built-in of numbers.
+bool holds_call(const Expr& e) {
+    if (numeric_builtin(e)) return true;
+    return std::any_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && holds_call(*a); });
+}
+
 class CallLifter {
 public:
-    explicit CallLifter(FrameLayout& layout) : layout_(layout) {}
+    // `body`: the script body's, whose own statements may guard calls.
+    CallLifter(FrameLayout& layout, bool body) : layout_(layout), guards_(body ? 1 : 0) {}
 
     void block(Block& b) {
+        // Only the body's own statements guard: the steady body runs their
+        // stretches in its loop, where a block's statements (a function's,
+        // an if's, a loop's) would only pay an if and a variable more.
+        --guards_;
         Block out;
         out.reserve(b.size());
         for (StmtEntry& entry : b) {
@@ -140,28 +158,55 @@ public:
             copied_ = 0;
             clean_ = true;
             statement(entry.stmt);
-            for (Lifted& l : lifted_) {
-                StmtEntry decl;
-                decl.line = entry.line;
-                decl.stmt.kind = StmtKind::Declare;
-                decl.stmt.slot = l.slot;
-                decl.stmt.value = std::move(l.call);
-                decl.stmt.before = std::move(l.before);
-                decl.stmt.lifted = true;
-                out.push_back(std::move(decl));
-            }
+            put_lifted(lifted_, entry.line, out);
             out.push_back(std::move(entry));
             inner(out.back().stmt);
         }
+        ++guards_;
         b = std::move(out);
     }
 
 private:
+    // A call's declaration, or (`guard`) the if of the calls lifted out of
+    // a branch: those of `then` run where the variable `slot` is true,
+    // those of `otherwise` where it is not.
     struct Lifted {
-        std::uint16_t slot;
+        std::uint16_t slot = 0;
         ExprPtr call;
         std::vector<ExprPtr> before;
+        bool guard = false;
+        std::vector<Lifted> then, otherwise;
     };
+
+    // The statements of `lifted`, in their order, at the end of `out`.
+    static void put_lifted(std::vector<Lifted>& lifted, std::uint32_t line, Block& out) {
+        for (Lifted& l : lifted) {
+            StmtEntry made;
+            made.line = line;
+            made.stmt.lifted = true;
+            if (!l.guard) {
+                made.stmt.kind = StmtKind::Declare;
+                made.stmt.slot = l.slot;
+                made.stmt.value = std::move(l.call);
+                made.stmt.before = std::move(l.before);
+                out.push_back(std::move(made));
+                continue;
+            }
+            auto test = Expr::make(ExprKind::FrameVar);
+            test->slot = l.slot;
+            auto choice = Expr::make(ExprKind::IfExpr);
+            Branch taken{std::move(test), {}};
+            put_lifted(l.then, line, taken.body);
+            choice->branches.push_back(std::move(taken));
+            if (!l.otherwise.empty()) {
+                choice->else_block.emplace();
+                put_lifted(l.otherwise, line, *choice->else_block);
+            }
+            made.stmt.kind = StmtKind::Eval;
+            made.stmt.value = std::move(choice);
+            out.push_back(std::move(made));
+        }
+    }
 
     // The blocks a statement holds, each rewritten in its turn.
     void inner(Stmt& s) {
@@ -229,6 +274,41 @@ private:
         return true;
     }
 
+    // Condition `x`, just lifted as an operand (the parts kept from
+    // `from` on), made a variable's read that a guard and the statement
+    // both test: a variable is read as it is (nothing the statement runs
+    // before it changes one), anything else is lifted into a hidden one,
+    // which then runs the parts of x that can fail. False, with nothing
+    // changed, where there is no room or a call stays in place.
+    bool tested(ExprPtr& x, std::size_t from) {
+        if (guards_ != 0 || !clean_ || !x) return false;
+        if (x->kind == ExprKind::FrameVar) return true;
+        const std::vector<ExprPtr*> kept(pending_.begin() + std::ptrdiff_t(from), pending_.end());
+        pending_.resize(from);
+        if (hide(x)) return true;
+        pending_.insert(pending_.end(), kept.begin(), kept.end());
+        return false;
+    }
+
+    // The calls of branches `then` and `otherwise` (either may be none)
+    // lifted into a guard of variable `slot`. What can fail in a branch is
+    // kept only while its own calls are lifted: the other branch's calls
+    // run on the bars it doesn't.
+    void guarded(std::uint16_t slot, ExprPtr* then, ExprPtr* otherwise) {
+        Lifted g;
+        g.guard = true;
+        g.slot = slot;
+        for (ExprPtr* side : {then, otherwise}) {
+            if (!side) continue;
+            std::vector<Lifted> outside = std::exchange(lifted_, {});
+            const std::size_t from = pending_.size();
+            operand(*side);
+            pending_.resize(from);
+            (side == then ? g.then : g.otherwise) = std::exchange(lifted_, std::move(outside));
+        }
+        if (!g.then.empty() || !g.otherwise.empty()) lifted_.push_back(std::move(g));
+    }
+
     // Operand `x` lifted; what can fail in it is kept among the parts that
     // run before what follows: x whole where any of it can.
     void operand(ExprPtr& x) {
@@ -275,24 +355,35 @@ private:
                     if (a) operand(a);
                 return joins;
             }
-            // The condition runs first and always, a branch only when chosen.
+            // The condition runs first and always, a branch only when chosen:
+            // its calls in a guarded stretch.
             case ExprKind::Conditional: {
+                const std::size_t from = pending_.size();
                 if (!e.args.empty() && e.args[0]) operand(e.args[0]);
+                if (e.args.size() == 3 && e.args[1] && e.args[2] &&
+                    (holds_call(*e.args[1]) || holds_call(*e.args[2])) && tested(e.args[0], from))
+                    guarded(e.args[0]->slot, &e.args[1], &e.args[2]);
                 bool fails = false;
                 for (std::size_t k = 1; k < e.args.size(); ++k) fails = fails || (e.args[k] && may_fail(*e.args[k]));
                 return fails;
             }
             // Before version 6 both sides run; from it the right one only as
-            // the left decides.
+            // the left decides: its calls in a guarded stretch.
             case ExprKind::And:
-            case ExprKind::Or:
+            case ExprKind::Or: {
+                const std::size_t from = pending_.size();
                 if (!e.args.empty() && e.args[0]) operand(e.args[0]);
                 if (e.args.size() != 2 || !e.args[1]) return false;
                 if (!e.lazy) {
                     operand(e.args[1]);
                     return false;
                 }
+                if (holds_call(*e.args[1]) && tested(e.args[0], from)) {
+                    const bool is_and = e.kind == ExprKind::And;
+                    guarded(e.args[0]->slot, is_and ? &e.args[1] : nullptr, is_and ? nullptr : &e.args[1]);
+                }
                 return may_fail(*e.args[1]);
+            }
             default: return may_fail(e);
         }
     }
@@ -308,13 +399,15 @@ private:
     std::vector<ExprPtr*> pending_;
     std::size_t copied_ = 0;
     bool clean_ = true;
+    // 0 while the statements of the script body itself are rewritten.
+    int guards_;
 };
 
 }  // namespace
 
 void lift_calls(CompiledScript& program) {
-    CallLifter(program.global_layout).block(program.body);
-    for (UserFunction& fn : program.functions) CallLifter(fn.layout).block(fn.body);
+    CallLifter(program.global_layout, true).block(program.body);
+    for (UserFunction& fn : program.functions) CallLifter(fn.layout, false).block(fn.body);
 }
 
 Flow lifted_call_failed(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Flow f) {

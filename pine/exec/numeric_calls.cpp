@@ -508,7 +508,8 @@ ExecFn numeric_store_form(const Stmt& s, Place p) {
     }
 }
 
-SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads) {
+SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads,
+                             bool every_bar) {
     const NumericForms* forms = s.value ? node_shape(*s.value) : nullptr;
     if (!forms || s.kind == StmtKind::TupleDeclare || s.value->native->numeric->outputs != 1) return nullptr;
     const Expr& e = *s.value;
@@ -529,7 +530,7 @@ SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFra
     }
     if (!in_place) return forms->steady;
     // One series argument, a bar's price: its bars ahead are the run's.
-    if (forms->steady_ahead[fixed] && e.native->numeric->step_ahead) {
+    if (every_bar && forms->steady_ahead[fixed] && e.native->numeric->step_ahead) {
         const std::size_t k = std::size_t(__builtin_ctz(forms->mask));
         const Expr* x = k < e.args.size() ? e.args[k].get() : nullptr;
         if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead[fixed];

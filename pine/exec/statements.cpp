@@ -811,97 +811,10 @@ Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep*
     PineFrame& frame = rt.main;
     if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
     for (++step; step != end; ++step) {
-        if (steady_fast(rt, *step, frame)) continue;
+        if (steady_fast(rt, *step, frame) || steady_skip(step)) continue;
         if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
     }
     return Flow::Normal;
-}
-
-bool steady_statements(PineRuntime& rt) {
-    const Block& body = rt.program->body;
-    const PineFrame& frame = rt.main;
-    auto& out = rt.steady_body;
-    out.clear();
-    rt.steady_program.clear();
-    rt.steady_linked = nullptr;
-    rt.steady_regs.clear();
-    rt.steady_program_steps = 0;
-    rt.steady_commits.clear();
-    rt.steady_copies.clear();
-    rt.steady_stamped.clear();
-    // The variables a declaration or := of the top level gives a value on
-    // every bar that ends: their history commits with no stamp.
-    std::vector<std::uint8_t> always(frame.slots.size(), 0);
-    bool dropped = false, calls = false;
-    for (const StmtEntry& entry : body) {
-        const Stmt& s = entry.stmt;
-        // A var or constant declaration whose value is set does nothing more
-        // than stamp its history, if it keeps one.
-        if (s.form & kStmtVarKept) {
-            if (!frame.marks[s.slot]) {
-                out.clear();
-                return false;
-            }
-            if ((s.form & kStmtStamp) && s.slot < always.size()) always[s.slot] = 1;
-            dropped = true;
-            continue;
-        }
-        std::uint16_t form = s.form;
-        if ((form & kStmtStore) && (form & kStmtStamp) && s.slot < always.size()) {
-            always[s.slot] = 1;
-            form &= std::uint16_t(~kStmtStamp);
-        }
-        SteadyStep step{&entry, s.value.get(), nullptr, nullptr, nullptr, form, SteadyKind::Other};
-        if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum) && !(form & kStmtStamp) && s.value &&
-            stored_tree(s)->num && s.slot < frame.slots.size()) {
-            step.kind = form & kStmtFlag ? SteadyKind::Flag : SteadyKind::Float;
-            step.value = stored_tree(s);
-            step.num = step.value->num;
-            step.place = &rt.main.slots[s.slot];
-        } else if ((form & kStmtPlotSlot) && s.value && s.value->slot < frame.slots.size() &&
-                   s.number < rt.ctx.plot_values.size()) {
-            step.kind = SteadyKind::PlotSlot;
-            step.place = &rt.main.slots[s.value->slot];
-            step.plot = &rt.ctx.plot_values[s.number];
-        } else if ((form & kStmtPlotReg) && s.value && s.value->reg && s.mode == 0 && !s.color &&
-                   s.number < rt.ctx.plot_values.size()) {
-            step.kind = SteadyKind::PlotReg;
-            step.num = (form & kStmtNum) ? s.value->num : nullptr;
-            step.plot = &rt.ctx.plot_values[s.number];
-        } else if (s.value && numeric_call_node(*s.value) && s.exec == numeric_store_form(s, Place{false, true})) {
-            // A built-in of numbers stored gives its variables a value on
-            // every bar, so their history commits with no stamp.
-            step.kind = SteadyKind::Call;
-            calls = true;
-            const bool tuple = s.kind == StmtKind::TupleDeclare;
-            for (const TupleTarget& t : s.targets)
-                if (tuple && t.bound && t.slot < always.size()) always[t.slot] = 1;
-            if (!tuple && s.slot < always.size()) always[s.slot] = 1;
-            step.call = tuple ? nullptr : numeric_steady_form(rt, s, rt.main, step.reads);
-            if (step.call && s.slot < frame.slots.size()) step.place = &rt.main.slots[s.slot];
-            else step.call = nullptr;
-        }
-        out.push_back(step);
-    }
-    for (std::uint16_t slot : frame.history_slots) {
-        if (slot >= always.size() || !always[slot]) {
-            rt.steady_stamped.push_back(slot);
-            continue;
-        }
-        // Most history read is a variable's last bar's: a ring of one, full
-        // once the first bar committed it.
-        HistoryRing& ring = rt.main.rings[slot];
-        if (ring.max == 1 && ring.len == 1) rt.steady_copies.push_back({&ring.buf[0], &rt.main.slots[slot]});
-        else rt.steady_commits.push_back({&ring, &rt.main.slots[slot]});
-    }
-    // Worth it only when the steady body leaves something out, or makes
-    // some built-in's call itself.
-    if (dropped || calls || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
-        if (!rt.steady_program_off) make_steady_program(rt);
-        return true;
-    }
-    out.clear();
-    return false;
 }
 
 // An if standing as a statement: its branches run with no evaluator call between.

@@ -70,6 +70,19 @@ namespace orv::pine::detail {
     return false;
 }
 
+// A guarded stretch's step: `step` moved onto the last step it passes over
+// (the loop's ++ then takes the next); false for any other kind.
+[[gnu::always_inline]] inline bool steady_skip(const SteadyStep*& step) {
+    if (step->kind == SteadyKind::Skip) {
+        const Value& v = *step->place;
+        if (!(v.tag == ValueTag::Bool ? v.flag : truth(v))) step += step->skip;
+        return true;
+    }
+    if (step->kind != SteadyKind::Jump) return false;
+    step += step->skip;
+    return true;
+}
+
 // The steady body from `step`, which steady_fast did not finish, to `end`.
 Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out);
 
@@ -101,8 +114,10 @@ extern template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector
                                                      Value& out) {
     PineFrame& frame = rt.main;
     for (; step != end; ++step)
-        if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
+        if (!steady_fast_first(rt, *step, frame)) [[unlikely]] {
+            if (steady_skip(step)) continue;
             return exec_steady_from(rt, step, end, out);
+        }
     return Flow::Normal;
 }
 

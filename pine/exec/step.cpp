@@ -1,6 +1,8 @@
-// The bar's step of a running script: its fields set, the steady body or the
-// whole body run, the history committed, the heap collected over its limit,
-// the outputs handed over, and the time the calculation spends watched.
+// The bar's step of a running script: the steady body worked out from the
+// script's statements (the calls of a branch in guarded stretches), its
+// fields set, the steady body or the whole body run, the history committed,
+// the heap collected over its limit, the outputs handed over, and the time
+// the calculation spends watched.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,6 +36,156 @@ std::string calc_time_limit_text(std::int64_t limit_ms) {
            " to calculate.";
 }
 
+namespace detail {
+
+namespace {
+
+// The step statement `entry` runs in, in form `form`, in the steady body;
+// `every_bar`: it runs on every bar (not in a guarded stretch).
+SteadyStep steady_step(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form, bool every_bar) {
+    const Stmt& s = entry.stmt;
+    const PineFrame& frame = rt.main;
+    SteadyStep step{&entry, s.value.get(), nullptr, nullptr, nullptr, form, SteadyKind::Other};
+    if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum) && !(form & kStmtStamp) && s.value &&
+        stored_tree(s)->num && s.slot < frame.slots.size()) {
+        step.kind = form & kStmtFlag ? SteadyKind::Flag : SteadyKind::Float;
+        step.value = stored_tree(s);
+        step.num = step.value->num;
+        step.place = &rt.main.slots[s.slot];
+    } else if ((form & kStmtPlotSlot) && s.value && s.value->slot < frame.slots.size() &&
+               s.number < rt.ctx.plot_values.size()) {
+        step.kind = SteadyKind::PlotSlot;
+        step.place = &rt.main.slots[s.value->slot];
+        step.plot = &rt.ctx.plot_values[s.number];
+    } else if ((form & kStmtPlotReg) && s.value && s.value->reg && s.mode == 0 && !s.color &&
+               s.number < rt.ctx.plot_values.size()) {
+        step.kind = SteadyKind::PlotReg;
+        step.num = (form & kStmtNum) ? s.value->num : nullptr;
+        step.plot = &rt.ctx.plot_values[s.number];
+    } else if (s.value && numeric_call_node(*s.value) &&
+               (every_bar ? s.exec == numeric_store_form(s, Place{false, true})
+                          : (s.exec == numeric_store_form(s, Place{false, true}) ||
+                             s.exec == numeric_store_form(s, Place{true, true})) &&
+                                std::find(frame.history_slots.begin(), frame.history_slots.end(), s.slot) ==
+                                    frame.history_slots.end())) {
+        // In a guarded stretch: the step stamps no history, and the value
+        // the last statement of a part gives its block nothing reads.
+        step.kind = SteadyKind::Call;
+        const bool tuple = s.kind == StmtKind::TupleDeclare;
+        step.call = tuple ? nullptr : numeric_steady_form(rt, s, rt.main, step.reads, every_bar);
+        if (step.call && s.slot < frame.slots.size()) step.place = &rt.main.slots[s.slot];
+        else step.call = nullptr;
+    }
+    return step;
+}
+
+// The if lowering made of the calls of a branch (lift_calls.cpp) as a
+// guarded stretch at the end of `out`: a Skip, the steps of its then part,
+// and where it has an else part a Jump and that part's steps; false, with
+// nothing added, for any other statement.
+bool guarded_stretch(PineRuntime& rt, const StmtEntry& entry, std::vector<SteadyStep>& out) {
+    const Stmt& s = entry.stmt;
+    if (!s.lifted || s.kind != StmtKind::Eval || !s.value || s.value->kind != ExprKind::IfExpr ||
+        s.value->branches.size() != 1)
+        return false;
+    const Expr* test = s.value->branches[0].condition.get();
+    if (!test || test->kind != ExprKind::FrameVar || test->slot >= rt.main.slots.size()) return false;
+    const std::size_t at = out.size();
+    SteadyStep skip{&entry, test, nullptr, &rt.main.slots[test->slot], nullptr, 0, SteadyKind::Skip};
+    out.push_back(skip);
+    const auto part = [&](const Block& b) {
+        for (const StmtEntry& e : b)
+            if (!guarded_stretch(rt, e, out)) out.push_back(steady_step(rt, e, e.stmt.form, false));
+    };
+    part(s.value->branches[0].body);
+    std::size_t then_end = out.size();
+    if (s.value->else_block) {
+        SteadyStep jump{&entry, nullptr, nullptr, nullptr, nullptr, 0, SteadyKind::Jump};
+        out.push_back(jump);
+        part(*s.value->else_block);
+        out[then_end].skip = std::uint32_t(out.size() - then_end - 1);
+        ++then_end;
+    }
+    out[at].skip = std::uint32_t(then_end - at - 1);
+    return true;
+}
+
+}  // namespace
+
+bool steady_statements(PineRuntime& rt) {
+    const Block& body = rt.program->body;
+    const PineFrame& frame = rt.main;
+    auto& out = rt.steady_body;
+    out.clear();
+    rt.steady_program.clear();
+    rt.steady_linked = nullptr;
+    rt.steady_regs.clear();
+    rt.steady_program_steps = 0;
+    rt.steady_commits.clear();
+    rt.steady_copies.clear();
+    rt.steady_stamped.clear();
+    // The variables a declaration or := of the top level gives a value on
+    // every bar that ends: their history commits with no stamp.
+    std::vector<std::uint8_t> always(frame.slots.size(), 0);
+    bool dropped = false, calls = false;
+    for (const StmtEntry& entry : body) {
+        const Stmt& s = entry.stmt;
+        // A var or constant declaration whose value is set does nothing more
+        // than stamp its history, if it keeps one.
+        if (s.form & kStmtVarKept) {
+            if (!frame.marks[s.slot]) {
+                out.clear();
+                return false;
+            }
+            if ((s.form & kStmtStamp) && s.slot < always.size()) always[s.slot] = 1;
+            dropped = true;
+            continue;
+        }
+        // The calls of a branch, in a guarded stretch: they run on some bars only.
+        if (guarded_stretch(rt, entry, out)) {
+            calls = true;
+            continue;
+        }
+        std::uint16_t form = s.form;
+        if ((form & kStmtStore) && (form & kStmtStamp) && s.slot < always.size()) {
+            always[s.slot] = 1;
+            form &= std::uint16_t(~kStmtStamp);
+        }
+        const SteadyStep step = steady_step(rt, entry, form, true);
+        if (step.kind == SteadyKind::Call) {
+            // A built-in of numbers stored gives its variables a value on
+            // every bar, so their history commits with no stamp.
+            calls = true;
+            const bool tuple = s.kind == StmtKind::TupleDeclare;
+            for (const TupleTarget& t : s.targets)
+                if (tuple && t.bound && t.slot < always.size()) always[t.slot] = 1;
+            if (!tuple && s.slot < always.size()) always[s.slot] = 1;
+        }
+        out.push_back(step);
+    }
+    for (std::uint16_t slot : frame.history_slots) {
+        if (slot >= always.size() || !always[slot]) {
+            rt.steady_stamped.push_back(slot);
+            continue;
+        }
+        // Most history read is a variable's last bar's: a ring of one, full
+        // once the first bar committed it.
+        HistoryRing& ring = rt.main.rings[slot];
+        if (ring.max == 1 && ring.len == 1) rt.steady_copies.push_back({&ring.buf[0], &rt.main.slots[slot]});
+        else rt.steady_commits.push_back({&ring, &rt.main.slots[slot]});
+    }
+    // Worth it only when the steady body leaves something out, or makes
+    // some built-in's call itself.
+    if (dropped || calls || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
+        if (!rt.steady_program_off) make_steady_program(rt);
+        return true;
+    }
+    out.clear();
+    return false;
+}
+
+}  // namespace detail
+
 namespace {
 // Hands a bar's outputs over and leaves each buffer element blank for the next bar.
 template <class To, class U, class F = std::identity>
@@ -65,7 +217,9 @@ bool makes_nothing(const Expr& e) {
 bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
     return std::all_of(body.begin(), body.end(), [](const SteadyStep& s) {
         switch (s.kind) {
-            case SteadyKind::PlotSlot: return true;
+            case SteadyKind::PlotSlot:
+            case SteadyKind::Skip:
+            case SteadyKind::Jump: return true;
             case SteadyKind::PlotReg:
             case SteadyKind::Float:
             case SteadyKind::Flag:
@@ -128,7 +282,9 @@ bool plotted_stays(PineRuntime& rt, const std::vector<SteadyStep>& body, std::si
                             (s.kind == SteadyKind::Call && s.call && s.place);
         const bool plots = s.kind == SteadyKind::PlotSlot || s.kind == SteadyKind::PlotReg ||
                            (s.kind == SteadyKind::Other && direct_plot_value(rt, *s.entry));
-        if (!(stores && s.place != value) && !plots) return false;
+        // A guard's test changes nothing; the steps it passes over are looked at each.
+        const bool passes = s.kind == SteadyKind::Skip || s.kind == SteadyKind::Jump;
+        if (!(stores && s.place != value) && !plots && !passes) return false;
     }
     return true;
 }

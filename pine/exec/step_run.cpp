@@ -25,8 +25,10 @@ namespace {
 // The steady body's steps after its program, as exec_steady runs them.
 [[gnu::noinline]] Flow steady_rest(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
     for (; step != end; ++step)
-        if (!steady_fast_first(rt, *step, rt.main)) [[unlikely]]
+        if (!steady_fast_first(rt, *step, rt.main)) [[unlikely]] {
+            if (steady_skip(step)) continue;
             return exec_steady_from(rt, step, end, out);
+        }
     return Flow::Normal;
 }
 

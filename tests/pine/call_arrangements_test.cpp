@@ -107,9 +107,11 @@ private:
             default: return call_at(2);
         }
     }
+    // A flag of the calls alone, which fails only where they do.
+    std::string call_flag() { return c_.pick(2) ? call_at(2) : number_call() + " > " + number_call(); }
     // A number made of the calls in one of the ways scripts write them.
     std::string number() {
-        switch (c_.pick(11)) {
+        switch (c_.pick(13)) {
             case 1: return "(" + flag() + " ? " + number_call() + " : " + number_call() + ")";
             case 2: return "(" + number_call() + " + f(close))";
             case 3: return std::string(c_.pick(2) ? "(f(" : "(g(") + number_call() + ") - " + number_call() + ")";
@@ -122,6 +124,15 @@ private:
             case 8: return "(" + flag() + (c_.pick(2) ? " and " : " or ") + flag() + " ? 1 : 0)";
             case 9: return "(" + number_call() + " * 2 - " + number_call() + " / 4)";
             case 10: return "(" + flag() + " ? 1.0 : -1.0)";
+            // A choice in a branch of another, and an and or an or there,
+            // on conditions of calls (the property's failing parts stay in
+            // the other shapes: most scripts still run to their end).
+            case 11:
+                return "(" + call_flag() + " ? (" + call_flag() + " ? " + number_call() + " : " + number_call() +
+                       ") : " + number_call() + ")";
+            case 12:
+                return "(" + call_flag() + " ? (" + call_flag() + (c_.pick(2) ? " and " : " or ") + call_flag() +
+                       " ? " + number_call() + " : 1.0) : -1.0)";
             default: return number_call();
         }
     }
@@ -156,11 +167,12 @@ RC_GTEST_PROP(PineCallArrangements, EveryArrangementAgreesWithTheGeneralWalk, ()
 }
 
 // The arrangements reach what they are there for: calls lifted out of
-// other calls' arguments and beside user functions, calls left in choices,
+// other calls' arguments and beside user functions, calls lifted out of
+// choices' branches and the right of and and or into ifs of their own,
 // failures on a bar, and scripts that run to their end.
 TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     std::uint64_t seed = 20261230;
-    int failed = 0, lifted = 0;
+    int failed = 0, lifted = 0, guarded = 0;
     for (int k = 0; k < 300; ++k) {
         test_gen::Chunk bytes(48);
         for (std::uint8_t& b : bytes) {
@@ -171,10 +183,12 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
         ASSERT_TRUE(c.compiled) << c.compile_error << "\n" << arranged(bytes);
         failed += c.failed ? 1 : 0;
         lifted += (c.forms & test_gen::kFormLiftedCall) ? 1 : 0;
+        guarded += (c.forms & test_gen::kFormGuardedCall) ? 1 : 0;
     }
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
+    EXPECT_GT(guarded, 300 / 10);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ constexpr unsigned kFormRunningSum = 512;    // a running sum, mean or crossing 
 constexpr unsigned kFormFieldPlot = 1024;    // a plotted tree of fields and numbers as a program over bars
 constexpr unsigned kFormLiftedCall = 2048;   // a built-in's call made by a declaration of its own before its statement
 constexpr unsigned kFormInlinedCall = 4096;  // a user function's call put in place as its body's expression
+constexpr unsigned kFormGuardedCall = 8192;  // calls of a branch lifted into an if of their own before their statement
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -194,7 +195,7 @@ inline unsigned forms_of(const Block& b) {
         if (!s.straight.empty()) f |= kFormStraightLoop;
         if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
         if (s.form != 0) f |= kFormStatement;
-        if (s.lifted) f |= kFormLiftedCall;
+        if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) f |= forms_of(**x);
         f |= forms_of(s.body);

@@ -75,7 +75,7 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
-                          test_gen::kFormRunningSum;
+                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);

@@ -2354,7 +2354,10 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
 TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
     struct Row {
         const char* body;
-        std::size_t lifted;  // the declarations lowering adds
+        // The statements lowering adds: a declaration a call, and for the
+        // calls of a branch the if that guards them, after a hidden
+        // variable of its condition where that isn't a variable's read.
+        std::size_t lifted;
     };
     const Row rows[] = {
         {"f = ta.sma(close, 3)\ns = ta.sma(close, 5)\nplot(ta.crossover(f, s) ? 1 : 0)\n", 1},
@@ -2427,7 +2430,19 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
         {"s = bar_index % 2 == 0 ? \"a\" : \"b\"\nn = bar_index == 5 ? int(na) : 3\n"
          "plot((s + s == \"aa\" ? 1 : 0) + ta.sma(close, n))\n",
          1},
-        {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 0},
+        {"x = bar_index % 3 == 0 ? ta.sma(close, 3) : ta.ema(close, 3)\nplot(x)\n", 4},
+        {"up = close > open\nplot(up ? ta.sma(close, 3) : ta.sma(close, 5))\n", 3},
+        {"plot(bar_index % 2 == 0 ? (close > open ? ta.sma(close, 3) : 0.0) : ta.rsi(close, 3))\n", 6},
+        // Calls of a branch that fail, after a part that fails first: in the
+        // branch, in the condition, before the choice.
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 7 ? int(na) : 3\n"
+         "plot(bar_index % 2 == 1 ? close[k] + ta.sma(close, n) : ta.ema(close, n))\n",
+         4},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\nplot(close[k] > 0 ? ta.sma(close, n) : 0.0)\n",
+         3},
+        {"k = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot(close[k] + (bar_index % 2 == 1 ? ta.sma(close, n) : 0.0))\n",
+         3},
         {"c = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 1},
         {"plot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 1},
         {"var float v = ta.sma(close, 3) * 2\nplot(v)\n", 0},
@@ -2459,20 +2474,30 @@ TEST(PineRun, LiftedCallsAgreeWithTheCallsInPlace) {
          "n = bar_index == 6 ? -1 : 3\nplot(g(close) * ta.sma(close, n) - ta.ema(close, 3))\n",
          2},
         {"g(x) => x * 2\nn = bar_index == 6 ? -1 : 3\nplot(g(ta.sma(close, n)) > g(ta.ema(close, 4)) ? 1 : 0)\n", 2},
-        // From version 6 the right side of and and or runs only as the left decides.
-        {"//@version=6\nindicator(\"x\")\nc = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 0},
+        // From version 6 the right side of and and or runs only as the left
+        // decides: its calls in an if of their own.
+        {"//@version=6\nindicator(\"x\")\nc = close > open and ta.rsi(close, 3) > 50\nplot(c ? 1 : 0)\n", 3},
         {"//@version=6\nindicator(\"x\")\nc = ta.rsi(close, 3) > 50 and close > open\nplot(c ? 1 : 0)\n", 1},
-        {"//@version=6\nindicator(\"x\")\nplot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 0},
+        {"//@version=6\nindicator(\"x\")\nplot(close > open or ta.change(close) > 0 ? 1 : 0)\n", 3},
         {"//@version=6\nindicator(\"x\")\nx = bar_index % 2 == 0 and ta.sma(close - open, 3) > 0\n"
          "plot(x ? 1 : 0)\nplot(bar_index % 3 == 0 or ta.rsi(close * 2, 3) > 50 ? 1 : 0)\n",
-         0},
+         6},
+        {"//@version=6\nindicator(\"x\")\nk = bar_index == 5 ? -1 : 1\nn = bar_index == 5 ? int(na) : 3\n"
+         "plot(close[k] > 0 and ta.sma(close, n) > close ? 1 : 0)\n",
+         3},
     };
     std::vector<series::Bar> bars;
     for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11));
-    // The statements of the body, the functions and the loops in them.
+    // The statements of the body, the functions and the loops and ifs in them.
     const auto in_block = [](const Block& b, const auto& self) -> std::size_t {
         std::size_t n = b.size();
-        for (const StmtEntry& entry : b) n += self(entry.stmt.body, self);
+        for (const StmtEntry& entry : b) {
+            n += self(entry.stmt.body, self);
+            const Expr* e = entry.stmt.kind == StmtKind::Eval ? entry.stmt.value.get() : nullptr;
+            if (!e || e->kind != ExprKind::IfExpr) continue;
+            for (const Branch& br : e->branches) n += self(br.body, self);
+            if (e->else_block) n += self(*e->else_block, self);
+        }
         return n;
     };
     const auto statements = [&](const CompiledScript& p) {

@@ -366,6 +366,33 @@ private:
         return op_text(c, OperatorKind::Comparison, {Operator::Eq, Operator::Ne});
     }
 
+    // Two variables crossing, as scripts write it by hand: now one way, on
+    // the bar before the other, joined by an and (or an or).
+    static std::string crossing(Choices& c, const Var& a, const Var& b) {
+        const bool up = c.pick(2) == 0;
+        return "(" + a.name + (up ? " > " : " < ") + b.name + (c.pick(3) == 2 ? " or " : " and ") + a.name + "[1]" +
+               (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b.name + "[1])";
+    }
+
+    // After the head's plain stores, now and then two trees of the bar's
+    // prices stored and their crossing, stored as a flag: the steady
+    // program's crossing reads each variable and its past in a place of
+    // its own, and these two cross on many bars.
+    std::string head_crossing(Choices& c) {
+        if (c.pick(2) == 0) return "";
+        static constexpr const char* kTrees[] = {"(high + low) / 2", "(open + close) / 2", "close - 0.25",
+                                                 "open + 0.25"};
+        const unsigned i = c.pick(4), j = (i + 1 + c.pick(3)) % 4;
+        const Var a{fresh("v"), Type::Float, 0, true}, b{fresh("v"), Type::Float, 0, true};
+        std::string s = "float " + a.name + " = " + kTrees[i] + "\nfloat " + b.name + " = " + kTrees[j] + "\n";
+        vars_.push_back(a);
+        vars_.push_back(b);
+        const std::string name = fresh("v");
+        s += "bool " + name + " = " + crossing(c, a, b) + "\n";
+        vars_.push_back({name, Type::Bool, 0, true});
+        return s;
+    }
+
     std::string bool_expr(Choices& c, int depth) {
         if (depth <= 0 && head_) {
             // A comparison of the bar's prices, na on a bar without them.
@@ -404,15 +431,9 @@ private:
             }
         }
         if (form == 8) {
-            // Two variables crossing, as scripts write it by hand: now one
-            // way, on the bar before the other, joined by an and (or an or).
             const Var* a = pick_var(c, Type::Float);
             const Var* b = pick_var(c, Type::Float);
-            if (a && b) {
-                const bool up = c.pick(2) == 0;
-                return "(" + a->name + (up ? " > " : " < ") + b->name + (c.pick(3) == 2 ? " or " : " and ") + a->name +
-                       "[1]" + (c.pick(2) ? (up ? " < " : " > ") : (up ? " <= " : " >= ")) + b->name + "[1])";
-            }
+            if (a && b) return crossing(c, *a, *b);
         }
         if (form == 9) {
             // An and (an or) whose left side decides on the first bars, its
@@ -759,6 +780,7 @@ private:
         // Plain float stores first, as a steady body's straight program takes them.
         plain_ = head_ = true;
         for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
+        s += head_crossing(head);
         plain_ = head_ = false;
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
