@@ -118,6 +118,8 @@ R<void> read_documents(Workspace& ws) {
 
 }  // namespace
 
+Db& WorkspaceReads::db(Workspace& ws) { return ws.db_; }
+
 StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     std::string notice;
     bool read_only = false;

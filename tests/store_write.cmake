@@ -8,7 +8,7 @@ set(orv_store_write_files
     "store_write_settings_plant|DRAW_PUTS_SETTING|StoreWrite"
     "store_write_settings_plant|DRAW_WRITES_QUIETLY|StoreWrite"
     "store_write_settings_plant|DRAW_SAVES_TEMPLATE|StoreWrite"
-    "store_write_db_plant|DRAW_RUNS_SQL|non-static member function.*StoreWrite"
+    "store_write_db_plant|DRAW_RUNS_SQL|invalid use of.*member function.*StoreWrite"
     "store_write_db_plant|DRAW_TAKES_CONNECTION|StoreWrite")
 set(orv_store_write_controls)
 set(orv_store_write_targets)
