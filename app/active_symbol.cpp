@@ -33,9 +33,9 @@ void send(App& app, data::HubRequest request) {
 
 }  // namespace
 
-void set_chart_symbol(App& app, core::Symbol symbol) {
+void set_chart_symbol(core::StoreWrite can_write, App& app, core::Symbol symbol) {
     base::note_action("symbol " + symbol.id);
-    drawings_store_write(app, true);
+    drawings_store_write(can_write, app, true);
     Chart& chart = app.active_slot.chart;
     reinit_chart_symbol(chart, std::move(symbol), chart.tf.count, chart.tf.unit);
     app.active_slot.ui = ChartUiState{};  // no selection, nothing half-placed, no gesture under way

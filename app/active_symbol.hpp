@@ -17,7 +17,7 @@ class App;
 // Loads the symbol into the active chart: the drawings of the symbol left
 // are saved, the chart starts afresh at its interval, the new symbol's
 // drawings are loaded and new sessions are opened.
-void set_chart_symbol(App& app, core::Symbol symbol);
+void set_chart_symbol(core::StoreWrite can_write, App& app, core::Symbol symbol);
 
 // After the active chart's symbol, interval or extended hours changed: the
 // cached extended-hours quote, the recent U.S. equities, the quote watch and

@@ -90,13 +90,13 @@ App::App(core::Workspace workspace_in, bool demo)
 
 App::~App() = default;
 
-void App::apply_theme(UiContext& ui, std::string_view name) {
+void App::apply_theme(core::StoreWrite can_write, UiContext& ui, std::string_view name) {
     ThemeSwitchHooks hooks;
     hooks.request_repaint = [&] { ui.request_repaint(); };
-    hooks.save = [this](std::string_view theme_name) -> std::string {
+    hooks.save = [this, can_write](std::string_view theme_name) -> std::string {
         core::AppSettings settings = workspace.app_settings;
         settings.theme = std::string(theme_name);
-        auto saved = core::save_app_settings(workspace, settings);
+        auto saved = core::save_app_settings(can_write, workspace, settings);
         return saved ? std::string() : saved.error().text();
     };
     // A save that fails keeps the old theme on screen and on disk; the user is told why.
@@ -152,7 +152,8 @@ std::vector<std::string> script_uses_in(App& app, std::string_view path) {
         if (auto read = read_screen_setup(**text)) screener = std::move(*read);
     std::optional<engine::LabSetup> lab;
     if (app.lab_state.setup_loaded) lab = app.lab;
-    else lab = engine::load_lab_setup(app.workspace).setup;
+    else if (auto text = core::get_setting(app.workspace, engine::kLabSetting); text && *text)
+        if (auto read = engine::read_lab_setup_text(**text)) lab = std::move(*read);
     const ScriptUseSources from{.active = &app.active_slot.chart,
                                 .others = others,
                                 .unshown = app.layout.unshown,
@@ -174,13 +175,15 @@ EditorContext editor_context(App& app) {
                          app.chart_scripts,
                          app.folders.scripts,
                          app.workspace.dir,
-                         [&app] { run_script_from_editor(app); },
+                         [&app](core::StoreWrite can_write) { run_script_from_editor(can_write, app); },
                          [&app](std::string_view path) { return script_uses_in(app, path); }};
 }
 
 std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }
 
-void run_script_from_editor(App& app) { run_script_from_editor(editor_context(app), app.workspace); }
+void run_script_from_editor(core::StoreWrite can_write, App& app) {
+    run_script_from_editor(can_write, editor_context(app), app.workspace);
+}
 
 namespace {
 
@@ -206,7 +209,9 @@ AlertDialogContext alert_dialog_context(App& app) {
             app.workspace,
             app.alerts.runtime,
             [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
-            [&app](std::int64_t id) { return remove_alert(alerts_context(app), id); }};
+            [&app](core::StoreWrite can_write, std::int64_t id) {
+                return remove_alert(can_write, alerts_context(app), id);
+            }};
 }
 
 LayoutReplayContext layout_replay_context(const App& app) {
@@ -233,6 +238,6 @@ PaperContext paper_context(App& app) {
             app.chart_slots, app.hub_state, app.watchlists};
 }
 
-bool paper_store_json(App& app) { return paper_store_json(paper_context(app)); }
+bool paper_store_json(core::StoreWrite can_write, App& app) { return paper_store_json(can_write, paper_context(app)); }
 
 }  // namespace orv::app

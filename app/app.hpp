@@ -11,6 +11,7 @@
 #include "app/window/window.hpp"
 #include "base/thread.hpp"
 #include "core/workspace.hpp"
+#include "core/store_write.hpp"
 
 #include <array>
 #include <atomic>
@@ -183,7 +184,7 @@ public:
     FrameBody frame_body = nullptr;
 
     // Switches the theme with its fade and saves the choice in the workspace.
-    void apply_theme(UiContext& ui, std::string_view name);
+    void apply_theme(core::StoreWrite can_write, UiContext& ui, std::string_view name);
 
     const FrameWrapper& frames() const { return frame_wrapper_; }
 
@@ -224,7 +225,7 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette);
 struct EditorContext;
 EditorContext editor_context(App& app);
 std::filesystem::path editor_scripts_folder(App& app);
-void run_script_from_editor(App& app);
+void run_script_from_editor(core::StoreWrite can_write, App& app);
 void open_study_script_in_editor(App& app, std::uint64_t study_id);
 void show_script_in_editor(App& app, std::string_view path);
 
@@ -247,6 +248,6 @@ ScreenerContext screener_context(App& app);
 bool add_lab_sample_strategy(App& app);
 
 // The paper accounts stored over the window's states.
-bool paper_store_json(App& app);
+bool paper_store_json(core::StoreWrite can_write, App& app);
 
 }  // namespace orv::app

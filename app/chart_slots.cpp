@@ -98,8 +98,9 @@ void rerun_strategy_scripts(App& app, std::string_view script_id) {
     }
 }
 
-void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
-    store_strategy_props(StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, script_id, json);
+void apply_strategy_props(core::StoreWrite can_write, App& app, std::string_view script_id,
+                          const base::json::Value& json) {
+    store_strategy_props(can_write, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, script_id, json);
     rerun_strategy_scripts(app, script_id);
 }
 
@@ -192,7 +193,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
-void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
+void apply_pane_actions(core::StoreWrite can_write, App& app, const std::vector<PaneAction>& actions) {
     for (const PaneAction& a : actions) {
         switch (a.kind) {
             case PaneActionKind::LoadOlderHistory:
@@ -219,10 +220,10 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
-            case PaneActionKind::MovePaperOrder: paper_move_order(paper_context(app), a.arg, a.value); break;
-            case PaneActionKind::CancelPaperOrder: paper_cancel_order(paper_context(app), a.arg); break;
+            case PaneActionKind::MovePaperOrder: paper_move_order(can_write, paper_context(app), a.arg, a.value); break;
+            case PaneActionKind::CancelPaperOrder: paper_cancel_order(can_write, paper_context(app), a.arg); break;
             case PaneActionKind::ClosePaperPosition:
-                paper_close_position(paper_context(app), app.active_slot.chart.symbol.id);
+                paper_close_position(can_write, paper_context(app), app.active_slot.chart.symbol.id);
                 break;
             default:
                 // Dialogs, menus and the chart grid take their
@@ -232,12 +233,12 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
     }
 }
 
-void show_drawing_bar(App& app, WindowFrame& frame) {
+void show_drawing_bar(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     const bool covered = app.modal || app.shell.settings_page || app.arrangement.overview;
     const DrawingBarHost host{app.active_slot.chart, app.active_slot.ui, app.active_chart_index, covered,
                               app.theme.theme,       app.drawing_bar,    app.chart_images,       app.drawing_styles,
                               app.workspace,         app.notes};
-    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing)
+    if (const auto drawing = show_drawing_bar(can_write, host, frame).alert_on_drawing)
         app.modal = modal_dialog(drawing_alert_dialog_frame(alert_dialog_context(app), *drawing));
 }
 

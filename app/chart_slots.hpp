@@ -10,6 +10,7 @@
 #include "base/json_value.hpp"
 #include "data/hub_messages.hpp"
 #include "series/study.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,8 @@ void run_strategy_testers(App& app, std::int64_t now_ms);
 // recomputes its strategy runs, so the tester shows the new properties.
 void rerun_strategy_scripts(App& app, std::string_view script_id);
 // Stores the overrides and reruns the script on every chart of the layout that runs it.
-void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json);
+void apply_strategy_props(core::StoreWrite can_write, App& app, std::string_view script_id,
+                          const base::json::Value& json);
 
 // Opens the data session of every chart not yet asked for (the start chart
 // on the first frame, so that building the application starts no thread).
@@ -60,10 +62,10 @@ void remove_compare(App& app, std::size_t index);
 // (theme, tools, open menus, paper and alert lines), and its requests carried
 // out on the application right after.
 std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area);
-void apply_pane_actions(App& app, const std::vector<PaneAction>& actions);
+void apply_pane_actions(core::StoreWrite can_write, App& app, const std::vector<PaneAction>& actions);
 // The drawing bar over the active chart's selected drawing, hidden under a
 // dialog, the settings or the market map; its alert request opens the dialog.
-void show_drawing_bar(App& app, WindowFrame& frame);
+void show_drawing_bar(core::StoreWrite can_write, App& app, WindowFrame& frame);
 
 // Hub events first, then the chart closes into the live quotes (none in demo
 // mode); `chart_closes_into_quotes` (live_prices.hpp) over every chart.

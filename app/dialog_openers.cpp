@@ -108,14 +108,16 @@ void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
 void open_price_alert_dialog(App& app, double level) {
     open_dialog(app, modal_dialog(price_alert_dialog_frame(alert_dialog_context(app), level)));
 }
-bool save_alert_dialog(App& app, AlertDialog& d) { return save_alert_dialog(alert_dialog_context(app), d); }
-bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
+bool save_alert_dialog(core::StoreWrite can_write, App& app, AlertDialog& d) {
+    return save_alert_dialog(can_write, alert_dialog_context(app), d);
+}
+bool alert_dialog_body(core::StoreWrite can_write, AlertDialogFrame& frame, App& app, DialogEnv& env) {
     // Opened without a form: it closes, and a fresh one opens next frame.
     if (!frame.form) {
         open_alert_dialog(app, std::nullopt);
         return true;
     }
-    return alert_dialog_body(frame, alert_dialog_context(app), env);
+    return alert_dialog_body(can_write, frame, alert_dialog_context(app), env);
 }
 
 void open_paper_account_dialog(App& app, bool is_new) {
@@ -199,7 +201,7 @@ void carry_out_symbol_choice(core::StoreWrite can_write, App& app, const SymbolC
         case SymbolTarget::CompareSameScale: chart_add_compare(app, choice.symbol, CompareMode::Percent); break;
         case SymbolTarget::CompareNewScale: chart_add_compare(app, choice.symbol, CompareMode::Scale); break;
         case SymbolTarget::CompareNewPane: chart_add_compare(app, choice.symbol, CompareMode::Pane); break;
-        case SymbolTarget::OpenOnChart: set_symbol_in_layout(app, choice.symbol); break;
+        case SymbolTarget::OpenOnChart: set_symbol_in_layout(can_write, app, choice.symbol); break;
         case SymbolTarget::AddToWatchlist: watchlist_add_symbol(can_write, app, choice.symbol); break;
     }
 }
@@ -207,34 +209,35 @@ void carry_out_symbol_choice(core::StoreWrite can_write, App& app, const SymbolC
 bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, App& app, DialogEnv& env) {
     SymbolSearchOut out;
     const bool closed = symbol_search_body(
-        d, SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env,
-        out);
+        can_write, d,
+        SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env, out);
     if (out.toggle_star) toggle_watchlist_symbol(can_write, app, *out.toggle_star);
     if (out.chosen) carry_out_symbol_choice(can_write, app, *out.chosen);
     return closed;
 }
 
-bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env) {
+bool indicators_body(core::StoreWrite can_write, IndicatorPicker& p, App& app, DialogEnv& env) {
     const series::BuiltinEntry* add = nullptr;
     IndicatorPickerContext cx{app.workspace, app.notes};
     for (const StudyEntry& s : app.active_slot.chart.studies)
         if (s.instance.entry) cx.on_chart.push_back(s.instance.entry->id);
-    const bool closed = indicators_body(p, cx, env, add);
+    const bool closed = indicators_body(can_write, p, cx, env, add);
     if (add) add_study_with_defaults(app, *add);
     return closed;
 }
 
-bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
-    return study_settings_body(s, StudySettingsContext{app.active_slot.chart, app.workspace, app.notes}, env);
-}
-
-bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
-    return chart_settings_body(s, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests},
+bool study_settings_body(core::StoreWrite can_write, StudySettingsState& s, App& app, DialogEnv& env) {
+    return study_settings_body(can_write, s, StudySettingsContext{app.active_slot.chart, app.workspace, app.notes},
                                env);
 }
 
-bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
-    return save_template_body(s, SaveTemplateContext{app.active_slot.chart, app.workspace, app.notes}, env);
+bool chart_settings_body(core::StoreWrite can_write, ChartSettingsState& s, App& app, DialogEnv& env) {
+    return chart_settings_body(
+        can_write, s, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests}, env);
+}
+
+bool save_template_body(core::StoreWrite can_write, SaveTemplateState& s, App& app, DialogEnv& env) {
+    return save_template_body(can_write, s, SaveTemplateContext{app.active_slot.chart, app.workspace, app.notes}, env);
 }
 
 bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
@@ -258,10 +261,10 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     return go_to_date_body(s, replay_date_context(app), env);
 }
 
-bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env) {
+bool strategy_props_body(core::StoreWrite can_write, StrategyPropsForm& s, App& app, DialogEnv& env) {
     bool rerun = false;
     const bool closed =
-        strategy_props_body(s, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, env, rerun);
+        strategy_props_body(can_write, s, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, env, rerun);
     if (rerun) rerun_strategy_scripts(app, s.script_id);
     return closed;
 }
@@ -274,9 +277,10 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
 
 bool python_notice_body(App&, DialogEnv& env) { return python_notice_body(env); }
 
-void show_chart_menus(App& app, DialogEnv& env) {
+void show_chart_menus(core::StoreWrite can_write, App& app, DialogEnv& env) {
     const std::optional<ChartMenuAction> action =
-        show_chart_menus(ChartMenusContext{app.dialogs, app.active_slot.chart, app.workspace, app.notes, app.hub,
+        show_chart_menus(can_write,
+                         ChartMenusContext{app.dialogs, app.active_slot.chart, app.workspace, app.notes, app.hub,
                                            app.shell.open_requests},
                          env);
     if (!action) return;

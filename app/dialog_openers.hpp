@@ -67,23 +67,23 @@ void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optiona
 void open_study_alert_dialog(App& app, std::uint64_t study_id);
 void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
 void open_price_alert_dialog(App& app, double level);
-bool save_alert_dialog(App& app, AlertDialog& d);
-bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
+bool save_alert_dialog(core::StoreWrite can_write, App& app, AlertDialog& d);
+bool alert_dialog_body(core::StoreWrite can_write, AlertDialogFrame& frame, App& app, DialogEnv& env);
 
 // The dialogs' bodies over the window's states, for the panels' dialog host;
 // each builds its dialog's context and carries out what it hands back.
 bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, App& app, DialogEnv& env);
-bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env);
-bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env);
-bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env);
-bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env);
+bool indicators_body(core::StoreWrite can_write, IndicatorPicker& p, App& app, DialogEnv& env);
+bool study_settings_body(core::StoreWrite can_write, StudySettingsState& s, App& app, DialogEnv& env);
+bool chart_settings_body(core::StoreWrite can_write, ChartSettingsState& s, App& app, DialogEnv& env);
+bool save_template_body(core::StoreWrite can_write, SaveTemplateState& s, App& app, DialogEnv& env);
 bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env);
 bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env);
-bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env);
+bool strategy_props_body(core::StoreWrite can_write, StrategyPropsForm& s, App& app, DialogEnv& env);
 bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env);
 bool clear_price_cache_body(App& app, DialogEnv& env);
 bool python_notice_body(App& app, DialogEnv& env);
 // The floating study and compared-symbol menus of the active chart.
-void show_chart_menus(App& app, DialogEnv& env);
+void show_chart_menus(core::StoreWrite can_write, App& app, DialogEnv& env);
 
 }  // namespace orv::app

@@ -26,8 +26,9 @@ constexpr std::string_view kDrawingsUnreadable = "Some drawings couldn't be read
 
 // Hands `json` to the writer as the symbol's row ("" deletes it); the map
 // follows the table once the writer says it was written.
-void store_row(App& app, const std::string& symbol, std::string json) {
-    app.workspace_writer->put(StoredRow::Drawings, symbol, std::make_shared<const std::string>(std::move(json)));
+void store_row(core::StoreWrite can_write, App& app, const std::string& symbol, std::string json) {
+    app.workspace_writer->put(can_write, StoredRow::Drawings, symbol,
+                              std::make_shared<const std::string>(std::move(json)));
     app.drawings_store.unsaved.erase(symbol);
 }
 
@@ -42,24 +43,20 @@ void tell_once(App& app, const std::string& symbol, std::string_view body) {
 }
 
 // A row that doesn't read as a list at all can't carry its records along:
-// its text goes to the settings before any write may replace it.
-void set_aside_row(App& app, const std::string& symbol, const std::string& text, const std::string& error) {
+// it is held (never written) until its text is in the settings. Reading
+// writes nothing, so the apply phase sets it aside (`keep_held_drawings_aside`).
+void hold_unreadable_row(App& app, const std::string& symbol, const std::string& text, const std::string& error) {
     const std::string name = "drawings_" + symbol;
     const std::string key = base::set_aside_key(name);
-    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(text);
-    if (!kept) kept = core::put_setting(app.workspace, key, text).has_value();
-    if (!kept) {
-        app.drawings_store.held.insert(symbol);
-        base::write_log_line("drawings", name + " couldn't be read (" + error + ") nor kept aside; it is not written");
+    if (read_setting(app.workspace, key) == std::optional<std::string>(text)) {
+        base::log_unreadable("drawings", name, base::Unreadable{text, error});
         tell_once(app, symbol,
                   "The stored drawings of " + symbol + " couldn't be read (" + error +
-                      "). They are left as they are, and new drawings of this symbol are not saved.");
+                      "). Their text is kept in the workspace settings as " + key + ".");
         return;
     }
-    base::log_unreadable("drawings", name, base::Unreadable{text, error});
-    tell_once(app, symbol,
-              "The stored drawings of " + symbol + " couldn't be read (" + error +
-                  "). Their text is kept in the workspace settings as " + key + ".");
+    app.drawings_store.held.insert(symbol);
+    app.drawings_store.to_set_aside.insert_or_assign(symbol, std::pair{text, error});
 }
 
 // The other charts of the layout that show the same symbol get the list;
@@ -108,22 +105,45 @@ void drawings_store_read(App& app) {
                 store.kept.insert_or_assign(symbol, std::move(read->kept));
             }
         } else {
-            set_aside_row(app, symbol, *text, read.error().message);
+            hold_unreadable_row(app, symbol, *text, read.error().message);
         }
     }
     set_chart_drawings(slot.chart, std::move(list));
     // A deleted drawing an alert still names keeps its id to itself; while
     // the background process holds the alerts, their stored rows tell.
     if (app.alerts.loaded) keep_alert_drawing_ids(slot.chart, app.alerts.runtime.alerts);
-    else keep_alert_drawing_ids(slot.chart, engine::load_alert_runtime(app.workspace, {}).alerts);
+    else keep_alert_drawing_ids(slot.chart, engine::load_alert_runtime(std::nullopt, app.workspace, {}).alerts);
     slot.drawings_saved_revision = slot.chart.drawings_revision;
 }
 
-void drawings_store_write(App& app, bool forced) {
-    drawings_store_write(app, forced, std::chrono::steady_clock::now());
+void keep_held_drawings_aside(core::StoreWrite can_write, App& app) {
+    DrawingsStoreState& store = app.drawings_store;
+    for (auto& [symbol, row] : std::exchange(store.to_set_aside, {})) {
+        const auto& [text, error] = row;
+        const std::string name = "drawings_" + symbol;
+        const std::string key = base::set_aside_key(name);
+        if (!core::put_setting(can_write, app.workspace, key, text)) {
+            base::write_log_line("drawings",
+                                 name + " couldn't be read (" + error + ") nor kept aside; it is not written");
+            tell_once(app, symbol,
+                      "The stored drawings of " + symbol + " couldn't be read (" + error +
+                          "). They are left as they are, and new drawings of this symbol are not saved.");
+            continue;
+        }
+        store.held.erase(symbol);
+        base::log_unreadable("drawings", name, base::Unreadable{text, error});
+        tell_once(app, symbol,
+                  "The stored drawings of " + symbol + " couldn't be read (" + error +
+                      "). Their text is kept in the workspace settings as " + key + ".");
+    }
 }
 
-void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time_point now) {
+void drawings_store_write(core::StoreWrite can_write, App& app, bool forced) {
+    drawings_store_write(can_write, app, forced, std::chrono::steady_clock::now());
+}
+
+void drawings_store_write(core::StoreWrite can_write, App& app, bool forced,
+                          std::chrono::steady_clock::time_point now) {
     ChartSlot& slot = app.active_slot;
     if (slot.chart.drawings_revision == slot.drawings_saved_revision) return;
     if (!forced && drawings_settling(app, now)) return;
@@ -138,12 +158,12 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
         std::string json;
         if (!slot.chart.drawings.empty() || keeps)
             json = keeps ? drawings_to_json(slot.chart.drawings, kept->second) : drawings_to_json(slot.chart.drawings);
-        store_row(app, symbol, std::move(json));
+        store_row(can_write, app, symbol, std::move(json));
     }
     // The text is the writer's or, refused, waits in the store for its retry: the chart counts as saved.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
     share_drawings_with_other_charts(app);
-    follow_drawing_alerts(alerts_context(app), slot.chart);
+    follow_drawing_alerts(can_write, alerts_context(app), slot.chart);
 }
 
 void drawings_store_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now) {
@@ -162,13 +182,14 @@ void drawings_store_written(App& app, const RowWritten& written, std::chrono::st
     else app.workspace.drawings.insert_or_assign(symbol, json);
 }
 
-void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time_point now) {
+void drawings_store_retry(core::StoreWrite can_write, App& app, bool forced,
+                          std::chrono::steady_clock::time_point now) {
     DrawingsStoreState& store = app.drawings_store;
     if (store.unsaved.empty() || (!forced && now < store.retry_at)) return;
     std::vector<std::pair<std::string, std::string>> waiting;
     for (const auto& [symbol, json] : store.unsaved)
         if (!store.held.contains(symbol)) waiting.emplace_back(symbol, json);
-    for (auto& [symbol, json] : waiting) store_row(app, symbol, std::move(json));
+    for (auto& [symbol, json] : waiting) store_row(can_write, app, symbol, std::move(json));
 }
 
 std::string drawings_left_unsaved(const App& app) {

@@ -20,8 +20,12 @@ struct DrawingsStoreState {
     std::string last_error;
     std::chrono::steady_clock::time_point retry_at{};
     std::set<std::string, std::less<>> told;
-    // Symbols whose whole row doesn't read and couldn't be set aside: never written.
+    // Symbols whose whole row doesn't read and couldn't be set aside (or is
+    // not set aside yet): never written.
     std::set<std::string, std::less<>> held;
+    // Per held symbol, the text and why it didn't read, until the frame's
+    // apply phase keeps it in the settings (`keep_held_drawings_aside`).
+    std::map<std::string, std::pair<std::string, std::string>, std::less<>> to_set_aside;
 };
 
 }  // namespace orv::app

@@ -14,11 +14,12 @@ namespace orv::app {
 
 namespace {}  // namespace
 
-core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key) {
+core::StorageResult<void> toggle_favorite(core::StoreWrite can_write, core::Workspace& ws, std::string_view kind,
+                                          std::string_view key) {
     std::vector<std::string> keys = core::favorites_of(ws, kind);
     if (auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) keys.erase(it);
     else keys.emplace_back(key);
-    return core::replace_favorites(ws, kind, keys);
+    return core::replace_favorites(can_write, ws, kind, keys);
 }
 
 std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws) {
@@ -35,18 +36,20 @@ std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws) {
     return out;
 }
 
-core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf) {
+core::StorageResult<void> toggle_favorite_interval(core::StoreWrite can_write, core::Workspace& ws,
+                                                   core::Timeframe tf) {
     std::vector<std::string> keys;
     for (core::Timeframe f : favorite_intervals(ws)) keys.push_back(core::format_timeframe(f));
     const std::string key = core::format_timeframe(tf);
     if (auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) keys.erase(it);
     else keys.push_back(key);
-    return core::replace_favorites(ws, "interval", keys);
+    return core::replace_favorites(can_write, ws, "interval", keys);
 }
 
-core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id,
-                                              const series::Inputs& inputs, const StudyLook& look) {
-    return core::put_indicator_default(ws, study_id, study_default_to_json(StudyDefault{inputs, look}));
+core::StorageResult<void> save_study_defaults(core::StoreWrite can_write, core::Workspace& ws,
+                                              std::string_view study_id, const series::Inputs& inputs,
+                                              const StudyLook& look) {
+    return core::put_indicator_default(can_write, ws, study_id, study_default_to_json(StudyDefault{inputs, look}));
 }
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 
 #include "core/db.hpp"
 #include "core/timeframe.hpp"
+#include "core/store_write.hpp"
 
 #include <string_view>
 #include <vector>
@@ -21,17 +22,19 @@ namespace orv::app {
 
 struct StudyLook;
 
-[[nodiscard]] core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind,
-                                                        std::string_view key);
+[[nodiscard]] core::StorageResult<void> toggle_favorite(core::StoreWrite can_write, core::Workspace& ws,
+                                                        std::string_view kind, std::string_view key);
 
 // The favourite intervals that parse, shortest first with months last in their
 // stored order; the six defaults when none are stored.
 std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws);
 // Stars or unstars an interval in the favourites (the defaults stand in when none are stored).
-[[nodiscard]] core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
+[[nodiscard]] core::StorageResult<void> toggle_favorite_interval(core::StoreWrite can_write, core::Workspace& ws,
+                                                                 core::Timeframe tf);
 
 // Stores the inputs and look as the defaults of every new study of that id.
-[[nodiscard]] core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id,
-                                                            const series::Inputs& inputs, const StudyLook& look);
+[[nodiscard]] core::StorageResult<void> save_study_defaults(core::StoreWrite can_write, core::Workspace& ws,
+                                                            std::string_view study_id, const series::Inputs& inputs,
+                                                            const StudyLook& look);
 
 }  // namespace orv::app

@@ -37,7 +37,8 @@ constexpr FrameStep kFirstRunRoute[] = {
 };
 
 constexpr FrameStep kNormalRoute[] = {
-    {"staged still content", [](App& app, WindowFrame& frame, core::StoreWrite) { still_content_step(app, frame); }},
+    {"staged still content",
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) { still_content_step(can_write, app, frame); }},
     {"hub events", [](App& app, WindowFrame& frame, core::StoreWrite) { hub_events_step(app, frame); }},
     {"replay load",
      [](App& app, WindowFrame& frame, core::StoreWrite) { replay_load_step(app, app.dialogs, app.hub_state, frame); }},
@@ -51,15 +52,20 @@ constexpr FrameStep kNormalRoute[] = {
     {"python notice", [](App& app, WindowFrame& frame, core::StoreWrite) { python_notice_step(app, frame); }},
     {"strategy tester", [](App& app, WindowFrame&, core::StoreWrite) { strategy_tester_step(app); }},
     {"paper trading",
-     [](App& app, WindowFrame&, core::StoreWrite) {
-         if (paper_trading_step(paper_context(app))) refresh_watchlist_quotes(app);
+     [](App& app, WindowFrame&, core::StoreWrite can_write) {
+         if (paper_trading_step(can_write, paper_context(app))) refresh_watchlist_quotes(app);
      }},
     {"funding rates", [](App& app, WindowFrame& frame, core::StoreWrite) { funding_rates_step(app, frame); }},
-    {"background charts", [](App& app, WindowFrame& frame, core::StoreWrite) { background_charts_step(app, frame); }},
-    {"screener", [](App& app, WindowFrame&, core::StoreWrite) { poll_screener(screener_context(app)); }},
-    {"custom indices", [](App& app, WindowFrame&, core::StoreWrite) { custom_indices_frame(indices_context(app)); }},
-    {"strategy lab", [](App& app, WindowFrame&, core::StoreWrite) { lab_frame_step(lab_context(app)); }},
-    {"alerts", [](App& app, WindowFrame& frame, core::StoreWrite) { alerts_step(alerts_context(app), frame); }},
+    {"background charts",
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) { background_charts_step(can_write, app, frame); }},
+    {"screener",
+     [](App& app, WindowFrame&, core::StoreWrite can_write) { poll_screener(can_write, screener_context(app)); }},
+    {"custom indices",
+     [](App& app, WindowFrame&, core::StoreWrite can_write) { custom_indices_frame(can_write, indices_context(app)); }},
+    {"strategy lab",
+     [](App& app, WindowFrame&, core::StoreWrite can_write) { lab_frame_step(can_write, lab_context(app)); }},
+    {"alerts", [](App& app, WindowFrame& frame,
+                  core::StoreWrite can_write) { alerts_step(can_write, alerts_context(app), frame); }},
     {"agent tools", [](App& app, WindowFrame& frame, core::StoreWrite) { agent_tools_step(app, frame); }},
     {"market overview",
      [](App& app, WindowFrame& frame, core::StoreWrite) {
@@ -68,7 +74,8 @@ constexpr FrameStep kNormalRoute[] = {
     {"global keys",
      [](App& app, WindowFrame& frame, core::StoreWrite can_write) { global_keys_step(can_write, app, frame); }},
     {"panels", [](App& app, WindowFrame& frame, core::StoreWrite can_write) { panels_step(can_write, app, frame); }},
-    {"drawing bar", [](App& app, WindowFrame& frame, core::StoreWrite) { drawing_bar_step(app, frame); }},
+    {"drawing bar",
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) { drawing_bar_step(can_write, app, frame); }},
     {"colour window",
      [](App& app, WindowFrame& frame, core::StoreWrite) { colour_window_step(app.dialogs, app.theme, frame); }},
     {"chart images",
@@ -78,14 +85,17 @@ constexpr FrameStep kNormalRoute[] = {
     {"modal dialog", [](App& app, WindowFrame& frame,
                         core::StoreWrite can_write) { modal_step(can_write, app, app.dialogs, app.notes, frame); }},
     {"chart popups",
-     [](App& app, WindowFrame& frame, core::StoreWrite) { chart_popups_step(app, app.shell, app.theme, frame); }},
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) {
+         chart_popups_step(can_write, app, app.shell, app.theme, frame);
+     }},
     {"toasts",
      [](App& app, WindowFrame& frame, core::StoreWrite) { toasts_step(app.notes, app.theme, app.arrangement, frame); }},
     {"snapshots",
      [](App& app, WindowFrame& frame, core::StoreWrite) {
          snapshot_step(app.snapshot, app.notes, app.active_slot, app.folders, app.workspace, frame);
      }},
-    {"end of frame", [](App& app, WindowFrame& frame, core::StoreWrite) { end_of_frame_step(app, frame); }},
+    {"end of frame",
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) { end_of_frame_step(can_write, app, frame); }},
 };
 
 void run_steps(std::span<const FrameStep> steps, App& app, WindowFrame& frame, core::StoreWrite can_write,

@@ -36,8 +36,8 @@ void hub_send(App& app, data::HubRequest request) {
 }
 
 // The active slot's drawings written and every session of its chart closed.
-void store_and_close_active(App& app) {
-    drawings_store_write(app, true);
+void store_and_close_active(core::StoreWrite can_write, App& app) {
+    drawings_store_write(can_write, app, true);
     Chart& chart = app.active_slot.chart;
     if (chart.request_id != 0) hub_send(app, data::req::CloseChart{chart.request_id});
     for (const ChartCompare& c : chart.compares)
@@ -149,14 +149,14 @@ void set_active_chart(App& app, std::uint64_t index) {
     layout_changed(app);
 }
 
-void set_layout_grid(App& app, LayoutGrid grid) {
+void set_layout_grid(core::StoreWrite can_write, App& app, LayoutGrid grid) {
     const std::size_t n = grid_chart_count(grid);
     if (grid == app.layout.grid && app.chart_slots.size() == n) return;
     exit_layout_replay(app);
     if (app.chart_slots.empty()) app.chart_slots.resize(1);
     if (app.active_chart_index >= n) set_active_chart(app, 0);
     while (app.chart_slots.size() > n) {
-        with_chart_at(app, app.chart_slots.size() - 1, store_and_close_active);
+        with_chart_at(app, app.chart_slots.size() - 1, [can_write](App& a) { store_and_close_active(can_write, a); });
         app.chart_slots.pop_back();
     }
     std::vector<ChartState>& unshown = app.layout.unshown;
@@ -193,24 +193,25 @@ LayoutState layout_state_of_app(const App& app) {
     return s;
 }
 
-void set_symbol_in_layout(App& app, const core::Symbol& symbol) {
+void set_symbol_in_layout(core::StoreWrite can_write, App& app, const core::Symbol& symbol) {
     app.arrangement.overview = false;
     if (!app.layout.sync.symbol) {
-        set_chart_symbol(app, symbol);
+        set_chart_symbol(can_write, app, symbol);
         return;
     }
     for (std::uint64_t i = 0; i < layout_width(app); ++i)
-        with_chart_at(app, i, [&](App& a) { set_chart_symbol(a, symbol); });
+        with_chart_at(app, i, [&](App& a) { set_chart_symbol(can_write, a, symbol); });
 }
 
-void apply_layout(App& app, LayoutState state) {
+void apply_layout(core::StoreWrite can_write, App& app, LayoutState state) {
     // A layout that lists no chart keeps the chart on screen as its only one.
     if (state.charts.empty()) state.charts.push_back(chart_state_of(app.active_slot.chart));
     exit_layout_replay(app);
-    drawings_store_write(app, true);
+    drawings_store_write(can_write, app, true);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index) with_chart_at(app, i, store_and_close_active);
-    store_and_close_active(app);
+        if (i != app.active_chart_index)
+            with_chart_at(app, i, [can_write](App& a) { store_and_close_active(can_write, a); });
+    store_and_close_active(can_write, app);
 
     const std::size_t n = grid_chart_count(state.grid);
     while (state.charts.size() < n) state.charts.push_back(state.charts.front());
@@ -287,18 +288,21 @@ void sync_views_from_chart(App& app, std::uint64_t lead) {
 }
 
 IndicesContext indices_context(App& app) {
-    return {.indices = app.custom_indices,
-            .workspace = app.workspace,
-            .notes = app.notes,
-            .hub = app.hub,
-            .hub_state = app.hub_state,
-            .demo_mode = app.demo_mode,
-            .arranged_tab = app.arrangement.tab,
-            .shown_tab = app.bottom.shown_tab,
-            .chart_symbol = app.active_slot.chart.symbol,
-            .set_chart_symbol = [&app](const core::Symbol& symbol) { set_chart_symbol(app, symbol); },
-            .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
-            .refresh_watchlist_quotes = [&app] { refresh_watchlist_quotes(app); }};
+    return {
+        .indices = app.custom_indices,
+        .workspace = app.workspace,
+        .notes = app.notes,
+        .hub = app.hub,
+        .hub_state = app.hub_state,
+        .demo_mode = app.demo_mode,
+        .arranged_tab = app.arrangement.tab,
+        .shown_tab = app.bottom.shown_tab,
+        .chart_symbol = app.active_slot.chart.symbol,
+        .set_chart_symbol = [&app](core::StoreWrite can_write,
+                                   const core::Symbol& symbol) { set_chart_symbol(can_write, app, symbol); },
+        .set_symbol_in_layout = [&app](core::StoreWrite can_write,
+                                       const core::Symbol& symbol) { set_symbol_in_layout(can_write, app, symbol); },
+        .refresh_watchlist_quotes = [&app] { refresh_watchlist_quotes(app); }};
 }
 
 bool layout_ready_for_replay(const App& app) { return layout_ready_for_replay(layout_replay_context(app)); }
@@ -359,31 +363,32 @@ LayoutStoreContext layout_store_context(App& app) {
         .notes = app.notes,
         .layout_state = [&app] { return layout_state_of_app(app); },
         .revision_sum = [&app] { return revision_sum(app); },
-        .apply_layout = [&app](LayoutState state) { apply_layout(app, std::move(state)); },
+        .apply_layout = [&app](core::StoreWrite can_write,
+                               LayoutState state) { apply_layout(can_write, app, std::move(state)); },
         .move_study_keys =
             [&app](const std::unordered_map<std::string, std::string>& moved) { move_live_study_keys(app, moved); }};
 }
 
-void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions) {
+void apply_layouts_menu_actions(core::StoreWrite can_write, App& app, std::span<const LayoutsMenuAction> actions) {
     using Kind = LayoutsMenuAction::Kind;
     const LayoutStoreContext cx = layout_store_context(app);
     for (const LayoutsMenuAction& a : actions) {
         switch (a.kind) {
-            case Kind::Rename: rename_layout(cx, a.name); break;
+            case Kind::Rename: rename_layout(can_write, cx, a.name); break;
             case Kind::Save:
                 // The save is confirmed as other explicit saves are; a failure has its own notice.
-                if (save_layout_now(cx))
+                if (save_layout_now(can_write, cx))
                     post_note(app.notes, icon::kFloppyDisk, kLayoutSaved, app.layout.name, std::nullopt, true);
                 break;
-            case Kind::Copy: copy_layout(cx); break;
-            case Kind::New: new_layout(cx); break;
-            case Kind::Open: open_layout(cx, a.id); break;
-            case Kind::Delete: delete_layout(cx, a.id); break;
-            case Kind::SyncSymbol: set_symbol_in_layout(app, app.active_slot.chart.symbol); break;
+            case Kind::Copy: copy_layout(can_write, cx); break;
+            case Kind::New: new_layout(can_write, cx); break;
+            case Kind::Open: open_layout(can_write, cx, a.id); break;
+            case Kind::Delete: delete_layout(can_write, cx, a.id); break;
+            case Kind::SyncSymbol: set_symbol_in_layout(can_write, app, app.active_slot.chart.symbol); break;
             case Kind::SyncInterval:
                 set_interval_in_layout(app, app.active_slot.chart.tf.count, app.active_slot.chart.tf.unit);
                 break;
-            case Kind::Grid: set_layout_grid(app, a.grid); break;
+            case Kind::Grid: set_layout_grid(can_write, app, a.grid); break;
         }
     }
 }

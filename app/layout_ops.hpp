@@ -15,6 +15,7 @@
 #include "app/layouts/layouts_menu.hpp"
 #include "core/symbol.hpp"
 #include "series/bar.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::app {
 
@@ -32,18 +33,18 @@ void set_active_chart(App& app, std::uint64_t index);
 
 // Another grid: charts beyond it are stored and closed from the end, new
 // ones are copies of the active chart with their own drawings and sessions.
-void set_layout_grid(App& app, LayoutGrid grid);
+void set_layout_grid(core::StoreWrite can_write, App& app, LayoutGrid grid);
 
 LayoutState layout_state_of_app(const App& app);
 
 // Opens `symbol` on the active chart, or on every chart when the layout keeps
 // symbols in step; the market map gives way to the charts.
-void set_symbol_in_layout(App& app, const core::Symbol& symbol);
+void set_symbol_in_layout(core::StoreWrite can_write, App& app, const core::Symbol& symbol);
 
 // Replaces the charts by a saved layout's; the old charts' drawings are
 // written and their sessions closed first. A layout without charts keeps
 // the active chart as its only chart rather than failing.
-void apply_layout(App& app, LayoutState state);
+void apply_layout(core::StoreWrite can_write, App& app, LayoutState state);
 
 // The time at the chart's right edge and the span 800 points cover, in ms;
 // none for a monthly interval or a chart without bars.
@@ -59,7 +60,7 @@ IndicesContext indices_context(App& app);
 // The layout store's context over the window's states, built for each call.
 LayoutStoreContext layout_store_context(App& app);
 // Carries out what the layouts menu and the grid menu asked for, in order.
-void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions);
+void apply_layouts_menu_actions(core::StoreWrite can_write, App& app, std::span<const LayoutsMenuAction> actions);
 
 // The layout's replay over the window's states, for the chart's pane, the
 // chart grid and the date dialog.

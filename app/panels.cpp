@@ -82,12 +82,13 @@ void bottom_tab_view(core::StoreWrite can_write, App& app, PanelEnv& env, Bottom
                             env, region);
             break;
         case BottomTab::Indices:
-            if (auto asked = indices_tab({indices_context(app), app.logos, app.modal.has_value()}, env, region);
+            if (auto asked =
+                    indices_tab(can_write, {indices_context(app), app.logos, app.modal.has_value()}, env, region);
                 asked.open_editor)
                 open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
             break;
         case BottomTab::Lab:
-            if (lab_tab(lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
+            if (lab_tab(can_write, lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
             break;
         case BottomTab::Report:
             if (auto settings =
@@ -95,15 +96,17 @@ void bottom_tab_view(core::StoreWrite can_write, App& app, PanelEnv& env, Bottom
                 open_strategy_settings(app, std::move(*settings));
             break;
         case BottomTab::Screener:
-            if (auto open = screener_tab(screener_context(app), env, region)) set_symbol_in_layout(app, *open);
+            if (auto open = screener_tab(can_write, screener_context(app), env, region))
+                set_symbol_in_layout(can_write, app, *open);
             break;
         case BottomTab::AlertLog:
             apply_alert_list_actions(can_write, app,
                                      alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, region));
             break;
-        case BottomTab::Editor: editor_tab_ui(editor_context(app), app.editor_watch, env, region); break;
+        case BottomTab::Editor: editor_tab_ui(can_write, editor_context(app), app.editor_watch, env, region); break;
         case BottomTab::Paper:
-            if (auto asked = paper_tab(paper_context(app), env, region)) app.shell.open_requests.push_back(*asked);
+            if (auto asked = paper_tab(can_write, paper_context(app), env, region))
+                app.shell.open_requests.push_back(*asked);
             break;
     }
 }
@@ -136,20 +139,20 @@ void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions) {
     }
 }
 
-void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
+void top_bar_with_menus(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area) {
     apply_top_bar_actions(app, top_bar_panel(top_bar_context(app), env, area));
 
     const TopBarMenuIds ids = top_bar_menu_ids();
     const ThemePalette& p = env.palette;
     const FavouritesMenuContext favourites{app.workspace, app.notes};
     menu_popup(env.ui, env.fonts, p, ids.interval, 196.0f, false, [&](MenuBody& m) {
-        if (const auto tf = interval_menu(favourites, app.active_slot.chart, m))
+        if (const auto tf = interval_menu(can_write, favourites, app.active_slot.chart, m))
             set_interval_in_layout(app, tf->count, tf->unit);
     });
     menu_popup(env.ui, env.fonts, p, ids.chart_type, 210.0f, true,
                [&](MenuBody& m) { chart_type_menu(app.active_slot.chart, m); });
     menu_popup(env.ui, env.fonts, p, ids.templates, 250.0f, false, [&](MenuBody& m) {
-        const TemplatesMenuChoice choice = indicator_templates_menu(favourites, m);
+        const TemplatesMenuChoice choice = indicator_templates_menu(can_write, favourites, m);
         if (choice.save_indicator_template) open_save_template(app, true);
         if (!choice.apply.empty()) apply_study_template(app, choice.apply);
     });
@@ -171,10 +174,11 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
                 break;
         }
     });
-    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false,
-               [&](MenuBody& m) { apply_layouts_menu_actions(app, layouts_menu(app.layout, app.workspace, m)); });
+    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) {
+        apply_layouts_menu_actions(can_write, app, layouts_menu(app.layout, app.workspace, m));
+    });
     menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false,
-               [&](MenuBody& m) { apply_layouts_menu_actions(app, window_charts_options(app.layout, m)); });
+               [&](MenuBody& m) { apply_layouts_menu_actions(can_write, app, window_charts_options(app.layout, m)); });
 }
 
 WatchlistPanelContext watchlist_panel_context(App& app) {
@@ -191,12 +195,12 @@ void apply_alert_list_actions(core::StoreWrite can_write, App& app, const AlertL
     if (actions.create) open_alert_dialog(app, std::nullopt);
     if (actions.toggle)
         if (const engine::Alert* a = find(*actions.toggle))
-            if (auto saved = set_alert_active(alerts_context(app), a->id, !a->active); !saved)
+            if (auto saved = set_alert_active(can_write, alerts_context(app), a->id, !a->active); !saved)
                 post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message,
                           std::nullopt, true);
     if (actions.edit)
         if (const engine::Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
-    if (actions.remove) (void)remove_alert(alerts_context(app), *actions.remove);
+    if (actions.remove) (void)remove_alert(can_write, alerts_context(app), *actions.remove);
     if (actions.clear_log) (void)clear_alert_log(can_write, {app.alerts.runtime, app.workspace, app.notes});
 }
 
@@ -207,17 +211,18 @@ void sidebar_widget_body(core::StoreWrite can_write, App& app, PanelEnv& env, Wi
             const WatchlistPanelOut out = watchlist_panel(cx, env, area);
             apply_watchlist_panel_actions(can_write, cx, env.ui.memory(), out.actions);
             if (out.close_dialog) app.modal.reset();
-            for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
+            for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(can_write, app, symbol);
             return;
         }
         case Widget::Alerts:
             return apply_alert_list_actions(can_write, app, alerts_sidebar_panel(app.alerts.runtime, env, area));
-        case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
+        case Widget::ObjectTree:
+            return apply_pane_actions(can_write, app, object_tree_panel(app.active_slot, env, area));
         case Widget::Hotlists:
             if (auto chosen = hotlists_widget({app.side.hotlists, app.hub, app.hub_state, app.watchlists.quote_ids,
                                                app.symbols.rebuild_quote_watch},
                                               env, area))
-                set_symbol_in_layout(app, *chosen);
+                set_symbol_in_layout(can_write, app, *chosen);
             return;
         case Widget::Dom:
             return dom_widget(
@@ -225,18 +230,19 @@ void sidebar_widget_body(core::StoreWrite can_write, App& app, PanelEnv& env, Wi
                  [&app](std::string_view symbol) {
                      return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
                  },
-                 [&app] { paper_store_json(app); }},
+                 [&app, can_write] { paper_store_json(can_write, app); }},
                 env, area);
         case Widget::Calendar:
-            return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env,
-                                 area);
+            return calendar_body(can_write, {app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart},
+                                 env, area);
         case Widget::News:
             return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state,
                                 app.active_slot.chart.display_zone},
                                env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
         case Widget::Claude:
-            if (const AgentPanelRequests asked = agent_panel_ui(agent_context(app), env, area); asked.show_script)
+            if (const AgentPanelRequests asked = agent_panel_ui(can_write, agent_context(app), env, area);
+                asked.show_script)
                 show_script_in_editor(app, *asked.show_script);
             return;
     }
@@ -249,16 +255,16 @@ bool modal_dialog_body(core::StoreWrite can_write, ModalDialog& d, App& app, Dia
             if (auto* s = dialog_state<SymbolDialog>(d)) return symbol_search_body(can_write, *s, app, env);
             return true;
         case DialogKind::Indicators:
-            if (auto* s = dialog_state<IndicatorPicker>(d)) return indicators_body(*s, app, env);
+            if (auto* s = dialog_state<IndicatorPicker>(d)) return indicators_body(can_write, *s, app, env);
             return true;
         case DialogKind::StudySettings:
-            if (auto* s = dialog_state<StudySettingsState>(d)) return study_settings_body(*s, app, env);
+            if (auto* s = dialog_state<StudySettingsState>(d)) return study_settings_body(can_write, *s, app, env);
             return true;
         case DialogKind::ChartSettings:
-            if (auto* s = dialog_state<ChartSettingsState>(d)) return chart_settings_body(*s, app, env);
+            if (auto* s = dialog_state<ChartSettingsState>(d)) return chart_settings_body(can_write, *s, app, env);
             return true;
         case DialogKind::SaveTemplate:
-            if (auto* s = dialog_state<SaveTemplateState>(d)) return save_template_body(*s, app, env);
+            if (auto* s = dialog_state<SaveTemplateState>(d)) return save_template_body(can_write, *s, app, env);
             return true;
         case DialogKind::ChangeInterval:
             if (auto* s = dialog_state<ChangeIntervalState>(d)) return change_interval_body(*s, app, env);
@@ -267,21 +273,21 @@ bool modal_dialog_body(core::StoreWrite can_write, ModalDialog& d, App& app, Dia
             if (auto* s = dialog_state<GoToDateState>(d)) return go_to_date_body(*s, app, env);
             return true;
         case DialogKind::AlertEditor:
-            if (auto* s = dialog_state<AlertDialogFrame>(d)) return alert_dialog_body(*s, app, env);
+            if (auto* s = dialog_state<AlertDialogFrame>(d)) return alert_dialog_body(can_write, *s, app, env);
             return true;
         case DialogKind::DataProviders:
             if (auto* s = dialog_state<ProviderDialogFrame>(d))
-                return data_providers_body(*s, {app.workspace, app.hub, app.demo_mode}, env);
+                return data_providers_body(can_write, *s, {app.workspace, app.hub, app.demo_mode}, env);
             return true;
         case DialogKind::StrategyProperties:
-            if (auto* s = dialog_state<StrategyPropsForm>(d)) return strategy_props_body(*s, app, env);
+            if (auto* s = dialog_state<StrategyPropsForm>(d)) return strategy_props_body(can_write, *s, app, env);
             return true;
         case DialogKind::PaperAccount:
             if (auto* s = dialog_state<PaperAccountForm>(d)) {
                 const PaperAccountChoice choice = paper_account_body(*s, app.paper, env);
                 // The dialog closes once the account was created or saved.
                 if (choice == PaperAccountChoice::Submit)
-                    return apply_paper_account_dialog(paper_context(app), *s).has_value();
+                    return apply_paper_account_dialog(can_write, paper_context(app), *s).has_value();
                 return choice == PaperAccountChoice::Cancel;
             }
             return true;
@@ -289,21 +295,23 @@ bool modal_dialog_body(core::StoreWrite can_write, ModalDialog& d, App& app, Dia
             if (auto* s = dialog_state<WhatsNewState>(d)) return whats_new_body(*s, app, env);
             return whats_new_body(d.payload.emplace<WhatsNewState>(), app, env);
         case DialogKind::Index:
-            if (auto* s = dialog_state<IndexDialogFrame>(d)) return index_editor_body(s->form, app, env);
-            return index_editor_body(d.payload.emplace<IndexDialogFrame>().form, app, env);
+            if (auto* s = dialog_state<IndexDialogFrame>(d)) return index_editor_body(can_write, s->form, app, env);
+            return index_editor_body(can_write, d.payload.emplace<IndexDialogFrame>().form, app, env);
         case DialogKind::ClearPriceCache: return clear_price_cache_body(app, env);
         case DialogKind::PythonNotice: return python_notice_body(app, env);
     }
     return true;
 }
 
-DialogHostContext dialog_host_context(core::StoreWrite can_write, App& app) {
+DialogHostContext dialog_host_context(App& app) {
     return {app.modal,
             app.dialogs,
             app.hub_state,
             app.active_slot.chart,
             app.theme.theme,
-            [&app, can_write](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(can_write, d, app, env); }};
+            [&app](core::StoreWrite can_write, ModalDialog& d, DialogEnv& env) {
+                return modal_dialog_body(can_write, d, app, env);
+            }};
 }
 
 AgentPanelState& agent_panel(App& app) {
@@ -323,10 +331,11 @@ AgentContext agent_context(App& app) {
 
 void save_agent_chats(App& app, const agent::ChatBook& book) { save_agent_chats(agent_panel(app), book); }
 
-void icon_rail(App& app, PanelEnv& env, Rect area) {
+void icon_rail(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area) {
     const RailFooterChoice choice =
         icon_rail_panel({app.arrangement, app.notes.unread > 0, app.shell.settings_page}, env, area);
-    if (choice.switch_theme) app.apply_theme(env.ui, app.theme.theme_to.dark ? "Orvantis Light" : "Orvantis Dark");
+    if (choice.switch_theme)
+        app.apply_theme(can_write, env.ui, app.theme.theme_to.dark ? "Orvantis Light" : "Orvantis Dark");
     if (choice.toggle_shortcuts) toggle_settings_page(app, kShortcutsPage);
 }
 
@@ -462,9 +471,9 @@ void layout_panels(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     auto panel_fill = [&](Rect r) { painter.rect_filled(r, p[kPanel], 0.0f); };
 
     panel_fill(at(g.top_bar));
-    top_bar_with_menus(app, env, at(g.top_bar));
+    top_bar_with_menus(can_write, app, env, at(g.top_bar));
     panel_fill(at(g.icon_rail));
-    icon_rail(app, env, at(g.icon_rail));
+    icon_rail(can_write, app, env, at(g.icon_rail));
     if (g.sidebar) {
         const Rect r = at(*g.sidebar);
         panel_fill(r);
@@ -502,7 +511,8 @@ void layout_panels(core::StoreWrite can_write, App& app, WindowFrame& frame) {
         PanelEnv faded = env;
         for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
         Arrangement& a = app.arrangement;
-        drawing_toolbar({{a.tool, a.group_tools},
+        drawing_toolbar(can_write,
+                        {{a.tool, a.group_tools},
                          a.magnet,
                          a.stay_drawing,
                          a.lock_drawings,

@@ -71,15 +71,15 @@ void apply_alert_list_actions(core::StoreWrite can_write, App& app, const AlertL
 // order, and the bar drawn with the menus its buttons drop.
 TopBarContext top_bar_context(App& app);
 void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions);
-void top_bar_with_menus(App& app, PanelEnv& env, Rect area);
+void top_bar_with_menus(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area);
 // The body of a sidebar widget, drawn by its feature.
 void sidebar_widget_body(core::StoreWrite can_write, App& app, PanelEnv& env, Widget kind, Rect area);
 // The icon rail with what its foot asks carried out.
-void icon_rail(App& app, PanelEnv& env, Rect area);
+void icon_rail(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area);
 // The chart toolbar with what it asks carried out.
 void chart_toolbar(App& app, PanelEnv& env, Rect area);
 // The modal dialog host over the window: the open dialog and its body, drawn by its feature.
-DialogHostContext dialog_host_context(core::StoreWrite can_write, App& app);
+DialogHostContext dialog_host_context(App& app);
 // The agent panel's state, made on first use, and its context over the window.
 AgentPanelState& agent_panel(App& app);
 AgentContext agent_context(App& app);

@@ -22,20 +22,20 @@
 
 namespace orv::app {
 
-void save_all_drawings_now(App& app) {
+void save_all_drawings_now(core::StoreWrite can_write, App& app) {
     const std::uint64_t n = std::max<std::uint64_t>(app.chart_slots.size(), 1);
     for (std::uint64_t i = 0; i < n; ++i) {
         // Each chart is written from the active place, with its own saved revision beside it.
-        with_chart_at(app, i, [](App& a) { drawings_store_write(a, true); });
+        with_chart_at(app, i, [can_write](App& a) { drawings_store_write(can_write, a, true); });
     }
 }
 
 WrittenMark save_workspace_now(core::StoreWrite can_write, App& app) {
-    save_layout_now(layout_store_context(app));
-    save_all_drawings_now(app);
+    save_layout_now(can_write, layout_store_context(app));
+    save_all_drawings_now(can_write, app);
     store_watchlists(can_write, watchlists_context(app));
-    (void)paper_store_json(paper_context(app));
-    sync_alert_specs(alerts_context(app));
+    (void)paper_store_json(can_write, paper_context(app));
+    sync_alert_specs(can_write, alerts_context(app));
     return app.workspace_writer->mark();
 }
 

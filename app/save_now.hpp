@@ -17,7 +17,7 @@ class App;
 // waits for the mark first, so that it reads what is on screen.
 WrittenMark save_workspace_now(core::StoreWrite can_write, App& app);
 // Every chart's drawings that changed, written at once from the active place.
-void save_all_drawings_now(App& app);
+void save_all_drawings_now(core::StoreWrite can_write, App& app);
 
 // The title of the notice when the workspace's folder or file is gone while the window runs.
 inline constexpr std::string_view kWorkspaceGoneTitle = "The workspace can't be saved";

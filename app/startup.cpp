@@ -149,7 +149,8 @@ std::int64_t revision_sum(const App& app) {
     return static_cast<std::int64_t>(sum);
 }
 
-OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless) {
+OnboardingState first_run_decision(core::StoreWrite can_write, core::Workspace& ws, bool layout_applied,
+                                   const char* still, bool headless) {
     OnboardingState o;  // hidden
     if (still) {
         for (std::string_view opt : still_words(still)) {
@@ -171,11 +172,11 @@ OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, con
         o.phase = OnboardingPhase::NotShown;
         return o;
     }
-    write_setting_quietly(ws, core::setting_key::onboarded, "1");  // lost, the welcome shows once more
+    write_setting_quietly(can_write, ws, core::setting_key::onboarded, "1");  // lost, the welcome shows once more
     return o;
 }
 
-std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) {
+std::vector<std::string> whats_new_releases(core::StoreWrite can_write, core::Workspace& ws, bool may_show) {
     std::vector<std::string> shown;
     if (may_show) {
         const auto seen = read_setting(ws, core::setting_key::seen_version);
@@ -188,16 +189,17 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
         }
     }
     if (read_setting(ws, core::setting_key::seen_version) != std::optional<std::string>(std::string(kRunningVersion)))
-        write_setting_quietly(ws, core::setting_key::seen_version, kRunningVersion);  // lost, the news shows once more
+        // Lost, the news shows once more.
+        write_setting_quietly(can_write, ws, core::setting_key::seen_version, kRunningVersion);
     return shown;
 }
 
-void alerts_while_closed_notice(App& app) {
+void alerts_while_closed_notice(core::StoreWrite can_write, App& app) {
     const std::uint64_t count =
         engine::fired_away_count(core::read_setting(app.workspace, core::setting_key::alerts_fired_away));
     if (count == 0) return;
     // Lost, this notice repeats next start.
-    core::write_setting_quietly(app.workspace, core::setting_key::alerts_fired_away, "0");
+    core::write_setting_quietly(can_write, app.workspace, core::setting_key::alerts_fired_away, "0");
     const std::string title = count == 1 ? std::string("An alert fired while Orvantis was closed")
                                          : std::to_string(count) + " alerts fired while Orvantis was closed";
     // The notice carries the time of the (latest) firing, not of this start.
@@ -209,10 +211,11 @@ void alerts_while_closed_notice(App& app) {
     post_note(app.notes, 0xE006, title, "", std::nullopt, true, times);
 }
 
-void import_result_notice(App& app) {
+void import_result_notice(core::StoreWrite can_write, App& app) {
     auto text = read_setting(app.workspace, core::setting_key::import_result);
     if (!text || text->empty()) return;
-    write_setting_quietly(app.workspace, core::setting_key::import_result, "");  // lost, this notice repeats next start
+    // Lost, this notice repeats next start.
+    write_setting_quietly(can_write, app.workspace, core::setting_key::import_result, "");
     auto value = base::json::parse_value(*text);
     if (!value) return;
     std::optional<std::string> error, backup;

@@ -13,6 +13,7 @@
 #include "app/version.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
+#include "core/store_write.hpp"
 
 #include <map>
 #include <span>
@@ -63,11 +64,12 @@ std::map<DrawTool, DrawStyle> default_drawing_styles(const core::Workspace& ws);
 std::int64_t revision_sum(const App& app);
 
 // The start screens: first-run decision, what's new, notices, still-picture options.
-OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless);
+OnboardingState first_run_decision(core::StoreWrite can_write, core::Workspace& ws, bool layout_applied,
+                                   const char* still, bool headless);
 // The versions whose notes to show, newest first; also records the running version.
-std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show);
-void alerts_while_closed_notice(App& app);
-void import_result_notice(App& app);
+std::vector<std::string> whats_new_releases(core::StoreWrite can_write, core::Workspace& ws, bool may_show);
+void alerts_while_closed_notice(core::StoreWrite can_write, App& app);
+void import_result_notice(core::StoreWrite can_write, App& app);
 // The theme an ORVANTIS_STILL value asks for ("light" or "theme:<name>"), if any.
 std::optional<ThemePalette> still_theme(const char* still);
 

@@ -64,9 +64,9 @@ void open_market_overview(App& app, bool open) {
                             std::chrono::steady_clock::now());
 }
 
-bool index_editor_body(IndexForm& form, App& app, DialogEnv& env) {
-    return index_editor_body(form, {indices_context(app), app.watchlists, app.logos, app.dialogs.last_search_serial},
-                             env);
+bool index_editor_body(core::StoreWrite can_write, IndexForm& form, App& app, DialogEnv& env) {
+    return index_editor_body(can_write, form,
+                             {indices_context(app), app.watchlists, app.logos, app.dialogs.last_search_serial}, env);
 }
 
 OverviewMapContext overview_map_context(App& app) {
@@ -81,12 +81,12 @@ OverviewMapContext overview_map_context(App& app) {
             .dialog_open = app.modal.has_value()};
 }
 
-void overview_map_panel(App& app, PanelEnv& env, Rect area) {
+void overview_map_panel(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area) {
     const OverviewMapContext cx = overview_map_context(app);
     OverviewMapChoices choices;
     const auto symbol = overview_map_panel(cx, env, area, choices);
-    apply_overview_map_choices(cx, choices);
-    if (symbol) set_symbol_in_layout(app, *symbol);
+    apply_overview_map_choices(can_write, cx, choices);
+    if (symbol) set_symbol_in_layout(can_write, app, *symbol);
 }
 
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }
@@ -105,8 +105,9 @@ bool add_chart_script(App& app, std::string_view path) {
     return add_chart_script(app.chart_scripts, app.active_slot.chart, app.active_slot.scripts, path);
 }
 
-void trust_chart_python_script(App& app, std::string_view path) {
-    trust_chart_python_script(app.chart_scripts, app.active_slot.chart, app.active_slot.scripts, app.workspace, path);
+void trust_chart_python_script(core::StoreWrite can_write, App& app, std::string_view path) {
+    trust_chart_python_script(can_write, app.chart_scripts, app.active_slot.chart, app.active_slot.scripts,
+                              app.workspace, path);
 }
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -26,11 +27,11 @@ void open_market_overview(App& app, bool open);
 // The index editor's body over the window's states, for the dialog host.
 struct DialogEnv;
 struct IndexForm;
-bool index_editor_body(IndexForm& form, App& app, DialogEnv& env);
+bool index_editor_body(core::StoreWrite can_write, IndexForm& form, App& app, DialogEnv& env);
 // The market map drawn over the window's states; a tile clicked opens in the layout.
 struct OverviewMapContext;
 OverviewMapContext overview_map_context(App& app);
-void overview_map_panel(App& app, PanelEnv& env, Rect area);
+void overview_map_panel(core::StoreWrite can_write, App& app, PanelEnv& env, Rect area);
 // Asks the window for a picture of itself; the snapshot step takes it in.
 void request_window_screenshot(App& app, SnapshotTarget target);
 // The symbol search for the active chart (or for a comparison) with a query.
@@ -42,6 +43,6 @@ void toggle_chart_replay(App& app);
 
 // A script put on the active chart, and a held Python script let run there.
 bool add_chart_script(App& app, std::string_view path);
-void trust_chart_python_script(App& app, std::string_view path);
+void trust_chart_python_script(core::StoreWrite can_write, App& app, std::string_view path);
 
 }  // namespace orv::app

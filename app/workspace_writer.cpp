@@ -143,7 +143,8 @@ WorkspaceWriter::~WorkspaceWriter() {
                                          kWorkspaceWriterWait.count()));
 }
 
-std::uint64_t WorkspaceWriter::put(StoredRow table, std::string key, std::shared_ptr<const std::string> text) {
+std::uint64_t WorkspaceWriter::put(core::StoreWrite, StoredRow table, std::string key,
+                                   std::shared_ptr<const std::string> text) {
     if (!text) text = std::make_shared<const std::string>();
     RowWrite row{table, std::move(key), std::move(text), ++seq_};
     newest_.insert_or_assign(RowName{row.table, row.key}, Newest{row.seq, row.text});

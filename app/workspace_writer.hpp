@@ -10,6 +10,7 @@
 #include "base/channel.hpp"
 #include "base/thread.hpp"
 #include "core/db.hpp"
+#include "core/store_write.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -93,7 +94,8 @@ public:
 
     // Hands over a row's new text; its outcome comes back through `take`.
     // After `close` the write is refused at once with an outcome saying so.
-    std::uint64_t put(StoredRow table, std::string key, std::shared_ptr<const std::string> text);
+    std::uint64_t put(core::StoreWrite can_write, StoredRow table, std::string key,
+                      std::shared_ptr<const std::string> text);
     // The text of the row's newest write whose outcome has not been taken, if any:
     // what a read of the row must see.
     const std::string* pending(StoredRow table, std::string_view key) const;

@@ -83,14 +83,14 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
             return v;
         };
         const AlertPrice price = [](const Alert&) { return 0.0; };
-        (void)alert_pass(rt, *ws, now, values, price);
+        (void)alert_pass(store_write_for_tests(), rt, *ws, now, values, price);
         if (tested != 200) {
             state.SkipWithError("the pass did not test every alert");
         } else {
             for (auto _ : state) {
                 now += 250;
                 for (auto& [key, s] : rt.series) s.bars.back().close += 0.01;  // a live tick on every series
-                benchmark::DoNotOptimize(alert_pass(rt, *ws, now, values, price));
+                benchmark::DoNotOptimize(alert_pass(store_write_for_tests(), rt, *ws, now, values, price));
             }
         }
     }
@@ -143,7 +143,8 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
                 a.condition = condition::Price{AlertOp::GreaterThan, 0.0};
                 a.notify = false;
                 a.sound = false;
-                if (!alert_to_json(rt, *ws, a)) return state.SkipWithError("an alert was not stored");
+                if (!alert_to_json(store_write_for_tests(), rt, *ws, a))
+                    return state.SkipWithError("an alert was not stored");
                 continue;
             }
             rt.alerts.push_back({a});
@@ -158,7 +159,7 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
     };
     const AlertPrice price = [](const Alert&) { return 0.0; };
     const std::size_t firing = fire_every == 0 ? 0 : std::size_t(count / fire_every);
-    const std::vector<Fired> first = alert_pass(rt, *ws, now, values, price);
+    const std::vector<Fired> first = alert_pass(store_write_for_tests(), rt, *ws, now, values, price);
     const bool all_fired = first.size() == firing && std::ranges::all_of(first, [&](const Fired& f) {
                                return fire_every != 0 && f.alert_id % fire_every == 0;
                            });
@@ -170,7 +171,7 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
         now += 1'000;
         for (AlertSeries* s : ticking) s->bars.back().close += 0.01;  // a live tick on every series
         const double started = thread_cpu_ns();
-        const std::size_t fired = alert_pass(rt, *ws, now, values, price).size();
+        const std::size_t fired = alert_pass(store_write_for_tests(), rt, *ws, now, values, price).size();
         in_pass_ns += thread_cpu_ns() - started;
         if (fired != firing) {
             state.SkipWithError("a pass did not fire the expected alerts");
@@ -209,7 +210,7 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         a.freq = AlertFreq::EveryTime;
         a.condition = condition::Price{AlertOp::GreaterThan, 0.0};
         a.notify = false;
-        if (!alert_to_json(rt, *ws, a)) {
+        if (!alert_to_json(store_write_for_tests(), rt, *ws, a)) {
             state.SkipWithError("the alert was not stored");
             return;
         }
@@ -224,7 +225,7 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         for (int i = 0; i < 2'000; ++i) {  // fill the log to its cap first
             now += 1'000;
             close += 0.01;
-            (void)alert_pass(rt, *ws, now, values, price);
+            (void)alert_pass(store_write_for_tests(), rt, *ws, now, values, price);
         }
         (void)jobs.drain();
         std::uint64_t firings = 0;
@@ -233,7 +234,7 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
             for (int second = 0; second < 60; ++second) {
                 now += 1'000;
                 close += 0.01;
-                benchmark::DoNotOptimize(alert_pass(rt, *ws, now, values, price));
+                benchmark::DoNotOptimize(alert_pass(store_write_for_tests(), rt, *ws, now, values, price));
             }
             firings += rt.alerts[0].alert.fired - before;
             if (jobs.drain().size() != 60 || rt.alerts[0].alert.fired - before != 60) {

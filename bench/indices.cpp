@@ -19,6 +19,7 @@
 #include "engine/indices/index_series.hpp"
 #include "engine/indices/index_summary.hpp"
 #include "engine/indices/treemap.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace {
 
@@ -224,7 +225,8 @@ void BM_IndicesTabFrame(benchmark::State& state) {
     int vertices = 0;
     auto frame = [&] {
         vertices = demo.panel_frame([&](orv::app::PanelEnv& env) {
-            orv::app::indices_tab({orv::app::indices_context(app), app.logos, app.modal.has_value()}, env,
+            orv::app::indices_tab(store_write_for_tests(),
+                                  {orv::app::indices_context(app), app.logos, app.modal.has_value()}, env,
                                   {{0, 500}, {1440, 900}});
         });
     };

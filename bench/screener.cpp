@@ -12,6 +12,7 @@
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
 #include "app/screener/screen_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -129,7 +130,9 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
     ScreenerState& s = app.screener;
     const ScreenerContext cx = screener_context(app);
     for (int i = 0; i < 5; ++i)  // the stored setup is read before the rows go in
-        demo.panel_frame([&](PanelEnv& env) { (void)screener_tab(cx, env, {{0, 560}, {1440, 900}}); });
+        demo.panel_frame([&](PanelEnv& env) {
+            (void)screener_tab(store_write_for_tests(), cx, env, {{0, 560}, {1440, 900}});
+        });
     s.rows.clear();
     for (std::size_t i = 0; i < std::size_t(state.range(0)); ++i) {
         ScreenRow row;
@@ -144,7 +147,9 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
     s.setup.filters = {{ScreenField::Change, ScreenOp::Above, -60}};
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame([&](PanelEnv& env) { (void)screener_tab(cx, env, {{0, 560}, {1440, 900}}); });
+        vertices = demo.panel_frame([&](PanelEnv& env) {
+            (void)screener_tab(store_write_for_tests(), cx, env, {{0, 560}, {1440, 900}});
+        });
     };
     for (int i = 0; i < 5; ++i) frame();
     // Ten rows of twelve figures fill the 340-point tab at both sizes.

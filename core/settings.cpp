@@ -1,4 +1,5 @@
 #include "core/settings.hpp"
+#include "core/workspace_reads.hpp"
 
 #include "core/row_ids.hpp"
 #include "core/scripts_tree.hpp"
@@ -28,8 +29,8 @@ StorageResult<void> upsert_setting(Db& db, std::string_view key, std::string_vie
 
 }  // namespace
 
-StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value) {
-    return upsert_setting(ws.db, key, value);
+StorageResult<void> put_setting(StoreWrite, Workspace& ws, std::string_view key, std::string_view value) {
+    return upsert_setting(WorkspaceReads::db(ws), key, value);
 }
 
 std::optional<std::string> read_setting(Workspace& ws, std::string_view key) {
@@ -38,14 +39,15 @@ std::optional<std::string> read_setting(Workspace& ws, std::string_view key) {
     return *got;
 }
 
-void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value) {
-    (void)put_setting(ws, key, value);
+void write_setting_quietly(StoreWrite can_write, Workspace& ws, std::string_view key, std::string_view value) {
+    (void)put_setting(can_write, ws, key, value);
 }
 
-bool keep_unreadable_setting(Workspace& ws, std::string_view tag, std::string_view key, const base::Unreadable& u) {
+bool keep_unreadable_setting(StoreWrite can_write, Workspace& ws, std::string_view tag, std::string_view key,
+                             const base::Unreadable& u) {
     const std::string aside = base::set_aside_key(key);
-    const bool kept =
-        read_setting(ws, aside) == std::optional<std::string>(u.text) || put_setting(ws, aside, u.text).has_value();
+    const bool kept = read_setting(ws, aside) == std::optional<std::string>(u.text) ||
+                      put_setting(can_write, ws, aside, u.text).has_value();
     if (kept) base::log_unreadable(tag, key, u);
     else
         base::write_log_line(
@@ -63,7 +65,7 @@ FolderOverrides folder_settings(Workspace& ws) {
 }
 
 StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key) {
-    auto stmt = Statement::prepare(ws.db, "SELECT value FROM settings WHERE key = ?1");
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws), "SELECT value FROM settings WHERE key = ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, key);
     auto row = stmt->step();
@@ -74,21 +76,23 @@ StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string
     return std::optional<std::string>(std::move(*value));
 }
 
-StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings) {
-    auto tx = Transaction::begin(ws.db);
+StorageResult<void> save_app_settings(StoreWrite, Workspace& ws, const AppSettings& settings) {
+    auto tx = Transaction::begin(WorkspaceReads::db(ws));
     if (!tx) return std::unexpected(std::move(tx.error()));
-    if (auto r = upsert_setting(ws.db, "theme", settings.theme); !r) return r;
-    if (auto r = upsert_setting(ws.db, "font", settings.font); !r) return r;
-    if (auto r = upsert_setting(ws.db, "check_updates", settings.check_updates ? "1" : "0"); !r) return r;
+    if (auto r = upsert_setting(WorkspaceReads::db(ws), "theme", settings.theme); !r) return r;
+    if (auto r = upsert_setting(WorkspaceReads::db(ws), "font", settings.font); !r) return r;
+    if (auto r = upsert_setting(WorkspaceReads::db(ws), "check_updates", settings.check_updates ? "1" : "0"); !r)
+        return r;
     if (auto r = tx->commit(); !r) return r;
     ws.app_settings = settings;
     ++ws.revision;
     return {};
 }
 
-StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json) {
+StorageResult<void> save_layout(StoreWrite, Workspace& ws, std::int64_t id, std::string_view name,
+                                std::string_view json) {
     const std::int64_t updated = base::system_clock().now_ms();
-    auto stmt = Statement::prepare(ws.db,
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws),
                                    "INSERT INTO layouts (id, name, json, updated) VALUES (?1, ?2, ?3, ?4) "
                                    "ON CONFLICT(id) DO UPDATE SET name = excluded.name, json = excluded.json, "
                                    "updated = excluded.updated");
@@ -126,7 +130,7 @@ std::optional<std::string> layout_identity(std::string_view json) {
 }
 
 StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id) {
-    auto stmt = Statement::prepare(ws.db, "SELECT json FROM layouts WHERE id = ?1");
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws), "SELECT json FROM layouts WHERE id = ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, id);
     auto row = stmt->step();
@@ -137,8 +141,9 @@ StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_
     return std::optional<std::string>(std::move(*json));
 }
 
-StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name, std::string_view json) {
-    auto stmt = Statement::prepare(ws.db,
+StorageResult<void> save_template(StoreWrite, Workspace& ws, std::string_view kind, std::string_view name,
+                                  std::string_view json) {
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws),
                                    "INSERT INTO templates (kind, name, json) VALUES (?1, ?2, ?3) "
                                    "ON CONFLICT(kind, name) DO UPDATE SET json = excluded.json");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
@@ -159,8 +164,8 @@ StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::str
     return {};
 }
 
-StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::string_view name) {
-    auto stmt = Statement::prepare(ws.db, "DELETE FROM templates WHERE kind = ?1 AND name = ?2");
+StorageResult<void> delete_template(StoreWrite, Workspace& ws, std::string_view kind, std::string_view name) {
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws), "DELETE FROM templates WHERE kind = ?1 AND name = ?2");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, kind).bind(2, name);
     if (auto r = stmt->run(); !r) return r;
@@ -171,15 +176,17 @@ StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::s
     return {};
 }
 
-StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std::span<const std::string> keys) {
-    auto tx = Transaction::begin(ws.db);
+StorageResult<void> replace_favorites(StoreWrite, Workspace& ws, std::string_view kind,
+                                      std::span<const std::string> keys) {
+    auto tx = Transaction::begin(WorkspaceReads::db(ws));
     if (!tx) return std::unexpected(std::move(tx.error()));
     {
-        auto del = Statement::prepare(ws.db, "DELETE FROM favorites WHERE kind = ?1");
+        auto del = Statement::prepare(WorkspaceReads::db(ws), "DELETE FROM favorites WHERE kind = ?1");
         if (!del) return std::unexpected(std::move(del.error()));
         del->bind(1, kind);
         if (auto r = del->run(); !r) return r;
-        auto ins = Statement::prepare(ws.db, "INSERT OR IGNORE INTO favorites (kind, key, pos) VALUES (?1, ?2, ?3)");
+        auto ins = Statement::prepare(WorkspaceReads::db(ws),
+                                      "INSERT OR IGNORE INTO favorites (kind, key, pos) VALUES (?1, ?2, ?3)");
         if (!ins) return std::unexpected(std::move(ins.error()));
         for (std::size_t i = 0; i < keys.size(); ++i) {
             ins->reset();
@@ -198,9 +205,10 @@ std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind
     return it == ws.favorites.end() ? std::vector<std::string>{} : it->second;
 }
 
-StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study, std::optional<std::string_view> json) {
+StorageResult<void> put_indicator_default(StoreWrite, Workspace& ws, std::string_view study,
+                                          std::optional<std::string_view> json) {
     if (json) {
-        auto stmt = Statement::prepare(ws.db,
+        auto stmt = Statement::prepare(WorkspaceReads::db(ws),
                                        "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2) "
                                        "ON CONFLICT(study) DO UPDATE SET json = excluded.json");
         if (!stmt) return std::unexpected(std::move(stmt.error()));
@@ -208,7 +216,7 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
         if (auto r = stmt->run(); !r) return r;
         ws.indicator_defaults.insert_or_assign(std::string(study), std::string(*json));
     } else {
-        auto stmt = Statement::prepare(ws.db, "DELETE FROM indicator_defaults WHERE study = ?1");
+        auto stmt = Statement::prepare(WorkspaceReads::db(ws), "DELETE FROM indicator_defaults WHERE study = ?1");
         if (!stmt) return std::unexpected(std::move(stmt.error()));
         stmt->bind(1, study);
         if (auto r = stmt->run(); !r) return r;
@@ -218,44 +226,46 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
     return {};
 }
 
-StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json) {
+StorageResult<std::int64_t> save_alert(StoreWrite, Workspace& ws, std::int64_t id, std::string_view json) {
     if (id == 0) {
-        auto free = next_free_row_id(ws.db, "alerts");
+        auto free = next_free_row_id(WorkspaceReads::db(ws), "alerts");
         if (!free) return std::unexpected(std::move(free.error()));
-        auto stmt = Statement::prepare(ws.db, "INSERT INTO alerts (id, json) VALUES (?1, ?2)");
+        auto stmt = Statement::prepare(WorkspaceReads::db(ws), "INSERT INTO alerts (id, json) VALUES (?1, ?2)");
         if (!stmt) return std::unexpected(std::move(stmt.error()));
         stmt->bind(1, *free).bind(2, json);
         if (auto r = stmt->run(); !r) return std::unexpected(std::move(r.error()));
         return *free;
     }
     auto stmt = Statement::prepare(
-        ws.db, "INSERT INTO alerts (id, json) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET json = excluded.json");
+        WorkspaceReads::db(ws),
+        "INSERT INTO alerts (id, json) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET json = excluded.json");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, id).bind(2, json);
     if (auto r = stmt->run(); !r) return std::unexpected(std::move(r.error()));
     return id;
 }
 
-StorageResult<void> delete_alert(Workspace& ws, std::int64_t id) {
-    auto stmt = Statement::prepare(ws.db, "DELETE FROM alerts WHERE id = ?1");
+StorageResult<void> delete_alert(StoreWrite, Workspace& ws, std::int64_t id) {
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws), "DELETE FROM alerts WHERE id = ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, id);
     return stmt->run();
 }
 
-StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json,
-                                     std::int64_t* row_id) {
+StorageResult<void> append_alert_log(StoreWrite, Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
+                                     std::string_view json, std::int64_t* row_id) {
     // The id comes from the one rule every store keeps (SQLite's own pick
     // past the largest id is a random one); age is the firing time, since
     // ids past a wrap start again from the lowest free one.
-    auto id = next_free_row_id(ws.db, "alert_log");
+    auto id = next_free_row_id(WorkspaceReads::db(ws), "alert_log");
     if (!id) return std::unexpected(std::move(id.error()));
-    auto ins = Statement::prepare(ws.db, "INSERT INTO alert_log (id, alert_id, time, json) VALUES (?1, ?2, ?3, ?4)");
+    auto ins = Statement::prepare(WorkspaceReads::db(ws),
+                                  "INSERT INTO alert_log (id, alert_id, time, json) VALUES (?1, ?2, ?3, ?4)");
     if (!ins) return std::unexpected(std::move(ins.error()));
     ins->bind(1, *id).bind(2, alert_id).bind(3, time_ms).bind(4, json);
     if (auto r = ins->run(); !r) return r;
     if (row_id) *row_id = *id;
-    auto trim = Statement::prepare(ws.db,
+    auto trim = Statement::prepare(WorkspaceReads::db(ws),
                                    "DELETE FROM alert_log WHERE id NOT IN "
                                    "(SELECT id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1)");
     if (!trim) return std::unexpected(std::move(trim.error()));
@@ -263,22 +273,22 @@ StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::
     return trim->run();
 }
 
-StorageResult<void> replace_alert_log(Workspace& ws, std::int64_t row_id, std::string_view json) {
-    auto up = Statement::prepare(ws.db, "UPDATE alert_log SET json = ?2 WHERE id = ?1");
+StorageResult<void> replace_alert_log(StoreWrite, Workspace& ws, std::int64_t row_id, std::string_view json) {
+    auto up = Statement::prepare(WorkspaceReads::db(ws), "UPDATE alert_log SET json = ?2 WHERE id = ?1");
     if (!up) return std::unexpected(std::move(up.error()));
     up->bind(1, row_id).bind(2, json);
     return up->run();
 }
 
 StorageResult<AlertQuery> query_alerts(Workspace& ws) {
-    auto stmt = Statement::prepare(ws.db, "SELECT id, json FROM alerts ORDER BY id");
+    auto stmt = Statement::prepare(WorkspaceReads::db(ws), "SELECT id, json FROM alerts ORDER BY id");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     return AlertQuery(std::move(*stmt));
 }
 
 StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit) {
     auto stmt = Statement::prepare(
-        ws.db, "SELECT alert_id, time, json, id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1");
+        WorkspaceReads::db(ws), "SELECT alert_id, time, json, id FROM alert_log ORDER BY time DESC, id DESC LIMIT ?1");
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, limit);
     return AlertQuery(std::move(*stmt));

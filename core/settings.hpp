@@ -13,6 +13,7 @@
 
 #include "base/unreadable.hpp"
 #include "core/db.hpp"
+#include "core/store_write.hpp"
 #include "core/workspace.hpp"
 
 namespace orv::core {
@@ -71,7 +72,7 @@ inline constexpr std::string_view telegram_delivery_keys[] = {setting_key::teleg
 inline constexpr std::string_view email_delivery_keys[] = {setting_key::email_smtp_host, setting_key::email_smtp_port,
                                                            setting_key::email_smtp_user, setting_key::email_to};
 
-StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value);
+StorageResult<void> put_setting(StoreWrite can_write, Workspace& ws, std::string_view key, std::string_view value);
 // The stored value, nothing for a missing row, or the database failure, so that a
 // locked database is never taken for a missing setting.
 StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key);
@@ -82,13 +83,14 @@ std::optional<std::string> read_setting(Workspace& ws, std::string_view key);
 // A bookkeeping write whose failure is ignored: only for what, lost, costs a
 // notice shown again or a choice remembered less; what the user made is
 // written where a failure is told.
-void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value);
+void write_setting_quietly(StoreWrite can_write, Workspace& ws, std::string_view key, std::string_view value);
 
 // A stored text that did not read, before anything may be saved over it:
 // kept in the settings under base::set_aside_key(key) (unless that already
 // holds exactly this text) and logged under `tag` with base::log_unreadable.
 // False when it couldn't be kept; the log then says so.
-bool keep_unreadable_setting(Workspace& ws, std::string_view tag, std::string_view key, const base::Unreadable& u);
+bool keep_unreadable_setting(StoreWrite can_write, Workspace& ws, std::string_view tag, std::string_view key,
+                             const base::Unreadable& u);
 
 // The folders the user chose for scripts and snapshots; none: the workspace's own.
 namespace setting_key {
@@ -101,9 +103,10 @@ struct FolderOverrides {
 // Read from the settings; an empty or unreadable setting is none.
 FolderOverrides folder_settings(Workspace& ws);
 
-StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings);
+StorageResult<void> save_app_settings(StoreWrite can_write, Workspace& ws, const AppSettings& settings);
 
-StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json);
+StorageResult<void> save_layout(StoreWrite can_write, Workspace& ws, std::int64_t id, std::string_view name,
+                                std::string_view json);
 // A layout's identity: a text its document keeps under this key from when the
 // layout was made, which no copy and no other workspace's layout shares. An
 // import matches layouts by it alone, so two layouts of one name (or of none)
@@ -114,25 +117,28 @@ inline constexpr std::string_view layout_identity_key = "uid";
 std::optional<std::string> layout_identity(std::string_view json);
 StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id);
 
-StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name, std::string_view json);
-StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::string_view name);
+StorageResult<void> save_template(StoreWrite can_write, Workspace& ws, std::string_view kind, std::string_view name,
+                                  std::string_view json);
+StorageResult<void> delete_template(StoreWrite can_write, Workspace& ws, std::string_view kind, std::string_view name);
 
-StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std::span<const std::string> keys);
+StorageResult<void> replace_favorites(StoreWrite can_write, Workspace& ws, std::string_view kind,
+                                      std::span<const std::string> keys);
 // The kind's keys from the in-memory copy; never touches the database.
 std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind);
 
 // With a JSON text, stores the study's default inputs; without one, removes them.
-StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study, std::optional<std::string_view> json);
+StorageResult<void> put_indicator_default(StoreWrite can_write, Workspace& ws, std::string_view study,
+                                          std::optional<std::string_view> json);
 
 // Id 0 creates a new row; the result is the alert's id for later saves.
-StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
-StorageResult<void> delete_alert(Workspace& ws, std::int64_t id);
+StorageResult<std::int64_t> save_alert(StoreWrite can_write, Workspace& ws, std::int64_t id, std::string_view json);
+StorageResult<void> delete_alert(StoreWrite can_write, Workspace& ws, std::int64_t id);
 // Appends a fired-alert record under the first free id (given in `row_id`)
 // and keeps only the `alert_log_cap` newest records by their time.
-StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json,
-                                     std::int64_t* row_id = nullptr);
+StorageResult<void> append_alert_log(StoreWrite can_write, Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
+                                     std::string_view json, std::int64_t* row_id = nullptr);
 // The record of log row `row_id` written anew (nothing when the row is gone).
-StorageResult<void> replace_alert_log(Workspace& ws, std::int64_t row_id, std::string_view json);
+StorageResult<void> replace_alert_log(StoreWrite can_write, Workspace& ws, std::int64_t row_id, std::string_view json);
 
 struct AlertRow {
     std::int64_t id = 0;

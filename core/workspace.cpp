@@ -1,4 +1,5 @@
 #include "core/workspace.hpp"
+#include "core/workspace_reads.hpp"
 
 #include <sys/stat.h>
 
@@ -42,7 +43,7 @@ using R = StorageResult<T>;
     if (!var) return std::unexpected(std::move(var.error()))
 
 R<void> read_settings(Workspace& ws) {
-    return each_row(ws.db, "SELECT key, value FROM settings", [&](Statement& s) -> R<void> {
+    return each_row(WorkspaceReads::db(ws), "SELECT key, value FROM settings", [&](Statement& s) -> R<void> {
         ORV_TRY(key, s.text_at(0));
         ORV_TRY(value, s.text_at(1));
         if (*key == "theme") ws.app_settings.theme = std::move(*value);
@@ -54,7 +55,7 @@ R<void> read_settings(Workspace& ws) {
 
 R<void> read_documents(Workspace& ws) {
     if (auto r = read_settings(ws); !r) return r;
-    if (auto r = each_row(ws.db, "SELECT id, name, updated FROM layouts ORDER BY updated DESC",
+    if (auto r = each_row(WorkspaceReads::db(ws), "SELECT id, name, updated FROM layouts ORDER BY updated DESC",
                           [&](Statement& s) -> R<void> {
                               ORV_TRY(id, s.int_at(0));
                               ORV_TRY(name, s.text_at(1));
@@ -64,7 +65,7 @@ R<void> read_documents(Workspace& ws) {
                           });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT symbol, json FROM drawings",
+    if (auto r = each_row(WorkspaceReads::db(ws), "SELECT symbol, json FROM drawings",
                           [&](Statement& s) -> R<void> {
                               ORV_TRY(symbol, s.text_at(0));
                               ORV_TRY(json, s.text_at(1));
@@ -73,7 +74,7 @@ R<void> read_documents(Workspace& ws) {
                           });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT id, name, json FROM watchlists ORDER BY pos, id",
+    if (auto r = each_row(WorkspaceReads::db(ws), "SELECT id, name, json FROM watchlists ORDER BY pos, id",
                           [&](Statement& s) -> R<void> {
                               ORV_TRY(id, s.int_at(0));
                               ORV_TRY(name, s.text_at(1));
@@ -84,7 +85,7 @@ R<void> read_documents(Workspace& ws) {
         !r)
         return r;
     if (auto r = each_row(
-            ws.db, "SELECT kind, name, json, is_default FROM templates ORDER BY name",
+            WorkspaceReads::db(ws), "SELECT kind, name, json, is_default FROM templates ORDER BY name",
             [&](Statement& s) -> R<void> {
                 ORV_TRY(kind, s.text_at(0));
                 ORV_TRY(name, s.text_at(1));
@@ -95,7 +96,7 @@ R<void> read_documents(Workspace& ws) {
             });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT study, json FROM indicator_defaults",
+    if (auto r = each_row(WorkspaceReads::db(ws), "SELECT study, json FROM indicator_defaults",
                           [&](Statement& s) -> R<void> {
                               ORV_TRY(study, s.text_at(0));
                               ORV_TRY(json, s.text_at(1));
@@ -104,17 +105,20 @@ R<void> read_documents(Workspace& ws) {
                           });
         !r)
         return r;
-    return each_row(ws.db, "SELECT kind, key FROM favorites ORDER BY pos, key", [&](Statement& s) -> R<void> {
-        ORV_TRY(kind, s.text_at(0));
-        ORV_TRY(key, s.text_at(1));
-        ws.favorites[std::move(*kind)].push_back(std::move(*key));
-        return {};
-    });
+    return each_row(WorkspaceReads::db(ws), "SELECT kind, key FROM favorites ORDER BY pos, key",
+                    [&](Statement& s) -> R<void> {
+                        ORV_TRY(kind, s.text_at(0));
+                        ORV_TRY(key, s.text_at(1));
+                        ws.favorites[std::move(*kind)].push_back(std::move(*key));
+                        return {};
+                    });
 }
 
 #undef ORV_TRY
 
 }  // namespace
+
+Db& WorkspaceReads::db(Workspace& ws) { return ws.db_; }
 
 StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     std::string notice;
@@ -125,7 +129,7 @@ StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     ws.notice = std::move(notice);
     ws.read_only = read_only;
     ws.dir = dir;
-    ws.db = std::move(*db);
+    WorkspaceReads::db(ws) = std::move(*db);
     if (struct stat st{}; ::stat((dir / workspace_db_name).c_str(), &st) == 0) {
         ws.file_device = std::uint64_t(st.st_dev);
         ws.file_inode = std::uint64_t(st.st_ino);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::core {
 
@@ -45,12 +46,16 @@ struct TemplateEntry {
 
 // The loaded workspace. Its owner's thread alone uses it and its connection;
 // the writers in core/settings.hpp keep the in-memory copies current.
+struct WorkspaceReads;
 struct Workspace {
     std::filesystem::path dir;
     AppSettings app_settings;
     std::vector<LayoutSummary> layouts;    // newest `updated` first
     std::vector<WatchlistRow> watchlists;  // by pos, then id
-    Db db;
+    // The connection, only with the right to write: a function that reaches
+    // the workspace but was handed none (a panel while it draws) reads
+    // through core/settings.hpp and cannot write and compile.
+    Db& db(StoreWrite) { return db_; }
     std::uint64_t revision = 0;                                   // grows with each change to the in-memory documents
     std::map<std::string, std::vector<TemplateEntry>> templates;  // by kind
     std::map<std::string, std::string> drawings;                  // symbol id -> JSON
@@ -65,6 +70,10 @@ struct Workspace {
     std::uint64_t file_device = 0, file_inode = 0;
     std::chrono::steady_clock::time_point file_checked{};
     bool file_gone_told = false;
+
+private:
+    Db db_;
+    friend struct WorkspaceReads;
 };
 
 // Words for the user, once, when the workspace's folder or database file was

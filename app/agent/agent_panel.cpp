@@ -101,7 +101,7 @@ std::map<agent::AgentKind, std::string> stored_agent_accounts(const AgentContext
 }
 
 // The folder chosen in the agent menu put in effect for the panel's agent.
-void choose_agent_account(const AgentContext& cx, const std::string& chosen) {
+void choose_agent_account(core::StoreWrite can_write, const AgentContext& cx, const std::string& chosen) {
     auto& ps = cx.panel;
     auto& book = cx.agents.book;
     const agent::AgentKind agent = *ps.choices.agent;
@@ -111,7 +111,8 @@ void choose_agent_account(const AgentContext& cx, const std::string& chosen) {
     agent::set_agent_config_dir(agent, chosen);
     const std::string folder = agent::agent_config_dir(agent).string();
     // The folder holds for this run even when the workspace cannot keep it.
-    (void)note_save(cx.notes, kAgentAccountWhat, core::put_setting(cx.workspace, agent_account_key(agent), folder));
+    (void)note_save(cx.notes, kAgentAccountWhat,
+                    core::put_setting(can_write, cx.workspace, agent_account_key(agent), folder));
     // Another account: sign-in, default model, models and limits are asked again.
     ps.sign_in.erase(agent);
     ps.sign_in_rx.erase(agent);
@@ -303,11 +304,11 @@ bool stage_agent_model(const AgentContext& cx, std::string_view model) {
     return true;
 }
 
-bool stage_agent_switch(const AgentContext& cx, agent::AgentKind agent) {
+bool stage_agent_switch(core::StoreWrite can_write, const AgentContext& cx, agent::AgentKind agent) {
     if (!chat_store_ready(cx)) return false;
     AgentPanelActions act;
     act.pick_agent = agent;
-    apply_agent_panel_actions(cx, act);
+    apply_agent_panel_actions(can_write, cx, act);
     return true;
 }
 
@@ -357,7 +358,7 @@ std::optional<std::uint64_t> latest_chat_of(const ChatBook& book, agent::AgentKi
 
 }  // namespace
 
-void apply_agent_panel_actions(const AgentContext& cx, const AgentPanelActions& a) {
+void apply_agent_panel_actions(core::StoreWrite can_write, const AgentContext& cx, const AgentPanelActions& a) {
     auto& ps = cx.panel;
     auto& state = cx.agents;
     auto& book = state.book;
@@ -370,7 +371,7 @@ void apply_agent_panel_actions(const AgentContext& cx, const AgentPanelActions& 
         ps.renaming.reset();
         book.changed = true;
     }
-    if (a.pick_account && ps.choices.agent) choose_agent_account(cx, *a.pick_account);
+    if (a.pick_account && ps.choices.agent) choose_agent_account(can_write, cx, *a.pick_account);
     if (a.new_chat) {
         ps.history_open = false;
         new_agent_chat(cx);
@@ -483,7 +484,7 @@ void picker_transition_overlay(const AgentPanelState& ps, Painter& p, const Them
 
 }  // namespace
 
-AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect area) {
+AgentPanelRequests agent_panel_ui(core::StoreWrite can_write, const AgentContext& cx, PanelEnv& env, Rect area) {
     AgentPanelRequests out;
     auto& ps = cx.panel;
     auto& p = env.painter;
@@ -591,7 +592,7 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
     }
     clip_area.end();
     const std::optional<agent::AgentKind> before = ps.choices.agent;
-    apply_agent_panel_actions(cx, act);
+    apply_agent_panel_actions(can_write, cx, act);
     if (act.pick_agent && ps.choices.agent != before) {
         ps.picker_started.reset();
         ps.transition = {act.picked_card ? PanelTransition::Kind::FromPicker : PanelTransition::Kind::Fade, env.now,

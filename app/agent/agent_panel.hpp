@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +55,7 @@ struct AgentPanelRequests {
     std::optional<std::string> show_script;  // a script an answer names, shown in the editor
 };
 
-AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect area);
+AgentPanelRequests agent_panel_ui(core::StoreWrite can_write, const AgentContext& cx, PanelEnv& env, Rect area);
 
 // Takes in the store once it has been read (true from then on) and reports
 // save failures; every use of the chats waits for it.
@@ -71,7 +72,7 @@ bool stage_agent_sample_chat(const AgentContext& cx);
 // once the chats are read; false until then.
 bool stage_agent_model(const AgentContext& cx, std::string_view model);
 // Makes `agent` the panel's agent once the chats are read; false until then.
-bool stage_agent_switch(const AgentContext& cx, agent::AgentKind agent);
+bool stage_agent_switch(core::StoreWrite can_write, const AgentContext& cx, agent::AgentKind agent);
 
 // Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
 void stage_agent_menu(AgentPanelState& ps, std::string menu);
@@ -115,7 +116,7 @@ struct AgentPanelActions {
     std::optional<std::string> pick_model;
     std::optional<std::size_t> remove_attachment;
 };
-void apply_agent_panel_actions(const AgentContext& cx, const AgentPanelActions& actions);
+void apply_agent_panel_actions(core::StoreWrite can_write, const AgentContext& cx, const AgentPanelActions& actions);
 
 // A new chat of the panel's agent, opened; an open chat without items is reused.
 std::uint64_t new_agent_chat(const AgentContext& cx);

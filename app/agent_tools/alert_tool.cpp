@@ -75,7 +75,7 @@ json alerts_list_json(const AgentToolContext& cx) {
 json store_new_alert(AgentToolContext& cx, engine::Alert alert) {
     cx.refresh_alert_spec(alert);
     const std::string text = "Alert on " + alert.symbol + ": " + engine::alert_condition_text(alert.condition) + ".";
-    if (auto saved = engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(alert)); !saved)
+    if (auto saved = engine::alert_to_json(cx.can_write, cx.alerts.runtime, cx.workspace, std::move(alert)); !saved)
         return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
     return agent::tool_text_result(text);
 }
@@ -172,7 +172,7 @@ ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const ag
     if (!id || std::ranges::none_of(list, [&](const engine::AlertEntry& e) { return e.alert.id == *id; }))
         return agent::tool_error_result("No alert with that id.");
     if (action == "delete") {
-        if (auto gone = engine::delete_alert(cx.alerts.runtime, cx.workspace, *id); !gone)
+        if (auto gone = engine::delete_alert(cx.can_write, cx.alerts.runtime, cx.workspace, *id); !gone)
             return agent::tool_error_result("Couldn't delete the alert: " + gone.error().message);
         return agent::tool_text_result("Deleted.");
     }

@@ -52,6 +52,8 @@ struct ChartScriptsState;
 enum class LayoutGrid : std::uint8_t;
 
 struct AgentToolContext {
+    // The agent's tools edit what the user's own actions edit: they write.
+    core::StoreWrite can_write;
     ChartSlot& active;  // the active chart with its scripts and tester
     // The layout's other charts; the entry at `active_chart_index` stays empty.
     const std::vector<std::optional<ChartSlot>>& chart_slots;

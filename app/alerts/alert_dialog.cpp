@@ -272,14 +272,14 @@ AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double l
     return alert_dialog_frame(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
-bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d) {
+bool save_alert_dialog(core::StoreWrite can_write, const AlertDialogContext& cx, AlertDialog& d) {
     auto built = alert_from_dialog(d, base::system_clock().now_ms());
     if (!built) {
         d.error = std::move(built.error());
         return false;
     }
     cx.refresh_spec(*built);
-    if (auto stored = engine::alert_to_json(cx.alerts, cx.workspace, std::move(*built)); !stored) {
+    if (auto stored = engine::alert_to_json(can_write, cx.alerts, cx.workspace, std::move(*built)); !stored) {
         d.error = stored.error().message;
         return false;
     }
@@ -446,7 +446,8 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
 
 }  // namespace
 
-bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env) {
+bool alert_dialog_body(core::StoreWrite can_write, AlertDialogFrame& frame, const AlertDialogContext& cx,
+                       DialogEnv& env) {
     if (!frame.form) return true;  // the window's entry opens a fresh one
     AlertDialog& d = *frame.form;
     // A dialog opened before the first price arrived takes it when it comes,
@@ -479,7 +480,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
     if (editing) buttons += 8.0f + dialog_button_width(env, "Delete");
     push_right(buttons);
     if (editing) {
-        if (dialog_button(env, ActionKind::Danger, true, "Delete")) return cx.remove_alert(d.alert.id);
+        if (dialog_button(env, ActionKind::Danger, true, "Delete")) return cx.remove_alert(can_write, d.alert.id);
         same_line();
     }
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
@@ -487,7 +488,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
     const bool pressed = dialog_button(env, ActionKind::Primary, true, primary);
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     d.primary_button = std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
-    if (pressed) return save_alert_dialog(cx, d);
+    if (pressed) return save_alert_dialog(can_write, cx, d);
     return false;
 }
 

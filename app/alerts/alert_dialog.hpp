@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/alerts/alert_dialog_state.hpp"
+#include "core/store_write.hpp"
 #include "engine/alerts/alert_check.hpp"
 
 #include <expected>
@@ -40,7 +41,7 @@ struct AlertDialogContext {
     engine::AlertRuntime& alerts;
     std::function<void(engine::Alert& alert)> refresh_spec;
     // True when the alert went (or was never stored).
-    std::function<bool(std::int64_t id)> remove_alert;
+    std::function<bool(core::StoreWrite can_write, std::int64_t id)> remove_alert;
 };
 
 using engine::kEnterPrice;
@@ -75,9 +76,10 @@ AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::u
 AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level);
 
 // Saves the dialog's alert; false (with the message in `d.error`) when it was not stored.
-bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d);
+bool save_alert_dialog(core::StoreWrite can_write, const AlertDialogContext& cx, AlertDialog& d);
 
 // The host's body of the dialog: form, error line, buttons. True when it closed.
-bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env);
+bool alert_dialog_body(core::StoreWrite can_write, AlertDialogFrame& frame, const AlertDialogContext& cx,
+                       DialogEnv& env);
 
 }  // namespace orv::app

@@ -204,13 +204,13 @@ void tell_unreadable_alerts(NotesState& notes, std::span<const engine::Unreadabl
     post_note(notes, icon::kWarningCircle, title, body, std::nullopt, true);
 }
 
-void load_alerts(const AlertsContext& cx) {
+void load_alerts(core::StoreWrite can_write, const AlertsContext& cx) {
     if (core::lock_is_held(cx.workspace.dir, core::kAlertsLockName)) {
         cx.alerts.loaded = false;  // the frame step loads them once the background process let go
         return;
     }
-    cx.alerts.runtime =
-        engine::load_alert_runtime(cx.workspace, core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
+    cx.alerts.runtime = engine::load_alert_runtime(
+        can_write, cx.workspace, core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
     if (!headless()) {
         engine::DeliverySetup setup = engine::system_delivery_setup();
         setup.told = &wake_window;  // a delivery's outcome shows in the log at once
@@ -220,18 +220,18 @@ void load_alerts(const AlertsContext& cx) {
     tell_unreadable_alerts(cx.notes, cx.alerts.runtime.unreadable);
 }
 
-void finish_alert_delivery(AlertsState& alerts, core::Workspace& workspace) {
+void finish_alert_delivery(core::StoreWrite can_write, AlertsState& alerts, core::Workspace& workspace) {
     // As long as the window gives its other workers: a close is not held up for a slow host.
     (void)engine::finish_delivery(alerts.runtime, engine::kDeliveryFinishLimit);
     // How each went is stored before the background process may load the log.
-    (void)engine::take_delivery_reports(alerts.runtime, workspace);
+    (void)engine::take_delivery_reports(can_write, alerts.runtime, workspace);
 }
 
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {
     auto active = [](const engine::AlertEntry& e) { return e.alert.active; };
     if (alerts.loaded) return std::ranges::any_of(alerts.runtime.alerts, active);
     // Never loaded (the background process kept them): what the tables hold decides.
-    return std::ranges::any_of(engine::load_alert_runtime(workspace, {}).alerts, active);
+    return std::ranges::any_of(engine::load_alert_runtime(std::nullopt, workspace, {}).alerts, active);
 }
 
 namespace {
@@ -269,7 +269,7 @@ void refresh_alert_spec(const AlertsContext& cx, Alert& alert) {
             }
 }
 
-void sync_alert_specs(const AlertsContext& cx) {
+void sync_alert_specs(core::StoreWrite can_write, const AlertsContext& cx) {
     engine::AlertRuntime& rt = cx.alerts.runtime;
     const std::size_t n = rt.alerts.size();
     for (std::size_t i = 0; i < n && i < rt.alerts.size(); ++i) {
@@ -278,19 +278,19 @@ void sync_alert_specs(const AlertsContext& cx) {
         if (copy == rt.alerts[i].alert) continue;
         // Refused, the alert goes on as stored (the background process watches
         // that) and the next save tries again; the first of a run is told.
-        if (auto saved = engine::alert_to_json(rt, cx.workspace, std::move(copy)); !saved)
+        if (auto saved = engine::alert_to_json(can_write, rt, cx.workspace, std::move(copy)); !saved)
             note_save_failed(cx.notes, kAlertsSaveKind, saved.error().message);
         else note_save_ok(cx.notes, kAlertsSaveKind);
     }
 }
 
-bool remove_alert(const AlertsContext& cx, std::int64_t id) {
-    auto gone = engine::delete_alert(cx.alerts.runtime, cx.workspace, id);
+bool remove_alert(core::StoreWrite can_write, const AlertsContext& cx, std::int64_t id) {
+    auto gone = engine::delete_alert(can_write, cx.alerts.runtime, cx.workspace, id);
     if (!gone) post_note(cx.notes, icon::kWarningCircle, kDeleteFailed, gone.error().message, std::nullopt, true);
     return gone.has_value();
 }
 
-void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart) {
+void follow_drawing_alerts(core::StoreWrite can_write, const AlertsContext& cx, const Chart& chart) {
     engine::AlertRuntime& rt = cx.alerts.runtime;
     std::vector<Alert> moved;
     for (const engine::AlertEntry& e : rt.alerts) {
@@ -305,7 +305,7 @@ void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart) {
         moved.push_back(std::move(copy));
     }
     for (Alert& a : moved)
-        if (auto saved = engine::alert_to_json(rt, cx.workspace, std::move(a)); !saved)
+        if (auto saved = engine::alert_to_json(can_write, rt, cx.workspace, std::move(a)); !saved)
             post_note(cx.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message, std::nullopt,
                       true);
 }
@@ -317,7 +317,7 @@ void keep_alert_drawing_ids(Chart& chart, std::span<const engine::AlertEntry> al
             chart.last_drawing_id = std::max(chart.last_drawing_id, *l->drawing);
 }
 
-base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active) {
+base::Result<void> set_alert_active(core::StoreWrite can_write, const AlertsContext& cx, std::int64_t id, bool active) {
     auto& list = cx.alerts.runtime.alerts;
     const auto it = std::ranges::find_if(list, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
     if (it == list.end()) return std::unexpected(base::Error{"No alert with that id."});
@@ -325,7 +325,7 @@ base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bo
     copy.active = active;
     if (active && copy.expires && base::system_clock().now_ms() >= *copy.expires) copy.expires.reset();
     refresh_alert_spec(cx, copy);
-    return engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(copy));
+    return engine::alert_to_json(can_write, cx.alerts.runtime, cx.workspace, std::move(copy));
 }
 
 bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& followed,
@@ -339,16 +339,16 @@ bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& f
     return true;
 }
 
-void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
+void alerts_step(core::StoreWrite can_write, const AlertsContext& cx, WindowFrame& frame) {
     if (!cx.alerts.loaded) {
         const auto now = std::chrono::steady_clock::now();
         if (now < cx.alerts.next_probe) return;
         cx.alerts.next_probe = now + std::chrono::milliseconds(200);
-        load_alerts(cx);
+        load_alerts(can_write, cx);
         if (!cx.alerts.loaded) return;
     }
     engine::AlertRuntime& rt = cx.alerts.runtime;
-    if (engine::take_delivery_reports(rt, cx.workspace)) frame.ui.request_repaint();
+    if (engine::take_delivery_reports(can_write, rt, cx.workspace)) frame.ui.request_repaint();
     rt.watch_problems.clear();
     if (rt.alerts.empty()) return;
     const Chart& chart = cx.chart;
@@ -356,7 +356,7 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
     const std::vector<const Chart*> charts = open_charts(cx);
     // A study's inputs changed (its settings, the agent, the lab): the stored
     // alerts on it follow now, so a kill before the next save keeps them.
-    if (open_charts_changed(cx.alerts.followed, charts)) sync_alert_specs(cx);
+    if (open_charts_changed(cx.alerts.followed, charts)) sync_alert_specs(can_write, cx);
 
     // Bar series for every active alert the active chart cannot serve.
     std::vector<const Alert*> off_chart;
@@ -405,7 +405,8 @@ void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
         if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
         return std::nan("");
     };
-    const std::vector<engine::Fired> fired = engine::alert_pass(rt, cx.workspace, now_ms, values, price, calls);
+    const std::vector<engine::Fired> fired =
+        engine::alert_pass(can_write, rt, cx.workspace, now_ms, values, price, calls);
     for (const engine::Fired& f : fired) {
         cx.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
                                              std::chrono::steady_clock::now(), f.time});

@@ -8,6 +8,7 @@
 #include "engine/alerts/alert_checks.hpp"
 #include "engine/alerts/alert_plot.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "core/store_write.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -71,11 +72,11 @@ void tell_unreadable_alerts(NotesState& notes, std::span<const engine::Unreadabl
 // The line a drawing gives a line alert; none for tools that are no straight line.
 std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::AlertOp op);
 
-void load_alerts(const AlertsContext& cx);
+void load_alerts(core::StoreWrite can_write, const AlertsContext& cx);
 // Ends the alert delivery as the window goes: what is queued gets a few
 // seconds to go out, then what is left is cancelled and logged; how each
 // went is stored with its firing.
-void finish_alert_delivery(AlertsState& alerts, core::Workspace& workspace);
+void finish_alert_delivery(core::StoreWrite can_write, AlertsState& alerts, core::Workspace& workspace);
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace);
 // A plot or script alert's study id and inputs taken from the chart study it
 // names by its saved key (alert_chart_study); false and no change when the
@@ -89,7 +90,7 @@ void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // saves those that changed; a refused save is told as "Couldn't save the
 // alerts" (once for a run of failures) and leaves the alert as stored.
 inline constexpr std::string_view kAlertsSaveKind = "alerts";
-void sync_alert_specs(const AlertsContext& cx);
+void sync_alert_specs(core::StoreWrite can_write, const AlertsContext& cx);
 // Whether an open chart changed (a study's inputs among what it counts) since
 // the stored alerts last followed their studies, which they then do at once
 // (the alerts' frame step); `followed` keeps each chart's identity and change
@@ -99,7 +100,7 @@ bool open_charts_changed(std::vector<std::pair<std::uint64_t, std::uint64_t>>& f
 
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
-bool remove_alert(const AlertsContext& cx, std::int64_t id);
+bool remove_alert(core::StoreWrite can_write, const AlertsContext& cx, std::int64_t id);
 
 // The ids of the drawings that line alerts on the chart's symbol name count
 // as taken on the chart, so that a new drawing never gets the id of a deleted
@@ -109,11 +110,11 @@ void keep_alert_drawing_ids(Chart& chart, std::span<const engine::AlertEntry> al
 // Stores the line alerts drawn from the chart's drawings with the points the
 // drawings now have, so that the background process and the next start watch
 // the line the user sees.
-void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart);
+void follow_drawing_alerts(core::StoreWrite can_write, const AlertsContext& cx, const Chart& chart);
 
 // Pauses or resumes the alert: stored first, the live list follows. A resumed
 // alert whose expiry has passed loses it, as in the alerts list.
-base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active);
+base::Result<void> set_alert_active(core::StoreWrite can_write, const AlertsContext& cx, std::int64_t id, bool active);
 
 // The saved key of the chart study a plot or script alert names; empty for
 // other alerts and for alerts stored before studies had keys.
@@ -154,6 +155,6 @@ std::optional<engine::WatchedPair> chart_alert_values(const engine::Alert& a, co
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);
 
 // The frame step: the alerts checked against the charts and the hub's prices.
-void alerts_step(const AlertsContext& cx, WindowFrame& frame);
+void alerts_step(core::StoreWrite can_write, const AlertsContext& cx, WindowFrame& frame);
 
 }  // namespace orv::app

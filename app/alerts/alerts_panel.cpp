@@ -243,8 +243,8 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
     }
 }
 
-bool clear_alert_log(core::StoreWrite, const AlertLogContext& cx) {
-    if (auto cleared = cx.workspace.db.exec("DELETE FROM alert_log"); !cleared) {
+bool clear_alert_log(core::StoreWrite can_write, const AlertLogContext& cx) {
+    if (auto cleared = cx.workspace.db(can_write).exec("DELETE FROM alert_log"); !cleared) {
         const std::string why = cleared.error().text();
         base::note_action("couldn't clear the alert log: " + why);
         // The rows stay in the table: the window keeps showing them.
@@ -304,7 +304,8 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
     return out;
 }
 
-void stage_alerts_still(engine::AlertRuntime& alerts, core::Workspace& workspace, const Chart& chart) {
+void stage_alerts_still(core::StoreWrite can_write, engine::AlertRuntime& alerts, core::Workspace& workspace,
+                        const Chart& chart) {
     Alert now;
     now.name = "Above zero";
     now.symbol = chart.symbol.id;
@@ -316,8 +317,8 @@ void stage_alerts_still(engine::AlertRuntime& alerts, core::Workspace& workspace
     waits.freq = AlertFreq::OncePerBar;
     waits.condition = engine::condition::Price{engine::AlertOp::CrossingUp, 1e9};
     waits.message.clear();
-    (void)engine::alert_to_json(alerts, workspace, std::move(now));
-    (void)engine::alert_to_json(alerts, workspace, std::move(waits));
+    (void)engine::alert_to_json(can_write, alerts, workspace, std::move(now));
+    (void)engine::alert_to_json(can_write, alerts, workspace, std::move(waits));
 }
 
 }  // namespace orv::app

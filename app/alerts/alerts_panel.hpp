@@ -100,6 +100,7 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
 
 // A still picture's alerts: one that fires at once on the chart's symbol and
 // one that waits. The caller opens the sidebar list and the log tab.
-void stage_alerts_still(engine::AlertRuntime& alerts, core::Workspace& workspace, const Chart& chart);
+void stage_alerts_still(core::StoreWrite can_write, engine::AlertRuntime& alerts, core::Workspace& workspace,
+                        const Chart& chart);
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #include "app/chart/mod/saved.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/open_requests.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <string>
@@ -34,9 +35,11 @@ struct ChartSettingsContext {
 // The "Template" drop-down: save the style, apply defaults or a saved template.
 // True when it changed `working`; `replaced` when it went to the chart and
 // asked for the save dialog.
-bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx, ChartStyle& working, bool& replaced);
+bool chart_settings_template_menu(core::StoreWrite can_write, DialogEnv& env, const ChartSettingsContext& cx,
+                                  ChartStyle& working, bool& replaced);
 // The dialog's body; true when it closed itself.
-bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, DialogEnv& env);
+bool chart_settings_body(core::StoreWrite can_write, ChartSettingsState& s, const ChartSettingsContext& cx,
+                         DialogEnv& env);
 
 // The row labels the "Symbol" page shows for a chart type, headings included
 // (as "# Heading"), top to bottom.
@@ -51,7 +54,8 @@ bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, cons
 
 // One transaction: every chart template loses its default mark, and the
 // named one gets it unless it had it. False, and nothing changes, on an error.
-bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool was_default);
+bool set_default_chart_template(core::StoreWrite can_write, core::Workspace& ws, std::string_view name,
+                                bool was_default);
 
 // The label of a chart template row: the name, and "  (default)" for the default one.
 std::string chart_template_label(std::string_view name, bool is_default);

@@ -131,14 +131,15 @@ bool canvas_page(DialogEnv& env, ChartStyle& s) {
 
 }  // namespace
 
-bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool was_default) {
-    auto tx = core::Transaction::begin(ws.db);
+bool set_default_chart_template(core::StoreWrite can_write, core::Workspace& ws, std::string_view name,
+                                bool was_default) {
+    auto tx = core::Transaction::begin(ws.db(can_write));
     if (!tx) return false;
-    auto clear = core::Statement::prepare(ws.db, "UPDATE templates SET is_default = 0 WHERE kind = ?1");
+    auto clear = core::Statement::prepare(ws.db(can_write), "UPDATE templates SET is_default = 0 WHERE kind = ?1");
     if (!clear || !clear->bind(1, std::string_view("chart")).run()) return false;
     if (!was_default) {
-        auto mark =
-            core::Statement::prepare(ws.db, "UPDATE templates SET is_default = 1 WHERE kind = ?1 AND name = ?2");
+        auto mark = core::Statement::prepare(ws.db(can_write),
+                                             "UPDATE templates SET is_default = 1 WHERE kind = ?1 AND name = ?2");
         if (!mark || !mark->bind(1, std::string_view("chart")).bind(2, name).run()) return false;
     }
     if (!tx->commit()) return false;
@@ -147,7 +148,8 @@ bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool
     return true;
 }
 
-bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx, ChartStyle& working, bool& replaced) {
+bool chart_settings_template_menu(core::StoreWrite can_write, DialogEnv& env, const ChartSettingsContext& cx,
+                                  ChartStyle& working, bool& replaced) {
     const char* popup = "##chart-template-menu";
     if (dialog_button(env, ActionKind::Secondary, true, std::string("Template  ") + std::string(kClosedListGlyph)))
         ImGui::OpenPopup(popup);
@@ -208,8 +210,8 @@ bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx
                 bin = r.clicked;
                 return r.rect;
             });
-            if (star) (void)set_default_chart_template(cx.workspace, row.name, row.is_default);
-            else if (bin) (void)core::delete_template(cx.workspace, "chart", row.name);
+            if (star) (void)set_default_chart_template(can_write, cx.workspace, row.name, row.is_default);
+            else if (bin) (void)core::delete_template(can_write, cx.workspace, "chart", row.name);
             ImGui::PopID();
         }
     }
@@ -226,7 +228,8 @@ bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, cons
     }
 }
 
-bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, DialogEnv& env) {
+bool chart_settings_body(core::StoreWrite can_write, ChartSettingsState& s, const ChartSettingsContext& cx,
+                         DialogEnv& env) {
     Chart& chart = cx.chart;
     bool changed = false;
     ImGui::BeginGroup();
@@ -250,7 +253,7 @@ bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, 
     ImGui::EndChild();
     dialog_separator(env);
     bool replaced = false;
-    changed |= chart_settings_template_menu(env, cx, s.working_style, replaced);
+    changed |= chart_settings_template_menu(can_write, env, cx, s.working_style, replaced);
     same_line();
     push_right(dialog_button_width(env, "Cancel") + dialog_button_width(env, "Ok") + 8.0f);
     const bool cancel = dialog_button(env, ActionKind::Secondary, true, "Cancel");

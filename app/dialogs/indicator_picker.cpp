@@ -172,8 +172,8 @@ std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, 
     return out;
 }
 
-bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, DialogEnv& env,
-                     const series::BuiltinEntry*& add) {
+bool indicators_body(core::StoreWrite can_write, IndicatorPicker& picker, const IndicatorPickerContext& cx,
+                     DialogEnv& env, const series::BuiltinEntry*& add) {
     // Enter, Tab and the arrows work the list; the search keeps the keyboard.
     const ListKeys keys = take_list_keys("##picker-keys");
     const bool focus = !picker.focused;
@@ -248,7 +248,8 @@ bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, 
     }
     ImGui::EndChild();
 
-    if (out.star) note_save(cx.notes, "favourites", toggle_favorite(cx.workspace, "indicator", out.star->id));
+    if (out.star)
+        note_save(cx.notes, "favourites", toggle_favorite(can_write, cx.workspace, "indicator", out.star->id));
     else if (out.add) add = out.add;
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/dialogs/indicator_picker_state.hpp"
+#include "core/store_write.hpp"
 
 #include <string>
 #include <string_view>
@@ -34,8 +35,8 @@ std::string picker_on_chart_text(std::size_t count);
 
 // Draws the picker; an indicator chosen comes back in `add` for the window to
 // add to the active chart. Never closes itself.
-bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, DialogEnv& env,
-                     const series::BuiltinEntry*& add);
+bool indicators_body(core::StoreWrite can_write, IndicatorPicker& picker, const IndicatorPickerContext& cx,
+                     DialogEnv& env, const series::BuiltinEntry*& add);
 
 // The entries a search lists (every entry whose lower-cased name or short
 // name contains the trimmed, lower-cased query), or those of the category

@@ -82,7 +82,7 @@ std::string study_display_title(const StudyEntry& s) {
     return s.instance.entry->short_name.empty() ? s.instance.entry->name : s.instance.entry->short_name;
 }
 
-void save_template_now(const SaveTemplateContext& cx, const SaveTemplateState& s) {
+void save_template_now(core::StoreWrite can_write, const SaveTemplateContext& cx, const SaveTemplateState& s) {
     const std::string name(base::trim(s.name));
     const Chart& chart = cx.chart;
     std::string json;
@@ -94,13 +94,14 @@ void save_template_now(const SaveTemplateContext& cx, const SaveTemplateState& s
     } else {
         json = chart_style_to_json(chart.style);
     }
-    auto saved = core::save_template(cx.workspace, s.indicator ? "indicators" : "chart", name, json);
+    auto saved = core::save_template(can_write, cx.workspace, s.indicator ? "indicators" : "chart", name, json);
     if (note_save(cx.notes, "template", saved)) ++cx.workspace.revision;
 }
 
 }  // namespace
 
-bool save_template_body(SaveTemplateState& s, const SaveTemplateContext& cx, DialogEnv& env) {
+bool save_template_body(core::StoreWrite can_write, SaveTemplateState& s, const SaveTemplateContext& cx,
+                        DialogEnv& env) {
     const Chart& chart = cx.chart;
     if (s.indicator && !chart.studies.empty()) {
         // Chips wrap to the content width, 6 apart.
@@ -139,7 +140,7 @@ bool save_template_body(SaveTemplateState& s, const SaveTemplateContext& cx, Dia
                                        {true, !trimmed.empty()});
     if (clicked[0]) return true;
     if ((clicked[1] || enter) && !trimmed.empty()) {
-        save_template_now(cx, s);
+        save_template_now(can_write, cx, s);
         return true;
     }
     return false;

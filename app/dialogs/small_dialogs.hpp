@@ -6,6 +6,7 @@
 #include "app/dialogs/cache_clearing_state.hpp"
 #include "app/dialogs/small_dialogs_state.hpp"
 #include "core/timeframe.hpp"
+#include "core/store_write.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -29,7 +30,8 @@ struct SaveTemplateContext {
     NotesState& notes;
 };
 
-bool save_template_body(SaveTemplateState& s, const SaveTemplateContext& cx, DialogEnv& env);
+bool save_template_body(core::StoreWrite can_write, SaveTemplateState& s, const SaveTemplateContext& cx,
+                        DialogEnv& env);
 // The interval Enter took comes back in `chosen` for the window to set on the layout.
 bool change_interval_body(ChangeIntervalState& s, DialogEnv& env, std::optional<core::Timeframe>& chosen);
 bool python_notice_body(DialogEnv& env);

@@ -23,14 +23,15 @@ constexpr std::size_t kMaxDrafts = 64;
 
 }  // namespace
 
-void keep_editor_drafts(EditorState& e, WorkspaceWriter& writer) {
+void keep_editor_drafts(core::StoreWrite can_write, EditorState& e, WorkspaceWriter& writer) {
     std::vector<EditorDraft> drafts;
     for (const EditorDoc& d : e.docs)
         if (doc_unsaved(d)) drafts.push_back({d.path, d.text});
     std::string json = editor_drafts_to_json(drafts);
     if (json == e.kept_drafts) return;
     e.kept_drafts = std::move(json);
-    writer.put(StoredRow::Setting, std::string(kEditorDraftsKey), std::make_shared<const std::string>(e.kept_drafts));
+    writer.put(can_write, StoredRow::Setting, std::string(kEditorDraftsKey),
+               std::make_shared<const std::string>(e.kept_drafts));
 }
 
 void editor_drafts_written(EditorState& editor, NotesState& notes, const RowWritten& written) {

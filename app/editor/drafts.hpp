@@ -21,7 +21,7 @@ inline constexpr std::string_view kEditorDraftsKey = "editor_drafts";
 
 // Hands the unsaved text of every open script to the workspace writer, when
 // it changed since the last hand-over.
-void keep_editor_drafts(EditorState& editor, WorkspaceWriter& writer);
+void keep_editor_drafts(core::StoreWrite can_write, EditorState& editor, WorkspaceWriter& writer);
 // The writer's outcome: a refusal tells the user, and the next keep (every
 // 30 s and at exit) hands the texts over again.
 void editor_drafts_written(EditorState& editor, NotesState& notes, const RowWritten& written);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/editor/editor_state.hpp"
+#include "core/store_write.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -33,7 +34,7 @@ struct EditorContext {
     const std::optional<std::filesystem::path>& own_scripts_folder;
     const std::filesystem::path& workspace_dir;
     // Saves the active document and runs it on the chart, as the Run button does.
-    std::function<void()> run_script;
+    std::function<void(core::StoreWrite)> run_script;
     // What uses the script at a path (or a script inside the folder), as a
     // refused rename names it (app/script_uses.hpp); none given: only the
     // active chart's scripts are looked at.

@@ -41,14 +41,14 @@ const ChartScript* chart_record(const EditorContext& cx, std::string_view path) 
     return nullptr;
 }
 
-void run_button(const EditorContext& cx, PanelEnv& env, Rect r, bool on_chart) {
+void run_button(core::StoreWrite can_write, const EditorContext& cx, PanelEnv& env, Rect r, bool on_chart) {
     const Response resp = interact(r, widget_id("editor-run"), Sense::Click);
     const float h = animate_value(env.ui, resp.id ^ 0x52u, resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
     env.painter.rect_filled(r, scaled_colour(editor_hover_fill(env.palette), h), 7.0f);
     text_centred_at(env.painter, {FontFamily::Proportional, 16.0f}, env.palette[kUp], r.center(), glyph_text(0xE3D0));
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     hover_text(resp, on_chart ? kUpdateTip : kAddTip);
-    if (resp.clicked) cx.run_script();
+    if (resp.clicked) cx.run_script(can_write);
 }
 
 void breadcrumb(const EditorContext& cx, PanelEnv& env, Rect row, const EditorDoc& doc) {
@@ -240,7 +240,7 @@ void editor_tabs(const EditorContext& cx, PanelEnv& env, Rect strip) {
     if (close) request_close_editor_tab(e, *close);
 }
 
-void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region) {
+void editor_toolbar(core::StoreWrite can_write, const EditorContext& cx, PanelEnv& env, Rect region) {
     EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
@@ -279,7 +279,7 @@ void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region) {
         if (icon_button(w, second, widget_id("editor-copy"), glyph_text(0xE1CA), kCopyTip, false).clicked)
             copy_builtin_to_scripts(cx);
     } else {
-        run_button(cx, env, second, chart_record(cx, doc->path) != nullptr);
+        run_button(can_write, cx, env, second, chart_record(cx, doc->path) != nullptr);
     }
     doc = active_editor_doc(e);
     if (!doc) return;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::app {
 
 struct EditorContext;
 struct PanelEnv;
 
-void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region);
+void editor_toolbar(core::StoreWrite can_write, const EditorContext& cx, PanelEnv& env, Rect region);
 void editor_tabs(const EditorContext& cx, PanelEnv& env, Rect strip);
 
 // The widest a tab's label may be with n documents in a strip w wide.

@@ -155,7 +155,7 @@ void context_menu(MenuBody& m, const EditorContext& cx, ExplorerFrame& out) {
 
 }  // namespace
 
-void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect R) {
+void editor_explorer(core::StoreWrite can_write, const EditorContext& cx, PanelEnv& env, Rect R) {
     EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
@@ -252,7 +252,7 @@ void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect R) {
                    [&](MenuBody& m) { context_menu(m, cx, out); });
 
     explorer_keys(cx, env.ui, out);
-    apply_explorer_frame(cx, out);
+    apply_explorer_frame(can_write, cx, out);
 }
 
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ struct EditorContext;
 class UiContext;
 struct PanelEnv;
 
-void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect column);
+void editor_explorer(core::StoreWrite can_write, const EditorContext& cx, PanelEnv& env, Rect column);
 
 // A row the SCRIPTS list drew this frame, for the keyboard.
 struct VisibleRow {
@@ -41,7 +42,7 @@ void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, f
 // The keys and clipboard events the explorer takes while it holds the keyboard.
 void explorer_keys(const EditorContext& cx, UiContext& ui, ExplorerFrame& out);
 // Carries out the frame's open request and action.
-void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out);
+void apply_explorer_frame(core::StoreWrite can_write, const EditorContext& cx, ExplorerFrame& out);
 
 // The row of a script in the lists.
 void paint_script_list_row(Painter& painter, const ThemePalette& theme, Rect row, std::uint8_t lang,

@@ -26,7 +26,7 @@ std::optional<std::pair<std::string, std::string>> split_at_nul(const std::strin
 
 }  // namespace
 
-void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out) {
+void apply_explorer_frame(core::StoreWrite can_write, const EditorContext& cx, ExplorerFrame& out) {
     EditorState& e = cx.editor;
     if (out.open_request) {
         const std::string& path = *out.open_request;
@@ -43,7 +43,7 @@ void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out) {
         case ExplorerActionKind::None: return;
         case ExplorerActionKind::AddToChart:
             open_script_in_editor(cx, text);
-            cx.run_script();
+            cx.run_script(can_write);
             break;
         case ExplorerActionKind::Duplicate: copy_script_entry(cx, text, path_parent(text), false); break;
         case ExplorerActionKind::CommitRename: commit_script_rename(cx, text); break;

@@ -102,7 +102,7 @@ bool python_held(const EditorContext& cx, std::string_view path) {
 
 std::string_view new_script_template(std::uint8_t lang) { return kTemplates[lang < kTemplates.size() ? lang : 1]; }
 
-void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace) {
+void run_script_from_editor(core::StoreWrite can_write, const EditorContext& cx, core::Workspace& workspace) {
     EditorState& e = cx.editor;
     EditorDoc* doc = active_editor_doc(e);
     if (!doc || doc->read_only) return;
@@ -110,7 +110,7 @@ void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace)
     if (python_held(cx, path)) {
         if (e.pending_trust == path) {
             e.pending_trust.reset();
-            trust_chart_python_script(cx.script_runs, cx.chart, cx.chart_scripts, workspace, path);
+            trust_chart_python_script(can_write, cx.script_runs, cx.chart, cx.chart_scripts, workspace, path);
             tell_run(e, path, fmt::format("Added {} to the chart.", path));
         } else {
             e.pending_trust = path;

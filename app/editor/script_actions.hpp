@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/editor/editor_context.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace orv::app {
 
 // Saves the active document and puts it on the chart (a held Python script
 // after a second Run, which the workspace remembers).
-void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace);
+void run_script_from_editor(core::StoreWrite can_write, const EditorContext& cx, core::Workspace& workspace);
 // Once a frame: a run's "Added"/"Updated" message, once the chart has
 // compiled and run the script, gives way to the failure (the line the legend
 // shows) when the script failed or is not on the chart.

@@ -8,9 +8,9 @@
 
 namespace orv::app {
 
-base::Result<std::string> upsert_custom_index(const IndicesContext& cx, const std::optional<std::string>& edited,
-                                              std::string_view name, std::vector<core::Symbol> members,
-                                              engine::indices::Weighting weighting) {
+base::Result<std::string> upsert_custom_index(core::StoreWrite can_write, const IndicesContext& cx,
+                                              const std::optional<std::string>& edited, std::string_view name,
+                                              std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
     CustomIndicesState& state = cx.indices;
     // The ticker the index will have: its own when edited, else the new one.
     auto draft = state.defs;
@@ -21,10 +21,10 @@ base::Result<std::string> upsert_custom_index(const IndicesContext& cx, const st
     state.view.every_index_map_on = false;
     state.shown_index = ticker;
     state.open_when_ready = ticker;
-    save_custom_indices(cx);
+    save_custom_indices(can_write, cx);
     cx.arranged_tab = cx.shown_tab = BottomTab::Indices;
     request_index_member_history(cx);
-    refresh_custom_indices(cx);
+    refresh_custom_indices(can_write, cx);
     return ticker;
 }
 
@@ -33,22 +33,23 @@ void show_custom_index(const IndicesContext& cx, std::string_view ticker) {
     cx.arranged_tab = cx.shown_tab = BottomTab::Indices;
 }
 
-void delete_custom_index(const IndicesContext& cx, std::string_view ticker) {
+void delete_custom_index(core::StoreWrite can_write, const IndicesContext& cx, std::string_view ticker) {
     CustomIndicesState& state = cx.indices;
     engine::indices::delete_index(state.defs, ticker);
     if (state.shown_index == ticker) {
         state.shown_index.reset();
         if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
     }
-    save_custom_indices(cx);
+    save_custom_indices(can_write, cx);
     cx.refresh_watchlist_quotes();
 }
 
-bool toggle_custom_index_member(const IndicesContext& cx, std::string_view ticker, std::string_view id) {
+bool toggle_custom_index_member(core::StoreWrite can_write, const IndicesContext& cx, std::string_view ticker,
+                                std::string_view id) {
     if (!engine::indices::toggle_index_member(cx.indices.defs, ticker, id)) return false;
-    save_custom_indices(cx);
+    save_custom_indices(can_write, cx);
     request_index_member_history(cx);
-    refresh_custom_indices(cx);
+    refresh_custom_indices(can_write, cx);
     return true;
 }
 

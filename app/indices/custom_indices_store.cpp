@@ -27,10 +27,10 @@ constexpr std::string_view kCustomIndicesUnreadableTitle = "Your custom indices 
 
 // The list's text goes aside before anything may write over it; when it
 // can't, nothing is written over it this session.
-void keep_unreadable_indices(const IndicesContext& cx, const base::Unreadable& u) {
+void keep_unreadable_indices(core::StoreWrite can_write, const IndicesContext& cx, const base::Unreadable& u) {
     const std::string key = base::set_aside_key(kCustomIndicesKey);
     bool kept = read_setting(cx.workspace, key) == std::optional<std::string>(u.text);
-    if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
+    if (!kept) kept = core::put_setting(can_write, cx.workspace, key, u.text).has_value();
     if (kept) {
         base::log_unreadable("indices", kCustomIndicesKey, u);
         post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
@@ -99,7 +99,7 @@ std::map<std::string, std::vector<data::IndexSegment>> index_formula_table(std::
 
 void publish_index_defs(std::span<const IndexDef> defs) { data::publish_index_formulas(index_formula_table(defs)); }
 
-void load_custom_indices(const IndicesContext& cx) {
+void load_custom_indices(core::StoreWrite can_write, const IndicesContext& cx) {
     CustomIndicesState& state = cx.indices;
     auto stored = core::get_setting(cx.workspace, kCustomIndicesKey);
     if (!stored) {
@@ -112,20 +112,21 @@ void load_custom_indices(const IndicesContext& cx) {
     } else {
         auto loaded = load_index_defs(*stored ? std::optional<std::string_view>(**stored) : std::nullopt);
         state.defs = std::move(loaded.value);
-        if (loaded.unreadable) keep_unreadable_indices(cx, *loaded.unreadable);
+        if (loaded.unreadable) keep_unreadable_indices(can_write, cx, *loaded.unreadable);
     }
     publish_index_defs(state.defs);
     state.shown_index.reset();
     if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
 }
 
-void save_custom_indices(const IndicesContext& cx) {
+void save_custom_indices(core::StoreWrite can_write, const IndicesContext& cx) {
     CustomIndicesState& state = cx.indices;
     if (state.held) {
         note_save_failed(cx.notes, kIndicesSaveKind, "the stored list couldn't be read nor kept aside");
     } else {
         note_save(cx.notes, kIndicesSaveKind,
-                  core::put_setting(cx.workspace, kCustomIndicesKey, engine::indices::index_defs_to_json(state.defs)));
+                  core::put_setting(can_write, cx.workspace, kCustomIndicesKey,
+                                    engine::indices::index_defs_to_json(state.defs)));
     }
     publish_index_defs(state.defs);
     ++state.data_revision;

@@ -12,6 +12,7 @@
 #include "base/unreadable.hpp"
 #include "data/expr_source.hpp"
 #include "engine/indices/index_def.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::app {
 
@@ -33,10 +34,10 @@ std::map<std::string, std::vector<data::IndexSegment>> index_formula_table(
 void publish_index_defs(std::span<const engine::indices::IndexDef> defs);
 
 // Writes the whole list and republishes it; a failed write is shown as a notice.
-void save_custom_indices(const IndicesContext& cx);
+void save_custom_indices(core::StoreWrite can_write, const IndicesContext& cx);
 // True while the list as it stands could not be written.
 bool custom_indices_save_failing(const NotesState& notes);
 // The stored indices, read at start.
-void load_custom_indices(const IndicesContext& cx);
+void load_custom_indices(core::StoreWrite can_write, const IndicesContext& cx);
 
 }  // namespace orv::app

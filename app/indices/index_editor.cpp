@@ -185,7 +185,7 @@ IndexDialogFrame index_editor_dialog(const engine::indices::IndexDef* def) {
     return frame;
 }
 
-bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& env) {
+bool index_editor_body(core::StoreWrite can_write, IndexForm& f, const IndexEditorContext& cx, DialogEnv& env) {
     bool close = false;
     dialog_header(env, f.ticker ? kEditIndexTitle : kNewIndexTitle, close);
     dialog_rule(env);
@@ -287,7 +287,7 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
         const std::string label = f.confirm_delete ? "Delete for good" : "Delete";
         if (dialog_button(env, ActionKind::Danger, true, icon::text(icon::kTrash) + "  " + label)) {
             if (f.confirm_delete) {
-                delete_custom_index(cx.indices, *f.ticker);
+                delete_custom_index(can_write, cx.indices, *f.ticker);
                 return true;
             }
             f.confirm_delete = true;
@@ -299,7 +299,7 @@ bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& en
     same_line();
     const bool complete = index_form_complete(f);
     if (dialog_button(env, ActionKind::Primary, complete, f.ticker ? "Save" : "Create") && complete) {
-        auto saved = upsert_custom_index(cx.indices, f.ticker, f.name, f.members, f.weighting);
+        auto saved = upsert_custom_index(can_write, cx.indices, f.ticker, f.name, f.members, f.weighting);
         if (saved) return true;
         f.error = saved.error().message;
     }

@@ -7,6 +7,7 @@
 
 #include "app/indices/index_form.hpp"
 #include "app/indices/indices_context.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::app {
 
@@ -28,7 +29,7 @@ inline constexpr std::string_view kNewIndexTitle = "New index";
 inline constexpr std::string_view kEditIndexTitle = "Edit index";
 
 // Draws the dialog's body for one frame; true when it is to close.
-bool index_editor_body(IndexForm& form, const IndexEditorContext& cx, DialogEnv& env);
+bool index_editor_body(core::StoreWrite can_write, IndexForm& form, const IndexEditorContext& cx, DialogEnv& env);
 
 // The editor on the definition, or empty for a new index, for the caller to open.
 IndexDialogFrame index_editor_dialog(const engine::indices::IndexDef* def);

@@ -134,7 +134,7 @@ void request_index_member_history_when_due(const IndicesContext& cx) {
     request_index_member_history(cx);
 }
 
-void on_index_history(const IndicesContext& cx, data::ev::History answer) {
+void on_index_history(core::StoreWrite can_write, const IndicesContext& cx, data::ev::History answer) {
     MemberRecord& r = cx.indices.store.members[answer.symbol_id];
     const bool keep = r.data.prices == PriceState::Loaded && answer.error;
     if (!keep) {
@@ -153,10 +153,10 @@ void on_index_history(const IndicesContext& cx, data::ev::History answer) {
     if (!cx.demo_mode)
         if (auto q = cx.hub_state.live_quotes.find(answer.symbol_id); q != cx.hub_state.live_quotes.end())
             update_indices_on_price(cx, answer.symbol_id, q->second.last);
-    refresh_custom_indices(cx);
+    refresh_custom_indices(can_write, cx);
 }
 
-void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamentals& answer) {
+void on_index_fundamentals(core::StoreWrite can_write, const IndicesContext& cx, const data::ev::Fundamentals& answer) {
     MemberRecord& r = cx.indices.store.members[answer.symbol_id];
     const bool no_data = !answer.data;
     if (!(no_data && r.data.fundamentals == FundamentalsState::Present)) {
@@ -178,7 +178,7 @@ void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamental
     r.fundamentals_received = now_ms();
     r.fundamentals_request_id = 0;
     touch(cx, answer.symbol_id, false);
-    refresh_custom_indices(cx);
+    refresh_custom_indices(can_write, cx);
 }
 
 void update_indices_on_price(const IndicesContext& cx, std::string_view id, double price) {
@@ -202,7 +202,7 @@ void update_indices_on_price(const IndicesContext& cx, std::string_view id, doub
     touch(cx, it->first, false);
 }
 
-void refresh_custom_indices(const IndicesContext& cx) {
+void refresh_custom_indices(core::StoreWrite can_write, const IndicesContext& cx) {
     CustomIndicesState& st = cx.indices;
     const std::int64_t now = now_ms();
     engine::indices::MemberBars bars;
@@ -221,12 +221,12 @@ void refresh_custom_indices(const IndicesContext& cx) {
     for (IndexDef& d : st.defs)
         if (engine::indices::build_index(d, bars, shares, left_out, now)) changed.push_back(&d);
     if (!changed.empty()) {
-        save_custom_indices(cx);
+        save_custom_indices(can_write, cx);
         cx.refresh_watchlist_quotes();
         for (const IndexDef* d : changed) {
             const core::Symbol sym = custom_index_symbol(*d);
             if (cx.chart_symbol.id == sym.id) {
-                cx.set_chart_symbol(sym);
+                cx.set_chart_symbol(can_write, sym);
                 break;
             }
         }
@@ -238,7 +238,7 @@ void refresh_custom_indices(const IndicesContext& cx) {
                 st.open_when_ready = want;
             } else {
                 const core::Symbol sym = custom_index_symbol(d);
-                if (cx.chart_symbol.id != sym.id) cx.set_symbol_in_layout(sym);
+                if (cx.chart_symbol.id != sym.id) cx.set_symbol_in_layout(can_write, sym);
             }
             break;
         }
@@ -337,15 +337,15 @@ std::optional<std::pair<double, double>> symbol_quote_change(const IndicesContex
     return std::pair{r->summary.value, r->summary.day_change};
 }
 
-void custom_indices_frame(const IndicesContext& cx) {
+void custom_indices_frame(core::StoreWrite can_write, const IndicesContext& cx) {
     CustomIndicesState& st = cx.indices;
     take_history_replies(cx.hub_state.history_results, HistoryRequester::IndexMembers,
-                         [&](data::ev::History h) { on_index_history(cx, std::move(h)); });
+                         [&](data::ev::History h) { on_index_history(can_write, cx, std::move(h)); });
     for (auto& [id, r] : st.store.members) {
         if (r.fundamentals_request_id == 0) continue;
         const auto f = cx.hub_state.fundamentals.find(id);
         if (f == cx.hub_state.fundamentals.end() || f->second.request_id != r.fundamentals_request_id) continue;
-        on_index_fundamentals(cx, f->second);
+        on_index_fundamentals(can_write, cx, f->second);
     }
     // Only a price that moved is merged: the merge looks the member up in every index.
     if (!cx.demo_mode)

@@ -13,6 +13,7 @@
 #include "app/indices/indices_context.hpp"
 #include "core/symbol.hpp"
 #include "data/hub_messages.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::app {
 
@@ -27,13 +28,13 @@ void request_index_member_history(const IndicesContext& cx);
 // the clock; a frame in between costs nothing however many members there are.
 void request_index_member_history_when_due(const IndicesContext& cx);
 // A history answer (its id in the index members' range), a fundamentals answer.
-void on_index_history(const IndicesContext& cx, data::ev::History answer);
-void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamentals& answer);
+void on_index_history(core::StoreWrite can_write, const IndicesContext& cx, data::ev::History answer);
+void on_index_fundamentals(core::StoreWrite can_write, const IndicesContext& cx, const data::ev::Fundamentals& answer);
 // A live price folded into the member's newest daily bar.
 void update_indices_on_price(const IndicesContext& cx, std::string_view id, double price);
 // Keeps the weighting periods of every index current; saves what changed and
 // opens an index waiting to be opened once it can be.
-void refresh_custom_indices(const IndicesContext& cx);
+void refresh_custom_indices(core::StoreWrite can_write, const IndicesContext& cx);
 // Asks for today's share counts of every member and a new weighting period.
 void rebalance_custom_index(const IndicesContext& cx, std::string_view ticker);
 // True while a rebalance of the index is under way (at least 0.7 s, at most 30 s).
@@ -53,6 +54,6 @@ std::optional<std::pair<double, double>> symbol_quote_change(const IndicesContex
 void wait_for_custom_indices(const IndicesContext& cx);
 
 // A frame's work: answers in, the refresh pass, requests and the computation.
-void custom_indices_frame(const IndicesContext& cx);
+void custom_indices_frame(core::StoreWrite can_write, const IndicesContext& cx);
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/arrangement_text.hpp"
+#include "core/store_write.hpp"
 #include "core/symbol.hpp"
 
 #include <functional>
@@ -36,9 +37,9 @@ struct IndicesContext {
     BottomTab& shown_tab;
     // An index on the active chart follows its changes.
     const core::Symbol& chart_symbol;
-    std::function<void(const core::Symbol&)> set_chart_symbol;
+    std::function<void(core::StoreWrite, const core::Symbol&)> set_chart_symbol;
     // The active chart's symbol changed as the layout's symbol rule has it.
-    std::function<void(const core::Symbol&)> set_symbol_in_layout;
+    std::function<void(core::StoreWrite, const core::Symbol&)> set_symbol_in_layout;
     std::function<void()> refresh_watchlist_quotes;
 };
 

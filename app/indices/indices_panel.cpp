@@ -57,27 +57,29 @@ const IndexDef* find_def(const IndicesPanelContext& cx, std::string_view ticker)
 }
 
 // Carries out what the panel's table, heat map or header reported.
-void apply_index_panel_action(const IndicesPanelContext& cx, const IndexPanelAction& action) {
+void apply_index_panel_action(core::StoreWrite can_write, const IndicesPanelContext& cx,
+                              const IndexPanelAction& action) {
     CustomIndicesState& st = cx.indices.indices;
     if (const auto* m = std::get_if<OpenMember>(&action)) {
-        cx.indices.set_symbol_in_layout(m->symbol);
+        cx.indices.set_symbol_in_layout(can_write, m->symbol);
     } else if (const auto* i = std::get_if<OpenIndex>(&action)) {
         for (const auto& d : st.defs) {
             if (d.ticker != i->ticker) continue;
             st.view.compare_on = false;
             st.shown_index = d.ticker;
-            cx.indices.set_symbol_in_layout(custom_index_symbol(d));
+            cx.indices.set_symbol_in_layout(can_write, custom_index_symbol(d));
             return;
         }
     } else if (const auto* t = std::get_if<ToggleMember>(&action)) {
-        if (st.shown_index) toggle_custom_index_member(cx.indices, *st.shown_index, t->id);
+        if (st.shown_index) toggle_custom_index_member(can_write, cx.indices, *st.shown_index, t->id);
     }
 }
 
 std::string level_text(double v) { return std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("\u2014"); }
 
 // The list of indices: "Compare" over one row per index with its level and change.
-void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, IndicesTabAction& out) {
+void index_list(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect area,
+                IndicesTabAction& out) {
     CustomIndicesState& st = cx.indices.indices;
     const ThemePalette& p = env.palette;
     const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
@@ -87,7 +89,7 @@ void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, Indices
     if (head_out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
     if (head_out.open_on_chart && st.shown_index)
         if (const IndexDef* d = find_def(cx, *st.shown_index); d && !d->segments.empty())
-            cx.indices.set_symbol_in_layout(custom_index_symbol(*d));
+            cx.indices.set_symbol_in_layout(can_write, custom_index_symbol(*d));
     float y = head.max.y + 6.0f;
     if (st.defs.size() > 1) {
         const Rect row{{area.min.x, y}, {area.max.x, y + 40.0f}};
@@ -145,7 +147,7 @@ void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, Indices
             st.view.compare_on = false;
             st.view.every_index_map_on = false;
             st.shown_index = d.ticker;
-            if (!d.segments.empty()) cx.indices.set_symbol_in_layout(custom_index_symbol(d));
+            if (!d.segments.empty()) cx.indices.set_symbol_in_layout(can_write, custom_index_symbol(d));
         }
     }
     clip.end();
@@ -266,8 +268,9 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
 
 // The header of the shown index: name, level and change, weighting note,
 // edit and rebalance; true when a rebalance was asked for.
-bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const IndexDef& def,
-                  const engine::indices::IndexResult& result, bool busy, bool narrow, IndicesTabAction& out) {
+bool index_header(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect row,
+                  const IndexDef& def, const engine::indices::IndexResult& result, bool busy, bool narrow,
+                  IndicesTabAction& out) {
     const ThemePalette& p = env.palette;
     WidgetEnv w = env.widgets();
     RowCursor right(row, true, 6.0f);
@@ -294,7 +297,7 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
     const Response nr = interact(name, widget_id("index-name"), Sense::Click);
     if (nr.hovered) set_cursor(Cursor::PointingHand);
     hover_text(nr, kOpenOnChart);
-    if (nr.clicked && !def.segments.empty()) cx.indices.set_symbol_in_layout(custom_index_symbol(def));
+    if (nr.clicked && !def.segments.empty()) cx.indices.set_symbol_in_layout(can_write, custom_index_symbol(def));
     if (const auto q = symbol_quote_change(cx.indices, def)) {
         const FontSpec lf{FontFamily::Medium, 15.0f};
         const std::string v = level_text(q->first);
@@ -334,8 +337,8 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
     return rebalance;
 }
 
-void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref,
-                 IndicesTabAction& out) {
+void detail_view(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect rect,
+                 const IndexDef& def_ref, IndicesTabAction& out) {
     const IndexDef def = def_ref;
     const auto result = custom_index_series(cx.indices, def.ticker);
     if (!result) {
@@ -345,7 +348,7 @@ void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const 
     const bool busy = shown_index_data_ready(cx.indices, def);
     const bool narrow = rect.width() < 560.0f;
     const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
-    const bool rebalance = index_header(cx, env, head, def, *result, busy, narrow, out);
+    const bool rebalance = index_header(can_write, cx, env, head, def, *result, busy, narrow, out);
     if (narrow) view_switch(cx, env, {{rect.min.x, rect.min.y + 38.0f}, {rect.max.x, rect.min.y + 70.0f}});
     if (rebalance) rebalance_custom_index(cx.indices, def.ticker);
     float top = rect.min.y + (narrow ? 70.0f : 32.0f) + 8.0f;
@@ -357,10 +360,11 @@ void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const 
     for (const IndexRow& r : rows) sizes.push_back(r.weight);
     if (const auto action =
             rows_view(cx, env, {{rect.min.x, top}, rect.max}, &own, rows, sizes, true, result->summary.loading > 0))
-        apply_index_panel_action(cx, *action);
+        apply_index_panel_action(can_write, cx, *action);
 }
 
-void every_index_map_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, bool dialog_open) {
+void every_index_map_view(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect rect,
+                          bool dialog_open) {
     const std::function<std::set<std::string>()> live_ids = [&cx] {
         std::set<std::string> live;
         if (!cx.indices.demo_mode)
@@ -368,10 +372,10 @@ void every_index_map_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rec
         return live;
     };
     const EveryIndexMapContext ctx{cx.indices.indices, cx.logos, live_ids, dialog_open};
-    if (const auto symbol = every_index_map(ctx, env, rect)) cx.indices.set_symbol_in_layout(*symbol);
+    if (const auto symbol = every_index_map(ctx, env, rect)) cx.indices.set_symbol_in_layout(can_write, *symbol);
 }
 
-void compare_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+void compare_view(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
     std::vector<IndexRow> rows;
     std::vector<double> sizes;
     bool loading = false;
@@ -397,7 +401,7 @@ void compare_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
     }
     if (const auto action =
             rows_view(cx, env, {{rect.min.x, head.max.y + 10.0f}, rect.max}, nullptr, rows, sizes, false, loading))
-        apply_index_panel_action(cx, *action);
+        apply_index_panel_action(can_write, cx, *action);
 }
 
 void empty_view(PanelEnv& env, Rect rect, IndicesTabAction& out) {
@@ -425,20 +429,21 @@ int metric_card_columns(float available, float min_card) {
     return 3;
 }
 
-void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, IndicesTabAction& out) {
+void indices_panel(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect rect,
+                   IndicesTabAction& out) {
     const CustomIndicesState& st = cx.indices.indices;
     ClipScope clip_rect(env.painter, rect);
     // An editor the list opened in this call counts as open.
     if (st.view.every_index_map_on && !st.defs.empty())
-        every_index_map_view(cx, env, rect, cx.dialog_open || out.open_editor);
-    else if (st.view.compare_on && st.defs.size() >= 2) compare_view(cx, env, rect);
+        every_index_map_view(can_write, cx, env, rect, cx.dialog_open || out.open_editor);
+    else if (st.view.compare_on && st.defs.size() >= 2) compare_view(can_write, cx, env, rect);
     else if (const IndexDef* d = st.shown_index ? find_def(cx, *st.shown_index) : nullptr)
-        detail_view(cx, env, rect, *d, out);
+        detail_view(can_write, cx, env, rect, *d, out);
     else empty_view(env, rect, out);
     clip_rect.end();
 }
 
-IndicesTabAction indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
+IndicesTabAction indices_tab(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
     IndicesTabAction out;
     request_index_member_history_when_due(cx.indices);
     compute_custom_indices(cx.indices);
@@ -446,12 +451,12 @@ IndicesTabAction indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect 
         if (const IndexDef* d = find_def(cx, *want); d && !d->segments.empty()) {
             const core::Symbol sym = custom_index_symbol(*d);
             cx.indices.indices.open_when_ready.reset();
-            if (cx.indices.chart_symbol.id != sym.id) cx.indices.set_symbol_in_layout(sym);
+            if (cx.indices.chart_symbol.id != sym.id) cx.indices.set_symbol_in_layout(can_write, sym);
         }
     const float split = a.min.x + std::min(0.3f * a.width(), 210.0f);
-    index_list(cx, env, {a.min, {split, a.max.y}}, out);
+    index_list(can_write, cx, env, {a.min, {split, a.max.y}}, out);
     env.painter.line({split + 8.0f, a.min.y}, {split + 8.0f, a.max.y}, fade(env.palette[kBorder], 0.6f), 1.0f);
-    indices_panel(cx, env, {{split + 16.0f, a.min.y}, a.max}, out);
+    indices_panel(can_write, cx, env, {{split + 16.0f, a.min.y}, a.max}, out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "app/indices/index_form.hpp"
 #include "app/indices/indices_context.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string>
@@ -35,10 +36,11 @@ inline constexpr std::string_view kNoIndicesYet = "No indices yet";
 inline constexpr std::string_view kCompareTitle = "Compare indices";
 
 // The whole tab in `region`: requests what its members need, computes, draws.
-IndicesTabAction indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect region);
+IndicesTabAction indices_tab(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect region);
 
 // The panel right of the list; what the user asked for goes into `out`.
-void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, IndicesTabAction& out);
+void indices_panel(core::StoreWrite can_write, const IndicesPanelContext& cx, PanelEnv& env, Rect rect,
+                   IndicesTabAction& out);
 
 // The header's warning over members the price service no longer has: their
 // tickers in member order, one or several ("symbol", "symbols").

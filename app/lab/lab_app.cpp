@@ -151,8 +151,9 @@ void start_lab_thread(const LabContext& cx, engine::LabMode kind, engine::LabBod
     set_lab_status(cx, std::string(kLabRunning));
 }
 
-void save_lab_setup_now(const LabContext& cx) {
-    if (auto saved = engine::save_lab_setup(cx.workspace, cx.lab); !saved) set_lab_status(cx, saved.error().message);
+void save_lab_setup_now(core::StoreWrite can_write, const LabContext& cx) {
+    if (auto saved = engine::save_lab_setup(can_write, cx.workspace, cx.lab); !saved)
+        set_lab_status(cx, saved.error().message);
 }
 
 // Where the chart's run of the strategy stands with the other symbols' bars
@@ -243,7 +244,7 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
     };
 }
 
-void start_lab_portfolio_loading(const LabContext& cx, const LabStrategy& strategy) {
+void start_lab_portfolio_loading(core::StoreWrite can_write, const LabContext& cx, const LabStrategy& strategy) {
     const Universe& u = cx.lab.universe;
     std::vector<core::Symbol> listed;
     if (const auto* w = std::get_if<WatchlistUniverse>(&u)) {
@@ -263,7 +264,7 @@ void start_lab_portfolio_loading(const LabContext& cx, const LabStrategy& strate
     }
     const engine::StrategyRun* run = lab_shown_run(cx);
     const double capital = run ? run->broker.props.initial_capital : 1'000'000.0;
-    save_lab_setup_now(cx);
+    save_lab_setup_now(can_write, cx);
     LabState& st = cx.lab_state;
     const std::uint64_t base = kLabHistoryIdBase + kLabLoadIds * (++st.loads);
     const core::Timeframe tf = cx.slot.chart.tf;
@@ -284,10 +285,10 @@ void start_lab_portfolio_loading(const LabContext& cx, const LabStrategy& strate
 
 }  // namespace
 
-void read_lab_setup(const LabContext& cx) {
+void read_lab_setup(core::StoreWrite can_write, const LabContext& cx) {
     if (cx.lab_state.setup_loaded) return;
     cx.lab_state.setup_loaded = true;
-    engine::LabSetupLoad load = engine::load_lab_setup(cx.workspace);
+    engine::LabSetupLoad load = engine::load_lab_setup(can_write, cx.workspace);
     if (load.setup) {
         const LabMode mode = cx.lab.mode;  // a still picture's mode is chosen before the load
         cx.lab = std::move(*load.setup);
@@ -351,8 +352,8 @@ void portfolio_history_arrived(const LabContext& cx, data::ev::History reply) {
 namespace {
 
 // Starts the run now, or leaves it waiting for other symbols' bars.
-void start_lab_run_now(const LabContext& cx) {
-    read_lab_setup(cx);
+void start_lab_run_now(core::StoreWrite can_write, const LabContext& cx) {
+    read_lab_setup(can_write, cx);
     cx.lab_state.security_wait = false;
     if (auto problem = engine::lab_setup_problem(cx.lab)) {
         set_lab_status(cx, std::move(*problem));
@@ -372,7 +373,7 @@ void start_lab_run_now(const LabContext& cx) {
             set_lab_status(cx, failed ? std::move(*failed) : std::string(kLabNoTrades));
             return;
         }
-        save_lab_setup_now(cx);
+        save_lab_setup_now(can_write, cx);
         start_lab_thread(cx, mode,
                          engine::monte_carlo_body(std::move(profits), cx.lab.mc, run->broker.props.initial_capital));
         return;
@@ -393,7 +394,7 @@ void start_lab_run_now(const LabContext& cx) {
         return;
     }
     if (mode == LabMode::Portfolio) {
-        start_lab_portfolio_loading(cx, *strategy);
+        start_lab_portfolio_loading(can_write, cx, *strategy);
         return;
     }
     const auto& rows = engine::lab_param_rows(cx.lab, *strategy->entry);
@@ -419,7 +420,7 @@ void start_lab_run_now(const LabContext& cx) {
     if (!chart.bars.empty() && chart_last_bar_forming(chart, lab_now_ms())) source.forming_bar = chart.bars.back().time;
     source.params = std::move(params);
     auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
-    save_lab_setup_now(cx);
+    save_lab_setup_now(can_write, cx);
 
     engine::LabBody body =
         [mode, setup = std::move(setup), source = std::move(source), bars,
@@ -438,9 +439,9 @@ void start_lab_run_now(const LabContext& cx) {
 
 }  // namespace
 
-void start_lab_run(const LabContext& cx) {
+void start_lab_run(core::StoreWrite can_write, const LabContext& cx) {
     if (lab_busy(cx.lab_state)) return;
-    start_lab_run_now(cx);
+    start_lab_run_now(can_write, cx);
 }
 
 void stop_lab_run(const LabContext& cx) {
@@ -495,7 +496,7 @@ bool take_lab_result(const LabContext& cx) {
     return true;
 }
 
-void start_staged_lab_run(const LabContext& cx) {
+void start_staged_lab_run(core::StoreWrite can_write, const LabContext& cx) {
     if (!cx.lab_state.autostart || cx.slot.chart.bars.size() < 301) return;
     auto strategy = lab_strategy_source(cx);
     if (!strategy) return;
@@ -509,7 +510,7 @@ void start_staged_lab_run(const LabContext& cx) {
     cx.lab_state.autostart = false;
     auto& rows = engine::lab_param_rows(cx.lab, *strategy->entry);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].on = i < 2;
-    start_lab_run(cx);
+    start_lab_run(can_write, cx);
 }
 
 void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params,
@@ -629,11 +630,11 @@ LabMode lab_mode_from_text(std::string_view text) {
     return LabMode::Optimize;
 }
 
-void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
+void stage_lab_still(core::StoreWrite can_write, const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
                      std::vector<std::string>& still_scripts, std::string_view text) {
     arrangement.tab = BottomTab::Lab;
     shown_tab = BottomTab::Lab;
-    read_lab_setup(cx);
+    read_lab_setup(can_write, cx);
     cx.lab.mode = lab_mode_from_text(text);
     cx.lab_state.heat_map = text == "heatmap";
     // The tiles, chart and table of the other run kinds need a taller panel to be seen whole.
@@ -665,22 +666,22 @@ base::json::Value lab_summary_json(const LabSetup& lab, const LabState& lab_stat
     return out;
 }
 
-base::Result<void> set_lab_setup(const LabContext& cx, LabSetup setup) {
+base::Result<void> set_lab_setup(core::StoreWrite can_write, const LabContext& cx, LabSetup setup) {
     if (auto problem = engine::lab_setup_problem(setup)) return base::fail(std::move(*problem));
-    read_lab_setup(cx);
+    read_lab_setup(can_write, cx);
     cx.lab = std::move(setup);
-    auto saved = engine::save_lab_setup(cx.workspace, cx.lab);
+    auto saved = engine::save_lab_setup(can_write, cx.workspace, cx.lab);
     if (!saved) set_lab_status(cx, saved.error().message);
     return saved;
 }
 
-void lab_frame_step(const LabContext& cx) {
-    read_lab_setup(cx);
+void lab_frame_step(core::StoreWrite can_write, const LabContext& cx) {
+    read_lab_setup(can_write, cx);
     // History replies in the lab's range of request ids are the portfolio loading's.
     take_history_replies(cx.hub_state.history_results, HistoryRequester::LabPortfolio,
                          [&](data::ev::History h) { portfolio_history_arrived(cx, std::move(h)); });
-    start_staged_lab_run(cx);
-    if (cx.lab_state.security_wait && !cx.lab_state.job && !cx.lab_state.loading) start_lab_run_now(cx);
+    start_staged_lab_run(can_write, cx);
+    if (cx.lab_state.security_wait && !cx.lab_state.job && !cx.lab_state.loading) start_lab_run_now(can_write, cx);
     take_lab_result(cx);
     take_lab_export(cx);
 }

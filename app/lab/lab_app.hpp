@@ -10,6 +10,7 @@
 #include "data/hub_messages.hpp"
 #include "engine/lab/optimizer.hpp"
 #include "series/study.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -92,13 +93,13 @@ struct LabStrategy {
 };
 
 // Loads the saved setup on the first call; a notice tells of an unreadable one.
-void read_lab_setup(const LabContext& cx);
+void read_lab_setup(core::StoreWrite can_write, const LabContext& cx);
 // The strategy the strategy tester shows on the active chart (else the
 // chart's first strategy), or the text that says why there is none.
 std::expected<LabStrategy, std::string> lab_strategy_source(const LabContext& cx);
 bool lab_busy(const LabState& lab_state);
 // Starts a run of the setup's mode; the status line tells of a refusal.
-void start_lab_run(const LabContext& cx);
+void start_lab_run(core::StoreWrite can_write, const LabContext& cx);
 void stop_lab_run(const LabContext& cx);
 // A history reply for the portfolio loading (ids from 2^41 up); the run
 // starts when every symbol has answered.
@@ -106,7 +107,7 @@ void portfolio_history_arrived(const LabContext& cx, data::ev::History reply);
 // Takes in a finished run without waiting; true when one ended.
 bool take_lab_result(const LabContext& cx);
 // A staged run starts once the active chart holds more than 300 bars.
-void start_staged_lab_run(const LabContext& cx);
+void start_staged_lab_run(core::StoreWrite can_write, const LabContext& cx);
 // The result's values (one per varied input of the optimizer result) on the
 // chart's strategy.
 void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params,
@@ -129,18 +130,18 @@ LabMode lab_mode_from_text(std::string_view text);
 // The still-picture option "lab:<text>": the Lab tab in that mode, with the
 // sample strategy staged (as the still's script) and a run that starts once
 // the chart has its bars.
-void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
+void stage_lab_still(core::StoreWrite can_write, const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
                      std::vector<std::string>& still_scripts, std::string_view text);
 
 // Replaces the setup and stores it; the sentence when storing failed (the
 // setup stays in use).
-base::Result<void> set_lab_setup(const LabContext& cx, LabSetup setup);
+base::Result<void> set_lab_setup(core::StoreWrite can_write, const LabContext& cx, LabSetup setup);
 
 // What the agent's strategy_lab tool returns for its results: the summary
 // of the current mode as one text item.
 base::json::Value lab_summary_json(const LabSetup& lab, const LabState& lab_state);
 
 // The frame step: setup, staged start, finished runs and exports.
-void lab_frame_step(const LabContext& cx);
+void lab_frame_step(core::StoreWrite can_write, const LabContext& cx);
 
 }  // namespace orv::app

@@ -288,7 +288,7 @@ bool lab_has_strategy_script(const LabContext& cx) {
 // left of them is not shown here: it reads whole on lines of its own under
 // the header (`lab_status_lines`). True when the status is in the row (or
 // there is none).
-bool lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
+bool lab_export_bar(core::StoreWrite can_write, const LabContext& cx, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
     const ThemePalette& p = env.palette;
     LabState& st = cx.lab_state;
@@ -341,7 +341,7 @@ bool lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
             !number_refused(env.ui) && (lab_has_strategy_script(cx) || cx.lab.mode == LabMode::MonteCarlo);
         if (action_button(ui, p, "run", ActionKind::Primary, can_run, icon::text(icon::kReplayPlay), "Run").clicked &&
             can_run)
-            start_lab_run(cx);
+            start_lab_run(can_write, cx);
     }
     ui.end_row();
     return in_row;
@@ -397,11 +397,11 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
     return fmt::format("{} of {} {}.", run_count, count_with_noun(combos, "combination", "combinations"), on_bars);
 }
 
-bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
-    read_lab_setup(cx);
+bool lab_tab(core::StoreWrite can_write, const LabContext& cx, PanelEnv& env, Rect region) {
+    read_lab_setup(can_write, cx);
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     const Rect bar = lab_tab_header(env, cx.lab.mode, lab_run_titles(cx), cx.slot.strategy_state.selected_run, header);
-    const bool status_in_row = lab_export_bar(cx, env, bar);
+    const bool status_in_row = lab_export_bar(can_write, cx, env, bar);
     Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
     const ThemePalette& p = env.palette;
     if (!lab_has_strategy_script(cx) && cx.lab.mode != LabMode::MonteCarlo) {

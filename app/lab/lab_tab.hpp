@@ -7,6 +7,7 @@
 #include "app/lab/lab_setup.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "engine/lab/param_range.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <span>
@@ -31,6 +32,6 @@ std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in_sample, std:
 // The tab in `region`: header, setup form and results; what the user asks of
 // the lab is carried out. True when the user asked for the sample strategy on
 // the chart, which the caller adds.
-bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region);
+bool lab_tab(core::StoreWrite can_write, const LabContext& cx, PanelEnv& env, Rect region);
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/layouts/layout.hpp"
+#include "core/store_write.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +33,7 @@ struct LayoutStoreContext {
     NotesState& notes;
     std::function<LayoutState()> layout_state;
     std::function<std::int64_t()> revision_sum;
-    std::function<void(LayoutState)> apply_layout;
+    std::function<void(core::StoreWrite, LayoutState)> apply_layout;
     // Gives the live charts' studies the keys a copied layout gave them (old key to new).
     std::function<void(const std::unordered_map<std::string, std::string>&)> move_study_keys;
 };
@@ -46,11 +47,12 @@ std::optional<std::string> layout_json(const LayoutStoreContext& cx);
 std::string layout_identity_of(const std::optional<LayoutState>& state);
 // Writes the current layout and remembers it as the one to open next time;
 // true when it was written.
-bool save_layout_now(const LayoutStoreContext& cx);
+bool save_layout_now(core::StoreWrite can_write, const LayoutStoreContext& cx);
 // Writes the layout when its change sum moved: throttled to every 2 s unless
 // `forced`. A failed write is retried on the next attempt and told once.
-void autosave_layout(const LayoutStoreContext& cx, bool forced, std::chrono::steady_clock::time_point now);
-void autosave_layout(const LayoutStoreContext& cx, bool forced);
+void autosave_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, bool forced,
+                     std::chrono::steady_clock::time_point now);
+void autosave_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, bool forced);
 
 // One more than the largest id the workspace has ever given a layout, so a
 // deleted layout's id is never handed out again.
@@ -59,16 +61,16 @@ std::int64_t next_layout_id(const LayoutStoreContext& cx);
 // Saves the current layout, then continues in a copy named "<name> copy". The
 // copy's studies take keys of their own, so that no two stored layouts hold
 // one study key and an alert stays with the study of the layout it was made in.
-bool copy_layout(const LayoutStoreContext& cx);
+bool copy_layout(core::StoreWrite can_write, const LayoutStoreContext& cx);
 // Saves the current layout, then opens a new one with the default chart.
-bool new_layout(const LayoutStoreContext& cx);
+bool new_layout(core::StoreWrite can_write, const LayoutStoreContext& cx);
 // Saves the current layout and opens `id`; false (nothing changed) when it
 // is the current one, gone, or does not read (the user is told).
-bool open_layout(const LayoutStoreContext& cx, std::int64_t id);
+bool open_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, std::int64_t id);
 // The current layout under a new name (trimmed, not empty).
-bool rename_layout(const LayoutStoreContext& cx, std::string_view name);
+bool rename_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, std::string_view name);
 // Removes a stored layout that is not the current one.
-bool delete_layout(const LayoutStoreContext& cx, std::int64_t id);
+bool delete_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, std::int64_t id);
 
 // At start: a stored layout whose row couldn't be loaded is told; the window
 // goes on in another layout, so it is never overwritten.
@@ -76,7 +78,7 @@ void layout_not_loaded(const LayoutStoreContext& cx, std::string_view name, std:
 
 // At start: a stored document that did not read is kept under a settings key
 // and the user is told; it is never overwritten silently.
-void keep_unreadable_layout(const LayoutStoreContext& cx, std::int64_t id, std::string_view text,
-                            std::string_view error);
+void keep_unreadable_layout(core::StoreWrite can_write, const LayoutStoreContext& cx, std::int64_t id,
+                            std::string_view text, std::string_view error);
 
 }  // namespace orv::app

@@ -24,6 +24,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/startup.hpp"
 #include "app/steps/steps.hpp"
+#include "app/store_write_origin.hpp"
 #include "app/transfer/export_page.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/style.hpp"
@@ -79,6 +80,8 @@ private:
 // The opening, in its fixed order.
 AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
     : App(std::move(workspace_in), demo) {
+    // The window's start writes what loading found (unreadable texts set aside, notices shown once).
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();
     // A window opened again in this process (a second attempt, a test) fetches anew.
     data::allow_transfers();
     frame_body = &app_frame_update;
@@ -113,16 +116,16 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     add_volume_study(active_slot.chart);
     watchlists = load_watchlists(workspace);
     note_unreadable_watchlists(watchlists, notes);
-    load_paper_accounts(paper_context(*this));
-    load_alerts(alerts_context(*this));
-    load_custom_indices(indices_context(*this));
+    load_paper_accounts(can_write, paper_context(*this));
+    load_alerts(can_write, alerts_context(*this));
+    load_custom_indices(can_write, indices_context(*this));
     load_market_overview({overview_refresh, overview_view, workspace, notes});
-    load_stored_number_styles(workspace);
+    load_stored_number_styles(can_write, workspace);
     arrangement = std::move(arrangement_in);
     bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
     drawing_styles = default_drawing_styles(workspace);
     const bool layout_applied = chosen.state.has_value();
-    if (layout_applied) apply_layout(*this, *chosen.state);
+    if (layout_applied) apply_layout(can_write, *this, *chosen.state);
     else {
         drawings_store_read(*this);
         note_active_symbol(*this);
@@ -131,7 +134,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     // A stored layout that did not read is kept and the window continues in a
     // new one, so the default chart never overwrites it.
     if (chosen.unreadable) {
-        keep_unreadable_layout(layout_store_context(*this), chosen.id, chosen.unreadable->first,
+        keep_unreadable_layout(can_write, layout_store_context(*this), chosen.id, chosen.unreadable->first,
                                chosen.unreadable->second);
         layout.id = next_layout_id(layout_store_context(*this));
     }
@@ -142,23 +145,23 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     }
     chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});
     reopen_editor_drafts(editor_context(*this), workspace, *workspace_writer);
-    onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
+    onboarding = first_run_decision(can_write, workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(python_watch, folders.scripts, workspace.dir);
     const bool may_show_news = !still && !demo && !no_window_extras;
-    if (auto releases = whats_new_releases(workspace, may_show_news);
+    if (auto releases = whats_new_releases(can_write, workspace, may_show_news);
         !releases.empty() && onboarding.phase == OnboardingPhase::Done) {
         modal = ModalDialog{DialogKind::WhatsNew, WhatsNewState{std::move(releases)}};
     }
     refresh_watchlist_quotes(*this);
-    alerts_while_closed_notice(*this);
+    alerts_while_closed_notice(can_write, *this);
     core::remove_transfer_files(workspace.dir);
     core::remove_unstaged_import(workspace.dir);
-    import_result_notice(*this);
+    import_result_notice(can_write, *this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
         post_note(notes, icon::kWarningCircle, workspace.read_only ? kWorkspaceGoneTitle : kWorkspaceSetAside,
                   workspace.notice, std::nullopt, true);
-    apply_still_scene(*this, still);
+    apply_still_scene(can_write, *this, still);
     if (auto palette = still_theme(still)) {
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
         apply_style(theme.theme);
@@ -170,13 +173,14 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
 // each is told to end (its requests close) and waited for while every member
 // is still in place.
 AppWindow::~AppWindow() {
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();  // how the last deliveries went
     // A lab run ends at its next check instead of running on after the window;
     // told first, it stops while the rest shuts down.
     if (lab_state.job) lab_state.job->progress->stop.store(true);
     // Deliveries still queued get their time to go out, or are logged as not
     // made, never dropped without a word; the delivery thread ends here, not
     // after the App. Before every transfer is stopped, which would end them unlogged.
-    finish_alert_delivery(alerts, workspace);
+    finish_alert_delivery(can_write, alerts, workspace);
     // Name lookups, connects and replies under way end now rather than at
     // their time limits, whatever the network does; nothing fetches after.
     data::stop_all_transfers();
@@ -233,23 +237,25 @@ void AppWindow::recover_from_panic() {
 }
 
 void AppWindow::save(WindowStore& store) {
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();  // the window's state, kept as it closes
     store.set("layout", arrangement_to_text(arrangement));
-    autosave_layout(layout_store_context(*this), true);
-    keep_editor_drafts(editor, *workspace_writer);
+    autosave_layout(can_write, layout_store_context(*this), true);
+    keep_editor_drafts(can_write, editor, *workspace_writer);
 }
 
 void AppWindow::on_exit() {
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();  // the last writes before the lock is let go
     // The window has gone: a start from here on opens its own window once the
     // lock is let go, rather than asking this closing one to come forward.
     second_starts.reset();
     stop_agents(*this);
-    save_layout_now(layout_store_context(*this));
-    save_all_drawings_now(*this);
-    keep_editor_drafts(editor, *workspace_writer);
-    if (paper.save_retry_at) (void)paper_store_json(paper_context(*this));
+    save_layout_now(can_write, layout_store_context(*this));
+    save_all_drawings_now(can_write, *this);
+    keep_editor_drafts(can_write, editor, *workspace_writer);
+    if (paper.save_retry_at) (void)paper_store_json(can_write, paper_context(*this));
     // The refused drawings get one more try once the writer has said which they are.
     finish_workspace_writes(*this);
-    drawings_store_retry(*this, true, std::chrono::steady_clock::now());
+    drawings_store_retry(can_write, *this, true, std::chrono::steady_clock::now());
     // Everything is on the disk before the lock lets a background process in.
     finish_workspace_writes(*this);
     if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
@@ -268,7 +274,7 @@ void AppWindow::on_exit() {
             if (size) ::unsetenv(kRestartSizeVariable);
         }
     }
-    sync_alert_specs(alerts_context(*this));
+    sync_alert_specs(can_write, alerts_context(*this));
     const bool held_lock = app_lock.has_value();
     app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
     if (!held_lock) return;

@@ -1,4 +1,5 @@
 #include "app/main/daemon.hpp"
+#include "app/store_write_origin.hpp"
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -53,16 +54,18 @@ bool stop_asked() {
 // end gives them the same time, and a signal that came meanwhile is told too.
 // How each delivery went is stored with its firing before the lock goes too:
 // the window reads it from the log.
-void finish(engine::AlertRuntime& rt, core::Workspace& ws) {
+void finish(core::StoreWrite can_write, engine::AlertRuntime& rt, core::Workspace& ws) {
     if (!engine::finish_delivery(rt, engine::kDeliveryFinishLimit))
         base::note_action("alerts: deliveries still running at the end were given up");
-    (void)engine::take_delivery_reports(rt, ws);
+    (void)engine::take_delivery_reports(can_write, rt, ws);
     (void)stop_asked();
 }
 
 }  // namespace
 
 int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
+    // The background process holds the workspace's alerts while no window does: it writes them.
+    const core::StoreWrite can_write = StoreWriteOrigin::grant();
     // Each wait below ends early when a signal asks the process to end.
     auto wake = std::make_shared<base::Waker>();
     if (auto installed = platform::install_stop_signals([wake] { wake->wake(); }); !installed)
@@ -96,13 +99,13 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     core::Workspace ws = std::move(*opened);
     if (auto bg = core::get_setting(ws, core::setting_key::alerts_background); bg && *bg && **bg == "off") return 0;
 
-    engine::AlertRuntime rt =
-        engine::load_alert_runtime(ws, core::scripts_folder_in_use(core::folder_settings(ws).scripts, folder));
+    engine::AlertRuntime rt = engine::load_alert_runtime(
+        can_write, ws, core::scripts_folder_in_use(core::folder_settings(ws).scripts, folder));
     if (!platform::headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
     const std::size_t active =
         std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
     if (active == 0 || stop_asked()) {
-        finish(rt, ws);
+        finish(can_write, rt, ws);
         return 0;
     }
 
@@ -133,7 +136,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         }
         for (data::HubEvent& e : data::drain_hub_events(hub.events))
             (void)engine::apply_series_event(rt.series, std::move(e));
-        (void)engine::take_delivery_reports(rt, ws);
+        (void)engine::take_delivery_reports(can_write, rt, ws);
         std::vector<const engine::Alert*> watched;
         for (const engine::AlertEntry& e : rt.alerts)
             if (e.alert.active) watched.push_back(&e.alert);
@@ -151,13 +154,14 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
             if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
             return std::nan("");
         };
-        const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
+        const auto fired = engine::alert_pass(can_write, rt, ws, now_ms, values, price, calls);
         for (std::size_t i = 0; i < fired.size(); ++i)
-            (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
+            (void)core::put_setting(can_write, ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
         if (!fired.empty())
-            (void)core::put_setting(ws, core::setting_key::alerts_fired_away_at, std::to_string(fired.back().time));
+            (void)core::put_setting(can_write, ws, core::setting_key::alerts_fired_away_at,
+                                    std::to_string(fired.back().time));
     }
-    finish(rt, ws);
+    finish(can_write, rt, ws);
     alerts_lock->unlock();  // the window may load alerts from here on
     return 0;
 }

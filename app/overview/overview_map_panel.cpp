@@ -273,7 +273,8 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
     return std::nullopt;
 }
 
-void apply_overview_map_choices(const OverviewMapContext& cx, const OverviewMapChoices& choices) {
+void apply_overview_map_choices(core::StoreWrite can_write, const OverviewMapContext& cx,
+                                const OverviewMapChoices& choices) {
     bool changed = false;
     if (choices.period && cx.view.period != *choices.period) {
         cx.view.period = *choices.period;
@@ -286,7 +287,7 @@ void apply_overview_map_choices(const OverviewMapContext& cx, const OverviewMapC
         if (!cx.hub_state.overview_data.contains(*m))
             request_market_overview(cx.refresh, cx.hub_state, cx.hub, *m, std::chrono::steady_clock::now());
     }
-    if (changed) save_overview_settings(map_settings(cx));
+    if (changed) save_overview_settings(can_write, map_settings(cx));
 }
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 
 #include "app/ui/painter.hpp"
 #include "core/symbol.hpp"
+#include "core/store_write.hpp"
 #include "data/scopes.hpp"
 
 #include <optional>
@@ -51,6 +52,7 @@ struct OverviewMapChoices {
 // opens in the layout. It saves nothing: the header's picks go into `choices`.
 std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area,
                                                OverviewMapChoices& choices);
-void apply_overview_map_choices(const OverviewMapContext& cx, const OverviewMapChoices& choices);
+void apply_overview_map_choices(core::StoreWrite can_write, const OverviewMapContext& cx,
+                                const OverviewMapChoices& choices);
 
 }  // namespace orv::app

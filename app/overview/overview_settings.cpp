@@ -32,18 +32,18 @@ std::string overview_settings_text(const OverviewSettings& s) {
     return v.dump();
 }
 
-void save_overview_settings(const OverviewSettingsContext& cx) {
+void save_overview_settings(core::StoreWrite can_write, const OverviewSettingsContext& cx) {
     const OverviewSettings s{cx.refresh.market, cx.view.period};
     note_save(cx.notes, "market overview choice",
-              core::put_setting(cx.workspace, kOverviewKey, overview_settings_text(s)));
+              core::put_setting(can_write, cx.workspace, kOverviewKey, overview_settings_text(s)));
 }
 
-void choose_market_map(const OverviewSettingsContext& cx, data::MarketScope market, data::PerfPeriod period,
-                       std::optional<std::string> sector) {
+void choose_market_map(core::StoreWrite can_write, const OverviewSettingsContext& cx, data::MarketScope market,
+                       data::PerfPeriod period, std::optional<std::string> sector) {
     cx.refresh.market = market;
     cx.view.period = period;
     cx.view.sector_filter = std::move(sector);
-    save_overview_settings(cx);
+    save_overview_settings(can_write, cx);
 }
 
 void load_market_overview(const OverviewSettingsContext& cx) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/scopes.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string>
@@ -37,11 +38,11 @@ struct OverviewSettingsContext {
 };
 
 // Writes the current market and period; a failure is told once.
-void save_overview_settings(const OverviewSettingsContext& cx);
+void save_overview_settings(core::StoreWrite can_write, const OverviewSettingsContext& cx);
 // Makes the map show the market over the period, zoomed into the sector when
 // one is given, and writes the choice.
-void choose_market_map(const OverviewSettingsContext& cx, data::MarketScope market, data::PerfPeriod period,
-                       std::optional<std::string> sector);
+void choose_market_map(core::StoreWrite can_write, const OverviewSettingsContext& cx, data::MarketScope market,
+                       data::PerfPeriod period, std::optional<std::string> sector);
 
 // The map's remembered market and period, read at start.
 void load_market_overview(const OverviewSettingsContext& cx);

@@ -52,12 +52,12 @@ std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 
 // Keeps an unreadable stored text under "<key>.bad" before anything can
 // overwrite it; false when it couldn't be kept.
-bool set_paper_text_aside(const PaperContext& cx) {
+bool set_paper_text_aside(core::StoreWrite can_write, const PaperContext& cx) {
     if (!cx.paper.unreadable) return true;
     const std::string key = base::set_aside_key(kPaperAccountsKey);
     const base::Unreadable& u = *cx.paper.unreadable;
     bool kept = read_setting(cx.workspace, key) == std::optional<std::string>(u.text);
-    if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
+    if (!kept) kept = core::put_setting(can_write, cx.workspace, key, u.text).has_value();
     if (!kept) return false;
     base::log_unreadable("PAPER", kPaperAccountsKey, u);
     cx.paper.unreadable.reset();
@@ -66,7 +66,7 @@ bool set_paper_text_aside(const PaperContext& cx) {
 
 }  // namespace
 
-void load_paper_accounts(const PaperContext& cx) {
+void load_paper_accounts(core::StoreWrite can_write, const PaperContext& cx) {
     const std::string* handed = cx.writer->pending(StoredRow::Setting, kPaperAccountsKey);
     const auto stored = handed ? std::optional<std::string>(*handed) : read_setting(cx.workspace, kPaperAccountsKey);
     std::optional<base::Result<engine::PaperSaved>> saved;
@@ -84,7 +84,7 @@ void load_paper_accounts(const PaperContext& cx) {
         // their text is kept aside now, and the user hears of it.
         cx.paper.unreadable = base::Unreadable{*stored, (*saved).error().message};
         const std::string why = (*saved).error().message;
-        const bool kept = set_paper_text_aside(cx);
+        const bool kept = set_paper_text_aside(can_write, cx);
         post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
                   kept ? "Their text is kept in the workspace settings as " + base::set_aside_key(kPaperAccountsKey) +
                              " (" + why + ")."
@@ -93,9 +93,9 @@ void load_paper_accounts(const PaperContext& cx) {
     }
 }
 
-bool paper_store_json(const PaperContext& cx) {
+bool paper_store_json(core::StoreWrite can_write, const PaperContext& cx) {
     PaperState& p = cx.paper;
-    if (!set_paper_text_aside(cx)) {
+    if (!set_paper_text_aside(can_write, cx)) {
         p.status = fmt::format(kSaveFailed, "the unreadable accounts couldn't be kept aside");
         return false;
     }
@@ -104,7 +104,7 @@ bool paper_store_json(const PaperContext& cx) {
     if (dropped > 0)
         base::write_log_line(
             "PAPER", fmt::format("{} paper records held a number that is not finite and were left out", dropped));
-    cx.writer->put(StoredRow::Setting, std::string(kPaperAccountsKey),
+    cx.writer->put(can_write, StoredRow::Setting, std::string(kPaperAccountsKey),
                    std::make_shared<const std::string>(std::move(text)));
     p.save_retry_at.reset();
     if (p.save_error.empty()) return true;
@@ -131,13 +131,13 @@ void paper_accounts_written(const PaperContext& cx, const RowWritten& written,
     (void)note_save(cx.notes, "paper accounts", written.result);
 }
 
-void paper_store_retry(const PaperContext& cx, std::chrono::steady_clock::time_point now) {
-    if (cx.paper.save_retry_at && now >= *cx.paper.save_retry_at) (void)paper_store_json(cx);
+void paper_store_retry(core::StoreWrite can_write, const PaperContext& cx, std::chrono::steady_clock::time_point now) {
+    if (cx.paper.save_retry_at && now >= *cx.paper.save_retry_at) (void)paper_store_json(can_write, cx);
 }
 
-void paper_notice_and_save(const PaperContext& cx, std::string text) {
+void paper_notice_and_save(core::StoreWrite can_write, const PaperContext& cx, std::string text) {
     cx.paper.status = std::move(text);
-    (void)paper_store_json(cx);
+    (void)paper_store_json(can_write, cx);
 }
 
 std::string symbol_currency(const Chart& active, const WatchlistsState& watchlists, std::string_view symbol) {
@@ -187,24 +187,24 @@ void paper_trade_marks(const PaperContext& cx) {
     cx.paper.marks_symbol = chart.symbol.id;
 }
 
-void paper_move_order(const PaperContext& cx, std::uint64_t id, double price) {
+void paper_move_order(core::StoreWrite can_write, const PaperContext& cx, std::uint64_t id, double price) {
     if (auto moved = engine::modify_paper_order(cx.paper.active.orders, id, price); !moved) {
         cx.paper.status = moved.error();
         return;
     }
-    paper_notice_and_save(cx, fmt::format(kOrderMoved, engine::format_price_auto(price)));
+    paper_notice_and_save(can_write, cx, fmt::format(kOrderMoved, engine::format_price_auto(price)));
 }
 
-void paper_cancel_order(const PaperContext& cx, std::uint64_t id) {
+void paper_cancel_order(core::StoreWrite can_write, const PaperContext& cx, std::uint64_t id) {
     // An order that filled or went with its partner in the meantime is reported as gone.
     if (!engine::cancel_paper_order(cx.paper.active, id)) {
         cx.paper.status = std::string(engine::kOrderGone);
         return;
     }
-    paper_notice_and_save(cx, std::string(kOrderCancelled));
+    paper_notice_and_save(can_write, cx, std::string(kOrderCancelled));
 }
 
-void paper_close_position(const PaperContext& cx, std::string_view symbol_in) {
+void paper_close_position(core::StoreWrite can_write, const PaperContext& cx, std::string_view symbol_in) {
     const std::string symbol(symbol_in);
     const auto price = latest_price(cx.chart, cx.hub_state, symbol);
     if (!price) {
@@ -215,7 +215,7 @@ void paper_close_position(const PaperContext& cx, std::string_view symbol_in) {
         cx.paper.status = closed.error();
         return;
     }
-    paper_notice_and_save(cx, fmt::format(kClosed, core::symbol_ticker(symbol)));
+    paper_notice_and_save(can_write, cx, fmt::format(kClosed, core::symbol_ticker(symbol)));
 }
 
 engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, std::string currency) {
@@ -262,7 +262,7 @@ std::expected<std::uint64_t, std::string> place_paper_order_checked(const PaperC
                                      paper_now_ms());
 }
 
-void paper_place_ticket_order(const PaperContext& cx) {
+void paper_place_ticket_order(core::StoreWrite can_write, const PaperContext& cx) {
     const core::Symbol& chart_symbol = cx.chart.symbol;
     const std::string symbol = chart_symbol.id;
     ticket_follow_symbol(cx.paper.ticket, symbol, latest_price(cx.chart, cx.hub_state, symbol),
@@ -276,11 +276,12 @@ void paper_place_ticket_order(const PaperContext& cx) {
         return;
     }
     cx.paper.ticket.refusal.clear();
-    paper_notice_and_save(cx, r.kind.tag == engine::KindTag::Market ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
-                                                                    : std::string(kOrderPlaced));
+    paper_notice_and_save(can_write, cx,
+                          r.kind.tag == engine::KindTag::Market ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
+                                                                : std::string(kOrderPlaced));
 }
 
-void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement) {
+void stage_paper_trades(core::StoreWrite can_write, const PaperContext& cx, Arrangement& arrangement) {
     arrangement.tab = BottomTab::Paper;
     const auto price = latest_price(cx.chart, cx.hub_state, cx.chart.symbol.id);
     if (!price) return;
@@ -288,13 +289,13 @@ void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement) {
     t = PaperTicket{};
     // About a fifth of a fresh account, so the buy passes on any symbol.
     t.qty = *price > 2000.0 ? std::floor(20000.0 / *price * 100.0) / 100.0 : std::floor(20000.0 / *price);
-    paper_place_ticket_order(cx);
+    paper_place_ticket_order(can_write, cx);
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     t.price = std::round(*price * 0.97 * 100.0) / 100.0;
     t.take_profit_on = true;
     t.take_profit = std::round(*price * 1.05 * 100.0) / 100.0;
     t.prices_typed = t.take_profit_typed = true;
-    paper_place_ticket_order(cx);
+    paper_place_ticket_order(can_write, cx);
 }
 
 bool paper_currency_locked(const engine::Account& a) {
@@ -352,7 +353,8 @@ std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(cons
     return out;
 }
 
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx,
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(core::StoreWrite can_write,
+                                                                                 const PaperContext& cx,
                                                                                  const PaperAccountForm& form) {
     auto checked = check_paper_account(form.account);
     if (!checked) return std::unexpected(std::move(checked.error().text));
@@ -367,7 +369,7 @@ std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog
         made.currency = v.currency;
         p.others.insert(p.others.begin(), std::move(p.active));
         p.active = std::move(made);
-        paper_notice_and_save(cx, fmt::format("Made {}.", name));
+        paper_notice_and_save(can_write, cx, fmt::format("Made {}.", name));
         return std::move(checked->limited);
     }
     engine::Account& a = p.active;
@@ -382,34 +384,34 @@ std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog
         a.currency = v.currency;
         a.rates.clear();
     }
-    (void)paper_store_json(cx);
+    (void)paper_store_json(can_write, cx);
     return std::move(checked->limited);
 }
 
-void switch_paper_account(const PaperContext& cx, std::size_t i) {
+void switch_paper_account(core::StoreWrite can_write, const PaperContext& cx, std::size_t i) {
     PaperState& p = cx.paper;
     if (i >= p.others.size()) return;
     std::swap(p.active, p.others[i]);
     std::rotate(p.others.begin(), p.others.begin() + std::ptrdiff_t(i), p.others.begin() + std::ptrdiff_t(i) + 1);
     p.delete_confirm = false;
     p.reset_confirm = false;
-    paper_notice_and_save(cx, fmt::format(kUsing, p.active.name));
+    paper_notice_and_save(can_write, cx, fmt::format(kUsing, p.active.name));
 }
 
-void delete_paper_account(const PaperContext& cx) {
+void delete_paper_account(core::StoreWrite can_write, const PaperContext& cx) {
     PaperState& p = cx.paper;
     p.delete_confirm = false;
     if (p.others.empty()) return;
     const std::string name = p.active.name;
     p.active = std::move(p.others.front());
     p.others.erase(p.others.begin());
-    paper_notice_and_save(cx, fmt::format(kDeleted, name));
+    paper_notice_and_save(can_write, cx, fmt::format(kDeleted, name));
 }
 
-void reset_active_paper_account(const PaperContext& cx) {
+void reset_active_paper_account(core::StoreWrite can_write, const PaperContext& cx) {
     engine::reset_paper_account(cx.paper.active);
     cx.paper.reset_confirm = false;
-    paper_notice_and_save(cx, std::string(kWasReset));
+    paper_notice_and_save(can_write, cx, std::string(kWasReset));
 }
 
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/paper/paper_state.hpp"
 #include "app/workspace_writer.hpp"
 #include "engine/paper/orders.hpp"
+#include "core/store_write.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -52,20 +53,20 @@ inline constexpr std::string_view kPaperAccountKey = "paper_account";
 // Reads the stored accounts (or the text on its way to the workspace) once at
 // start; a stored document that does not read is kept aside before anything
 // is saved, and the user is told.
-void load_paper_accounts(const PaperContext& cx);
+void load_paper_accounts(core::StoreWrite can_write, const PaperContext& cx);
 // Hands every account to the workspace writer. False when they couldn't be
 // handed over or the newest save that came back was refused; the paper
 // notice then says why.
-bool paper_store_json(const PaperContext& cx);
+bool paper_store_json(core::StoreWrite can_write, const PaperContext& cx);
 // The writer's outcome of a save. A refusal keeps the accounts in memory,
 // tells the user in the paper notice and a notice, and is tried again 5 s
 // later or by the next save, whichever comes first.
 void paper_accounts_written(const PaperContext& cx, const RowWritten& written,
                             std::chrono::steady_clock::time_point now);
 // Hands the accounts over again once a refused save's retry time has come.
-void paper_store_retry(const PaperContext& cx, std::chrono::steady_clock::time_point now);
+void paper_store_retry(core::StoreWrite can_write, const PaperContext& cx, std::chrono::steady_clock::time_point now);
 // Sets the notice line and saves.
-void paper_notice_and_save(const PaperContext& cx, std::string text);
+void paper_notice_and_save(core::StoreWrite can_write, const PaperContext& cx, std::string text);
 
 // The currency of a symbol id: the chart's, a watchlist's, or its exchange's.
 std::string symbol_currency(const Chart& chart, const WatchlistsState& watchlists, std::string_view symbol);
@@ -78,12 +79,12 @@ std::vector<PriceLine> paper_marks_for(const engine::Account& account, const Cha
 void paper_trade_marks(const PaperContext& cx);
 
 // The three paper requests of the chart and the panel rows.
-void paper_move_order(const PaperContext& cx, std::uint64_t id, double price);
-void paper_cancel_order(const PaperContext& cx, std::uint64_t id);
+void paper_move_order(core::StoreWrite can_write, const PaperContext& cx, std::uint64_t id, double price);
+void paper_cancel_order(core::StoreWrite can_write, const PaperContext& cx, std::uint64_t id);
 // Closes the active account's position in `symbol` at its latest price.
-void paper_close_position(const PaperContext& cx, std::string_view symbol);
+void paper_close_position(core::StoreWrite can_write, const PaperContext& cx, std::string_view symbol);
 // Places the ticket's order for the active chart's symbol.
-void paper_place_ticket_order(const PaperContext& cx);
+void paper_place_ticket_order(core::StoreWrite can_write, const PaperContext& cx);
 // Places an order on the account in use at the symbol's latest price, for a
 // symbol the program knows (on a chart, in a watchlist, held or ordered):
 // the ticket and the agent's paper tool both place through here, so a
@@ -94,7 +95,7 @@ engine::OrderRequest ticket_request(const PaperTicket& ticket, std::string symbo
 
 // Still pictures: the Paper tab after a market buy and a limit buy below the
 // price with its take-profit, placed through the ticket as a user would.
-void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement);
+void stage_paper_trades(core::StoreWrite can_write, const PaperContext& cx, Arrangement& arrangement);
 
 // The account dialog: its working copy for a new account or the active
 // one's settings, whether the active account may no longer change currency,
@@ -140,17 +141,18 @@ struct PaperAccountRefusal {
 std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(const PaperAccountValues& values);
 
 // Applies the copy once the check takes it: what the check limited, or its refusal.
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx,
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(core::StoreWrite can_write,
+                                                                                 const PaperContext& cx,
                                                                                  const PaperAccountForm& form);
 
 // Account list operations.
-void switch_paper_account(const PaperContext& cx, std::size_t index);
-void delete_paper_account(const PaperContext& cx);
-void reset_active_paper_account(const PaperContext& cx);
+void switch_paper_account(core::StoreWrite can_write, const PaperContext& cx, std::size_t index);
+void delete_paper_account(core::StoreWrite can_write, const PaperContext& cx);
+void reset_active_paper_account(core::StoreWrite can_write, const PaperContext& cx);
 
 // The frame step: the paper accounts' orders against the latest prices, then
 // the chart's lines. True when the symbols paper trading needs quoted
 // changed, for the caller to ask the quotes again.
-bool paper_trading_step(const PaperContext& cx);
+bool paper_trading_step(core::StoreWrite can_write, const PaperContext& cx);
 
 }  // namespace orv::app

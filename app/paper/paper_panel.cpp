@@ -349,26 +349,26 @@ void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext&
 }
 
 // What the click of the frame asked for, carried out once the panel is drawn.
-std::optional<OpenRequest> carry_out(const PaperContext& cx, const PaperPanelAction& act) {
+std::optional<OpenRequest> carry_out(core::StoreWrite can_write, const PaperContext& cx, const PaperPanelAction& act) {
     PaperState& ps = cx.paper;
     using K = PaperPanelAction::Kind;
     switch (act.kind) {
         case K::None: break;
-        case K::Close: paper_close_position(cx, act.symbol); break;
-        case K::Cancel: paper_cancel_order(cx, act.id); break;
-        case K::Switch: switch_paper_account(cx, act.index); break;
+        case K::Close: paper_close_position(can_write, cx, act.symbol); break;
+        case K::Cancel: paper_cancel_order(can_write, cx, act.id); break;
+        case K::Switch: switch_paper_account(can_write, cx, act.index); break;
         case K::Settings: return OpenRequest::paper_account(false);
         case K::NewAccount: return OpenRequest::paper_account(true);
         case K::AskDelete:
             ps.delete_confirm = true;
             ps.reset_confirm = false;
             break;
-        case K::Delete: delete_paper_account(cx); break;
+        case K::Delete: delete_paper_account(can_write, cx); break;
         case K::AskReset:
             ps.reset_confirm = true;
             ps.delete_confirm = false;
             break;
-        case K::Reset: reset_active_paper_account(cx); break;
+        case K::Reset: reset_active_paper_account(can_write, cx); break;
         case K::KeepAccount:
             ps.reset_confirm = false;
             ps.delete_confirm = false;
@@ -381,7 +381,7 @@ std::optional<OpenRequest> carry_out(const PaperContext& cx, const PaperPanelAct
 
 // Each frame: work out the prices, draw the account bar, the figures and the
 // chosen section, then carry out what a click asked for.
-std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Rect area) {
+std::optional<OpenRequest> paper_panel(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect area) {
     PaperState& ps = cx.paper;
     const engine::Account& a = ps.active;
     const bool enabled = !menu_open(env.ui, widget_id("paper-accounts"));
@@ -412,22 +412,22 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
         case PaperSection::Orders: orders_section(ui, env, area, cx, a, enabled, act); break;
         case PaperSection::History: history_section(ui, env, area, cx, a, enabled); break;
     }
-    return carry_out(cx, act);
+    return carry_out(can_write, cx, act);
 }
 
-void paper_order_ticket(const PaperContext& cx, PanelEnv& env, Rect column) {
+void paper_order_ticket(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect column) {
     const core::Symbol& symbol = cx.chart.symbol;
     const PaperTicketContext ticket{cx.paper.ticket, cx.paper.status, symbol,
                                     latest_price(cx.chart, cx.hub_state, symbol.id)};
-    if (draw_paper_ticket(ticket, env, column)) paper_place_ticket_order(cx);
+    if (draw_paper_ticket(ticket, env, column)) paper_place_ticket_order(can_write, cx);
 }
 
-std::optional<OpenRequest> paper_tab(const PaperContext& cx, PanelEnv& env, Rect region) {
+std::optional<OpenRequest> paper_tab(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect region) {
     const Rect ticket{region.min, {region.min.x + kPaperTicketWidth, region.max.y}};
-    paper_order_ticket(cx, env, ticket);
+    paper_order_ticket(can_write, cx, env, ticket);
     const float x = region.min.x + kPaperTicketWidth + 8.5f;
     env.painter.line({x, region.min.y}, {x, region.max.y}, env.palette[kBorder], 1.0f);
-    return paper_panel(cx, env, {{region.min.x + kPaperTicketWidth + 17.0f, region.min.y}, region.max});
+    return paper_panel(can_write, cx, env, {{region.min.x + kPaperTicketWidth + 17.0f, region.min.y}, region.max});
 }
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 
 #include "app/open_requests.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -23,9 +24,9 @@ inline constexpr float kPaperTicketWidth = 250.0f;
 
 // The tab drawn and what its rows and buttons ask of the accounts carried
 // out; the account dialog it asks for, which the caller opens.
-std::optional<OpenRequest> paper_tab(const PaperContext& cx, PanelEnv& env, Rect region);
+std::optional<OpenRequest> paper_tab(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect region);
 // The order ticket for the active chart's symbol, its order placed.
-void paper_order_ticket(const PaperContext& cx, PanelEnv& env, Rect column);
+void paper_order_ticket(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect column);
 
 // What the ticket reads and keeps: its fields, the paper status line (a
 // refusal of its own order shows above the button, and goes once the user
@@ -39,7 +40,7 @@ struct PaperTicketContext {
 
 // The ticket drawn; true when its order button asked for the order to be placed.
 bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column);
-std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Rect area);
+std::optional<OpenRequest> paper_panel(core::StoreWrite can_write, const PaperContext& cx, PanelEnv& env, Rect area);
 
 // The ticket's defaults for a newly chosen type at last price `price`, and a
 // bracket's default value (a take-profit 2 % and a stop-loss 1 % from the

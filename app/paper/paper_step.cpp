@@ -19,7 +19,7 @@ constexpr std::string_view kPaperNoteTitle = "Paper trading";
 
 }  // namespace
 
-bool paper_trading_step(const PaperContext& cx) {
+bool paper_trading_step(core::StoreWrite can_write, const PaperContext& cx) {
     PaperState& p = cx.paper;
     std::vector<engine::Account*> accounts;
     accounts.reserve(1 + p.others.size());
@@ -38,8 +38,8 @@ bool paper_trading_step(const PaperContext& cx) {
         p.status = n.text;
         post_note(cx.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
     }
-    if (out.changed) (void)paper_store_json(cx);
-    else paper_store_retry(cx, std::chrono::steady_clock::now());
+    if (out.changed) (void)paper_store_json(can_write, cx);
+    else paper_store_retry(can_write, cx, std::chrono::steady_clock::now());
     paper_trade_marks(cx);
     return out.quotes_changed;
 }

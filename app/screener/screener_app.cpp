@@ -35,10 +35,10 @@ constexpr std::string_view kSetupUnreadableTitle = "Your screener setup couldn't
 
 // The stored text goes aside before a change may write over it; when it
 // can't, nothing is written over it this session.
-void keep_unreadable_setup(const ScreenerContext& cx, const base::Unreadable& u) {
+void keep_unreadable_setup(core::StoreWrite can_write, const ScreenerContext& cx, const base::Unreadable& u) {
     const std::string key = base::set_aside_key(kScreenerSettingKey);
     bool kept = read_setting(cx.workspace, key) == std::optional<std::string>(u.text);
-    if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
+    if (!kept) kept = core::put_setting(can_write, cx.workspace, key, u.text).has_value();
     if (kept) {
         base::log_unreadable("screener", kScreenerSettingKey, u);
         post_note(cx.notes, icon::kWarningCircle, kSetupUnreadableTitle,
@@ -70,7 +70,7 @@ void tell_filters_left_out(const ScreenerContext& cx, const std::vector<Filter>&
               std::nullopt, true);
 }
 
-void load_setup_once(const ScreenerContext& cx) {
+void load_setup_once(core::StoreWrite can_write, const ScreenerContext& cx) {
     ScreenerState& s = cx.screener;
     if (s.setup_loaded) return;
     s.setup_loaded = true;
@@ -79,7 +79,7 @@ void load_setup_once(const ScreenerContext& cx) {
             s.setup = std::move(read->setup);
             tell_filters_left_out(cx, read->left_out);
         } else {
-            keep_unreadable_setup(cx, base::Unreadable{**stored, read.error().message});
+            keep_unreadable_setup(can_write, cx, base::Unreadable{**stored, read.error().message});
         }
     }
     // What is in memory now counts as saved.
@@ -87,7 +87,7 @@ void load_setup_once(const ScreenerContext& cx) {
 }
 
 // Edits are kept as they happen, so closing the window loses none.
-base::Result<void> save_setup_if_changed(const ScreenerContext& cx) {
+base::Result<void> save_setup_if_changed(core::StoreWrite can_write, const ScreenerContext& cx) {
     ScreenerState& s = cx.screener;
     if (s.saved == s.setup || s.held) return {};
     std::string text = screen_setup_text(s.setup);
@@ -96,7 +96,7 @@ base::Result<void> save_setup_if_changed(const ScreenerContext& cx) {
     // A failed write is not tried again every frame; the next change tries again.
     s.saved = s.setup;
     if (same) return {};
-    if (auto put = core::put_setting(cx.workspace, kScreenerSettingKey, text); !put) {
+    if (auto put = core::put_setting(can_write, cx.workspace, kScreenerSettingKey, text); !put) {
         base::write_log_line("WARN", "couldn't save the screener setup: " + put.error().detail);
         return std::unexpected(base::Error{"Couldn't save the screener setup: " + put.error().detail});
     }
@@ -157,8 +157,8 @@ std::vector<core::Symbol> universe_symbols(const ScreenerContext& cx) {
 
 }  // namespace
 
-void poll_screener(const ScreenerContext& cx) {
-    load_setup_once(cx);
+void poll_screener(core::StoreWrite can_write, const ScreenerContext& cx) {
+    load_setup_once(can_write, cx);
     ScreenerState& s = cx.screener;
     const auto repaint = std::make_shared<const std::function<void()>>(&wake_window);
     // What no run waits for is dropped.
@@ -168,28 +168,28 @@ void poll_screener(const ScreenerContext& cx) {
         if (job) screener_spawn(s, std::move(*job));
     });
     poll_screener_results(s);
-    (void)save_setup_if_changed(cx);
+    (void)save_setup_if_changed(can_write, cx);
 }
 
-bool screener_start_run(const ScreenerContext& cx) {
-    load_setup_once(cx);
+bool screener_start_run(core::StoreWrite can_write, const ScreenerContext& cx) {
+    load_setup_once(can_write, cx);
     auto requests = screener_start(cx.screener, universe_symbols(cx));
     if (!requests) return false;
     if (cx.hub)
         for (auto& r : *requests) cx.hub->requests.send(std::move(r));
-    (void)save_setup_if_changed(cx);
+    (void)save_setup_if_changed(can_write, cx);
     return true;
 }
 
-const ScreenSetup& screener_setup(const ScreenerContext& cx) {
-    load_setup_once(cx);
+const ScreenSetup& screener_setup(core::StoreWrite can_write, const ScreenerContext& cx) {
+    load_setup_once(can_write, cx);
     return cx.screener.setup;
 }
 
-base::Result<void> set_screener_setup(const ScreenerContext& cx, ScreenSetup setup) {
-    load_setup_once(cx);
+base::Result<void> set_screener_setup(core::StoreWrite can_write, const ScreenerContext& cx, ScreenSetup setup) {
+    load_setup_once(can_write, cx);
     cx.screener.setup = std::move(setup);
-    return save_setup_if_changed(cx);
+    return save_setup_if_changed(can_write, cx);
 }
 
 std::string preset_display_name(const ScreenSetup& setup, const WatchlistsState& watchlists) {

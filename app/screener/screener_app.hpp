@@ -4,6 +4,7 @@
 
 #include "app/screener/screen_setup.hpp"
 #include "base/error.hpp"
+#include "core/store_write.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -42,13 +43,13 @@ struct ScreenerContext {
 
 // Loads the setup once, takes the run's history replies, folds results in and
 // saves the setup whenever it changed. The frame step.
-void poll_screener(const ScreenerContext& cx);
+void poll_screener(core::StoreWrite can_write, const ScreenerContext& cx);
 // Starts a run over the setup's universe; false when its interval does not parse.
-bool screener_start_run(const ScreenerContext& cx);
+bool screener_start_run(core::StoreWrite can_write, const ScreenerContext& cx);
 // The setup, loaded on first use.
-const ScreenSetup& screener_setup(const ScreenerContext& cx);
+const ScreenSetup& screener_setup(core::StoreWrite can_write, const ScreenerContext& cx);
 // Replaces the setup and saves it; the setup stays in use when the save fails.
-base::Result<void> set_screener_setup(const ScreenerContext& cx, ScreenSetup setup);
+base::Result<void> set_screener_setup(core::StoreWrite can_write, const ScreenerContext& cx, ScreenSetup setup);
 // The label of the setup's universe.
 std::string preset_display_name(const ScreenSetup& setup, const WatchlistsState& watchlists);
 

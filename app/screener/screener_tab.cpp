@@ -441,15 +441,16 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
 
 }  // namespace
 
-std::optional<core::Symbol> screener_tab(const ScreenerContext& cx, PanelEnv& env, Rect region) {
-    poll_screener(cx);  // the setup is loaded before the controls show it
+std::optional<core::Symbol> screener_tab(core::StoreWrite can_write, const ScreenerContext& cx, PanelEnv& env,
+                                         Rect region) {
+    poll_screener(can_write, cx);  // the setup is loaded before the controls show it
     TabActions actions;
     run_bar(cx, env, Rect{region.min, {region.max.x, region.min.y + 28.0f}}, actions);
     const float top = region.min.y + 28.0f + 4.0f;
     const float strip = filter_strip(cx.screener, env, Rect{{region.min.x, top}, region.max});
     const Rect table{{region.min.x, top + strip + 6.0f}, region.max};
     if (table.height() > kRowH) results_table(cx.screener, env, table, actions);
-    if (actions.run) screener_start_run(cx);
+    if (actions.run) screener_start_run(can_write, cx);
     return std::move(actions.open);
 }
 

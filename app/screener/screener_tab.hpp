@@ -4,6 +4,7 @@
 
 #include "app/widgets/panel_env.hpp"
 #include "core/symbol.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 
@@ -13,6 +14,7 @@ struct ScreenerContext;
 
 // The tab drawn and a run started when asked; the symbol of a clicked row,
 // which the caller shows on the chart.
-std::optional<core::Symbol> screener_tab(const ScreenerContext& cx, PanelEnv& env, Rect region);
+std::optional<core::Symbol> screener_tab(core::StoreWrite can_write, const ScreenerContext& cx, PanelEnv& env,
+                                         Rect region);
 
 }  // namespace orv::app

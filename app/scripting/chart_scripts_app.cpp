@@ -94,11 +94,12 @@ bool add_chart_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& cha
     return start_chart_script(*runs, chart, scripts, path).has_value();
 }
 
-void trust_chart_python_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& chart,
+void trust_chart_python_script(core::StoreWrite can_write, const std::shared_ptr<ChartScriptsState>& runs, Chart& chart,
                                std::vector<ChartScript>& scripts, core::Workspace& workspace, std::string_view path) {
     if (!runs) return;
     trust_python_script(*runs, chart, scripts, path, [&](const std::string& text) {
-        (void)core::put_setting(workspace, kPythonHeldKey, text);  // a failed write only keeps it held next time
+        // A failed write only keeps it held next time.
+        (void)core::put_setting(can_write, workspace, kPythonHeldKey, text);
     });
 }
 

@@ -3,6 +3,8 @@
 // the shell's menus and dialogs use to put a script on the active chart.
 #pragma once
 
+#include "core/store_write.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,7 +68,7 @@ bool add_chart_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& cha
                       std::string_view path);
 // The Script Editor's Run on a held Python script: the script may run from now
 // on, which the workspace remembers.
-void trust_chart_python_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& chart,
+void trust_chart_python_script(core::StoreWrite can_write, const std::shared_ptr<ChartScriptsState>& runs, Chart& chart,
                                std::vector<ChartScript>& scripts, core::Workspace& workspace, std::string_view path);
 // A history reply; true when it answered an other-symbol request of a script.
 bool on_script_history(const std::shared_ptr<ChartScriptsState>& runs, const data::ev::History& reply);

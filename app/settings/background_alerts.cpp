@@ -33,7 +33,8 @@ std::vector<std::string> login_command(const std::string& executable, const std:
     return argv;
 }
 
-std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
+std::optional<std::string> apply_background_mode(core::StoreWrite can_write, core::Workspace& ws,
+                                                 AlertSwitches& switches, BackgroundMode chosen,
                                                  const SetAtLogin& set_at_login) {
     const bool was_at_login = starts_at_login(switches);
     const bool wanted = chosen == BackgroundMode::KeepCheckingAfterRestart;
@@ -43,9 +44,9 @@ std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitc
     const auto not_saved = [&](const core::StorageError& e) { line = std::string(kChoiceNotSaved) + e.text(); };
     bool entry_changed = false;
     [&] {
-        auto tx = core::Transaction::begin(ws.db);
+        auto tx = core::Transaction::begin(ws.db(can_write));
         if (!tx) return not_saved(tx.error());
-        if (auto w = core::put_setting(ws, core::setting_key::alerts_background,
+        if (auto w = core::put_setting(can_write, ws, core::setting_key::alerts_background,
                                        chosen == BackgroundMode::Pause ? "off" : "on");
             !w)
             return not_saved(w.error());
@@ -55,7 +56,9 @@ std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitc
                 *line = std::string(kLoginFailed) + done.error();
             } else {
                 entry_changed = true;
-                if (auto w = core::put_setting(ws, core::setting_key::alerts_at_login, wanted ? "on" : "off"); !w)
+                if (auto w =
+                        core::put_setting(can_write, ws, core::setting_key::alerts_at_login, wanted ? "on" : "off");
+                    !w)
                     return not_saved(w.error());
             }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/settings/settings_state.hpp"
+#include "core/store_write.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -53,7 +54,8 @@ using SetAtLogin = std::function<std::expected<void, std::string>(bool wanted)>;
 // change and the choice was written; else the line shown under the choices
 // (empty: the change worked). A choice the workspace refuses changes
 // nothing (an entry made for it is taken back) and its line says why.
-std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
+std::optional<std::string> apply_background_mode(core::StoreWrite can_write, core::Workspace& ws,
+                                                 AlertSwitches& switches, BackgroundMode chosen,
                                                  const SetAtLogin& set_at_login);
 
 // The desktop's own entry for this program and workspace.

@@ -30,8 +30,8 @@ DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& 
     return f;
 }
 
-std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core::Workspace& ws,
-                                                        platform::CredentialStore& store) {
+std::optional<std::string> save_alert_delivery_settings(core::StoreWrite can_write, DeliveryForm& form,
+                                                        core::Workspace& ws, platform::CredentialStore& store) {
     const std::string host(base::trim(form.host)), port(base::trim(form.port)), user(base::trim(form.user)),
         to(base::trim(form.to));
     if (host.empty() || user.empty() || to.empty()) return std::string(kEmailFillIn);
@@ -42,13 +42,13 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
     // The four settings and the password are one account: all of them are
     // saved or none. The password is stored while the settings' transaction
     // is open and put back when it does not commit.
-    auto tx = core::Transaction::begin(ws.db);
+    auto tx = core::Transaction::begin(ws.db(can_write));
     if (!tx) return std::string(kEmailSettingsFailed) + tx.error().text();
     for (auto [key, value] : {std::pair<std::string_view, const std::string*>{key_of::email_smtp_host, &host},
                               {key_of::email_smtp_port, &port},
                               {key_of::email_smtp_user, &user},
                               {key_of::email_to, &to}})
-        if (auto w = core::put_setting(ws, key, *value); !w)
+        if (auto w = core::put_setting(can_write, ws, key, *value); !w)
             return std::string(kEmailSettingsFailed) + w.error().text();
     SecretBatch secrets(store, ws.dir);
     if (!password.empty())
@@ -63,7 +63,7 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
     return std::nullopt;
 }
 
-std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Workspace& ws,
+std::optional<std::string> save_telegram_settings(core::StoreWrite can_write, DeliveryForm& form, core::Workspace& ws,
                                                   platform::CredentialStore& store) {
     const std::string token(base::trim(form.telegram_token)), chat(base::trim(form.telegram_chat_id));
     if (token.empty() && !form.telegram_token_saved) return std::string(kTelegramTokenMissing);
@@ -81,9 +81,9 @@ std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Work
         return std::string(kTelegramChatMissing);
     }
     // The chat id and the token are saved together or not at all, as the e-mail account is.
-    auto tx = core::Transaction::begin(ws.db);
+    auto tx = core::Transaction::begin(ws.db(can_write));
     if (!tx) return std::string(kTelegramChatFailed) + tx.error().text();
-    if (auto w = core::put_setting(ws, core::setting_key::telegram_chat_id, chat); !w)
+    if (auto w = core::put_setting(can_write, ws, core::setting_key::telegram_chat_id, chat); !w)
         return std::string(kTelegramChatFailed) + w.error().text();
     SecretBatch secrets(store, ws.dir);
     if (!token.empty())
@@ -103,9 +103,10 @@ std::string mask_secret(std::string text, std::string_view secret) {
     return text;
 }
 
-void send_test_email(DeliveryForm& form, core::Workspace& ws, platform::CredentialStore& store,
-                     std::function<void()> repaint, engine::SmtpOptions options) {
-    if (auto why = save_alert_delivery_settings(form, ws, store)) return form.test_status->set(std::move(*why));
+void send_test_email(core::StoreWrite can_write, DeliveryForm& form, core::Workspace& ws,
+                     platform::CredentialStore& store, std::function<void()> repaint, engine::SmtpOptions options) {
+    if (auto why = save_alert_delivery_settings(can_write, form, ws, store))
+        return form.test_status->set(std::move(*why));
     auto settings = engine::email_settings(ws);
     auto password = core::get_secret(store, entry::email_smtp_password);
     if (!settings || !password || password->empty()) return form.test_status->set(std::string(kTestFillIn));

@@ -5,6 +5,7 @@
 
 #include "app/settings/settings_state.hpp"
 #include "engine/alerts/alert_email.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,9 @@ inline constexpr std::string_view kTestBody = "Email alerts work.";
 DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store);
 
 // Nothing on success, else the sentence the user reads.
-std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core::Workspace& ws,
-                                                        platform::CredentialStore& store);
-std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Workspace& ws,
+std::optional<std::string> save_alert_delivery_settings(core::StoreWrite can_write, DeliveryForm& form,
+                                                        core::Workspace& ws, platform::CredentialStore& store);
+std::optional<std::string> save_telegram_settings(core::StoreWrite can_write, DeliveryForm& form, core::Workspace& ws,
                                                   platform::CredentialStore& store);
 
 // Every occurrence of the password in an error text becomes "…".
@@ -52,7 +53,7 @@ std::string mask_secret(std::string text, std::string_view secret);
 
 // The test e-mail: saves first, reads the settings back and sends on the
 // thread "test-email"; the outcome lands in the form's status, then `repaint` runs.
-void send_test_email(DeliveryForm& form, core::Workspace& ws, platform::CredentialStore& store,
-                     std::function<void()> repaint, engine::SmtpOptions options = {});
+void send_test_email(core::StoreWrite can_write, DeliveryForm& form, core::Workspace& ws,
+                     platform::CredentialStore& store, std::function<void()> repaint, engine::SmtpOptions options = {});
 
 }  // namespace orv::app

@@ -44,7 +44,7 @@ void save_row(WidgetUi& ui, const ThemePalette& p, std::string_view id, std::str
 
 }  // namespace
 
-void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui) {
+void alert_delivery_section(core::StoreWrite can_write, const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& p = env.palette;
     auto& form = cx.form;
     const bool read_store = !cx.demo_mode && !headless();
@@ -64,7 +64,7 @@ void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, Wid
     });
     ui.add_space(6.0f);
     save_row(ui, p, "tg-save", f.telegram_message, f.telegram_saved,
-             [&] { return save_telegram_settings(f, cx.workspace, store); });
+             [&] { return save_telegram_settings(can_write, f, cx.workspace, store); });
 
     ui.add_space(12.0f);
     group_heading(ui, p[kStrongText], "Email");
@@ -81,11 +81,11 @@ void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, Wid
     });
     ui.add_space(6.0f);
     save_row(ui, p, "smtp-save", f.email_message, f.email_saved,
-             [&] { return save_alert_delivery_settings(f, cx.workspace, store); });
+             [&] { return save_alert_delivery_settings(can_write, f, cx.workspace, store); });
     ui.add_space(6.0f);
     ui.begin_row(32.0f);
     if (action_button(ui, p, "smtp-test", ActionKind::Primary, true, "", "Send a test email").clicked)
-        send_test_email(f, cx.workspace, store, &wake_window);
+        send_test_email(can_write, f, cx.workspace, store, &wake_window);
     if (const std::string status = f.test_status->get(); !status.empty()) small_text(ui, p[kFaintText], status);
     ui.end_row();
     wrapped_note(ui, p[kFaintText], kAppPasswordNote);

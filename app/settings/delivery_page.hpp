@@ -2,6 +2,8 @@
 // account every alert shares, each with its own Save, and the test e-mail.
 #pragma once
 
+#include "core/store_write.hpp"
+
 #include <optional>
 
 namespace orv::core {
@@ -23,6 +25,6 @@ struct DeliverySectionContext {
     bool demo_mode = false;
 };
 
-void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui);
+void alert_delivery_section(core::StoreWrite can_write, const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui);
 
 }  // namespace orv::app

@@ -72,20 +72,22 @@ bool note_choice_saved(const GeneralPageContext& cx, const core::StorageResult<v
 }
 
 // Stores the choice; the scripts on charts and the editor follow it at once.
-void set_folder_setting(const GeneralPageContext& cx, FolderKind kind, std::optional<std::filesystem::path> folder) {
-    if (!note_choice_saved(cx, store_folder_choice(cx.workspace, cx.folders, kind, std::move(folder)))) return;
+void set_folder_setting(core::StoreWrite can_write, const GeneralPageContext& cx, FolderKind kind,
+                        std::optional<std::filesystem::path> folder) {
+    if (!note_choice_saved(cx, store_folder_choice(can_write, cx.workspace, cx.folders, kind, std::move(folder))))
+        return;
     if (kind == FolderKind::Scripts && cx.chart_scripts)
         cx.chart_scripts->folder = current_folder(cx.workspace.dir, cx.folders, kind);
 }
 
 // The folder dialog's answer, when it has come.
-void take_folder_answer(const GeneralPageContext& cx) {
+void take_folder_answer(core::StoreWrite can_write, const GeneralPageContext& cx) {
     auto& pick = cx.settings.folder_pick;
     if (!pick) return;
     if (auto answer = pick->answer.try_recv()) {
         const FolderKind kind = pick->kind;
         pick.reset();
-        if (*answer) set_folder_setting(cx, kind, std::move(*answer));
+        if (*answer) set_folder_setting(can_write, cx, kind, std::move(*answer));
         return;
     }
     if (pick->answer.disconnected()) pick.reset();
@@ -106,7 +108,8 @@ void start_folder_pick(const GeneralPageContext& cx, FolderKind kind, const std:
     cx.settings.folder_pick = PendingFolderPick{kind, std::move(rx)};
 }
 
-void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
+void folder_card(core::StoreWrite can_write, const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui,
+                 FolderKind kind) {
     const ThemePalette& p = env.palette;
     Painter& painter = ui.painter();
     const Rect card = ui.allocate({ui.available_width(), 56.0f});
@@ -173,10 +176,11 @@ void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, Fold
         std::filesystem::create_directories(folder, ignored);
         (void)reveal_in_explorer(folder / ".");
     }
-    if (reset) set_folder_setting(cx, kind, std::nullopt);
+    if (reset) set_folder_setting(can_write, cx, kind, std::nullopt);
 }
 
-void theme_cards(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, GeneralPageChoice& choice) {
+void theme_cards(core::StoreWrite, const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui,
+                 GeneralPageChoice& choice) {
     const auto themes = theme_palettes();
     const ThemeGrid grid = theme_grid(ui.available_width());
     std::optional<std::string_view> chosen;
@@ -189,7 +193,7 @@ void theme_cards(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, Gene
     if (chosen) choice.theme = std::string(*chosen);
 }
 
-void font_picker(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+void font_picker(core::StoreWrite can_write, const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
     const InterfaceFont& current = font_family_by_name(cx.workspace.app_settings.font);
     const Rect box = ui.allocate({kFontBoxWidth, 30.0f});
     const WidgetId id = ui.id("font");
@@ -213,13 +217,13 @@ void font_picker(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
     });
     if (!chosen || *chosen == current.name) return;
     // A font that couldn't be saved is not shown either: the next start would not show it.
-    if (note_choice_saved(cx, store_interface_font(cx.workspace, *chosen))) env.fonts.install(*chosen);
+    if (note_choice_saved(cx, store_interface_font(can_write, cx.workspace, *chosen))) env.fonts.install(*chosen);
 }
 
-void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
+void symbol_logos(core::StoreWrite can_write, const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
     bool enabled = cx.logos.enabled;
     if (check_box(ui, p, enabled, "Show symbol logos").changed &&
-        note_choice_saved(cx, store_symbol_logos(cx.workspace, enabled)))
+        note_choice_saved(cx, store_symbol_logos(can_write, cx.workspace, enabled)))
         cx.logos.enabled = enabled;
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
@@ -228,7 +232,7 @@ void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi&
     }
 }
 
-void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
+void large_numbers(core::StoreWrite can_write, const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
     bool changed = false;
     for (const MarketRow& row : kMarketRows) {
         ui.begin_row(34.0f);
@@ -244,7 +248,7 @@ void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi
         ui.end_row();
     }
     // A style that couldn't be saved goes back to the stored one.
-    if (changed && !note_choice_saved(cx, store_number_styles(cx.workspace))) {
+    if (changed && !note_choice_saved(cx, store_number_styles(can_write, cx.workspace))) {
         const auto stored = core::read_setting(cx.workspace, core::setting_key::number_style);
         load_number_styles(stored ? std::string_view(*stored) : std::string_view());
     }
@@ -267,7 +271,7 @@ void price_cache(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
         cx.open_requests.push_back(OpenRequest::of(OpenKind::ClearPriceCache));
 }
 
-void alerts_section(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
+void alerts_section(core::StoreWrite can_write, const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
     auto& switches = cx.settings.forms.alert_switches;
     if (!switches) switches = read_alert_switches(cx.workspace);
     const BackgroundMode shown = shown_background_mode(*switches);
@@ -280,7 +284,8 @@ void alerts_section(const GeneralPageContext& cx, const ThemePalette& p, WidgetU
         gap(ui, 2.0f);
     }
     if (chosen != shown)
-        if (auto line = apply_background_mode(cx.workspace, *switches, chosen, desktop_login_entry(cx.workspace.dir)))
+        if (auto line = apply_background_mode(can_write, cx.workspace, *switches, chosen,
+                                              desktop_login_entry(cx.workspace.dir)))
             cx.settings.login_error = std::move(*line);
     if (!cx.settings.login_error.empty()) {
         gap(ui, 6.0f);
@@ -288,50 +293,65 @@ void alerts_section(const GeneralPageContext& cx, const ThemePalette& p, WidgetU
     }
 }
 
-void folders_section(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
-    folder_card(cx, env, ui, FolderKind::Scripts);
+void folders_section(core::StoreWrite can_write, const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+    folder_card(can_write, cx, env, ui, FolderKind::Scripts);
     gap(ui, 8.0f);
-    folder_card(cx, env, ui, FolderKind::Snapshots);
+    folder_card(can_write, cx, env, ui, FolderKind::Snapshots);
 }
 
 // The page's sections top to bottom: heading, body, space after.
 struct Section {
     std::string_view heading;
-    void (*body)(const GeneralPageContext&, PanelEnv&, WidgetUi&, GeneralPageChoice&);
+    void (*body)(core::StoreWrite, const GeneralPageContext&, PanelEnv&, WidgetUi&, GeneralPageChoice&);
     float space_after;
 };
 // The theme cards alone leave a choice to the caller.
 constexpr Section kSections[] = {
     {"Folders",
-     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { folders_section(c, e, u); },
+     [](core::StoreWrite can_write, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         folders_section(can_write, c, e, u);
+     },
      22.0f},
     {"Theme", theme_cards, 12.0f},
-    {"Font", [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { font_picker(c, e, u); },
+    {"Font",
+     [](core::StoreWrite can_write, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         font_picker(can_write, c, e, u);
+     },
      12.0f},
     {"Symbol logos",
-     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { symbol_logos(c, e.palette, u); },
+     [](core::StoreWrite can_write, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         symbol_logos(can_write, c, e.palette, u);
+     },
      22.0f},
     {"Large numbers",
-     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { large_numbers(c, e.palette, u); },
+     [](core::StoreWrite can_write, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         large_numbers(can_write, c, e.palette, u);
+     },
      22.0f},
     {"Price cache",
-     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { price_cache(c, e, u); }, 22.0f},
+     [](core::StoreWrite, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         price_cache(c, e, u);
+     },
+     22.0f},
     {"Alerts",
-     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { alerts_section(c, e.palette, u); },
+     [](core::StoreWrite can_write, const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) {
+         alerts_section(can_write, c, e.palette, u);
+     },
      22.0f},
 };
 
 }  // namespace
 
-GeneralPageChoice general_settings_page(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+GeneralPageChoice general_settings_page(core::StoreWrite can_write, const GeneralPageContext& cx, PanelEnv& env,
+                                        WidgetUi& ui) {
     GeneralPageChoice choice;
-    take_folder_answer(cx);
+    take_folder_answer(can_write, cx);
     for (const Section& section : kSections) {
         heading(ui, env.palette, section.heading);
-        section.body(cx, env, ui, choice);
+        section.body(can_write, cx, env, ui, choice);
         gap(ui, section.space_after);
     }
-    alert_delivery_section({cx.settings.forms.delivery, cx.workspace, cx.demo_mode}, env, ui);
+    alert_delivery_section(can_write, {cx.settings.forms.delivery, cx.workspace, cx.demo_mode}, env, ui);
     return choice;
 }
 

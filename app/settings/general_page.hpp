@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/open_requests.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct GeneralPageChoice {
     std::optional<std::string> theme;
 };
 
-GeneralPageChoice general_settings_page(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui);
+GeneralPageChoice general_settings_page(core::StoreWrite can_write, const GeneralPageContext& cx, PanelEnv& env,
+                                        WidgetUi& ui);
 
 }  // namespace orv::app

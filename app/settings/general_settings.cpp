@@ -71,35 +71,39 @@ std::string_view folder_setting_key(FolderKind kind) {
     return kind == FolderKind::Scripts ? core::kScriptsFolderSetting : core::setting_key::snapshots_folder;
 }
 
-core::StorageResult<void> store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
+core::StorageResult<void> store_folder_choice(core::StoreWrite can_write, core::Workspace& ws,
+                                              core::FolderOverrides& overrides, FolderKind kind,
                                               std::optional<std::filesystem::path> folder) {
     if (folder && same_folder(*folder, default_folder(ws.dir, kind))) folder.reset();
-    if (auto w = core::put_setting(ws, folder_setting_key(kind), folder ? setting_text(*folder) : std::string()); !w)
+    if (auto w =
+            core::put_setting(can_write, ws, folder_setting_key(kind), folder ? setting_text(*folder) : std::string());
+        !w)
         return w;
     (kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots) = std::move(folder);
     return {};
 }
 
-core::StorageResult<void> store_symbol_logos(core::Workspace& ws, bool enabled) {
-    return core::put_setting(ws, core::setting_key::symbol_logos, enabled ? "on" : "off");
+core::StorageResult<void> store_symbol_logos(core::StoreWrite can_write, core::Workspace& ws, bool enabled) {
+    return core::put_setting(can_write, ws, core::setting_key::symbol_logos, enabled ? "on" : "off");
 }
 
-core::StorageResult<void> store_number_styles(core::Workspace& ws) {
-    return core::put_setting(ws, core::setting_key::number_style, number_style_setting());
+core::StorageResult<void> store_number_styles(core::StoreWrite can_write, core::Workspace& ws) {
+    return core::put_setting(can_write, ws, core::setting_key::number_style, number_style_setting());
 }
 
-void load_stored_number_styles(core::Workspace& ws) {
+void load_stored_number_styles(core::StoreWrite can_write, core::Workspace& ws) {
     const auto stored = core::read_setting(ws, core::setting_key::number_style);
     if (stored && !stored->empty())
         if (auto why = number_styles_problem(*stored))
-            (void)core::keep_unreadable_setting(ws, "settings", core::setting_key::number_style, {*stored, *why});
+            (void)core::keep_unreadable_setting(can_write, ws, "settings", core::setting_key::number_style,
+                                                {*stored, *why});
     load_number_styles(stored ? std::string_view(*stored) : std::string_view());
 }
 
-core::StorageResult<void> store_interface_font(core::Workspace& ws, std::string_view font) {
+core::StorageResult<void> store_interface_font(core::StoreWrite can_write, core::Workspace& ws, std::string_view font) {
     core::AppSettings settings = ws.app_settings;
     settings.font = std::string(font);
-    return core::save_app_settings(ws, settings);
+    return core::save_app_settings(can_write, ws, settings);
 }
 
 std::filesystem::path current_folder(const std::filesystem::path& workspace, const core::FolderOverrides& overrides,

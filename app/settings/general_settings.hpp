@@ -6,6 +6,7 @@
 
 #include "core/settings.hpp"
 #include "app/settings/settings_state.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,20 +38,21 @@ std::filesystem::path default_folder(const std::filesystem::path& workspace, Fol
 std::string_view folder_setting_key(FolderKind kind);
 // Stores a folder choice (none, or the default folder itself: the default) in
 // the settings, then in `overrides`; a refused write leaves both as they were.
-core::StorageResult<void> store_folder_choice(core::Workspace& ws, core::FolderOverrides& overrides, FolderKind kind,
+core::StorageResult<void> store_folder_choice(core::StoreWrite can_write, core::Workspace& ws,
+                                              core::FolderOverrides& overrides, FolderKind kind,
                                               std::optional<std::filesystem::path> folder);
 
 // The General page's other choices, stored as a start reads them.
-core::StorageResult<void> store_symbol_logos(core::Workspace& ws, bool enabled);
+core::StorageResult<void> store_symbol_logos(core::StoreWrite can_write, core::Workspace& ws, bool enabled);
 // The three markets' styles as they are now (number_style_setting).
-core::StorageResult<void> store_number_styles(core::Workspace& ws);
+core::StorageResult<void> store_number_styles(core::StoreWrite can_write, core::Workspace& ws);
 // The interface font: stored first, then the workspace's copy.
-core::StorageResult<void> store_interface_font(core::Workspace& ws, std::string_view font);
+core::StorageResult<void> store_interface_font(core::StoreWrite can_write, core::Workspace& ws, std::string_view font);
 
 // The stored number styles made the process's own, as a start does; a text
 // that doesn't read is kept aside first (it would be written over at the
 // next change of a style), and its styles are the defaults.
-void load_stored_number_styles(core::Workspace& ws);
+void load_stored_number_styles(core::StoreWrite can_write, core::Workspace& ws);
 
 // The notice of a choice on the General page that the workspace refused:
 // the choice stays as it was, on screen and on disk.

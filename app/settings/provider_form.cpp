@@ -60,7 +60,8 @@ ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialSto
     return f;
 }
 
-std::expected<data::ProviderCredentials, std::string> save_provider_settings(ProviderForm& form, core::Workspace& ws,
+std::expected<data::ProviderCredentials, std::string> save_provider_settings(core::StoreWrite can_write,
+                                                                             ProviderForm& form, core::Workspace& ws,
                                                                              platform::CredentialStore& store,
                                                                              bool regular) {
     if (!regular) return std::unexpected(std::string(kProvidersNeedDesktop));
@@ -103,7 +104,7 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     }
 
     // The settings go in one transaction that commits only after every secret is stored.
-    auto tx = core::Transaction::begin(ws.db);
+    auto tx = core::Transaction::begin(ws.db(can_write));
     if (!tx) return std::unexpected(std::string(kSettingsFailed) + tx.error().text());
     const std::pair<std::string_view, std::string> plain[] = {
         {"alpaca_sip", form.sip ? "1" : "0"},
@@ -113,7 +114,7 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
         {core::setting_key::tastytrade_profile, std::string(profile)},
     };
     for (const auto& [key, value] : plain)
-        if (auto w = core::put_setting(ws, key, value); !w)
+        if (auto w = core::put_setting(can_write, ws, key, value); !w)
             return std::unexpected(std::string(kSettingsFailed) + w.error().text());
 
     SecretBatch batch(store, ws.dir);

@@ -5,6 +5,7 @@
 
 #include "app/settings/settings_state.hpp"
 #include "data/credentials.hpp"
+#include "core/store_write.hpp"
 
 #include <expected>
 #include <string>
@@ -36,7 +37,8 @@ ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialSto
 // Checks and stores the form. Either every secret and setting is stored, or
 // what was stored before the failing step is put back as it was. `regular`:
 // not demo mode and not headless. Success empties the two OAuth fields.
-std::expected<data::ProviderCredentials, std::string> save_provider_settings(ProviderForm& form, core::Workspace& ws,
+std::expected<data::ProviderCredentials, std::string> save_provider_settings(core::StoreWrite can_write,
+                                                                             ProviderForm& form, core::Workspace& ws,
                                                                              platform::CredentialStore& store,
                                                                              bool regular);
 

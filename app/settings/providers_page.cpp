@@ -82,9 +82,9 @@ void provider_settings_page(ProviderForm& f, WidgetUi& ui, const ThemePalette& p
     }
 }
 
-void save_provider_form(const ProviderSaveContext& cx, ProviderForm& f) {
+void save_provider_form(core::StoreWrite can_write, const ProviderSaveContext& cx, ProviderForm& f) {
     const bool regular = !cx.demo_mode && !headless();
-    auto saved = save_provider_settings(f, cx.workspace, platform::system_credential_store(), regular);
+    auto saved = save_provider_settings(can_write, f, cx.workspace, platform::system_credential_store(), regular);
     if (!saved) {
         f.message = std::move(saved.error());
         f.saved = false;
@@ -95,8 +95,8 @@ void save_provider_form(const ProviderSaveContext& cx, ProviderForm& f) {
     if (cx.hub) cx.hub->requests.send(data::req::SetCredentials{std::move(*saved)});
 }
 
-void providers_settings_page(std::optional<ProviderForm>& form, const ProviderSaveContext& cx, PanelEnv& env,
-                             WidgetUi& ui) {
+void providers_settings_page(core::StoreWrite can_write, std::optional<ProviderForm>& form,
+                             const ProviderSaveContext& cx, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& p = env.palette;
     const bool regular = !cx.demo_mode && !headless();
     if (!form) form = provider_settings_form(cx.workspace, platform::system_credential_store(), regular);
@@ -109,7 +109,8 @@ void providers_settings_page(std::optional<ProviderForm>& form, const ProviderSa
         f.saved = false;
     ui.add_space(12.0f);
     ui.begin_row(32.0f);
-    if (action_button(ui, p, "provider-save", ActionKind::Primary, true, "", "Save").clicked) save_provider_form(cx, f);
+    if (action_button(ui, p, "provider-save", ActionKind::Primary, true, "", "Save").clicked)
+        save_provider_form(can_write, cx, f);
     if (f.message.empty() && f.saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
     // A failure can be long (the keyring's own words): it wraps under the button.

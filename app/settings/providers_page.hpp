@@ -2,6 +2,8 @@
 // the Save that stores them and hands the running data hub the new keys.
 #pragma once
 
+#include "core/store_write.hpp"
+
 #include <optional>
 #include <string_view>
 
@@ -36,9 +38,9 @@ struct ProviderSaveContext {
 };
 
 // The page with its form, loaded on first show.
-void providers_settings_page(std::optional<ProviderForm>& form, const ProviderSaveContext& cx, PanelEnv& env,
-                             WidgetUi& ui);
+void providers_settings_page(core::StoreWrite can_write, std::optional<ProviderForm>& form,
+                             const ProviderSaveContext& cx, PanelEnv& env, WidgetUi& ui);
 // Saves the form; on success the running data hub takes the new keys at once.
-void save_provider_form(const ProviderSaveContext& cx, ProviderForm& form);
+void save_provider_form(core::StoreWrite can_write, const ProviderSaveContext& cx, ProviderForm& form);
 
 }  // namespace orv::app

@@ -30,12 +30,12 @@ namespace orv::app {
 
 namespace {
 
-void paint_chart_cell(App& app, PanelEnv& env, Rect cell) {
+void paint_chart_cell(core::StoreWrite can_write, App& app, PanelEnv& env, Rect cell) {
     // Nothing of the chart takes the pointer outside its cell: squeezed to no
     // height under a maximised bottom panel, its axis and legend would
     // otherwise lie over the top bar and the tab strip.
     ClipScope clip_cell(env.painter, cell);
-    apply_pane_actions(app, chart_pane(app, env.ui, env.painter, cell));
+    apply_pane_actions(can_write, app, chart_pane(app, env.ui, env.painter, cell));
     clip_cell.end();
     // A tool that did its work hands the pointer back, unless the user stays in drawing mode.
     if (app.active_slot.ui.tool_finished && !app.arrangement.stay_drawing) app.arrangement.tool = DrawTool::Cross;
@@ -75,7 +75,7 @@ SettingsPagesContext settings_pages_context(core::StoreWrite can_write, App& app
             {app.workspace, app.hub, app.demo_mode},
             app.logos,
             app.shell.open_requests,
-            [&app](PanelEnv& env, WidgetUi& ui) {
+            [&app, can_write](PanelEnv& env, WidgetUi& ui) {
                 const GeneralPageContext cx{app.workspace,
                                             app.folders,
                                             app.chart_scripts.get(),
@@ -86,7 +86,8 @@ SettingsPagesContext settings_pages_context(core::StoreWrite can_write, App& app
                                             app.dialogs.cache_clearing.has_value(),
                                             app.demo_mode,
                                             &app.notes};
-                if (auto theme = general_settings_page(cx, env, ui).theme) app.apply_theme(env.ui, *theme);
+                if (auto theme = general_settings_page(can_write, cx, env, ui).theme)
+                    app.apply_theme(can_write, env.ui, *theme);
             },
             [&app, can_write](PanelEnv& env, WidgetUi& ui) {
                 const ExportPageContext cx{
@@ -99,10 +100,10 @@ SettingsPagesContext settings_pages_context(core::StoreWrite can_write, App& app
                 };
                 if (export_import_page(cx, env, ui).restart) app.restart = true;
             },
-            [&app](DialogEnv& env, ChartStyle& style, bool& replaced) {
+            [&app, can_write](DialogEnv& env, ChartStyle& style, bool& replaced) {
                 return chart_settings_template_menu(
-                    env, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests}, style,
-                    replaced);
+                    can_write, env, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests},
+                    style, replaced);
             }};
 }
 
@@ -110,21 +111,22 @@ void chart_grid_panel(core::StoreWrite can_write, App& app, PanelEnv& env, Rect 
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
         const SettingsPagesContext pages = settings_pages_context(can_write, app);
-        if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, area,
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(pages, env, page, ui); }))
+        if (settings_view_frame(
+                {app.shell.settings_page, app.still.settings}, env, area,
+                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(can_write, pages, env, page, ui); }))
             close_settings_page(app);
         return;
     }
     // So does the market map.
     if (overview_only && area.height() >= 60.0f) {
-        overview_map_panel(app, env, area);
+        overview_map_panel(can_write, app, env, area);
         return;
     }
     const std::size_t charts = app.chart_slots.size();
     if (charts <= 1 || app.layout.maximized) {
         app.layout.shared_crosshair_time.reset();
         app.active_slot.ui.synced_time.reset();
-        paint_chart_cell(app, env, area);
+        paint_chart_cell(can_write, app, env, area);
         if (charts > 1) {
             sync_views_from_chart(app, app.active_chart_index);
             layout_replay_bar(app, env, area);
@@ -157,7 +159,7 @@ void chart_grid_panel(core::StoreWrite can_write, App& app, PanelEnv& env, Rect 
         const Rect cell = cells[i];
         with_chart_at(app, i, [&](App& a) {
             a.active_slot.ui.synced_time = share && hovered != i ? shared : std::nullopt;
-            paint_chart_cell(a, env, cell);
+            paint_chart_cell(can_write, a, env, cell);
             if (hovered == i) hovered_time = a.active_slot.ui.hovered_time;
         });
     }

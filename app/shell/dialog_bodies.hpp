@@ -8,6 +8,7 @@
 #include "app/dialog_forms_state.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/settings/providers_page.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <span>
@@ -19,7 +20,8 @@ namespace orv::app {
 struct DialogEnv;
 struct PaperState;
 
-bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env);
+bool data_providers_body(core::StoreWrite can_write, ProviderDialogFrame& s, const ProviderSaveContext& cx,
+                         DialogEnv& env);
 // What the paper account form's buttons asked: nothing, to close it, or to
 // create or save the account as the form stands (the caller does, and the
 // dialog closes when that worked).

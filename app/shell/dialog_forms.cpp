@@ -128,7 +128,8 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
     return PaperAccountChoice::None;
 }
 
-bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env) {
+bool data_providers_body(core::StoreWrite can_write, ProviderDialogFrame& s, const ProviderSaveContext& cx,
+                         DialogEnv& env) {
     ProviderForm& f = s.form;
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
     // As tall as the form while the window has room for it under the
@@ -155,7 +156,7 @@ bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, 
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Save")) {
-        save_provider_form(cx, f);
+        save_provider_form(can_write, cx, f);
         if (f.message.empty()) return true;
     }
     return false;

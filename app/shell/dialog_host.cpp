@@ -73,14 +73,14 @@ bool study_gone(const ModalDialog& d, const Chart& chart) {
 }
 
 // Draws one frame of the dialog inside the modal frame; true when it closed itself.
-bool dialog_host(ModalDialog& d, const DialogHostContext& cx, DialogEnv& env, float width) {
+bool dialog_host(core::StoreWrite can_write, ModalDialog& d, const DialogHostContext& cx, DialogEnv& env, float width) {
     ImGui::Dummy({width, 0.0f});
     bool close = false;
     if (has_shared_header(d.kind)) {
         dialog_header(env, dialog_title(d, cx.chart), close);
         dialog_rule(env);
     }
-    const bool done = cx.body(d, env);
+    const bool done = cx.body(can_write, d, env);
     if (close && !done) revert_dialog(d, cx.chart);
     return done || close;
 }
@@ -174,7 +174,7 @@ constexpr float kDialogEdge = 32.0f;
 constexpr float kDialogLeast = 160.0f;
 }  // namespace
 
-void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
+void show_modal_dialogs(core::StoreWrite can_write, const DialogHostContext& cx, WindowFrame& frame) {
     cx.hub_state.search_dialog_open = cx.modal && cx.modal->kind == DialogKind::SymbolSearch;
     if (!cx.modal) {
         cx.dialogs.popup_was_open = false;
@@ -261,7 +261,7 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     // yet in a dialog's first frame.
     if (ds.shown_frames > 0) env.room = bottom - top - ds.frame_want_h;
     frame.ui.set_enter_confirms(true);
-    const bool closed = dialog_host(dialog, cx, env, width);
+    const bool closed = dialog_host(can_write, dialog, cx, env, width);
     frame.ui.set_enter_confirms(false);
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/modal_state.hpp"
+#include "core/store_write.hpp"
 
 #include <functional>
 #include <optional>
@@ -29,11 +30,12 @@ struct DialogHostContext {
     HubEventsState& hub_state;
     Chart& chart;
     const ThemePalette& palette;
-    // Draws the dialog's content; true when it closed itself.
-    std::function<bool(ModalDialog&, DialogEnv&)> body;
+    // Draws the dialog's content, whose buttons write with the right the
+    // frame handed the host; true when it closed itself.
+    std::function<bool(core::StoreWrite, ModalDialog&, DialogEnv&)> body;
 };
 
-void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame);
+void show_modal_dialogs(core::StoreWrite can_write, const DialogHostContext& cx, WindowFrame& frame);
 
 // The content width of a dialog kind (the custom index editor sets its own).
 float dialog_content_width(DialogKind kind);

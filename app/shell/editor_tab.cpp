@@ -29,10 +29,10 @@ namespace orv::app {
 
 namespace {
 
-void editor_shortcuts(const EditorContext& cx, UiContext& ui) {
+void editor_shortcuts(core::StoreWrite can_write, const EditorContext& cx, UiContext& ui) {
     EditorState& e = cx.editor;
     if (take_key(ui, Key::Enter, true, false)) {
-        cx.run_script();
+        cx.run_script(can_write);
     } else if (take_key(ui, Key::S, true, false)) {
         save_editor_script(cx);
     }
@@ -95,7 +95,8 @@ float explorer_column_width(float stored, float tab_width) {
     return std::clamp(stored, 170.0f, std::max(170.0f, 0.45f * tab_width));
 }
 
-void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch, PanelEnv& env, Rect region) {
+void editor_tab_ui(core::StoreWrite can_write, const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
+                   PanelEnv& env, Rect region) {
     EditorState& e = cx.editor;
     const double now = env.ui.now();
     // The folder's watch wakes the window when other programs change it; an
@@ -128,7 +129,7 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
         e.editor_ready = true;
         if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(cx, e.script_files.front());
     }
-    editor_shortcuts(cx, env.ui);
+    editor_shortcuts(can_write, cx, env.ui);
 
     const CodePalette cp = code_palette(env.palette);
     Painter& p = env.painter;
@@ -143,14 +144,14 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
         // The grip on the column's edge, added after the rows it reaches over, takes the pointer there.
         const Rect handle{{column.max.x - 3.0f, region.min.y}, {column.max.x + 3.0f, ys}};
         yield_to_later_widget(handle);
-        editor_explorer(cx, env, column);
+        editor_explorer(can_write, cx, env, column);
         WidgetUi edge(env.ui, p, handle, widget_id("editor-tab"));
         if (const float dx = resize_handle(edge, env.palette, handle, "explorer-resize", true); dx != 0.0f)
             e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);
         left = column.max.x;
     }
     ClipScope clip(p, {{left, region.min.y}, {region.max.x, ys}});
-    editor_toolbar(cx, env, {{left, region.min.y}, {region.max.x, ys}});
+    editor_toolbar(can_write, cx, env, {{left, region.min.y}, {region.max.x, ys}});
     clip.end();
     status_bar(cx, env, {{region.min.x, ys}, region.max});
 }

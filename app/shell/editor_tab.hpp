@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <memory>
 
@@ -15,7 +16,8 @@ struct EditorContext;
 struct PanelEnv;
 
 // `watch` is the scripts folder's watch, made here once the tab shows.
-void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch, PanelEnv& env, Rect region);
+void editor_tab_ui(core::StoreWrite can_write, const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
+                   PanelEnv& env, Rect region);
 
 // The explorer column's width for a stored width in a tab `tab_width` wide.
 float explorer_column_width(float stored, float tab_width);

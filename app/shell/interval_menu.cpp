@@ -76,7 +76,8 @@ std::optional<core::Timeframe> custom_interval(std::string_view text) {
 
 }  // namespace
 
-std::optional<core::Timeframe> interval_menu(const FavouritesMenuContext& ctx, const Chart& chart, MenuBody& menu) {
+std::optional<core::Timeframe> interval_menu(core::StoreWrite can_write, const FavouritesMenuContext& ctx,
+                                             const Chart& chart, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     const ThemePalette& p = w.palette;
     const std::vector<core::Timeframe> favourites = favorite_intervals(ctx.workspace);
@@ -122,7 +123,7 @@ std::optional<core::Timeframe> interval_menu(const FavouritesMenuContext& ctx, c
             }
         }
         if (star_r.clicked) {
-            note_save(ctx.notes, "favourites", toggle_favorite_interval(ctx.workspace, tf));
+            note_save(ctx.notes, "favourites", toggle_favorite_interval(can_write, ctx.workspace, tf));
         } else if (row_r.clicked) {
             chosen = tf;
             menu.close = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/timeframe.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string>
@@ -33,7 +34,8 @@ struct FavouritesMenuContext {
 // The built-in intervals in three sections, stars for the top bar's buttons
 // and a field for any other interval; returns the interval chosen, which the
 // caller sets on the layout. `chart` is the active chart.
-std::optional<core::Timeframe> interval_menu(const FavouritesMenuContext& ctx, const Chart& chart, MenuBody& menu);
+std::optional<core::Timeframe> interval_menu(core::StoreWrite can_write, const FavouritesMenuContext& ctx,
+                                             const Chart& chart, MenuBody& menu);
 // The fifteen chart types; a click applies one and closes the menu.
 void chart_type_menu(Chart& chart, MenuBody& menu);
 
@@ -43,7 +45,8 @@ struct TemplatesMenuChoice {
     std::string apply;                     // the template to apply to the active chart
 };
 // "Save indicator template", then every saved template with its star and delete mark.
-TemplatesMenuChoice indicator_templates_menu(const FavouritesMenuContext& ctx, MenuBody& menu);
+TemplatesMenuChoice indicator_templates_menu(core::StoreWrite can_write, const FavouritesMenuContext& ctx,
+                                             MenuBody& menu);
 
 enum class SnapshotMenuChoice : std::uint8_t { None, Download, Copy, OpenFolder };
 // Download, copy, open the snapshots folder.

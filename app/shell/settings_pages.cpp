@@ -50,11 +50,13 @@ void chart_page(const SettingsPagesContext& cx, PanelEnv& env, WidgetUi& ui) {
 
 }  // namespace
 
-void settings_pages(const SettingsPagesContext& cx, PanelEnv& env, std::uint8_t page, WidgetUi& ui) {
+void settings_pages(core::StoreWrite can_write, const SettingsPagesContext& cx, PanelEnv& env, std::uint8_t page,
+                    WidgetUi& ui) {
     switch (page) {
         case kGeneralSettingsPage: return cx.general_page(env, ui);
         case kChartSettingsPage: return chart_page(cx, env, ui);
-        case kProvidersSettingsPage: return providers_settings_page(cx.settings.forms.providers, cx.providers, env, ui);
+        case kProvidersSettingsPage:
+            return providers_settings_page(can_write, cx.settings.forms.providers, cx.providers, env, ui);
         case kShortcutsPage: return shortcuts_settings_page(env, ui);
         case kExportImportPage: return cx.export_page(env, ui);
         case kAboutSettingsPage: return about_settings_page(cx.logos, cx.open_requests, env, ui);

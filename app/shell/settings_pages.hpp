@@ -4,6 +4,7 @@
 
 #include "app/settings/providers_page.hpp"
 #include "app/shell_state.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,7 @@ struct SettingsPagesContext {
     std::function<bool(DialogEnv&, ChartStyle&, bool& replaced)> chart_templates;
 };
 
-void settings_pages(const SettingsPagesContext& cx, PanelEnv& env, std::uint8_t page, WidgetUi& ui);
+void settings_pages(core::StoreWrite can_write, const SettingsPagesContext& cx, PanelEnv& env, std::uint8_t page,
+                    WidgetUi& ui);
 
 }  // namespace orv::app

@@ -78,7 +78,7 @@ void notifications_body(NotesState& notes, PanelEnv& env, Rect area) {
     if (clicked) reveal_with_notice(notes, std::filesystem::path(*clicked));
 }
 
-void calendar_body(const CalendarBodyContext& ctx, PanelEnv& env, Rect area) {
+void calendar_body(core::StoreWrite can_write, const CalendarBodyContext& ctx, PanelEnv& env, Rect area) {
     auto& folded = ctx.folded;
     if (!folded) {
         const auto stored = core::get_setting(ctx.workspace, kCalendarFoldedKey);
@@ -102,7 +102,7 @@ void calendar_body(const CalendarBodyContext& ctx, PanelEnv& env, Rect area) {
     for (const std::string& key : clicked)
         if (!folded->erase(key)) folded->insert(key);
     note_save(ctx.notes, "calendar sections",
-              core::put_setting(ctx.workspace, kCalendarFoldedKey, calendar_folded_text(*folded)));
+              core::put_setting(can_write, ctx.workspace, kCalendarFoldedKey, calendar_folded_text(*folded)));
 }
 
 float sidebar_dragged_width(float width, float dx) { return std::clamp(width - dx, 220.0f, 560.0f); }

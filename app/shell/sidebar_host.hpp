@@ -4,6 +4,7 @@
 
 #include "app/arrangement_text.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,6 @@ struct CalendarBodyContext {
     NotesState& notes;
     const Chart& chart;
 };
-void calendar_body(const CalendarBodyContext& ctx, PanelEnv& env, Rect area);
+void calendar_body(core::StoreWrite can_write, const CalendarBodyContext& ctx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

@@ -11,7 +11,8 @@
 
 namespace orv::app {
 
-TemplatesMenuChoice indicator_templates_menu(const FavouritesMenuContext& ctx, MenuBody& menu) {
+TemplatesMenuChoice indicator_templates_menu(core::StoreWrite can_write, const FavouritesMenuContext& ctx,
+                                             MenuBody& menu) {
     core::Workspace& workspace = ctx.workspace;
     TemplatesMenuChoice choice;
     WidgetEnv& w = menu.env;
@@ -56,11 +57,12 @@ TemplatesMenuChoice indicator_templates_menu(const FavouritesMenuContext& ctx, M
             glyph_at(del.center(), icon::kTrash, del.contains(pointer) ? p[kDown] : p[kFaintText]);
         hover_text(del_r, "Delete template");
         if (star_r.clicked) {
-            note_save(ctx.notes, "favourites", toggle_favorite(workspace, "indicator_template", name));
+            note_save(ctx.notes, "favourites", toggle_favorite(can_write, workspace, "indicator_template", name));
         } else if (del_r.clicked) {
-            if (favourite) note_save(ctx.notes, "favourites", toggle_favorite(workspace, "indicator_template", name));
+            if (favourite)
+                note_save(ctx.notes, "favourites", toggle_favorite(can_write, workspace, "indicator_template", name));
             // A delete that fails leaves the template listed: the user sees it stayed.
-            (void)core::delete_template(workspace, "indicators", name);
+            (void)core::delete_template(can_write, workspace, "indicators", name);
         } else if (row_r.clicked) {
             choice.apply = name;
             menu.close = true;

@@ -35,14 +35,14 @@ void funding_rates_step(App& app, WindowFrame&) {
     for (auto& s : asks) app.hub->requests.send(data::req::LoadFundingRate{std::move(s)});
 }
 
-void background_charts_step(App& app, WindowFrame&) {
+void background_charts_step(core::StoreWrite can_write, App& app, WindowFrame&) {
     // Scripts and strategies of every chart run in their own steps; here the
     // other charts get their paper marks and their drawings saved.
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index && app.chart_slots[i])
-            with_chart_at(app, i, [](App& a) {
+            with_chart_at(app, i, [can_write](App& a) {
                 paper_trade_marks(paper_context(a));
-                drawings_store_write(a, false);
+                drawings_store_write(can_write, a, false);
             });
 }
 

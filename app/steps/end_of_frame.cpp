@@ -95,18 +95,19 @@ void onboarding_exit_transition(App& app, WindowFrame& frame) {
 
 }  // namespace
 
-void end_of_frame_step(App& app, WindowFrame& frame) {
+void end_of_frame_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
+    keep_held_drawings_aside(can_write, app);
     // The layout's other charts first (each from the active place), then the active one after the autosave.
     // Only a chart whose drawings changed is swapped into the active place for the write.
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i) {
         const auto& slot = app.chart_slots[i];
         if (i == app.active_chart_index || !slot || slot->chart.drawings_revision == slot->drawings_saved_revision)
             continue;
-        with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
+        with_chart_at(app, i, [can_write](App& a) { drawings_store_write(can_write, a, false); });
     }
-    autosave_layout(layout_store_context(app), false);
-    drawings_store_write(app, false);
-    drawings_store_retry(app, false, std::chrono::steady_clock::now());
+    autosave_layout(can_write, layout_store_context(app), false);
+    drawings_store_write(can_write, app, false);
+    drawings_store_retry(can_write, app, false, std::chrono::steady_clock::now());
     onboarding_exit_transition(app, frame);
     // After the panels: the rows they showed this frame lead the quotes.
     refresh_quote_focus(app);

@@ -59,7 +59,7 @@ void request_starter_cards(App& app) {
 void finish_onboarding(core::StoreWrite can_write, App& app, double now) {
     OnboardingState& o = app.onboarding;
     if (o.phase == OnboardingPhase::Done || !o.symbol) return;
-    if (auto saved = core::put_setting(app.workspace, core::setting_key::onboarded, "1"); !saved) {
+    if (auto saved = core::put_setting(can_write, app.workspace, core::setting_key::onboarded, "1"); !saved) {
         o.error = "Couldn't save your choices: " + saved.error().text();
         return;
     }
@@ -96,7 +96,7 @@ void finish_onboarding(core::StoreWrite can_write, App& app, double now) {
     }
     app.watchlists = std::move(lists);
     store_watchlists(can_write, watchlists_context(app));
-    if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
+    if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(can_write, app, picked);
 }
 
 void take_starter_histories(App& app) {

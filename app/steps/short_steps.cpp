@@ -40,7 +40,9 @@ void panels_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
 }
 
 // The drawing bar over the active chart while a drawing is selected.
-void drawing_bar_step(App& app, WindowFrame& frame) { show_drawing_bar(app, frame); }
+void drawing_bar_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
+    show_drawing_bar(can_write, app, frame);
+}
 
 // The colour picker on its own, while a still picture has it open.
 void colour_window_step(DialogsState& dialogs, const ThemeState& theme, WindowFrame& frame) {

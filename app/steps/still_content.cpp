@@ -123,7 +123,7 @@ void stage_drawings(App& app) {
 }
 
 // Two custom indices of demo stocks, made as a user makes them, shown in their tab.
-void stage_custom_indices(App& app) {
+void stage_custom_indices(core::StoreWrite can_write, App& app) {
     if (!app.custom_indices.defs.empty()) return;  // staged in an earlier run of this workspace
     // Making an index shows it alone: the view that words before asked for is put back.
     const auto view = app.custom_indices.view;
@@ -132,9 +132,9 @@ void stage_custom_indices(App& app) {
         for (std::string_view id : ids) out.push_back(core::default_symbol_info(id));
         return out;
     };
-    (void)upsert_custom_index(indices_context(app), std::nullopt, "Chips",
+    (void)upsert_custom_index(can_write, indices_context(app), std::nullopt, "Chips",
                               members({"NASDAQ:NVDA", "NASDAQ:AMD", "NASDAQ:INTC"}), engine::indices::Weighting::Equal);
-    (void)upsert_custom_index(indices_context(app), std::nullopt, "Big Tech",
+    (void)upsert_custom_index(can_write, indices_context(app), std::nullopt, "Big Tech",
                               members({"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:GOOGL", "NASDAQ:AMZN"}),
                               engine::indices::Weighting::FreeFloat);
     app.custom_indices.view = view;
@@ -149,7 +149,7 @@ constexpr std::uint32_t kStillColour = 0x2FD48A99u;
 struct SceneWord {
     std::string_view word;
     bool prefix;
-    bool (*apply)(App& app, std::string_view tail);
+    bool (*apply)(core::StoreWrite can_write, App& app, std::string_view tail);
 };
 
 bool ascii_iequal(std::string_view a, std::string_view b) { return base::to_lower(a) == base::to_lower(b); }
@@ -179,19 +179,19 @@ core::Symbol still_symbol(std::string_view id) {
     return s;
 }
 
-bool word_timeframe(App& app, std::string_view tail) {
+bool word_timeframe(core::StoreWrite, App& app, std::string_view tail) {
     const auto tf = core::parse_timeframe_text(tail);
     if (!tf) return false;
     set_chart_interval(app, tf->count, tf->unit);
     return true;
 }
 
-bool word_symbol(App& app, std::string_view tail) {
-    set_chart_symbol(app, still_symbol(tail));
+bool word_symbol(core::StoreWrite can_write, App& app, std::string_view tail) {
+    set_chart_symbol(can_write, app, still_symbol(tail));
     return true;
 }
 
-bool word_ext(App& app, std::string_view) {
+bool word_ext(core::StoreWrite, App& app, std::string_view) {
     if (!app.active_slot.chart.ext) {
         set_chart_extended_hours(app.active_slot.chart, true);
         note_active_symbol(app);
@@ -199,14 +199,14 @@ bool word_ext(App& app, std::string_view) {
     return true;
 }
 
-bool word_gradient(App& app, std::string_view) {
+bool word_gradient(core::StoreWrite, App& app, std::string_view) {
     ChartStyle style = app.active_slot.chart.style;
     style.gradient = true;
     set_chart_style(app.active_slot.chart, std::move(style));
     return true;
 }
 
-bool word_kind(App& app, std::string_view tail) {
+bool word_kind(core::StoreWrite, App& app, std::string_view tail) {
     const std::string key = type_key(tail, "-_ ");
     for (const ChartTypeName& t : kChartTypeNames)
         if (type_key(t.label, "- &") == key) {
@@ -219,7 +219,7 @@ bool word_kind(App& app, std::string_view tail) {
 }
 
 // The chart type by its number, as older pictures ask for it.
-bool word_type_number(App& app, std::string_view tail) {
+bool word_type_number(core::StoreWrite, App& app, std::string_view tail) {
     if (auto n = base::parse_integer(tail); n && *n >= 0 && *n <= int(ChartType::PointFigure)) {
         ChartStyle style = app.active_slot.chart.style;
         style.kind = ChartType(*n);
@@ -228,13 +228,13 @@ bool word_type_number(App& app, std::string_view tail) {
     return true;
 }
 
-bool word_add(App& app, std::string_view tail) {
+bool word_add(core::StoreWrite, App& app, std::string_view tail) {
     const series::BuiltinEntry* e = series::find_builtin(tail);
     if (e && e->id == tail) add_study_with_defaults(app, *e);
     return true;
 }
 
-bool word_compare(App& app, std::string_view tail) {
+bool word_compare(core::StoreWrite, App& app, std::string_view tail) {
     CompareMode mode = CompareMode::Percent;
     std::string_view ticker = tail;
     if (auto colon = tail.rfind(':'); colon != std::string_view::npos) {
@@ -252,17 +252,17 @@ bool word_compare(App& app, std::string_view tail) {
     return true;
 }
 
-bool word_grid(App& app, std::string_view tail) {
+bool word_grid(core::StoreWrite can_write, App& app, std::string_view tail) {
     const auto names = variant_names(LayoutGrid{});
     for (std::size_t i = 0; i < names.size(); ++i)
         if (ascii_iequal(names[i], tail)) {
-            set_layout_grid(app, LayoutGrid(i));
+            set_layout_grid(can_write, app, LayoutGrid(i));
             break;
         }
     return true;
 }
 
-bool word_widget(App& app, std::string_view tail) {
+bool word_widget(core::StoreWrite, App& app, std::string_view tail) {
     const std::string want = base::to_lower(tail);
     const auto names = variant_names(Widget{});
     std::optional<Widget> found;
@@ -275,7 +275,7 @@ bool word_widget(App& app, std::string_view tail) {
 
 // The tab whose label begins with the tail ("strat"), else the first with a
 // word that does ("lab" for "Strategy Lab").
-bool word_tab(App& app, std::string_view tail) {
+bool word_tab(core::StoreWrite, App& app, std::string_view tail) {
     const std::string want = base::to_lower(tail);
     auto open_first = [&](auto&& matches) {
         for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i)
@@ -300,15 +300,15 @@ void open_still_agent(App& app) {
 }
 
 // The replay pop-up is offered only while the layout shows two charts or more.
-bool word_popup(App& app, std::string_view tail) {
-    if (tail == "replay" && app.chart_slots.size() < 2) set_layout_grid(app, LayoutGrid::TwoCols);
+bool word_popup(core::StoreWrite can_write, App& app, std::string_view tail) {
+    if (tail == "replay" && app.chart_slots.size() < 2) set_layout_grid(can_write, app, LayoutGrid::TwoCols);
     app.shell.popup_request = std::string(tail);
     // The menus of the panels, the sidebar and the chart take it from the frame's interface.
     app.still.menu = std::string(tail);
     return true;
 }
 
-bool word_settings(App& app, std::string_view tail) {
+bool word_settings(core::StoreWrite, App& app, std::string_view tail) {
     const auto colon = tail.find(':');
     const std::string_view name = colon == std::string_view::npos ? std::string_view() : tail.substr(colon + 1);
     std::uint8_t page = 0;
@@ -321,7 +321,7 @@ bool word_settings(App& app, std::string_view tail) {
     return true;
 }
 
-bool word_scroll(App& app, std::string_view tail) {
+bool word_scroll(core::StoreWrite, App& app, std::string_view tail) {
     float v = 0.0f;
     const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), v);
     if (!app.still.settings.scroll_offset && ec == std::errc() && end == tail.data() + tail.size() && !tail.empty())
@@ -329,14 +329,14 @@ bool word_scroll(App& app, std::string_view tail) {
     return true;
 }
 
-bool word_watch_sections(App& app, std::string_view) {
+bool word_watch_sections(core::StoreWrite, App& app, std::string_view) {
     constexpr std::pair<std::string_view, std::string_view> kSections[] = {
         {"Indian Markets", "NIFTY"}, {"US Markets", ":SPY"}, {"Crypto", "BTCUSDT"}, {"Forex & Commodities", "EURUSD"}};
     for (auto [title, ending] : kSections) insert_watchlist_section_before(app.watchlists, ending, title);
     return true;
 }
 
-bool word_season_years(App& app, std::string_view tail) {
+bool word_season_years(core::StoreWrite, App& app, std::string_view tail) {
     if (tail.starts_with('+') && tail.size() > 1 && tail[1] != '-') tail.remove_prefix(1);
     const auto n = base::parse_integer(tail);
     app.seasonal.default_years =
@@ -345,7 +345,7 @@ bool word_season_years(App& app, std::string_view tail) {
 }
 
 // "overview" + ":market:period:sector", every piece optional.
-bool word_overview(App& app, std::string_view tail) {
+bool word_overview(core::StoreWrite, App& app, std::string_view tail) {
     while (tail.starts_with(':')) tail.remove_prefix(1);
     std::vector<std::string_view> pieces;
     for (std::size_t from = 0;;) {
@@ -364,8 +364,8 @@ bool word_overview(App& app, std::string_view tail) {
 }
 
 // The older custom-index words: two demo indices, then the view the tail names.
-bool word_indices(App& app, std::string_view tail) {
-    stage_custom_indices(app);
+bool word_indices(core::StoreWrite can_write, App& app, std::string_view tail) {
+    stage_custom_indices(can_write, app);
     if (tail == ":map") app.custom_indices.view.style = 1;
     if (tail == ":compare") app.custom_indices.view.compare_on = true;
     if (tail == ":editor" && !app.custom_indices.defs.empty())
@@ -374,21 +374,21 @@ bool word_indices(App& app, std::string_view tail) {
 }
 
 // The first demo index shown, the indices made first when none are.
-bool word_index_chart(App& app, std::string_view) {
-    stage_custom_indices(app);
+bool word_index_chart(core::StoreWrite can_write, App& app, std::string_view) {
+    stage_custom_indices(can_write, app);
     if (!app.custom_indices.defs.empty())
         show_custom_index(indices_context(app), app.custom_indices.defs.front().ticker);
     return true;
 }
 
-bool word_index_edit(App& app, std::string_view) {
+bool word_index_edit(core::StoreWrite, App& app, std::string_view) {
     const auto* def = app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front();
     open_dialog(app, modal_dialog(index_editor_dialog(def)));
     return true;
 }
 
 // Words that the start-up reads itself ("light", "theme:", "onboarding").
-bool word_read_elsewhere(App&, std::string_view) { return true; }
+bool word_read_elsewhere(core::StoreWrite, App&, std::string_view) { return true; }
 
 // In table order; a longer word that shares a beginning with a shorter
 // prefix comes first ("overview-hover:" before "overview").
@@ -403,43 +403,43 @@ constexpr SceneWord kSceneWords[] = {
     {"add:", true, &word_add},
     {"compare:", true, &word_compare},
     {"replay", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          toggle_chart_replay(app);
          return true;
      }},
     {"replay:play", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.replay = true;
          return true;
      }},
     {"measure", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.measure = true;
          return true;
      }},
     {"drawings", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.drawings = true;
          return true;
      }},
     {"grid:", true, &word_grid},
     {"script:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          app.still.scripts.emplace_back(t);
          return true;
      }},
     {"select", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.select_drawing = true;
          return true;
      }},
     {"colors", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.dialogs.color_window = ColourWindow{false, kStillColour};
          return true;
      }},
     {"colors:custom", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.dialogs.color_window = ColourWindow{true, kStillColour};
          return true;
      }},
@@ -447,31 +447,31 @@ constexpr SceneWord kSceneWords[] = {
     {"widget:", true, &word_widget},
     {"tab:", true, &word_tab},
     {"max", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.arrangement.panel_max = true;
          return true;
      }},
     {"menu:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          app.shell.menu_request = std::string(t);
          return true;
      }},
     {"popup:", true, &word_popup},
     {"settings", true, &word_settings},
     {"scroll-end", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.settings.scroll_end = true;
          return true;
      }},
     {"scroll:", true, &word_scroll},
     {"watch-sections", false, &word_watch_sections},
     {"source:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          (void)open_builtin_source(app.editor, t);
          return true;
      }},
     {"note", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          post_note(app.notes, icon::kWarningCircle, "BTCUSDT", "BTCUSDT — Price crossing 81650", std::nullopt, false);
          return true;
      }},
@@ -480,68 +480,68 @@ constexpr SceneWord kSceneWords[] = {
     {"onboarding", true, &word_read_elsewhere},
     // The agent panel.
     {"claude-chats", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_list = true;
          return true;
      }},
     {"claude-history", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_history = true;
          return true;
      }},
     {"claude-new", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_new = true;
          return true;
      }},
     {"claude-attach:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          open_still_agent(app);
          stage_agent_attachment(app, std::string(t));
          return true;
      }},
     {"claude-menu:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          open_still_agent(app);
          stage_agent_menu(agent_panel(app), std::string(t));
          return true;
      }},
     {"claude-chat", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_chat = true;
          return true;
      }},
     {"claude:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          open_still_agent(app);
          app.still.prompt = std::string(t);
          return true;
      }},
     {"claude-model:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          open_still_agent(app);
          app.still.agent_model = std::string(t);
          return true;
      }},
     {"agent:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          app.still.agent_codex = t == "codex";
          open_still_agent(app);
          return true;
      }},
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
     {"screen", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite can_write, App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Screener);
-         screener_start_run(screener_context(app));
+         screener_start_run(can_write, screener_context(app));
          return true;
      }},
     {"trades", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Report);
          app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
          // A list of trades needs a strategy on the chart: the lab's sample, unless a script is named.
@@ -550,50 +550,50 @@ constexpr SceneWord kSceneWords[] = {
          return true;
      }},
     {"lab:", true,
-     [](App& app, std::string_view t) {
-         stage_lab_still(lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.scripts, t);
+     [](core::StoreWrite can_write, App& app, std::string_view t) {
+         stage_lab_still(can_write, lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.scripts, t);
          return true;
      }},
     {"season-years:", true, &word_season_years},
     {"season-chart", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.bottom.seasonality_view = 0;
          return true;
      }},
     {"seasonality", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Seasonality);
          return true;
      }},
     {"overview-hover:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          app.overview_view.pinned_hover = std::string(t);
          if (!app.arrangement.overview) open_market_overview(app, true);
          return true;
      }},
     {"overview-period:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          if (auto p = data::parse_perf_period(t)) app.overview_view.period = *p;
          return true;
      }},
     {"overview-sector:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          app.overview_view.sector_filter = std::string(t);
          return true;
      }},
     {"overview", true, &word_overview},
     {"index-compare", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.custom_indices.view.compare_on = true;
          return true;
      }},
     {"index-overview", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.custom_indices.view.every_index_map_on = true;
          return true;
      }},
     {"index-map", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.custom_indices.view.style = 1;
          return true;
      }},
@@ -601,36 +601,36 @@ constexpr SceneWord kSceneWords[] = {
     {"index-edit", false, &word_index_edit},
     {"indices", true, &word_indices},
     {"paper", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.paper = true;
          return true;
      }},
     {"snapshot", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          app.still.snapshot = true;
          return true;
      }},
     {"paper:tab", false,
-     [](App& app, std::string_view) {
+     [](core::StoreWrite, App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Paper);
          return true;
      }},
     {"alerts", false,
-     [](App& app, std::string_view) {
-         stage_alerts_still(app.alerts.runtime, app.workspace, app.active_slot.chart);
+     [](core::StoreWrite can_write, App& app, std::string_view) {
+         stage_alerts_still(can_write, app.alerts.runtime, app.workspace, app.active_slot.chart);
          app.arrangement.widget = Widget::Alerts;
          app.arrangement.tab = BottomTab::AlertLog;
          app.bottom.shown_tab = BottomTab::AlertLog;
          return true;
      }},
     {"dialog:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          open_still_dialog(app, t);
          return true;
      }},
     // The export and import page of the settings window.
     {"transfer:", true,
-     [](App& app, std::string_view t) {
+     [](core::StoreWrite, App& app, std::string_view t) {
          if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
          stage_transfer_page(
              app.export_page, app.workspace.dir, [&app] { return app.workspace_writer->mark(); }, t);
@@ -639,7 +639,7 @@ constexpr SceneWord kSceneWords[] = {
 };
 }  // namespace
 
-void still_content_step(App& app, WindowFrame& frame) {
+void still_content_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     const std::size_t n = app.active_slot.chart.bars.size();
     if (n > 100 && app.still.prompt) {
         std::string prompt = std::move(*app.still.prompt);
@@ -651,7 +651,7 @@ void still_content_step(App& app, WindowFrame& frame) {
         for (const std::string& path : paths) add_chart_script(app, path);
     }
     if (app.still.agent_codex &&
-        stage_agent_switch(agent_context(app),
+        stage_agent_switch(can_write, agent_context(app),
                            *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
         app.still.agent_codex.reset();
     if (app.still.agent_model && stage_agent_model(agent_context(app), *app.still.agent_model))
@@ -667,7 +667,7 @@ void still_content_step(App& app, WindowFrame& frame) {
     }
     if (app.still.paper && n > 100) {
         app.still.paper = false;
-        stage_paper_trades(paper_context(app), app.arrangement);
+        stage_paper_trades(can_write, paper_context(app), app.arrangement);
     }
     if (app.still.snapshot && n > 100) {
         app.still.snapshot = false;
@@ -720,13 +720,14 @@ std::vector<std::string_view> still_words(const char* still) {
 // The scene words of a still picture (ORVANTIS_STILL), comma-separated and
 // applied in order to the new application, so later words see earlier ones.
 // The words no row takes, joined again, name one dialog.
-void apply_still_scene(App& app, const char* still) {
+void apply_still_scene(core::StoreWrite can_write, App& app, const char* still) {
     if (!still || !base::is_valid_utf8(still)) return;
     std::vector<std::string_view> left;
     for (std::string_view word : still_words(still)) {
         const auto row = std::ranges::find_if(
             kSceneWords, [&](const SceneWord& w) { return w.prefix ? word.starts_with(w.word) : word == w.word; });
-        if (row == std::end(kSceneWords) || !row->apply(app, word.substr(row->prefix ? row->word.size() : word.size())))
+        if (row == std::end(kSceneWords) ||
+            !row->apply(can_write, app, word.substr(row->prefix ? row->word.size() : word.size())))
             left.push_back(word);
     }
     std::string dialog;

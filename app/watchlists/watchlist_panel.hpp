@@ -8,6 +8,7 @@
 #include "app/open_requests.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "core/store_write.hpp"
 
 #include <chrono>
 #include <optional>

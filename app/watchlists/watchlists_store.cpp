@@ -5,17 +5,18 @@
 
 namespace orv::app {
 
-core::StorageResult<void> watchlists_store_write(core::StoreWrite, core::Workspace& ws, const WatchlistsState& state) {
+core::StorageResult<void> watchlists_store_write(core::StoreWrite can_write, core::Workspace& ws,
+                                                 const WatchlistsState& state) {
     std::vector<core::WatchlistRow> rows;
     for (const Watchlist& l : state.lists) rows.push_back({l.id, l.name, watchlist_items_to_json(l.items)});
     // Rows that did not read are written back as they were, so nothing stored is lost.
     for (const WatchlistRow& r : state.unreadable) rows.push_back({r.id, r.name, r.json});
     {
-        auto tx = core::Transaction::begin(ws.db);
+        auto tx = core::Transaction::begin(ws.db(can_write));
         if (!tx) return std::unexpected(std::move(tx.error()));
-        if (auto r = ws.db.exec("DELETE FROM watchlists"); !r) return r;
-        auto ins =
-            core::Statement::prepare(ws.db, "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)");
+        if (auto r = ws.db(can_write).exec("DELETE FROM watchlists"); !r) return r;
+        auto ins = core::Statement::prepare(ws.db(can_write),
+                                            "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)");
         if (!ins) return std::unexpected(std::move(ins.error()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ins->reset();
@@ -27,7 +28,7 @@ core::StorageResult<void> watchlists_store_write(core::StoreWrite, core::Workspa
     ws.watchlists = std::move(rows);
     ++ws.revision;
     if (state.active < state.lists.size())
-        if (auto r = core::put_setting(ws, core::setting_key::active_watchlist,
+        if (auto r = core::put_setting(can_write, ws, core::setting_key::active_watchlist,
                                        std::to_string(state.lists[state.active].id));
             !r)
             return r;

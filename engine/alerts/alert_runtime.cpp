@@ -57,7 +57,8 @@ std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, st
     return std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
 }
 
-base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
+base::Result<void> store_alert(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, Alert alert,
+                               bool firing, std::size_t hint);
 
 }  // namespace
 
@@ -74,7 +75,8 @@ std::string unreadable_alert_text(const UnreadableAlert& u) {
                               : std::string("Its text couldn't be kept aside; it is left as it is stored."));
 }
 
-AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
+AlertRuntime load_alert_runtime(std::optional<core::StoreWrite> can_write, core::Workspace& ws,
+                                std::filesystem::path scripts_dir) {
     AlertRuntime rt;
     rt.scripts_dir = std::move(scripts_dir);
     if (auto q = core::query_alerts(ws)) {
@@ -83,7 +85,8 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
             if (!alert) {
                 // Stays in the table, untouched; the user and the log hear of it.
                 const base::Unreadable u{row->json, alert.error().message};
-                const bool kept = core::keep_unreadable_setting(ws, "alerts", unreadable_alert_key(row->id), u);
+                const bool kept = can_write && core::keep_unreadable_setting(*can_write, ws, "alerts",
+                                                                             unreadable_alert_key(row->id), u);
                 rt.unreadable.push_back({row->id, u.error, kept});
                 continue;
             }
@@ -108,13 +111,15 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
     return rt;
 }
 
-base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing) {
-    return store_alert(rt, ws, std::move(alert), firing, rt.alerts.size());
+base::Result<void> alert_to_json(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, Alert alert,
+                                 bool firing) {
+    return store_alert(can_write, rt, ws, std::move(alert), firing, rt.alerts.size());
 }
 
 namespace {
 
-base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint) {
+base::Result<void> store_alert(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, Alert alert,
+                               bool firing, std::size_t hint) {
     if (auto why = unstorable_level(alert)) {
         base::note_action("couldn't save an alert: " + *why);
         return base::fail(*why);
@@ -127,7 +132,7 @@ base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert aler
             if (before->alert.symbol != alert.symbol || before->alert.tf != alert.tf ||
                 before->alert.freq != alert.freq)
                 alert.fired_on.reset();
-    auto id = core::save_alert(ws, alert.id, alert_json(alert));
+    auto id = core::save_alert(can_write, ws, alert.id, alert_json(alert));
     if (!id) {
         const std::string why = id.error().text();
         base::note_action("couldn't save an alert: " + why);
@@ -153,8 +158,8 @@ base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert aler
 
 }  // namespace
 
-base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id) {
-    if (auto gone = core::delete_alert(ws, id); !gone) {
+base::Result<void> delete_alert(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::int64_t id) {
+    if (auto gone = core::delete_alert(can_write, ws, id); !gone) {
         const std::string why = gone.error().text();
         base::note_action("couldn't delete an alert: " + why);
         return base::fail(why);
@@ -207,8 +212,8 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
     return series::display_text(m);
 }
 
-Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
-                 std::int64_t now_ms, std::optional<FiredOn> on) {
+Fired alert_fire(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
+                 std::string_view override_text, std::int64_t now_ms, std::optional<FiredOn> on) {
     Alert& stored = rt.alerts[index].alert;
     ++stored.fired;
     stored.last_fired = now_ms;
@@ -237,7 +242,8 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
         fired.deliveries = delivery_channels(*job);
         fired.firing = job->firing = ++rt.firings;
     }
-    if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired), &fired.log_id); !logged)
+    if (auto logged = core::append_alert_log(can_write, ws, alert.id, now_ms, fired_json(fired), &fired.log_id);
+        !logged)
         base::note_action("couldn't log an alert: " + logged.error().text());
     rt.log.push_front(fired);
     while (rt.log.size() > kAlertLogInMemory) rt.log.pop_back();
@@ -246,11 +252,11 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
         job->log_id = fired.log_id;
         rt.notifier->send(std::move(*job));
     }
-    (void)store_alert(rt, ws, alert, true, index);
+    (void)store_alert(can_write, rt, ws, alert, true, index);
     return fired;
 }
 
-bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws) {
+bool take_delivery_reports(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws) {
     if (!rt.delivery_reports) return false;
     bool any = false;
     while (auto report = rt.delivery_reports->try_recv()) {
@@ -262,7 +268,7 @@ bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws) {
         for (DeliveryOutcome& d : it->deliveries)
             if (d.channel == report->outcome.channel) d = report->outcome;
         if (it->log_id != 0)
-            if (auto stored = core::replace_alert_log(ws, it->log_id, fired_json(*it)); !stored)
+            if (auto stored = core::replace_alert_log(can_write, ws, it->log_id, fired_json(*it)); !stored)
                 base::note_action("couldn't log an alert's delivery: " + stored.error().text());
     }
     return any;
@@ -304,8 +310,8 @@ std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, cons
     return std::nullopt;
 }
 
-std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
-                              const AlertPrice& price, const AlertCalls& calls) {
+std::vector<Fired> alert_pass(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms,
+                              const AlertValues& values, const AlertPrice& price, const AlertCalls& calls) {
     std::vector<std::size_t> expired;
     std::vector<std::size_t> fire;
     std::vector<FiredOn> fired_on;
@@ -356,14 +362,14 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
     for (std::size_t i : expired) {
         Alert off = rt.alerts[i].alert;
         off.active = false;
-        (void)store_alert(rt, ws, std::move(off), false, i);
+        (void)store_alert(can_write, rt, ws, std::move(off), false, i);
     }
     std::vector<Fired> out;
     for (std::size_t k = 0; k < fire_ids.size(); ++k) {
         const auto it = entry_of(rt, fire_ids[k], fire[k]);
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
-        out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms, fired_on[k]));
+        out.push_back(alert_fire(can_write, rt, ws, index, price(it->alert), {}, now_ms, fired_on[k]));
     }
     // Every new call of a script fires, also after a one-time alert went off with the first.
     for (const auto& [id, message] : script_fire) {
@@ -371,7 +377,7 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         const auto it = std::ranges::find_if(rt.alerts, [&id = id](const AlertEntry& e) { return e.alert.id == id; });
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
-        out.push_back(alert_fire(rt, ws, index, price(it->alert), message, now_ms));
+        out.push_back(alert_fire(can_write, rt, ws, index, price(it->alert), message, now_ms));
     }
     return out;
 }

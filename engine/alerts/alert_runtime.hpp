@@ -6,6 +6,7 @@
 #include "base/channel.hpp"
 #include "base/error.hpp"
 #include "base/thread.hpp"
+#include "core/store_write.hpp"
 #include "engine/alerts/alert.hpp"
 #include "engine/alerts/alert_checks.hpp"
 #include "engine/alerts/alert_email.hpp"
@@ -171,17 +172,20 @@ std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
 // Reads both tables; an alert's row that doesn't read is left out of the
 // list (and stays in the table as it is), kept aside, logged and listed in
-// `unreadable`.
-AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir);
+// `unreadable`. Without the right to write (a look that only reads) none is
+// kept aside, and none is written over either.
+AlertRuntime load_alert_runtime(std::optional<core::StoreWrite> can_write, core::Workspace& ws,
+                                std::filesystem::path scripts_dir);
 
 // Stores the alert and puts it in the list; a save that records a firing keeps
 // its trigger state, any other save starts it afresh. A level that is not a
 // finite number is refused: every stored document must read back.
-base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing = false);
+base::Result<void> alert_to_json(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, Alert alert,
+                                 bool firing = false);
 
 // Removes the alert's row; the alert leaves the list only when the row is gone,
 // so a failed delete never comes back to fire at the next start.
-base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id);
+base::Result<void> delete_alert(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::int64_t id);
 
 // The text an alert's firing logs and delivers, cut to what an alert shows: a
 // script's message, else the alert's own message with its placeholders
@@ -192,12 +196,12 @@ std::string alert_time_text(std::int64_t time_ms);
 
 // The outcomes the delivery told since the last call, each put in its
 // firing, in the log and in its stored row; whether any came.
-bool take_delivery_reports(AlertRuntime& rt, core::Workspace& ws);
+bool take_delivery_reports(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws);
 
 // Fires the alert at `index`: counters, log row, delivery job, save; `on`,
 // what the trigger test fired for, is stored with the rule.
-Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
-                 std::int64_t now_ms, std::optional<FiredOn> on = std::nullopt);
+Fired alert_fire(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
+                 std::string_view override_text, std::int64_t now_ms, std::optional<FiredOn> on = std::nullopt);
 
 // The watched pair of an alert this tick; nothing leaves it untested. An
 // entry of the list finds its series through its check (alert_entry_price_values).
@@ -217,7 +221,7 @@ std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, cons
 
 // One pass: expired alerts are saved inactive, every other active alert whose
 // pair changed is tested, and the ones that fire are fired in list order.
-std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
-                              const AlertPrice& price, const AlertCalls& calls = {});
+std::vector<Fired> alert_pass(core::StoreWrite can_write, AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms,
+                              const AlertValues& values, const AlertPrice& price, const AlertCalls& calls = {});
 
 }  // namespace orv::engine

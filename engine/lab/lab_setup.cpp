@@ -302,7 +302,7 @@ base::Result<LabSetup> read_lab_setup_text(std::string_view text) {
     return lab_setup_within_limits(std::move(*read));
 }
 
-LabSetupLoad load_lab_setup(core::Workspace& ws) {
+LabSetupLoad load_lab_setup(core::StoreWrite can_write, core::Workspace& ws) {
     LabSetupLoad load;
     auto stored = core::get_setting(ws, kLabSetting);
     if (!stored) {
@@ -316,7 +316,7 @@ LabSetupLoad load_lab_setup(core::Workspace& ws) {
         return load;
     }
     // The unreadable text is kept aside before anything can overwrite it.
-    if (auto kept = core::put_setting(ws, kLabSettingAside, **stored); !kept) {
+    if (auto kept = core::put_setting(can_write, ws, kLabSettingAside, **stored); !kept) {
         load.notice = "The saved lab setup couldn't be read (" + setup.error().message +
                       ") and couldn't be kept aside: " + kept.error().text();
         return load;
@@ -326,8 +326,8 @@ LabSetupLoad load_lab_setup(core::Workspace& ws) {
     return load;
 }
 
-base::Result<void> save_lab_setup(core::Workspace& ws, const LabSetup& setup) {
-    if (auto put = core::put_setting(ws, kLabSetting, lab_setup_json(setup)); !put)
+base::Result<void> save_lab_setup(core::StoreWrite can_write, core::Workspace& ws, const LabSetup& setup) {
+    if (auto put = core::put_setting(can_write, ws, kLabSetting, lab_setup_json(setup)); !put)
         return base::fail("Couldn't save the lab setup: " + put.error().text());
     return {};
 }

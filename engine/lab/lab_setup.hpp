@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::base::json {
 class Reader;
@@ -172,8 +173,8 @@ struct LabSetupLoad {
     std::optional<LabSetup> setup;
     std::optional<std::string> notice;
 };
-LabSetupLoad load_lab_setup(core::Workspace& ws);
+LabSetupLoad load_lab_setup(core::StoreWrite can_write, core::Workspace& ws);
 // Stores the setup under "lab"; the error is the sentence to show.
-base::Result<void> save_lab_setup(core::Workspace& ws, const LabSetup& setup);
+base::Result<void> save_lab_setup(core::StoreWrite can_write, core::Workspace& ws, const LabSetup& setup);
 
 }  // namespace orv::engine

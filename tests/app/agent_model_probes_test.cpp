@@ -57,7 +57,8 @@ TEST_F(ModelProbeApp, OpeningTheModelMenuAsksTheProgramOnceAndShowsItsModels) {
             "\"Quill Nine\"}]}}}'\n"
             "exec sleep 600");
     claude.set(program.string());
-    ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return stage_agent_switch(store_write_for_tests(), agent_context(*app), agent::AgentKind::Claude); }));
     ASSERT_TRUE(test::wait_until([&] {
         draw();
         return shows("What shall we look at?");

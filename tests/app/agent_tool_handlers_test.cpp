@@ -38,6 +38,7 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -745,7 +746,7 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
         }
         PaperAccountForm form = paper_account_form(app->paper, false);
         form.account = {form.name, r.capital, r.currency, r.commission, r.slippage, r.leverage};
-        const auto dialog = apply_paper_account_dialog(paper_context(*app), form);
+        const auto dialog = apply_paper_account_dialog(store_write_for_tests(), paper_context(*app), form);
         EXPECT_EQ(dialog.has_value(), !r.refusal) << r.capital;
         if (r.refusal) {
             EXPECT_EQ(dialog.error(), *r.refusal);
@@ -794,7 +795,7 @@ TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
         t.take_profit = r.take_profit.value_or(0.0);
         const std::size_t before = orders.size();
         app->paper.status.clear();
-        paper_place_ticket_order(paper_context(*app));
+        paper_place_ticket_order(store_write_for_tests(), paper_context(*app));
         json args = {{"action", "order"}, {"qty", r.qty}, {"type", r.tool_type}, {"price", r.price}};
         if (r.take_profit) args["take_profit"] = *r.take_profit;
         const auto tool = call("paper_trading", args);
@@ -861,7 +862,7 @@ TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
         // A setup past them (a damaged store the form never held) is not run.
         app->lab = typed;
         app->lab_state.status.clear();
-        start_lab_run(lab_context(*app));
+        start_lab_run(store_write_for_tests(), lab_context(*app));
         const auto problem = engine::lab_setup_problem(typed);
         EXPECT_EQ(problem.has_value(), r.held != std::uint64_t(r.value)) << r.key;
         if (problem) EXPECT_EQ(app->lab_state.status, *problem);

@@ -21,6 +21,7 @@
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ protected:
         a.notify = false;
         a.sound = false;
         a.webhook = std::move(webhook);
-        ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
+        ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, *ws, a));
     }
     std::optional<std::string> setting(std::string_view key) {
         auto ws = core::load_workspace(dir.path());
@@ -181,7 +182,7 @@ TEST_F(AlertDaemon, NothingToWatchEndsAtOnceAndLetsTheLockGo) {
     {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
-        ASSERT_TRUE(core::put_setting(*ws, "alerts_background", "off"));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "alerts_background", "off"));
     }
     Child off(daemon_args());
     ASSERT_TRUE(off.started());
@@ -238,7 +239,7 @@ TEST_F(AlertDaemon, AFiringsTimeIsKeptAndADamagedAlertIsLogged) {
         a.symbol = "NASDAQ:AAPL";
         std::string text = engine::alert_json(a);
         text[0] = char(text[0] ^ 0x10);  // one bit
-        auto id = core::save_alert(*ws, 0, text);
+        auto id = core::save_alert(store_write_for_tests(), *ws, 0, text);
         ASSERT_TRUE(id);
         damaged_id = *id;
     }
@@ -255,7 +256,7 @@ TEST_F(AlertDaemon, AFiringsTimeIsKeptAndADamagedAlertIsLogged) {
     EXPECT_TRUE(setting(key + ".bad"));
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws);
-    const engine::AlertRuntime rt = engine::load_alert_runtime(*ws, {});
+    const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), *ws, {});
     ASSERT_EQ(rt.log.size(), 1u);
     EXPECT_EQ(setting("alerts_fired_away_at"), std::optional<std::string>(std::to_string(rt.log.front().time)));
 }
@@ -392,7 +393,7 @@ TEST_F(AlertDaemon, AnAlertWhoseScriptFailsIsLoggedOnceWithItsWords) {
             a.freq = engine::AlertFreq::EveryTime;
             a.notify = false;
             a.sound = false;
-            ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
+            ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, *ws, a));
         }
     }
     Child daemon(daemon_args());
@@ -538,7 +539,7 @@ TEST_F(AlertDaemon, AnAlertConditionFiresWithItsMessageBesideAnAlertCall) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         engine::AlertRuntime rt;
-        ASSERT_TRUE(engine::alert_to_json(rt, *ws, testing_util::condition_alert()));
+        ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, *ws, testing_util::condition_alert()));
     }
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
@@ -550,7 +551,7 @@ TEST_F(AlertDaemon, AnAlertConditionFiresWithItsMessageBesideAnAlertCall) {
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws);
-    const engine::AlertRuntime rt = engine::load_alert_runtime(*ws, {});
+    const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), *ws, {});
     ASSERT_FALSE(rt.log.empty());
     for (const engine::Fired& f : rt.log) EXPECT_TRUE(f.message.starts_with("cond ")) << "\"" << f.message << "\"";
 }
@@ -564,11 +565,11 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
     a.symbol = "NASDAQ:AAPL";
     a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 1e12};
     engine::AlertRuntime other;
-    ASSERT_TRUE(engine::alert_to_json(other, h.app->workspace, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), other, h.app->workspace, a));
 
     auto held = core::open_lock_file(h.app->workspace.dir, core::kAlertsLockName);
     ASSERT_TRUE(held && held->try_lock().value_or(false));
-    load_alerts(alerts_context(*h.app));
+    load_alerts(store_write_for_tests(), alerts_context(*h.app));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty()) << "loaded while the background process still held them";
     EXPECT_TRUE(any_active_alert(h.app->alerts, h.app->workspace)) << "the exit decision reads the tables instead";
     for (int i = 0; i < 20; ++i) {

@@ -326,7 +326,8 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
     const engine::Alert stored = app.alerts.runtime.alerts[0].alert;
     EXPECT_EQ(stored.symbol, app.active_slot.chart.symbol.id);
     EXPECT_EQ(stored.condition, engine::Condition(condition::Price{AlertOp::Crossing, 123.25}));
-    EXPECT_EQ(engine::load_alert_runtime(app.workspace, {}).alerts.size(), 1u) << "it is in the store";
+    EXPECT_EQ(engine::load_alert_runtime(store_write_for_tests(), app.workspace, {}).alerts.size(), 1u)
+        << "it is in the store";
     EXPECT_EQ(alert_status(stored, 0), "Active");
 
     apply_alert_list_actions(store_write_for_tests(), app, actions_of(&AlertListActions::toggle, stored.id));
@@ -345,7 +346,7 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
 
     apply_alert_list_actions(store_write_for_tests(), app, actions_of(&AlertListActions::remove, stored.id));
     EXPECT_TRUE(app.alerts.runtime.alerts.empty());
-    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(store_write_for_tests(), app.workspace, {}).alerts.empty());
 }
 
 // What the user sees of the form's typography: every field's label is in
@@ -366,7 +367,7 @@ TEST_F(AlertDialogInTheWindow, FieldLabelsAreInTheMediumFaceAndTheRulesCrossTheW
             DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme, &painter};
             auto* f = dialog_state<AlertDialogFrame>(*app.modal);
             ASSERT_TRUE(f);
-            alert_dialog_body(*f, app, env);
+            alert_dialog_body(store_write_for_tests(), *f, app, env);
         });
     }
     const ThemePalette& p = app.theme.theme;
@@ -410,7 +411,7 @@ TEST_F(AlertDialogInTheWindow, AValueThatIsNoNumberIsRefusedAndCreateWaitsForOne
     ASSERT_TRUE(ui.click("Create"));
     ASSERT_TRUE(form()) << "Create stays off";
     EXPECT_TRUE(app.alerts.runtime.alerts.empty());
-    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(store_write_for_tests(), app.workspace, {}).alerts.empty());
 
     type_value("4.15");
     EXPECT_FALSE(ui.find("Enter a number."));
@@ -443,8 +444,9 @@ TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePoint
 
 TEST_F(AlertDialogInTheWindow, AFailedStoreKeepsTheDialogOpenWithTheMessage) {
     App& app = *h.app;
-    ASSERT_TRUE(app.workspace.db.exec(
-        "CREATE TRIGGER refuse BEFORE INSERT ON alerts BEGIN SELECT RAISE(ABORT, 'refused here'); END;"));
+    ASSERT_TRUE(
+        app.workspace.db(store_write_for_tests())
+            .exec("CREATE TRIGGER refuse BEFORE INSERT ON alerts BEGIN SELECT RAISE(ABORT, 'refused here'); END;"));
     open_price_alert_dialog(app, 10.0);
     ASSERT_TRUE(press_primary());
     ASSERT_TRUE(form()) << "the dialog stays";
@@ -455,18 +457,19 @@ TEST_F(AlertDialogInTheWindow, AFailedStoreKeepsTheDialogOpenWithTheMessage) {
 TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
     App& app = *h.app;
     app.alerts.runtime.log.push_front(engine::Fired{1, "A", "X:Y", 5, "m"});
-    ASSERT_TRUE(app.workspace.db.exec(
-        "CREATE TRIGGER keep_log BEFORE DELETE ON alert_log BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
-    ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5,
+    ASSERT_TRUE(
+        app.workspace.db(store_write_for_tests())
+            .exec("CREATE TRIGGER keep_log BEFORE DELETE ON alert_log BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    ASSERT_TRUE(core::append_alert_log(store_write_for_tests(), app.workspace, 1, 5,
                                        R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
     const std::size_t notes = app.notes.list.size();
     EXPECT_FALSE(clear_alert_log(store_write_for_tests(), {app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_EQ(app.alerts.runtime.log.size(), 1u);
     EXPECT_EQ(app.notes.list.size(), notes + 1);
-    ASSERT_TRUE(app.workspace.db.exec("DROP TRIGGER keep_log;"));
+    ASSERT_TRUE(app.workspace.db(store_write_for_tests()).exec("DROP TRIGGER keep_log;"));
     EXPECT_TRUE(clear_alert_log(store_write_for_tests(), {app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_TRUE(app.alerts.runtime.log.empty());
-    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(store_write_for_tests(), app.workspace, {}).log.empty());
 }
 
 // The "+" by the price axis reads a level off the pointer's height: it is
@@ -505,7 +508,7 @@ TEST_F(AlertDialogInTheWindow, LevelsStartAtATickAndAStudysAtItsLastValue) {
         DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme, nullptr};
         auto* f = dialog_state<AlertDialogFrame>(*app.modal);
         ASSERT_TRUE(f);
-        alert_dialog_body(*f, app, env);
+        alert_dialog_body(store_write_for_tests(), *f, app, env);
     });
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->value, 0.0);
@@ -522,7 +525,7 @@ TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes
     form()->compare_with_price = false;
     form()->value = 70.0;
     form()->value_typed = true;
-    ASSERT_TRUE(save_alert_dialog(app, *form()));
+    ASSERT_TRUE(save_alert_dialog(store_write_for_tests(), app, *form()));
     const engine::Alert& stored = app.alerts.runtime.alerts.back().alert;
     ASSERT_TRUE(stored.study_spec);
     EXPECT_EQ(stored.study_spec->id, "rsi");
@@ -532,14 +535,14 @@ TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes
     series::Inputs changed = find_study(chart, uid)->instance.inputs;
     changed.values["length"] = std::int64_t(21);
     ASSERT_TRUE(rebuild_study_inputs(chart, uid, changed));
-    sync_alert_specs(alerts_context(app));
+    sync_alert_specs(store_write_for_tests(), alerts_context(app));
     const std::string after = base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs);
     EXPECT_NE(after.find("\"length\":{\"Int\":21}"), std::string::npos) << after;
-    const auto reloaded = engine::load_alert_runtime(app.workspace, {});
+    const auto reloaded = engine::load_alert_runtime(store_write_for_tests(), app.workspace, {});
     EXPECT_EQ(reloaded.alerts.back().alert.study_spec, app.alerts.runtime.alerts.back().alert.study_spec) << "saved";
 
     remove_study(chart, uid);
-    sync_alert_specs(alerts_context(app));
+    sync_alert_specs(store_write_for_tests(), alerts_context(app));
     EXPECT_EQ(base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs), after)
         << "a study that went keeps the alert's last inputs";
 }

@@ -26,6 +26,7 @@
 #include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -95,7 +96,7 @@ struct AlertsFollow : ::testing::Test {
         auto ws = core::load_workspace(h.dir.path());
         EXPECT_TRUE(ws);
         if (!ws) return {};
-        const engine::AlertRuntime rt = engine::load_alert_runtime(*ws, {});
+        const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), *ws, {});
         EXPECT_EQ(rt.alerts.size(), 1u);
         return rt.alerts.empty() ? engine::Alert{} : rt.alerts.back().alert;
     }
@@ -111,7 +112,7 @@ TEST_F(AlertsFollow, AStudysNewInputsReachItsStoredAlertWhenTheyAreMade) {
     open_study_alert_dialog(app, uid);
     auto* f = app.modal ? dialog_state<AlertDialogFrame>(*app.modal) : nullptr;
     ASSERT_TRUE(f && f->form);
-    ASSERT_TRUE(save_alert_dialog(app, *f->form));
+    ASSERT_TRUE(save_alert_dialog(store_write_for_tests(), app, *f->form));
     app.modal.reset();
     ASSERT_NE(inputs_text(stored_alert()).find("\"length\":{\"Int\":14}"), std::string::npos);
 
@@ -177,7 +178,7 @@ TEST_F(AlertsFollow, TheWatchListNamesTwoStudiesOfOneScriptAsTheLegendDoes) {
 // the script's plots change order, it cannot tell which was its plot: its
 // row says so and it watches nothing until the user opens it and saves it.
 TEST_F(AlertsFollow, AnAlertOnOneOfTwoPlotsOfATitleWaitsForTheUserWhenTheScriptChanges) {
-    apply_still_scene(app, "widget:alerts");
+    apply_still_scene(store_write_for_tests(), app, "widget:alerts");
     ScriptClock clock = std::chrono::steady_clock::now();
     app.chart_scripts->now = [&clock] { return clock; };
     const auto folder = app.chart_scripts->folder;
@@ -200,7 +201,7 @@ TEST_F(AlertsFollow, AnAlertOnOneOfTwoPlotsOfATitleWaitsForTheUserWhenTheScriptC
     ASSERT_TRUE(f && f->form);
     AlertDialog& d = *f->form;
     ASSERT_EQ(std::get<engine::condition::Plot>(d.sources[d.selected].condition).plot, 0u);
-    ASSERT_TRUE(save_alert_dialog(app, d));
+    ASSERT_TRUE(save_alert_dialog(store_write_for_tests(), app, d));
     app.modal.reset();
     const std::int64_t id = app.alerts.runtime.alerts.back().alert.id;
     auto problem = [&] { return script::alert_study_error(app.alerts.runtime, id); };
@@ -245,7 +246,7 @@ TEST_F(AlertsFollow, AnAlertOnOneOfTwoPlotsOfATitleWaitsForTheUserWhenTheScriptC
 // fire: the price is compared with the line only where the line is. Its row
 // says so, and says it no longer once the line is extended.
 TEST_F(AlertsFollow, ALineAlertOnASegmentThatEndedSaysItCannotFire) {
-    apply_still_scene(app, "widget:alerts");
+    apply_still_scene(store_write_for_tests(), app, "widget:alerts");
     Chart& chart = app.active_slot.chart;
     const auto& bars = chart.bars;
     ASSERT_GT(bars.size(), 60u);

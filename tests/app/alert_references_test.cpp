@@ -611,7 +611,7 @@ struct World {
             runs,
             own_folder,
             folder.path(),
-            [] {},
+            [](orv::core::StoreWrite) {},
             [this](std::string_view path) {
                 const Chart* other[] = {&charts[1]};
                 std::vector<engine::AlertEntry> entries;

@@ -21,6 +21,7 @@
 #include "script/alert_studies.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,15 @@ struct AlertAfterReload : ::testing::Test {
         d.value = 0.0;
         d.value_typed = true;
         d.alert.freq = engine::AlertFreq::EveryTime;
-        const bool ok = save_alert_dialog(app, d);
+        const bool ok = save_alert_dialog(store_write_for_tests(), app, d);
         app.modal.reset();
         if (!ok) return std::nullopt;
         return app.alerts.runtime.alerts.back().alert;
     }
     // The alert as the workspace holds it, as the background process reads it.
     std::optional<std::string> stored_row(std::int64_t id) {
-        for (const engine::AlertEntry& e : engine::load_alert_runtime(h.app->workspace, {}).alerts)
+        for (const engine::AlertEntry& e :
+             engine::load_alert_runtime(store_write_for_tests(), h.app->workspace, {}).alerts)
             if (e.alert.id == id) return engine::alert_json(e.alert);
         return std::nullopt;
     }
@@ -94,7 +96,7 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
     const auto reload = [&] {
         auto saved = read_layout(layout_state_to_json(layout_state_of_app(app)));
         ASSERT_TRUE(saved) << saved.error().message;
-        apply_layout(app, std::move(*saved));
+        apply_layout(store_write_for_tests(), app, std::move(*saved));
         ASSERT_TRUE(frames_until([&] { return script_study("pine:minus.pine") && script_study("pine:plain.pine"); }));
     };
     reload();
@@ -131,7 +133,7 @@ TEST_F(AlertAfterReload, APlotAlertWatchesItsOwnScriptAndIsNotRewritten) {
     })) << "the alert fired from another study";
     EXPECT_EQ(alert().fired, 0u);
     // What the window writes at a save and at exit.
-    sync_alert_specs(alerts_context(app));
+    sync_alert_specs(store_write_for_tests(), alerts_context(app));
     EXPECT_EQ(stored_row(made.id), row) << "the stored alert was rewritten";
     EXPECT_EQ(alert().study_spec, made.study_spec);
     // And the chart serves it from its own script: -1.
@@ -152,7 +154,7 @@ TEST_F(AlertAfterReload, AnAlertWhoseChartStudyFailsSaysWhy) {
     ASSERT_TRUE(app.modal);
     auto* frame = dialog_state<AlertDialogFrame>(*app.modal);
     ASSERT_TRUE(frame && frame->form);
-    ASSERT_TRUE(save_alert_dialog(app, *frame->form));
+    ASSERT_TRUE(save_alert_dialog(store_write_for_tests(), app, *frame->form));
     app.modal.reset();
     const std::int64_t id = app.alerts.runtime.alerts.back().alert.id;
     for (int i = 0; i < 5; ++i) h.frames.app_frame(app);
@@ -221,7 +223,7 @@ TEST_F(AlertAfterReload, APlotAlertFollowsItsPlotThroughAnEditOfTheScript) {
     EXPECT_FALSE(fired()) << "the alert watched the plot left in its place";
     EXPECT_FALSE(chart_alert_values(alert(), app.active_slot.chart, base::system_clock().now_ms()));
     // Nothing was guessed into the stored alert.
-    sync_alert_specs(alerts_context(app));
+    sync_alert_specs(store_write_for_tests(), alerts_context(app));
     EXPECT_EQ(stored_row(made.id), row);
 }
 

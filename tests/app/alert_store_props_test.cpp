@@ -24,6 +24,7 @@
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -166,7 +167,7 @@ core::Workspace open_ws(const std::filesystem::path& dir) {
 // The alerts a fresh start of the window watches, by id.
 std::vector<Alert> loaded_alerts(const std::filesystem::path& dir) {
     core::Workspace ws = open_ws(dir);
-    const engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
+    const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
     RC_ASSERT(rt.unreadable.empty());
     std::vector<Alert> out;
     for (const engine::AlertEntry& e : rt.alerts) out.push_back(e.alert);
@@ -190,9 +191,9 @@ RC_GTEST_PROP(AlertStoreProperties, SavedAlertsAreWatchedAsSavedAtTheNextStart, 
     std::vector<Alert> saved;
     {
         core::Workspace ws = open_ws(dir.path());
-        engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
+        engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
         for (const Alert& a : alerts) {
-            const auto stored = engine::alert_to_json(rt, ws, a);
+            const auto stored = engine::alert_to_json(store_write_for_tests(), rt, ws, a);
             RC_ASSERT(stored.has_value());
             saved.push_back(rt.alerts.back().alert);
             Alert with_id = a;
@@ -216,10 +217,11 @@ RC_GTEST_PROP(AlertStoreProperties, AlertsComeBackFromAnExportAndImportAsSaved, 
     const auto a = dir.path() / "a", b = dir.path() / "b", file = dir.path() / "a.orvantis";
     {
         core::Workspace ws = open_ws(a);
-        engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
-        for (const Alert& x : alerts) RC_ASSERT(engine::alert_to_json(rt, ws, x).has_value());
-        RC_ASSERT(core::put_setting(ws, core::setting_key::telegram_chat_id, chat).has_value());
-        RC_ASSERT(core::put_setting(ws, core::setting_key::email_smtp_host, host).has_value());
+        engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
+        for (const Alert& x : alerts) RC_ASSERT(engine::alert_to_json(store_write_for_tests(), rt, ws, x).has_value());
+        RC_ASSERT(
+            core::put_setting(store_write_for_tests(), ws, core::setting_key::telegram_chat_id, chat).has_value());
+        RC_ASSERT(core::put_setting(store_write_for_tests(), ws, core::setting_key::email_smtp_host, host).has_value());
     }
     RC_ASSERT(core::export_workspace(a, core::all_sections, file).has_value());
     { (void)open_ws(b); }
@@ -247,15 +249,15 @@ RC_GTEST_PROP(AlertStoreProperties, ADamagedAlertIsWatchedAsItReadsOrKeptAsideAn
         const std::string& stored = damaged[k];
         ::orv::test::TempDir dir;
         core::Workspace ws = open_ws(dir.path());
-        const auto bad_id = core::save_alert(ws, 0, stored);
+        const auto bad_id = core::save_alert(store_write_for_tests(), ws, 0, stored);
         RC_ASSERT(bad_id.has_value());
         {
-            engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
-            RC_ASSERT(engine::alert_to_json(rt, ws, good).has_value());
+            engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
+            RC_ASSERT(engine::alert_to_json(store_write_for_tests(), rt, ws, good).has_value());
         }
         const auto read = engine::read_alert(stored);
         if (k == 1) RC_ASSERT(!read.has_value());
-        const engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
+        const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
         NotesState notes;
         tell_unreadable_alerts(notes, rt.unreadable);
         if (read) {
@@ -296,24 +298,25 @@ RC_GTEST_PROP(AlertStoreProperties, EachFailedWriteOfAnAlertEditIsToldAndLeavesT
     const std::string new_message = *gen_user_text();
     ::orv::test::TempDir dir;
     core::Workspace ws = open_ws(dir.path());
-    engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
-    RC_ASSERT(engine::alert_to_json(rt, ws, first).has_value());
+    engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
+    RC_ASSERT(engine::alert_to_json(store_write_for_tests(), rt, ws, first).has_value());
     const Alert saved = rt.alerts.back().alert;
     const Chart chart = new_chart(0, core::Symbol{saved.symbol}, 1, core::TimeUnit::Hour);
     const std::vector<ChartScript> scripts;
     const HubEventsState hub{};
-    const AlertDialogContext cx{chart, scripts, hub, ws, rt, [](Alert&) {}, [](std::int64_t) { return true; }};
+    const AlertDialogContext cx{
+        chart, scripts, hub, ws, rt, [](Alert&) {}, [](core::StoreWrite, std::int64_t) { return true; }};
     std::string refused;
     const auto edit = [&] {
         AlertDialogFrame frame = alert_dialog_frame(cx, saved);
         AlertDialog& d = *frame.form;
         d.alert.name = new_name;
         d.alert.message = new_message;
-        const bool stored = save_alert_dialog(cx, d);
+        const bool stored = save_alert_dialog(store_write_for_tests(), cx, d);
         refused = d.error;
         return stored;
     };
-    const int writes = ::orv::test::writes_made(ws.db, edit);
+    const int writes = ::orv::test::writes_made(ws.db(store_write_for_tests()), edit);
     if (!refused.empty()) RC_FAIL("the edit was refused: " + refused);
     RC_ASSERT(writes > 0);
     const std::vector<Alert> edited = loaded_alerts(dir.path());
@@ -323,10 +326,10 @@ RC_GTEST_PROP(AlertStoreProperties, EachFailedWriteOfAnAlertEditIsToldAndLeavesT
     RC_ASSERT(edited[0].condition == saved.condition);
     for (int n = 1; n <= writes; ++n) {
         // The alert as saved before, for this write to fail.
-        RC_ASSERT(engine::alert_to_json(rt, ws, saved).has_value());
-        RC_ASSERT(::orv::test::fail_nth_write(ws.db, n));
+        RC_ASSERT(engine::alert_to_json(store_write_for_tests(), rt, ws, saved).has_value());
+        RC_ASSERT(::orv::test::fail_nth_write(ws.db(store_write_for_tests()), n));
         const bool stored = edit();
-        ::orv::test::stop_failing_writes(ws.db);
+        ::orv::test::stop_failing_writes(ws.db(store_write_for_tests()));
         RC_ASSERT(!stored);
         RC_ASSERT(refused.find(::orv::test::kPlantedWriteFailure) != std::string::npos);
         RC_ASSERT(rt.alerts.size() == 1u);
@@ -340,8 +343,8 @@ RC_GTEST_PROP(AlertStoreProperties, EachFailedWriteOfAnAlertEditIsToldAndLeavesT
 TEST(AlertStoreAtAStart, AnAlertRowThatIsNotTextIsToldAndKeptAside) {
     ::orv::test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
-    ASSERT_TRUE(ws.db.exec("INSERT INTO alerts (id, json) VALUES (9, X'7B07')"));
-    const engine::AlertRuntime rt = engine::load_alert_runtime(ws, {});
+    ASSERT_TRUE(ws.db(store_write_for_tests()).exec("INSERT INTO alerts (id, json) VALUES (9, X'7B07')"));
+    const engine::AlertRuntime rt = engine::load_alert_runtime(store_write_for_tests(), ws, {});
     EXPECT_TRUE(rt.alerts.empty());
     ASSERT_EQ(rt.unreadable.size(), 1u);
     EXPECT_EQ(rt.unreadable[0].id, 9);
@@ -352,7 +355,8 @@ TEST(AlertStoreAtAStart, AnAlertRowThatIsNotTextIsToldAndKeptAside) {
     EXPECT_EQ(notes.list.front().title, kAlertUnreadable);
     EXPECT_EQ(core::read_setting(ws, base::set_aside_key(engine::unreadable_alert_key(9))),
               std::optional<std::string>("{\x07"));
-    auto stmt = core::Statement::prepare(ws.db, "SELECT typeof(json) FROM alerts WHERE id = 9");
+    auto stmt =
+        core::Statement::prepare(ws.db(store_write_for_tests()), "SELECT typeof(json) FROM alerts WHERE id = 9");
     ASSERT_TRUE(stmt);
     ASSERT_TRUE(stmt->step().value_or(false));
     EXPECT_EQ(stmt->column_text(0), "blob");

@@ -10,6 +10,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/failing_writes.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,25 +39,28 @@ TEST(AlertSyncWrites, EachFailedWriteIsToldOnceAndLeavesTheAlertAsStored) {
     a.tf = "1h";
     a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 1e9};
     engine::AlertRuntime& rt = app.alerts.runtime;
-    ASSERT_TRUE(engine::alert_to_json(rt, app.workspace, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, app.workspace, a));
     const engine::Alert stored = rt.alerts.back().alert;
     ASSERT_FALSE(stored.sym);
-    ASSERT_TRUE(engine::alert_to_json(rt, app.workspace, stored));  // as every later save stores it, with its id
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, app.workspace,
+                                      stored));  // as every later save stores it, with its id
     const std::vector<std::string> before = stored_alert_texts(app.workspace);
 
-    const int writes = ::orv::test::writes_made(app.workspace.db, [&] { sync_alert_specs(alerts_context(app)); });
+    const int writes = ::orv::test::writes_made(app.workspace.db(store_write_for_tests()), [&] {
+        sync_alert_specs(store_write_for_tests(), alerts_context(app));
+    });
     ASSERT_GT(writes, 0);
     ASSERT_TRUE(rt.alerts.back().alert.sym);
     for (int n = 1; n <= writes; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(engine::alert_to_json(rt, app.workspace, stored));
+        ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, app.workspace, stored));
         app.notes = {};
         // A second save failing the same way is of the same run: it tells nothing new.
         for (int save = 0; save < 2; ++save) {
-            ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db, n));
-            sync_alert_specs(alerts_context(app));
+            ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db(store_write_for_tests()), n));
+            sync_alert_specs(store_write_for_tests(), alerts_context(app));
         }
-        ::orv::test::stop_failing_writes(app.workspace.db);
+        ::orv::test::stop_failing_writes(app.workspace.db(store_write_for_tests()));
         EXPECT_EQ(std::ranges::count_if(app.notes.list,
                                         [](const Notice& x) {
                                             return x.title == "Couldn't save the alerts" &&
@@ -67,7 +71,7 @@ TEST(AlertSyncWrites, EachFailedWriteIsToldOnceAndLeavesTheAlertAsStored) {
         ASSERT_EQ(rt.alerts.size(), 1u);
         EXPECT_EQ(rt.alerts[0].alert, stored);
     }
-    sync_alert_specs(alerts_context(app));
+    sync_alert_specs(store_write_for_tests(), alerts_context(app));
     ASSERT_TRUE(rt.alerts[0].alert.sym);
     EXPECT_EQ(rt.alerts[0].alert.sym->id, a.symbol);
     EXPECT_NE(stored_alert_texts(app.workspace), before);

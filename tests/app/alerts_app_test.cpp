@@ -24,6 +24,7 @@
 #include "tests/support/test_tls.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/chart_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ struct AlertsInTheWindow : ::testing::Test {
         a.symbol = std::move(symbol);
         a.tf = "1h";
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
-        EXPECT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+        EXPECT_TRUE(engine::alert_to_json(store_write_for_tests(), h.app->alerts.runtime, h.app->workspace, a));
         return h.app->alerts.runtime.alerts.back().alert.id;
     }
 };
@@ -74,7 +75,7 @@ TEST_F(AlertsInTheWindow, AnAlertOnTheChartFiresOnceWithAToastANoticeAndALogRow)
     for (int i = 0; i < 5; ++i) h.frames.app_frame(*h.app);
     EXPECT_EQ(h.app->alerts.runtime.log.size(), 1u);
     // The firing reached the workspace: a fresh load sees it.
-    const engine::AlertRuntime again = engine::load_alert_runtime(h.app->workspace, {});
+    const engine::AlertRuntime again = engine::load_alert_runtime(store_write_for_tests(), h.app->workspace, {});
     ASSERT_EQ(again.log.size(), 1u);
     ASSERT_EQ(again.alerts.size(), 1u);
     EXPECT_EQ(again.alerts[0].alert.fired, 1u);
@@ -139,13 +140,13 @@ TEST_F(AlertsInTheWindow, AFiringWhoseWebhookAnswers500SaysSoInTheLog) {
     a.webhook = hook.url("/hook");
     a.notify = false;
     a.sound = false;
-    ASSERT_TRUE(engine::alert_to_json(rt, h.app->workspace, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, h.app->workspace, a));
     const std::string place = "webhook to 127.0.0.1:" + std::to_string(hook.port());
     const std::vector<engine::DeliveryOutcome> refused{
         {place, engine::DeliveryState::Refused, "the server answered with status 500"}};
     ASSERT_TRUE(frames_until([&] { return !rt.log.empty() && rt.log.front().deliveries == refused; }))
         << "the window never heard how the delivery went";
-    EXPECT_EQ(engine::load_alert_runtime(h.app->workspace, {}).log.front().deliveries, refused)
+    EXPECT_EQ(engine::load_alert_runtime(store_write_for_tests(), h.app->workspace, {}).log.front().deliveries, refused)
         << "the outcome is not stored with the firing";
 
     RecordingPainter painter;
@@ -180,7 +181,7 @@ TEST_F(AlertsInTheWindow, APlotAlertWhoseStudyIsNotOnTheChartRunsItsOwn) {
     // Titled as the dialog titles the SMA's one plot, "MA".
     a.condition = engine::condition::Plot{77, "SMA", 0, "SMA MA", engine::AlertOp::GreaterThan, 0.0};
     a.study_spec = engine::StudySpec{"sma", base::json::Value()};
-    ASSERT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), h.app->alerts.runtime, h.app->workspace, a));
     const std::int64_t id = h.app->alerts.runtime.alerts.back().alert.id;
     ASSERT_TRUE(frames_until([&] { return !h.app->alerts.runtime.log.empty(); })) << "the plot alert never fired";
     EXPECT_EQ(h.app->alerts.runtime.log.front().alert_id, id);
@@ -189,14 +190,14 @@ TEST_F(AlertsInTheWindow, APlotAlertWhoseStudyIsNotOnTheChartRunsItsOwn) {
 
 TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {
     const std::int64_t id = add("NASDAQ:AAPL", 1e9);
-    ASSERT_TRUE(h.app->workspace.db.exec(
-        "CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests())
+                    .exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     const std::size_t notes = h.app->notes.list.size();
-    EXPECT_FALSE(remove_alert(alerts_context(*h.app), id));
+    EXPECT_FALSE(remove_alert(store_write_for_tests(), alerts_context(*h.app), id));
     EXPECT_EQ(h.app->alerts.runtime.alerts.size(), 1u);
     EXPECT_EQ(h.app->notes.list.size(), notes + 1);
-    ASSERT_TRUE(h.app->workspace.db.exec("DROP TRIGGER keep"));
-    EXPECT_TRUE(remove_alert(alerts_context(*h.app), id));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests()).exec("DROP TRIGGER keep"));
+    EXPECT_TRUE(remove_alert(store_write_for_tests(), alerts_context(*h.app), id));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
 }
 
@@ -294,17 +295,17 @@ TEST_F(AlertsInTheWindow, MovingADrawingWithAnAlertStoresTheAlertsNewLine) {
     d.pts = {Anchor{test::kT0, 100.0}, Anchor{test::kT0 + 3'600'000, 110.0}};
     chart.drawings.push_back(d);
     ++chart.drawings_revision;
-    drawings_store_write(*h.app, true);
+    drawings_store_write(store_write_for_tests(), *h.app, true);
     engine::Alert a;
     a.symbol = chart.symbol.id;
     a.tf = "1h";
     a.condition = *drawing_line(d, engine::AlertOp::CrossingUp);
-    ASSERT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), h.app->alerts.runtime, h.app->workspace, a));
 
     chart.drawings.back().pts[1].p = 130.0;
     ++chart.drawings_revision;
-    drawings_store_write(*h.app, true);
-    const engine::AlertRuntime stored = engine::load_alert_runtime(h.app->workspace, {});
+    drawings_store_write(store_write_for_tests(), *h.app, true);
+    const engine::AlertRuntime stored = engine::load_alert_runtime(store_write_for_tests(), h.app->workspace, {});
     ASSERT_EQ(stored.alerts.size(), 1u);
     const auto* line = std::get_if<engine::condition::Line>(&stored.alerts[0].alert.condition);
     ASSERT_NE(line, nullptr);

@@ -12,6 +12,7 @@
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,11 @@ TEST(DamagedAlertsInTheWindow, TheNotificationsNameTheAlertThatDidntRead) {
         for (std::size_t i = 0; i < c.damaged; ++i) {
             std::string damaged = text;
             damaged[0] = char(damaged[0] ^ 0x10);  // "{" becomes "k": one bit
-            bad.push_back(*core::save_alert(ws, 0, damaged));
+            bad.push_back(*core::save_alert(store_write_for_tests(), ws, 0, damaged));
         }
-        ASSERT_TRUE(core::save_alert(ws, 0, text));
+        ASSERT_TRUE(core::save_alert(store_write_for_tests(), ws, 0, text));
         h.app->notes = {};
-        load_alerts(alerts_context(*h.app));
+        load_alerts(store_write_for_tests(), alerts_context(*h.app));
         ASSERT_TRUE(h.app->alerts.loaded);
         EXPECT_EQ(h.app->alerts.runtime.alerts.size(), 1u) << "the good alert is watched";
         if (c.title.empty()) {

@@ -44,7 +44,7 @@ struct AlertsListPanel : testing_util::PanelFrame<Sidebar> {
         a.name = std::move(name);
         a.symbol = std::move(symbol);
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 1e12};
-        EXPECT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+        EXPECT_TRUE(engine::alert_to_json(store_write_for_tests(), h.app->alerts.runtime, h.app->workspace, a));
         return h.app->alerts.runtime.alerts.back().alert.id;
     }
 };

@@ -1,3 +1,4 @@
+#include "tests/support/store_write.hpp"
 #include "app/app.hpp"
 #include "core/export/pending.hpp"
 #include "app/save_now.hpp"
@@ -215,7 +216,7 @@ TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
 TEST_F(AppFixture, ThemeSwitchIsSavedInTheWorkspace) {
     auto app = create(nullptr);
     EXPECT_EQ(app->theme.theme.name, "Orvantis Dark");
-    app->apply_theme(frames.ui(), "Nord");
+    app->apply_theme(store_write_for_tests(), frames.ui(), "Nord");
     EXPECT_TRUE(app->theme.theme_fading);
     EXPECT_EQ(app->workspace.app_settings.theme, "Nord");
     app.reset();

@@ -224,7 +224,7 @@ TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {
 
 TEST(StudyDefaults, SavedAsOneObjectOfInputsAndLook) {
     AppHarness h;
-    ASSERT_TRUE(save_study_defaults(h.app->workspace, "rsi", series::Inputs{}, StudyLook{}));
+    ASSERT_TRUE(save_study_defaults(store_write_for_tests(), h.app->workspace, "rsi", series::Inputs{}, StudyLook{}));
     const auto& stored = h.app->workspace.indicator_defaults;
     ASSERT_TRUE(stored.contains("rsi"));
     EXPECT_TRUE(stored.at("rsi").starts_with("{\"inputs\":"));
@@ -234,9 +234,9 @@ TEST(StudyDefaults, SavedAsOneObjectOfInputsAndLook) {
 TEST(Favourites, StarringTwiceLeavesTheListAsItWas) {
     AppHarness h;
     auto& ws = h.app->workspace;
-    ASSERT_TRUE(toggle_favorite(ws, "indicator", "rsi"));
-    ASSERT_TRUE(toggle_favorite(ws, "indicator", "macd"));
-    ASSERT_TRUE(toggle_favorite(ws, "indicator", "rsi"));
+    ASSERT_TRUE(toggle_favorite(store_write_for_tests(), ws, "indicator", "rsi"));
+    ASSERT_TRUE(toggle_favorite(store_write_for_tests(), ws, "indicator", "macd"));
+    ASSERT_TRUE(toggle_favorite(store_write_for_tests(), ws, "indicator", "rsi"));
     EXPECT_EQ(core::favorites_of(ws, "indicator"), std::vector<std::string>{"macd"});
 }
 

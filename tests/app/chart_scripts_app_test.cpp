@@ -24,6 +24,7 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -220,7 +221,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     }
 
     // Not loaded yet: the run waits and says for what.
-    start_lab_run(lab_context(*app));
+    start_lab_run(store_write_for_tests(), lab_context(*app));
     EXPECT_EQ(app->lab_state.status, "Loading X:OTHER for request.security\u2026");
     EXPECT_TRUE(lab_busy(app->lab_state));
     EXPECT_FALSE(app->lab_state.job);
@@ -231,7 +232,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     failed.symbol_id = "X:OTHER";
     failed.request_id = fetches[0].request_id;
     ASSERT_TRUE(on_script_history(app->chart_scripts, failed));
-    lab_frame_step(lab_context(*app));
+    lab_frame_step(store_write_for_tests(), lab_context(*app));
     EXPECT_EQ(app->lab_state.status, "Couldn't load X:OTHER: Symbol not found.");
     EXPECT_FALSE(lab_busy(app->lab_state));
 
@@ -253,9 +254,9 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
         tested = engine::broker_snapshot(study->instance, slot.chart.bars, slot.chart.bars.size(), false);
         return tested && !tested->closed_trades.empty();
     })) << "the tester never traded on the other symbol's bars";
-    start_lab_run(lab_context(*app));
+    start_lab_run(store_write_for_tests(), lab_context(*app));
     ASSERT_TRUE(test::wait_until([&] {
-        lab_frame_step(lab_context(*app));
+        lab_frame_step(store_write_for_tests(), lab_context(*app));
         return !lab_busy(app->lab_state);
     })) << app->lab_state.status;
     ASSERT_TRUE(app->lab_state.optimizer) << app->lab_state.status;
@@ -282,12 +283,12 @@ TEST_F(ScriptsAppFixture, ScriptsOfTheSavedChartLoadAtStart) {
 TEST_F(ScriptsAppFixture, AnImportedPythonScriptWaitsForRun) {
     const std::string body = "from orvantis import *\nindicator('P')\n";
     std::ofstream(dir / "scripts" / "p.py") << body;
-    ASSERT_TRUE(core::put_setting(*slot, "python_held", "[\"" + sha256_hex(body) + "\"]"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *slot, "python_held", "[\"" + sha256_hex(body) + "\"]"));
     auto app = create();
     app->chart_scripts->start_workers = false;
     ASSERT_TRUE(add_chart_script(*app, "p.py"));
     EXPECT_EQ(app->active_slot.scripts.back().error, std::string(kHeldScriptError));
-    trust_chart_python_script(*app, "p.py");
+    trust_chart_python_script(store_write_for_tests(), *app, "p.py");
     ASSERT_EQ(app->active_slot.scripts.size(), 1u);
     EXPECT_FALSE(app->active_slot.scripts[0].error);
     auto stored = core::get_setting(app->workspace, "python_held");

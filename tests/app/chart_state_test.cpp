@@ -246,6 +246,7 @@ TEST(ChartDrawings, DeletingLetsEveryHolderGoOfTheDrawing) {
 #include "app/chart/mod/drawing_doc.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -257,7 +258,7 @@ TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsNumber) {
     DrawStyleDefaults defaults;
     DrawStyle style;
     style.width = 4;
-    ASSERT_TRUE(save_drawing_style_default(*ws, defaults, DrawTool::TrendLine, style));
+    ASSERT_TRUE(save_drawing_style_default(store_write_for_tests(), *ws, defaults, DrawTool::TrendLine, style));
     ASSERT_TRUE(defaults.contains(DrawTool::TrendLine));
     EXPECT_EQ(defaults[DrawTool::TrendLine].width, 4);
     const auto& rows = ws->templates["drawing"];

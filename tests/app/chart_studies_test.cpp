@@ -7,6 +7,7 @@
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/app/chart_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(ChartStudies, SavedDefaultsComeBackAsSaved) {
     inputs.values["length"] = std::int64_t(50);
     StudyLook look = default_study_look(*sma);
     look.precision = 4;
-    ASSERT_TRUE(save_study_defaults(*ws, "sma", inputs, look));
+    ASSERT_TRUE(save_study_defaults(store_write_for_tests(), *ws, "sma", inputs, look));
     const auto [got_inputs, got_look] = load_study_defaults(ws->indicator_defaults, *sma);
     EXPECT_EQ(got_inputs, inputs);
     EXPECT_EQ(got_look, look);

@@ -11,6 +11,7 @@
 #include "platform/credentials.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -77,14 +78,14 @@ std::optional<std::string> save_email_account(DeliveryForm& f, core::Workspace& 
     f.user = "me" + k + "@example.com";
     f.to = "you" + k + "@example.com";
     f.password = typed ? "password " + k : "";
-    return save_alert_delivery_settings(f, ws, store);
+    return save_alert_delivery_settings(store_write_for_tests(), f, ws, store);
 }
 
 std::optional<std::string> save_telegram_account(DeliveryForm& f, core::Workspace& ws, platform::CredentialStore& store,
                                                  int n, bool typed) {
     f.telegram_chat_id = std::to_string(4200 + n);
     f.telegram_token = typed ? std::to_string(n) + ":token" : "";
-    return save_telegram_settings(f, ws, store);
+    return save_telegram_settings(store_write_for_tests(), f, ws, store);
 }
 
 const DeliveryChannel kDeliveryChannels[] = {
@@ -132,17 +133,18 @@ TEST(DeliveryWrites, ARefusedSaveIsToldAndLeavesTheSavedAccountInBothStores) {
             ASSERT_TRUE(before.secret);
 
             DeliveryForm form = load_delivery_form(ws, store, true);
-            const int writes = ::orv::test::writes_made(ws.db, [&] { (void)c.save(form, ws, store, 2, typed); });
+            const int writes = ::orv::test::writes_made(ws.db(store_write_for_tests()),
+                                                        [&] { (void)c.save(form, ws, store, 2, typed); });
             ASSERT_GT(writes, 0);
             ASSERT_EQ(save_account(1), std::nullopt);
             // Each write of the workspace refused in turn, then the keychain's.
             for (int n = 1; n <= writes + (typed ? 1 : 0); ++n) {
                 SCOPED_TRACE(n <= writes ? "workspace write " + std::to_string(n) : std::string("keychain write"));
                 form = load_delivery_form(ws, store, true);
-                if (n <= writes) ASSERT_TRUE(::orv::test::fail_nth_write(ws.db, n));
+                if (n <= writes) ASSERT_TRUE(::orv::test::fail_nth_write(ws.db(store_write_for_tests()), n));
                 else store.refuse = true;
                 const auto told = c.save(form, ws, store, 2, typed);
-                ::orv::test::stop_failing_writes(ws.db);
+                ::orv::test::stop_failing_writes(ws.db(store_write_for_tests()));
                 store.refuse = false;
                 ASSERT_TRUE(told);
                 if (n <= writes) {
@@ -182,7 +184,7 @@ public:
             armed = false;
             refuse = true;
             sqlite3_commit_hook(
-                ws_.db.handle(), [](void*) { return 1; }, nullptr);
+                ws_.db(store_write_for_tests()).handle(), [](void*) { return 1; }, nullptr);
         }
         return inner.write(s, e, t);
     }
@@ -193,7 +195,7 @@ public:
     // The keychain and the workspace work again.
     void mend() {
         refuse = false;
-        sqlite3_commit_hook(ws_.db.handle(), nullptr, nullptr);
+        sqlite3_commit_hook(ws_.db(store_write_for_tests()).handle(), nullptr, nullptr);
     }
     platform::MemoryCredentialStore inner;
     bool armed = false, refuse = false;

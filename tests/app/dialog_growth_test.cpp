@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -118,7 +119,7 @@ TEST(DialogGrowth, NewIndexKeepsItsTopWhenItsFirstSymbolComes) {
     for (const Vec2 size : kSizes) {
         SCOPED_TRACE(size_text(size));
         GrowingDialog w(size);
-        apply_still_scene(w.app, "index-edit");
+        apply_still_scene(store_write_for_tests(), w.app, "index-edit");
         const std::vector<Rect> opened = w.watch(30);
         ASSERT_FALSE(opened.empty());
         ASSERT_TRUE(w.ui.click("index-search"));

@@ -23,6 +23,7 @@
 #include "tests/support/ui_driver.hpp"
 
 #include "tests/app/dialog_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -723,7 +724,7 @@ TEST(ChartMenus, AStudyMenuNearTheCornerStaysInsideTheWindow) {
     for (int i = 0; i < 4; ++i)
         h.frames.frame([&] {
             DialogEnv d{h.frames.ui(), h.frames.fonts(), app.theme.theme};
-            show_chart_menus(app, d);
+            show_chart_menus(store_write_for_tests(), app, d);
         });
     ASSERT_TRUE(app.dialogs.study_menu);
     const ImGuiWindow* menu = ImGui::FindWindowByName("##study-menu");

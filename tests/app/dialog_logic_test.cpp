@@ -311,6 +311,7 @@ TEST(StrategyProps, StoredTextIsEmptyWithoutOverrides) {
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -318,19 +319,19 @@ namespace {
 TEST(ChartTemplates, OneDefaultAtATime) {
     testing_util::AppHarness h;
     core::Workspace& ws = h.app->workspace;
-    ASSERT_TRUE(core::save_template(ws, "chart", "A", "{}"));
-    ASSERT_TRUE(core::save_template(ws, "chart", "B", "{}"));
+    ASSERT_TRUE(core::save_template(store_write_for_tests(), ws, "chart", "A", "{}"));
+    ASSERT_TRUE(core::save_template(store_write_for_tests(), ws, "chart", "B", "{}"));
     auto defaults = [&] {
         std::vector<std::string> marked;
         for (const auto& row : ws.templates["chart"])
             if (row.is_default) marked.push_back(row.name);
         return marked;
     };
-    ASSERT_TRUE(set_default_chart_template(ws, "A", false));
+    ASSERT_TRUE(set_default_chart_template(store_write_for_tests(), ws, "A", false));
     EXPECT_EQ(defaults(), std::vector<std::string>{"A"});
-    ASSERT_TRUE(set_default_chart_template(ws, "B", false));
+    ASSERT_TRUE(set_default_chart_template(store_write_for_tests(), ws, "B", false));
     EXPECT_EQ(defaults(), std::vector<std::string>{"B"});
-    ASSERT_TRUE(set_default_chart_template(ws, "B", true));
+    ASSERT_TRUE(set_default_chart_template(store_write_for_tests(), ws, "B", true));
     EXPECT_TRUE(defaults().empty());
 }
 
@@ -340,10 +341,11 @@ TEST(StrategyProps, ApplyStoresOnlyTheDifference) {
     declared.pyramiding = 1;
     engine::StrategyProps edited = declared;
     edited.default_qty_type = engine::QtyType::Cash;
-    apply_strategy_props(*h.app, "s.pine", engine::save_strategy_props_diff(edited, declared));
+    apply_strategy_props(store_write_for_tests(), *h.app, "s.pine", engine::save_strategy_props_diff(edited, declared));
     EXPECT_EQ(core::get_setting(h.app->workspace, "strategy_props:s.pine").value(),
               std::optional<std::string>("{\"default_qty_type\":\"cash\"}"));
-    apply_strategy_props(*h.app, "s.pine", engine::save_strategy_props_diff(declared, declared));
+    apply_strategy_props(store_write_for_tests(), *h.app, "s.pine",
+                         engine::save_strategy_props_diff(declared, declared));
     EXPECT_EQ(core::get_setting(h.app->workspace, "strategy_props:s.pine").value(), std::optional<std::string>(""));
 }
 

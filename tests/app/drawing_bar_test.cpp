@@ -17,6 +17,7 @@
 #include "app/theme.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ struct ShowDrawingBar : ::testing::Test {
     void frame() {
         h.frames.frame([&] {
             WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
-            show_drawing_bar(*h.app, wf);
+            show_drawing_bar(store_write_for_tests(), *h.app, wf);
             shown =
                 ImGui::FindWindowByName(kDrawingBarId.data()) && ImGui::FindWindowByName(kDrawingBarId.data())->Active;
         });

@@ -48,7 +48,7 @@ struct Toolbar : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            drawing_toolbar(context(), env, column);
+            drawing_toolbar(store_write_for_tests(), context(), env, column);
         });
     }
     // The glyphs painted as the big button faces, top to bottom.
@@ -238,7 +238,7 @@ TEST_F(Toolbar, SelectingEndsWhatTheChartWasDoing) {
 }
 
 TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
-    popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Lines); });
+    popup([&](MenuBody& m) { drawing_tool_group_popup(store_write_for_tests(), context(), m, ToolGroup::Lines); });
     const auto texts = testing_util::texts(painter);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ(texts[0], "TREND LINE TOOLS");
@@ -250,7 +250,7 @@ TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
     for (int b : {-1, 1, 0}) {
         if (b >= 0) h.frames.button(0, b == 1);
         popup([&](MenuBody& m) {
-            drawing_tool_group_popup(context(), m, ToolGroup::Lines);
+            drawing_tool_group_popup(store_write_for_tests(), context(), m, ToolGroup::Lines);
             closed |= m.close;
         });
     }
@@ -260,13 +260,13 @@ TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
 }
 
 TEST_F(Toolbar, TheIconGridSavesTheChosenIconAsTheIconToolsDefault) {
-    popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Icons); });
+    popup([&](MenuBody& m) { drawing_tool_group_popup(store_write_for_tests(), context(), m, ToolGroup::Icons); });
     const auto flag = testing_util::text_rect(painter, icon::text(draw_icon_info(DrawIcon::Flag).glyph));
     ASSERT_TRUE(flag);
     h.frames.pointer_at(flag->center());
     for (int b : {-1, 1, 0}) {
         if (b >= 0) h.frames.button(0, b == 1);
-        popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Icons); });
+        popup([&](MenuBody& m) { drawing_tool_group_popup(store_write_for_tests(), context(), m, ToolGroup::Icons); });
     }
     EXPECT_EQ(a.tool, DrawTool::Icon);
     EXPECT_EQ(new_drawing_style(h.app->drawing_styles, DrawTool::Icon).icon, DrawIcon::Flag);

@@ -18,6 +18,7 @@
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,18 +68,18 @@ struct DrawingsStore : ::testing::Test {
 
 TEST_F(DrawingsStore, AChangedListIsWrittenOnceAndAnEmptiedListDeletesTheRow) {
     draw(1);
-    drawings_store_write(*app, false, t0);
+    drawings_store_write(store_write_for_tests(), *app, false, t0);
     written(t0);
     ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
     EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":1,"tool":"TrendLine")", 0), 0u);
     app->workspace.drawings[symbol()] = "marker";  // an unchanged revision writes nothing
-    drawings_store_write(*app, false, t0);
+    drawings_store_write(store_write_for_tests(), *app, false, t0);
     written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()], "marker");
     push_drawings_undo(chart());
     chart().drawings.clear();
     ++chart().drawings_revision;
-    drawings_store_write(*app, false, t0);
+    drawings_store_write(store_write_for_tests(), *app, false, t0);
     written(t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
 }
@@ -105,7 +106,7 @@ TEST_F(DrawingsStore, WhileADrawingIsSelectedAFrameWriteWaitsTwoSecondsAfterTheL
         app->layout.last_autosave_at =
             t0 - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.saved_ago));
         app->workspace.drawings.erase(symbol());
-        drawings_store_write(*app, c.forced, t0);
+        drawings_store_write(store_write_for_tests(), *app, c.forced, t0);
         written(t0);
         EXPECT_EQ(app->workspace.drawings.contains(symbol()), c.written) << c.name;
         EXPECT_EQ(app->active_slot.drawings_saved_revision == chart().drawings_revision, c.written) << c.name;
@@ -122,7 +123,7 @@ TEST_F(DrawingsStore, OtherChartsOfTheSymbolGetTheListAndLoseTheirUndo) {
     app->chart_slots[1] = std::move(same);
     app->chart_slots[2] = std::move(other);
     draw(1);
-    drawings_store_write(*app, false, t0);
+    drawings_store_write(store_write_for_tests(), *app, false, t0);
     ASSERT_EQ(app->chart_slots[1]->chart.drawings.size(), 1u);
     EXPECT_TRUE(app->chart_slots[1]->chart.undo.empty());
     EXPECT_EQ(app->chart_slots[1]->drawings_saved_revision, app->chart_slots[1]->chart.drawings_revision);
@@ -130,14 +131,14 @@ TEST_F(DrawingsStore, OtherChartsOfTheSymbolGetTheListAndLoseTheirUndo) {
     // A chart whose list is already equal keeps its undo history.
     app->chart_slots[1]->chart.undo.push_back({});
     ++chart().drawings_revision;
-    drawings_store_write(*app, false, t0);
+    drawings_store_write(store_write_for_tests(), *app, false, t0);
     EXPECT_EQ(app->chart_slots[1]->chart.undo.size(), 1u);
 }
 
 TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeverGoesThrough) {
-    ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
+    ASSERT_TRUE(app->workspace.db(store_write_for_tests()).exec("DROP TABLE drawings"));
     draw(1);
-    drawings_store_write(*app, true, t0);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
     written(t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
     std::ifstream in(dir / "log");
@@ -146,9 +147,9 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     EXPECT_NE(log.find("no such table"), std::string::npos) << log;
     // The user is told once, not at every retry of a run of failures.
     draw(2);
-    drawings_store_write(*app, true, t0);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
     written(t0);
-    drawings_store_retry(*app, false, t0 + std::chrono::seconds(6));
+    drawings_store_retry(store_write_for_tests(), *app, false, t0 + std::chrono::seconds(6));
     written(t0 + std::chrono::seconds(6));
     const auto told = [&] {
         return std::ranges::count_if(app->notes.list,
@@ -161,11 +162,12 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     EXPECT_NE(lost.find(symbol()), std::string::npos) << lost;
     EXPECT_NE(lost.find("no such table"), std::string::npos) << lost;
     // Once the database takes writes again, the waiting list is written without another edit.
-    ASSERT_TRUE(app->workspace.db.exec("CREATE TABLE drawings (symbol TEXT PRIMARY KEY, json TEXT NOT NULL)"));
-    drawings_store_retry(*app, false, t0 + std::chrono::seconds(1));
+    ASSERT_TRUE(app->workspace.db(store_write_for_tests())
+                    .exec("CREATE TABLE drawings (symbol TEXT PRIMARY KEY, json TEXT NOT NULL)"));
+    drawings_store_retry(store_write_for_tests(), *app, false, t0 + std::chrono::seconds(1));
     written(t0 + std::chrono::seconds(1));
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));  // not before its retry time
-    drawings_store_retry(*app, false, t0 + std::chrono::seconds(12));
+    drawings_store_retry(store_write_for_tests(), *app, false, t0 + std::chrono::seconds(12));
     written(t0 + std::chrono::seconds(12));
     ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
     EXPECT_EQ(stored_drawings_from_json(app->workspace.drawings[symbol()])->drawings.size(), 2u);
@@ -173,11 +175,11 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
 }
 
 TEST_F(DrawingsStore, AListWaitingForItsRetryIsWhatTheSymbolShowsAfterASwitch) {
-    ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
+    ASSERT_TRUE(app->workspace.db(store_write_for_tests()).exec("DROP TABLE drawings"));
     const std::string first = symbol();
     draw(1);
-    set_chart_symbol(*app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
-    set_chart_symbol(*app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
+    set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
     ASSERT_EQ(chart().drawings.size(), 1u);
     EXPECT_EQ(chart().drawings[0].id, 1u);
 }
@@ -199,7 +201,7 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     app->workspace.drawings[symbol()] = stored;
     drawings_store_read(*app);
     ASSERT_EQ(chart().drawings.size(), 9u) << app->notes.list.size();
-    drawings_store_write(*app, true, t0);  // nothing changed: the row stays byte for byte
+    drawings_store_write(store_write_for_tests(), *app, true, t0);  // nothing changed: the row stays byte for byte
     EXPECT_EQ(app->workspace.drawings[symbol()], stored);
     drawings_store_read(*app);
     const auto told = [&] {
@@ -209,7 +211,7 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     EXPECT_EQ(told(), 1);
     // The next drawing is stored with the nine and the unknown record, unchanged.
     draw(11);
-    drawings_store_write(*app, true, t0);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
     written(t0);
     const std::string& row = app->workspace.drawings[symbol()];
     EXPECT_NE(row.find(R"({"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}})"),
@@ -223,7 +225,7 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     push_drawings_undo(chart());
     chart().drawings.clear();
     ++chart().drawings_revision;
-    drawings_store_write(*app, true, t0);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
     written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()],
               R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
@@ -264,33 +266,43 @@ TEST_F(DrawingsStore, StoredIdsThatRepeatOrSitAtTheLargestLoadUniqueAndTheNextIs
     }
 }
 
+// Reading writes nothing: the row is held until the frame's apply phase keeps
+// it aside, and no drawing drawn before that replaces it.
 TEST_F(DrawingsStore, ARowThatIsNoListIsSetAsideBeforeTheNextDrawingReplacesIt) {
     const std::string damaged = R"([{"id":1,"tool":"HorizontalLine","pts":[)";
     app->workspace.drawings[symbol()] = damaged;
     drawings_store_read(*app);
     EXPECT_TRUE(chart().drawings.empty());
     const std::string key = "drawings_" + symbol() + ".bad";
+    EXPECT_EQ(core::get_setting(app->workspace, key).value_or(std::nullopt), std::nullopt);
+    draw(4);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
+    written(t0);
+    EXPECT_EQ(app->workspace.drawings[symbol()], damaged);
+    keep_held_drawings_aside(store_write_for_tests(), *app);
     EXPECT_EQ(core::get_setting(app->workspace, key).value_or(std::nullopt), std::optional<std::string>(damaged));
     ASSERT_EQ(app->notes.list.size(), 1u);
     EXPECT_NE(app->notes.list.front().body.find(key), std::string::npos) << app->notes.list.front().body;
     draw(5);
-    drawings_store_write(*app, true, t0);
+    drawings_store_write(store_write_for_tests(), *app, true, t0);
+    drawings_store_retry(store_write_for_tests(), *app, true, t0);
     written(t0);
-    EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":5,)", 0), 0u);
+    EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":4,)", 0), 0u);
+    EXPECT_NE(app->workspace.drawings[symbol()].find(R"({"id":5,)"), std::string::npos);
 }
 
 TEST_F(DrawingsStore, DrawingsSurviveARestart) {
     draw(1);
     draw(7);
     const std::string first = symbol();
-    set_chart_symbol(*app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
     draw(2);
     app->on_exit();
     app.reset();
     open();
     ASSERT_TRUE(app->workspace.drawings.contains(first));
     ASSERT_TRUE(app->workspace.drawings.contains("NASDAQ:AAPL"));
-    set_chart_symbol(*app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
+    set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
     ASSERT_EQ(chart().drawings.size(), 2u);
     EXPECT_EQ(chart().drawings[1].id, 7u);
     EXPECT_DOUBLE_EQ(chart().drawings[1].pts[0].p, 100.5);
@@ -327,10 +339,10 @@ TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing)
     const auto draw_three = [&](std::uint64_t first_id) {
         for (std::uint64_t id = first_id; id < first_id + 3; ++id) {
             draw(id);
-            drawings_store_write(*app, true, now);
+            drawings_store_write(store_write_for_tests(), *app, true, now);
             written(now);
             now += std::chrono::seconds(6);
-            drawings_store_retry(*app, false, now);
+            drawings_store_retry(store_write_for_tests(), *app, false, now);
             written(now);
         }
     };
@@ -339,14 +351,15 @@ TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing)
                                      [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
     };
     const std::string symbols[] = {"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:TSLA", "NASDAQ:AMZN"};
-    set_chart_symbol(*app, core::Symbol{.id = symbols[0], .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = symbols[0], .kind = core::AssetClass::Stock});
     draw_three(1);
     const int made = writes->load();
     ASSERT_EQ(made, 3);
     ASSERT_EQ(told(), 0);
     for (int n = 1; n <= made; ++n) {
         SCOPED_TRACE("write " + std::to_string(n));
-        set_chart_symbol(*app, core::Symbol{.id = symbols[n], .kind = core::AssetClass::Stock});
+        set_chart_symbol(store_write_for_tests(), *app,
+                         core::Symbol{.id = symbols[n], .kind = core::AssetClass::Stock});
         app->notes.list.clear();
         plant->store(n);
         draw_three(1);
@@ -362,7 +375,7 @@ TEST_F(DrawingsStore, EachRefusedWriteOfTheWriterIsToldRetriedAndLosesNoDrawing)
     open();
     for (const std::string& symbol : symbols) {
         SCOPED_TRACE(symbol);
-        set_chart_symbol(*app, core::Symbol{.id = symbol, .kind = core::AssetClass::Stock});
+        set_chart_symbol(store_write_for_tests(), *app, core::Symbol{.id = symbol, .kind = core::AssetClass::Stock});
         ASSERT_EQ(chart().drawings.size(), 3u);
         for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(chart().drawings[i].id, i + 1);
     }

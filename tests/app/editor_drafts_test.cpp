@@ -13,6 +13,7 @@
 #include "app/onboarding/onboarding_state.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -119,7 +120,7 @@ TEST_F(EditorDrafts, AKeptTextOutsideTheScriptsFolderIsNotOpened) {
     restart([&] {
         auto ws = core::load_workspace(h.dir.path());
         ASSERT_TRUE(ws);
-        ASSERT_TRUE(core::put_setting(*ws, kEditorDraftsKey, editor_drafts_to_json(drafts)));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, kEditorDraftsKey, editor_drafts_to_json(drafts)));
     });
     ASSERT_EQ(h.app->editor.docs.size(), 1u);
     EXPECT_EQ(h.app->editor.docs[0].path, "a.pine");

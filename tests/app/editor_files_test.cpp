@@ -17,6 +17,7 @@
 #include "script/compile_env.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/pipe_deadline.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -227,18 +228,18 @@ TEST_F(EditorFiles, AHeldPythonScriptRunsOnlyOnTheSecondPress) {
     h.app->chart_scripts->start_workers = false;
     h.app->chart_scripts->held.digests = {sha256_hex(body), sha256_hex(body + "# q\n")};
     open_script_in_editor(editor_context(*h.app), "p.py");
-    run_script_from_editor(*h.app);
+    run_script_from_editor(store_write_for_tests(), *h.app);
     EXPECT_EQ(e.status_text,
               "p.py was imported, and Python has full access to this computer. Press Run again if you trust it.");
     EXPECT_TRUE(h.app->active_slot.scripts.empty());
     // Run on another held script in between starts its own question.
     open_script_in_editor(editor_context(*h.app), "q.py");
-    run_script_from_editor(*h.app);
+    run_script_from_editor(store_write_for_tests(), *h.app);
     EXPECT_EQ(e.pending_trust, "q.py");
     open_script_in_editor(editor_context(*h.app), "p.py");
-    run_script_from_editor(*h.app);
+    run_script_from_editor(store_write_for_tests(), *h.app);
     EXPECT_TRUE(h.app->active_slot.scripts.empty());
-    run_script_from_editor(*h.app);
+    run_script_from_editor(store_write_for_tests(), *h.app);
     EXPECT_EQ(e.status_text, "Added p.py to the chart.");
     ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
     EXPECT_EQ(h.app->active_slot.scripts[0].path, "p.py");

@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -41,7 +42,7 @@ struct EditorTabFixture : ::testing::Test {
             WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
             before_tab(wf);
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(editor_context(*h.app), h.app->editor_watch, env, region);
+            editor_tab_ui(store_write_for_tests(), editor_context(*h.app), h.app->editor_watch, env, region);
             after_tab(wf);
         });
     }

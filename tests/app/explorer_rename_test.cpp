@@ -17,6 +17,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,7 +38,7 @@ struct ExplorerRename : testing_util::EditorTabFixture {
         write("osc.pine", "//@version=5\nindicator(\"Osc\")\nplot(close, \"Fast\")\n");
         write("free.pine", "//@version=5\nindicator(\"Free\")\nplot(close)\n");
         // Two charts: the script goes on the second, not on the one the editor runs on.
-        set_layout_grid(*h.app, LayoutGrid::TwoCols);
+        set_layout_grid(store_write_for_tests(), *h.app, LayoutGrid::TwoCols);
         with_chart_at(*h.app, 1, [](App& a) { EXPECT_TRUE(add_chart_script(a, "osc.pine")); });
         frames(3);
     }
@@ -82,7 +83,7 @@ TEST_F(ExplorerRename, AScriptAnythingUsesIsNeitherRenamedNorMovedAndTheWordsNam
     alert.tf = "1h";
     alert.condition = engine::condition::Plot{0, "Osc", 0, "Osc Fast", engine::AlertOp::Crossing, {}, "k-osc"};
     alert.study_spec = engine::StudySpec{"pine:osc.pine", base::json::Value::object()};
-    ASSERT_TRUE(engine::alert_to_json(app.alerts.runtime, app.workspace, alert));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), app.alerts.runtime, app.workspace, alert));
     app.screener.setup.script = ScreenScriptPine{"osc.pine", 0};
     app.screener.setup_loaded = true;
     app.lab_state.setup_loaded = true;
@@ -91,7 +92,7 @@ TEST_F(ExplorerRename, AScriptAnythingUsesIsNeitherRenamedNorMovedAndTheWordsNam
     ChartState chart;
     chart.studies.push_back(SavedStudy{"pine:osc.pine", {}, {}, true, 0, "k-other"});
     other.charts = {chart};
-    ASSERT_TRUE(core::save_layout(app.workspace, 77, "Weekly", layout_state_to_json(other)));
+    ASSERT_TRUE(core::save_layout(store_write_for_tests(), app.workspace, 77, "Weekly", layout_state_to_json(other)));
     const std::string uses =
         "another chart of the layout, the layout Weekly, an alert, the screener's script column and the strategy "
         "lab's setup";

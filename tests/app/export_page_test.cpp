@@ -34,6 +34,7 @@
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -148,8 +149,8 @@ TEST(ImportPreview, SetupsThisComputerCannotReadComeInAsTheyAreAndAreSaidSo) {
         ASSERT_TRUE(made);
         std::unique_ptr<App> app(static_cast<App*>(made->release()));
         const std::size_t notes = app->notes.list.size();
-        read_lab_setup(lab_context(*app));
-        poll_screener(screener_context(*app));
+        read_lab_setup(store_write_for_tests(), lab_context(*app));
+        poll_screener(store_write_for_tests(), screener_context(*app));
         ASSERT_EQ(app->notes.list.size(), notes + 2);
         std::string said;
         for (const auto& n : app->notes.list) said += n.title + ": " + n.body + "\n";
@@ -270,7 +271,8 @@ TEST(ExportImportPage, AStillsImportNowStagesTheFileOnceItsPreviewIsReady) {
         App& app = *h.app;
         test::TempDir src;
         const auto file = exported_file(src, "still.orvantis");
-        apply_still_scene(app, ("transfer:" + std::string(step) + ":" + file.string()).c_str());
+        apply_still_scene(store_write_for_tests(), app,
+                          ("transfer:" + std::string(step) + ":" + file.string()).c_str());
         ASSERT_EQ(app.shell.settings_page, kExportImportPage);
         PageDriver d(h, 2000.0f);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

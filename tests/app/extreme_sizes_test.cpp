@@ -16,6 +16,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/frame_finite.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ std::vector<Group> groups() {
         charts.push_back(
             {std::to_string(n) + " bars", [](AppHarness&) {}, [n](AppHarness& h) { pin_bars(*h.app, n); }});
     out.push_back(std::move(charts));
-    out.push_back({{"four charts", [](AppHarness& h) { set_layout_grid(*h.app, LayoutGrid::Four); }}});
+    out.push_back(
+        {{"four charts", [](AppHarness& h) { set_layout_grid(store_write_for_tests(), *h.app, LayoutGrid::Four); }}});
     Group dialogs;
     for (const char* d : {"symbol", "compare", "indicators", "study", "chart", "interval", "template", "date",
                           "strategy", "python", "cache", "whats-new", "paper", "alert", "providers"})
@@ -130,7 +132,7 @@ TEST(ExtremeSizes, ShrinkingAndRestoringTheWindowKeepsLayoutAndView) {
         h.frames.resize(size);
         for (int i = 0; i < n; ++i) h.frames.app_frame(app);
     };
-    set_layout_grid(app, LayoutGrid::Four);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::Four);
     // The demo's bars reach the four charts off the frame, later on a busy
     // machine: the views are taken once every chart has had its answer,
     // since a chart whose bars come in later moves its view to them.

@@ -47,8 +47,9 @@ TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
     h.app->watchlists.lists = {mine};
     ASSERT_TRUE(watchlists_store_write(store_write_for_tests(), ws, h.app->watchlists));
     // The settings table refuses writes from here on.
-    ASSERT_TRUE(ws.db.exec(
-        "CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
+    ASSERT_TRUE(
+        ws.db(store_write_for_tests())
+            .exec("CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
     OnboardingState& o = h.app->onboarding;
     o.phase = OnboardingPhase::Shown;
     o.markets = {MarketChoice::Crypto};

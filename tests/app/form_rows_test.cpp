@@ -68,7 +68,8 @@ TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
             if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, {{0, 0}, {width, 700}},
                                     [&](std::uint8_t page, bool, WidgetUi& ui) {
-                                        settings_pages(settings_pages_context(store_write_for_tests(), app), env, page,
+                                        settings_pages(store_write_for_tests(),
+                                                       settings_pages_context(store_write_for_tests(), app), env, page,
                                                        ui);
                                     }))
                 close_settings_page(app);

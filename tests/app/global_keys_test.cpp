@@ -7,6 +7,7 @@
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"
 #include "data/hub_messages.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -76,7 +77,8 @@ TEST_F(GlobalKeys, AltWStoresTheWatchlistInTheWorkspaceAtOnce) {
     h.app->active_slot.chart.symbol = core::Symbol{.id = "TEST:ALTW", .kind = core::AssetClass::Stock};
     h.frames.key_press(ImGuiKey_W, ImGuiMod_Alt);
     frame();
-    auto stmt = core::Statement::prepare(h.app->workspace.db, "SELECT group_concat(json) FROM watchlists");
+    auto stmt = core::Statement::prepare(h.app->workspace.db(store_write_for_tests()),
+                                         "SELECT group_concat(json) FROM watchlists");
     ASSERT_TRUE(stmt);
     ASSERT_TRUE(stmt->step().value_or(false));
     EXPECT_NE(stmt->column_text(0).find("TEST:ALTW"), std::string::npos) << stmt->column_text(0);

@@ -84,8 +84,8 @@ struct HeldStudies : ::testing::Test {
         chart.studies = std::move(studies);
         LayoutState layout;
         layout.charts = {chart};
-        ASSERT_TRUE(core::save_layout(*ws, kLayoutId, "Mine", layout_state_to_json(layout)));
-        ASSERT_TRUE(core::put_setting(*ws, "layout_id", std::to_string(kLayoutId)));
+        ASSERT_TRUE(core::save_layout(store_write_for_tests(), *ws, kLayoutId, "Mine", layout_state_to_json(layout)));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "layout_id", std::to_string(kLayoutId)));
     }
     std::unique_ptr<App> start() {
         std::optional<core::Workspace> slot;

@@ -663,8 +663,8 @@ void make_custom_index(App& app) {
     std::vector<core::Symbol> members;
     for (std::string_view m : {"NASDAQ:NVDA", "NASDAQ:AMD", "NASDAQ:INTC"})
         members.push_back(core::default_symbol_info(m));
-    EXPECT_TRUE(upsert_custom_index(indices_context(app), std::nullopt, "Chips", std::move(members),
-                                    engine::indices::Weighting::Equal));
+    EXPECT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(app), std::nullopt, "Chips",
+                                    std::move(members), engine::indices::Weighting::Equal));
     app.arrangement = arranged;
     app.bottom = bottom;
 }
@@ -688,7 +688,7 @@ void fill_steady_workspace(App& app) {
     // The ticket's own form is put back too: a type's price rows follow the
     // type the user picks, right under the drop-down that picks it.
     const PaperTicket ticket = app.paper.ticket;
-    stage_paper_trades(paper_context(app), app.arrangement);
+    stage_paper_trades(store_write_for_tests(), paper_context(app), app.arrangement);
     app.paper.ticket = ticket;
     for (std::string_view id : {"rsi", "macd", "bb", "stoch"})
         if (const series::BuiltinEntry* e = series::find_builtin(id)) add_study_with_defaults(app, *e);
@@ -710,7 +710,7 @@ void empty_steady_workspace(App& app) {
     store_watchlists(store_write_for_tests(), watchlists_context(app));
     std::vector<std::int64_t> alerts;
     for (const engine::AlertEntry& e : app.alerts.runtime.alerts) alerts.push_back(e.alert.id);
-    for (const std::int64_t id : alerts) EXPECT_TRUE(remove_alert(alerts_context(app), id));
+    for (const std::int64_t id : alerts) EXPECT_TRUE(remove_alert(store_write_for_tests(), alerts_context(app), id));
     app.alerts.runtime.log.clear();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(editor_scripts_folder(app), ec))
@@ -718,9 +718,10 @@ void empty_steady_workspace(App& app) {
     app.editor.tree_stale = true;
     std::vector<std::string> indices;
     for (const engine::indices::IndexDef& d : app.custom_indices.defs) indices.push_back(d.ticker);
-    for (const std::string& ticker : indices) delete_custom_index(indices_context(app), ticker);
-    while (!app.paper.others.empty()) delete_paper_account(paper_context(app));
-    reset_active_paper_account(paper_context(app));
+    for (const std::string& ticker : indices)
+        delete_custom_index(store_write_for_tests(), indices_context(app), ticker);
+    while (!app.paper.others.empty()) delete_paper_account(store_write_for_tests(), paper_context(app));
+    reset_active_paper_account(store_write_for_tests(), paper_context(app));
     app.paper.status.clear();
     app.arrangement = arranged;
     app.bottom = bottom;
@@ -743,7 +744,7 @@ void make_shown_change(App& app, test::UiDriver& ui, const ShownChange& change) 
     if (change.full) fill_steady_workspace(app);
     if (!change.layout_name.empty()) app.layout.name = std::string(change.layout_name);
     if (change.interval) set_chart_interval(app, change.interval->count, change.interval->unit);
-    if (!change.symbol.empty()) set_chart_symbol(app, steady_symbol(app, change.symbol));
+    if (!change.symbol.empty()) set_chart_symbol(store_write_for_tests(), app, steady_symbol(app, change.symbol));
     const Chart& chart = app.active_slot.chart;
     EXPECT_TRUE(test::wait_until([&] {
         ui.step();
@@ -822,7 +823,7 @@ std::vector<std::string> steady_faults(const SteadyScene& scene) {
         // Back to the scene as staged, for the next change.
         app.layout.name = first_name;
         if (change.interval) set_chart_interval(app, first_tf.count, first_tf.unit);
-        if (!change.symbol.empty()) set_chart_symbol(app, first);
+        if (!change.symbol.empty()) set_chart_symbol(store_write_for_tests(), app, first);
         h.frames.resize(kSweepSizes[0]);
     }
     return out;

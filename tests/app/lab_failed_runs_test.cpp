@@ -23,6 +23,7 @@
 #include "app/steps/steps.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -31,7 +32,9 @@ using testing_util::chart_scripts_settle;
 using testing_util::text_rect;
 
 struct FailingLabPanel {
-    static void draw(App& app, PanelEnv& env) { (void)lab_tab(lab_context(app), env, {{0, 380}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        (void)lab_tab(store_write_for_tests(), lab_context(app), env, {{0, 380}, {1400, 880}});
+    }
 };
 
 struct FailingStrategyLab : testing_util::PanelFrame<FailingLabPanel> {
@@ -61,7 +64,7 @@ struct FailingStrategyLab : testing_util::PanelFrame<FailingLabPanel> {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (lab_busy(app.lab_state) && std::chrono::steady_clock::now() < deadline) {
             dispatch_hub_events(app);
-            lab_frame_step(lab_context(app));
+            lab_frame_step(store_write_for_tests(), lab_context(app));
             draw();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -82,7 +85,7 @@ TEST_F(FailingStrategyLab, AWalkForwardWhoseRunsAllFailSaysSoWithTheScriptsWords
     app.lab.mode = LabMode::WalkForward;
     app.lab.in_sample = 300;
     app.lab.out_sample = 100;
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     ASSERT_TRUE(run_ends()) << app.lab_state.status;
     ASSERT_TRUE(app.lab_state.walk_forward) << app.lab_state.status;
     const auto& failures = app.lab_state.walk_forward->failures;
@@ -104,7 +107,7 @@ TEST_F(FailingStrategyLab, APortfolioInWhichNoSymbolRanGivesTheScriptsWords) {
     app.lab.mode = LabMode::Portfolio;
     app.lab.universe = PresetUniverse{"Crypto majors"};
     app.lab.port_bars = 300;
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     ASSERT_TRUE(run_ends()) << app.lab_state.status;
     const std::string& status = app.lab_state.status;
     EXPECT_TRUE(status.starts_with(kLabNoSymbolTested)) << status;

@@ -18,6 +18,7 @@
 #include "app/lab/results_view.hpp"
 #include "engine/lab/portfolio.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -26,7 +27,9 @@ using testing_util::chart_scripts_settle;
 using testing_util::text_rect;
 
 struct LabWordsPanel {
-    static void draw(App& app, PanelEnv& env) { (void)lab_tab(lab_context(app), env, {{0, 380}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        (void)lab_tab(store_write_for_tests(), lab_context(app), env, {{0, 380}, {1400, 880}});
+    }
 };
 using LabWordsFrame = testing_util::PanelFrame<LabWordsPanel>;
 

@@ -37,6 +37,7 @@
 #include "app/lab/lab_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/steps/steps.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -521,7 +522,8 @@ TEST(FundingRates, PerpetualChartsAskOnceAMinutePerSymbol) {
 
 struct LabPanel {
     static void draw(App& app, PanelEnv& env) {
-        if (lab_tab(lab_context(app), env, {{0, 380}, {1400, 880}})) (void)add_lab_sample_strategy(app);
+        if (lab_tab(store_write_for_tests(), lab_context(app), env, {{0, 380}, {1400, 880}}))
+            (void)add_lab_sample_strategy(app);
     }
 };
 using LabTabFrame = testing_util::PanelFrame<LabPanel>;
@@ -540,7 +542,7 @@ template <class Done>
 bool frames_until(LabTabFrame& f, Done&& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-        lab_frame_step(lab_context(*f.h.app));
+        lab_frame_step(store_write_for_tests(), lab_context(*f.h.app));
         f.draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -815,7 +817,7 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) 
         rows[1].range = engine::IntRange{5, 250, 1};
         app.lab.method = c.method;
         app.lab.trials = c.trials;
-        start_lab_run(lab_context(app));
+        start_lab_run(store_write_for_tests(), lab_context(app));
         ASSERT_TRUE(app.lab_state.job) << app.lab_state.status;
         auto progress = app.lab_state.job->progress;
         h.app.reset();  // waits for its workers
@@ -831,28 +833,28 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) 
 TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
     App& app = *h.app;
     app.lab_state.setup_loaded = false;
-    ASSERT_TRUE(core::put_setting(app.workspace, engine::kLabSetting, "{\"mode\":"));
-    read_lab_setup(lab_context(app));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, engine::kLabSetting, "{\"mode\":"));
+    read_lab_setup(store_write_for_tests(), lab_context(app));
     ASSERT_FALSE(app.notes.list.empty());
     EXPECT_EQ(app.notes.list.front().title, "Strategy Lab");
     EXPECT_EQ(core::get_setting(app.workspace, engine::kLabSettingAside).value(),
               std::optional<std::string>("{\"mode\":"));
     EXPECT_EQ(app.lab, lab_setup_default());
-    read_lab_setup(lab_context(app));  // once per run of the program
+    read_lab_setup(store_write_for_tests(), lab_context(app));  // once per run of the program
     EXPECT_EQ(app.notes.list.size(), 1u);
     ASSERT_TRUE(add_lab_sample_strategy(app));
     ASSERT_TRUE(chart_scripts_settle(app));
     app.lab.mode = LabMode::MonteCarlo;  // no trades yet: refused, nothing saved
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     EXPECT_EQ(app.lab_state.status, kLabNoTrades);
     app.lab.mode = LabMode::Optimize;
     app.lab.min_trades = 7;
-    start_lab_run(lab_context(app));  // nothing ticked: refused, still nothing saved
+    start_lab_run(store_write_for_tests(), lab_context(app));  // nothing ticked: refused, still nothing saved
     EXPECT_EQ(app.lab_state.status, kLabTickInputs);
     auto strategy = lab_strategy_source(lab_context(app));
     ASSERT_TRUE(strategy);
     engine::lab_param_rows(app.lab, *strategy->entry)[0].on = true;
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     const auto saved = core::get_setting(app.workspace, engine::kLabSetting).value();
     ASSERT_TRUE(saved);
     EXPECT_EQ(engine::read_lab_setup_text(*saved).value().min_trades, 7u);
@@ -874,7 +876,7 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     app.lab.mode = LabMode::Portfolio;
     app.lab.universe = PresetUniverse{"Crypto majors"};
     app.lab.port_bars = 300;
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     ASSERT_TRUE(app.lab_state.loading) << app.lab_state.status;
     const std::size_t n = app.lab_state.loading->symbols.size();
     EXPECT_EQ(app.lab_state.status, fmt::format("Loading {} symbols\u2026", n));
@@ -892,7 +894,7 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (lab_busy(app.lab_state) && std::chrono::steady_clock::now() < deadline) {
         dispatch_hub_events(app);
-        lab_frame_step(lab_context(app));
+        lab_frame_step(store_write_for_tests(), lab_context(app));
         draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -905,7 +907,7 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     EXPECT_TRUE(text_rect(painter, "Total P&L"));
     EXPECT_TRUE(text_rect(painter, "Buy & hold"));
     // Stop while loading ends the loading at once.
-    start_lab_run(lab_context(app));
+    start_lab_run(store_write_for_tests(), lab_context(app));
     ASSERT_TRUE(app.lab_state.loading);
     stop_lab_run(lab_context(app));
     EXPECT_FALSE(lab_busy(app.lab_state));

@@ -24,6 +24,7 @@
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -229,7 +230,7 @@ struct Store {
                 .notes = notes,
                 .layout_state = [this] { return live; },
                 .revision_sum = [] { return std::int64_t(1); },
-                .apply_layout = [this](LayoutState s) { applied = std::move(s); },
+                .apply_layout = [this](orv::core::StoreWrite, LayoutState s) { applied = std::move(s); },
                 .move_study_keys = {}};
     }
     bool told(std::string_view title) const {
@@ -265,7 +266,7 @@ RC_GTEST_PROP(LayoutStoreProperties, ASavedLayoutOpensAsSavedAtTheNextStartAndFr
         s.layout.id = *rc::gen::inRange<std::int64_t>(1, 1000);
         s.layout.name = name;
         s.live = l;
-        RC_ASSERT(save_layout_now(s.context()));
+        RC_ASSERT(save_layout_now(store_write_for_tests(), s.context()));
         RC_ASSERT(s.notes.list.empty());
         id = s.layout.id;
     }
@@ -279,7 +280,7 @@ RC_GTEST_PROP(LayoutStoreProperties, ASavedLayoutOpensAsSavedAtTheNextStartAndFr
 
     Store s(ws);
     s.layout.id = id + 1;
-    RC_ASSERT(open_layout(s.context(), id));
+    RC_ASSERT(open_layout(store_write_for_tests(), s.context(), id));
     RC_ASSERT(s.applied == std::optional<LayoutState>(l));
     RC_ASSERT(s.layout.name == name);
 }
@@ -299,9 +300,11 @@ RC_GTEST_PROP(LayoutStoreProperties, LayoutsComeBackFromAnExportAndImportAsSaved
             s.layout.id = std::int64_t(i) + 1;
             s.layout.name = "Layout \"" + std::to_string(i) + "\" é";
             s.live = layouts[i];
-            RC_ASSERT(save_layout_now(s.context()));
+            RC_ASSERT(save_layout_now(store_write_for_tests(), s.context()));
         }
-        RC_ASSERT(core::put_setting(ws, core::setting_key::active_layout, std::to_string(current + 1)).has_value());
+        RC_ASSERT(core::put_setting(store_write_for_tests(), ws, core::setting_key::active_layout,
+                                    std::to_string(current + 1))
+                      .has_value());
     }
     const auto exported = core::export_workspace(a, core::all_sections, file);
     RC_ASSERT(exported.has_value());
@@ -338,14 +341,14 @@ RC_GTEST_PROP(LayoutStoreProperties, ADamagedLayoutOpensWholeOrIsKeptAsideAndTol
         const bool cut = k == 1;
         ::orv::test::TempDir dir;
         core::Workspace ws = open_ws(dir.path());
-        RC_ASSERT(core::save_layout(ws, 7, "Mine", stored).has_value());
+        RC_ASSERT(core::save_layout(store_write_for_tests(), ws, 7, "Mine", stored).has_value());
         const auto read = read_layout(stored);
         if (cut) RC_ASSERT(!read.has_value());
 
         // From the menu.
         Store s(ws);
         s.layout.id = 3;
-        const bool opened = open_layout(s.context(), 7);
+        const bool opened = open_layout(store_write_for_tests(), s.context(), 7);
         if (read) {
             RC_ASSERT(opened);
             RC_ASSERT(s.applied.has_value());
@@ -363,8 +366,8 @@ RC_GTEST_PROP(LayoutStoreProperties, ADamagedLayoutOpensWholeOrIsKeptAsideAndTol
         RC_ASSERT(core::read_setting(ws, "layout_7.bad") == std::optional<std::string>(stored));
 
         // At a start, as the window does with what it chose.
-        RC_ASSERT(core::put_setting(ws, core::setting_key::active_layout, "7").has_value());
-        RC_ASSERT(core::put_setting(ws, "layout_7.bad", "").has_value());
+        RC_ASSERT(core::put_setting(store_write_for_tests(), ws, core::setting_key::active_layout, "7").has_value());
+        RC_ASSERT(core::put_setting(store_write_for_tests(), ws, "layout_7.bad", "").has_value());
         const LayoutChoice chosen = choose_layout(ws);
         RC_ASSERT(chosen.id == 7);
         RC_ASSERT(!chosen.state.has_value());
@@ -372,7 +375,8 @@ RC_GTEST_PROP(LayoutStoreProperties, ADamagedLayoutOpensWholeOrIsKeptAsideAndTol
         RC_ASSERT(chosen.unreadable->first == stored);
         RC_ASSERT(!chosen.unreadable->second.empty());
         Store started(ws);
-        keep_unreadable_layout(started.context(), chosen.id, chosen.unreadable->first, chosen.unreadable->second);
+        keep_unreadable_layout(store_write_for_tests(), started.context(), chosen.id, chosen.unreadable->first,
+                               chosen.unreadable->second);
         RC_ASSERT(started.told(kLayoutUnreadable));
         RC_ASSERT(core::read_setting(ws, "layout_7.bad") == std::optional<std::string>(stored));
         const auto row = core::load_layout(ws, 7);
@@ -417,23 +421,23 @@ RC_GTEST_PROP(LayoutStoreProperties, EachFailedWriteOfALayoutSaveIsToldAndLeaves
     s.layout.id = 4;
     s.layout.name = "Daily";
     s.live = before;
-    RC_ASSERT(save_layout_now(s.context()));
+    RC_ASSERT(save_layout_now(store_write_for_tests(), s.context()));
     const auto saved_before = stored_layouts(dir.path());
     const auto save_after = [&] {
         s.notes = {};
         s.layout.save_failed = false;
         s.live = after;
-        return save_layout_now(s.context());
+        return save_layout_now(store_write_for_tests(), s.context());
     };
-    const int writes = ::orv::test::writes_made(ws.db, save_after);
+    const int writes = ::orv::test::writes_made(ws.db(store_write_for_tests()), save_after);
     RC_ASSERT(writes > 0);
     for (int n = 1; n <= writes; ++n) {
         // The saved layout back, for this write to fail.
         s.live = before;
-        RC_ASSERT(save_layout_now(s.context()));
-        RC_ASSERT(::orv::test::fail_nth_write(ws.db, n));
+        RC_ASSERT(save_layout_now(store_write_for_tests(), s.context()));
+        RC_ASSERT(::orv::test::fail_nth_write(ws.db(store_write_for_tests()), n));
         const bool written = save_after();
-        ::orv::test::stop_failing_writes(ws.db);
+        ::orv::test::stop_failing_writes(ws.db(store_write_for_tests()));
         if (written) {
             RC_ASSERT(!s.layout.save_failed);
             RC_ASSERT(s.notes.list.empty());
@@ -492,7 +496,7 @@ TEST(LayoutStoreInTheWindow, ADamagedLayoutThatReadsOpensAndDraws) {
         const auto read = read_layout(::orv::test::damaged_at(text, spot.at, spot.bit)[0]);
         if (!read) return;
         ++opened;
-        apply_layout(app, *read);
+        apply_layout(store_write_for_tests(), app, *read);
         // Bars of its own, so that the active chart draws its type, scales and studies' looks.
         const auto closes = *gen_list(80, gen_finite_in(0.01, 1000));
         app.active_slot.chart.bars = ::orv::app::test::hourly(1'700'000'000'000, closes);
@@ -515,8 +519,9 @@ TEST(LayoutStoreAtAStart, ALayoutThatCannotBeLoadedIsToldAndNeverWrittenOver) {
     {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
-        ASSERT_TRUE(ws->db.exec("INSERT INTO layouts (id, name, json, updated) VALUES (5, 'Mine', X'7B7D', 0)"));
-        ASSERT_TRUE(core::put_setting(*ws, core::setting_key::active_layout, "5"));
+        ASSERT_TRUE(ws->db(store_write_for_tests())
+                        .exec("INSERT INTO layouts (id, name, json, updated) VALUES (5, 'Mine', X'7B7D', 0)"));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, core::setting_key::active_layout, "5"));
     }
     ::orv::test::HeadlessFrame frames{{800, 600}};
     std::optional<core::Workspace> slot;
@@ -529,10 +534,10 @@ TEST(LayoutStoreAtAStart, ALayoutThatCannotBeLoadedIsToldAndNeverWrittenOver) {
         return n.title == kLayoutUnreadable && n.body.find("\"Mine\" couldn't be loaded") != std::string::npos;
     }));
     ++app->active_slot.chart.revision;
-    autosave_layout(layout_store_context(*app), true);
+    autosave_layout(store_write_for_tests(), layout_store_context(*app), true);
     {
-        auto stmt =
-            core::Statement::prepare(app->workspace.db, "SELECT typeof(json), hex(json) FROM layouts WHERE id = 5");
+        auto stmt = core::Statement::prepare(app->workspace.db(store_write_for_tests()),
+                                             "SELECT typeof(json), hex(json) FROM layouts WHERE id = 5");
         ASSERT_TRUE(stmt);
         ASSERT_TRUE(stmt->step().value_or(false));
         EXPECT_EQ(stmt->column_text(0), "blob");

@@ -31,6 +31,7 @@
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <filesystem>
 #include <map>
@@ -81,7 +82,7 @@ TEST(LayoutGrids, ChangingTheGridCopiesTheActiveChartAndDropsFromTheEnd) {
     App& app = *h.app;
     const std::string symbol = app.active_slot.chart.symbol.id;
     const auto revision = app.layout.revision;
-    set_layout_grid(app, LayoutGrid::ThreeCols);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::ThreeCols);
     ASSERT_EQ(app.chart_slots.size(), 3u);
     EXPECT_FALSE(app.chart_slots[0].has_value());  // the active chart's entry
     for (std::size_t i = 1; i < 3; ++i) {
@@ -91,7 +92,7 @@ TEST(LayoutGrids, ChangingTheGridCopiesTheActiveChartAndDropsFromTheEnd) {
         EXPECT_NE(app.chart_slots[i]->chart.request_id, 0u);  // its own session
     }
     EXPECT_EQ(app.layout.revision, revision + 1);
-    set_layout_grid(app, LayoutGrid::ThreeCols);  // the same grid again: nothing
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::ThreeCols);  // the same grid again: nothing
     EXPECT_EQ(app.layout.revision, revision + 1);
 
     set_active_chart(app, 2);
@@ -102,7 +103,7 @@ TEST(LayoutGrids, ChangingTheGridCopiesTheActiveChartAndDropsFromTheEnd) {
     EXPECT_EQ(app.active_chart_index, 2u);
 
     app.layout.maximized = true;
-    set_layout_grid(app, LayoutGrid::TwoCols);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::TwoCols);
     EXPECT_EQ(app.chart_slots.size(), 2u);
     EXPECT_EQ(app.active_chart_index, 0u);  // chart 2 went away, chart 0 is active
     EXPECT_FALSE(app.layout.maximized);
@@ -122,7 +123,7 @@ TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
     second.symbol.id = "BINANCE:SOLUSDT";
     state.charts.push_back(second);
     const auto revision = app.layout.revision;
-    apply_layout(app, state);
+    apply_layout(store_write_for_tests(), app, state);
     ASSERT_EQ(app.chart_slots.size(), 4u);
     EXPECT_EQ(app.active_chart_index, 3u);                          // the last cell when `active` is beyond the grid
     EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");  // copies of the first chart fill the grid
@@ -132,7 +133,7 @@ TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
     // A layout without charts keeps the chart on screen instead of failing.
     LayoutState empty;
     empty.charts.clear();
-    apply_layout(app, empty);
+    apply_layout(store_write_for_tests(), app, empty);
     EXPECT_EQ(app.chart_slots.size(), 1u);
     EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
 }
@@ -146,14 +147,14 @@ TEST(LayoutGrids, ChartsTheGridCannotShowAreKeptSavedAndShownWhenItGrows) {
     state.charts.resize(1);
     for (std::size_t i = 1; i < std::size(symbols); ++i) state.charts.push_back(state.charts.front());
     for (std::size_t i = 0; i < std::size(symbols); ++i) state.charts[i].symbol.id = symbols[i];
-    apply_layout(app, state);
+    apply_layout(store_write_for_tests(), app, state);
     EXPECT_EQ(app.chart_slots.size(), 1u);
     // The next save writes all four back.
     const LayoutState saved = layout_state_of_app(app);
     ASSERT_EQ(saved.charts.size(), 4u);
     for (std::size_t i = 0; i < std::size(symbols); ++i) EXPECT_EQ(saved.charts[i].symbol.id, symbols[i]) << i;
     // A grid with room shows them again, in their order.
-    set_layout_grid(app, LayoutGrid::ThreeCols);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::ThreeCols);
     ASSERT_EQ(app.chart_slots.size(), 3u);
     EXPECT_EQ(app.chart_slots[1]->chart.symbol.id, symbols[1]);
     EXPECT_EQ(app.chart_slots[2]->chart.symbol.id, symbols[2]);
@@ -208,7 +209,7 @@ TEST(LayoutSync, SpansAndFollowers) {
 
     AppHarness h;
     App& app = *h.app;
-    set_layout_grid(app, LayoutGrid::TwoCols);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::TwoCols);
     app.active_slot.chart.bars = hourly_from(0, 100);
     app.active_slot.chart.right_bar = 50;
     app.chart_slots[1]->chart.bars = hourly_from(0, 100, 1'800'000);  // half-hour bars
@@ -235,27 +236,27 @@ TEST(LayoutStore, AutosaveThrottlesRetriesAndForces) {
     app.layout.last_autosave_at = t0;
     app.layout.saved_rev = revision_sum(app);
     const std::size_t before = stored_count();
-    autosave_layout(layout_store_context(app), false, t0 + std::chrono::seconds(5));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), false, t0 + std::chrono::seconds(5));
     EXPECT_EQ(stored_count(), before);           // nothing changed: nothing written
     EXPECT_EQ(app.layout.last_autosave_at, t0);  // and no attempt was counted
     ++app.active_slot.chart.revision;
     // 0.5 s after the last attempt:
-    autosave_layout(layout_store_context(app), false, t0 + std::chrono::milliseconds(5'500));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), false, t0 + std::chrono::milliseconds(5'500));
     ASSERT_EQ(stored_count(), before + 1);  // the first attempt since a while: written at once
     ++app.active_slot.chart.revision;
-    autosave_layout(layout_store_context(app), false, t0 + std::chrono::milliseconds(6'000));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), false, t0 + std::chrono::milliseconds(6'000));
     EXPECT_NE(app.layout.saved_rev, revision_sum(app));  // throttled
-    autosave_layout(layout_store_context(app), true, t0 + std::chrono::milliseconds(6'100));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), true, t0 + std::chrono::milliseconds(6'100));
     EXPECT_EQ(app.layout.saved_rev, revision_sum(app));  // forced
 
     // A failed write is told once and retried, not dropped until the next change.
-    ASSERT_TRUE(app.workspace.db.exec("DROP TABLE layouts"));
+    ASSERT_TRUE(app.workspace.db(store_write_for_tests()).exec("DROP TABLE layouts"));
     ++app.active_slot.chart.revision;
     const auto notes_before = app.notes.list.size();
-    autosave_layout(layout_store_context(app), true, t0 + std::chrono::seconds(10));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), true, t0 + std::chrono::seconds(10));
     EXPECT_TRUE(app.layout.save_failed);
     EXPECT_EQ(app.notes.list.size(), notes_before + 1);
-    autosave_layout(layout_store_context(app), false, t0 + std::chrono::seconds(13));
+    autosave_layout(store_write_for_tests(), layout_store_context(app), false, t0 + std::chrono::seconds(13));
     EXPECT_EQ(app.notes.list.size(), notes_before + 1);
     EXPECT_TRUE(app.layout.save_failed);
 }
@@ -264,29 +265,29 @@ TEST(LayoutStore, MenuActionsKeepIdsAndNames) {
     AppHarness h;
     App& app = *h.app;
     app.layout.name = "Daily";
-    save_layout_now(layout_store_context(app));
+    save_layout_now(store_write_for_tests(), layout_store_context(app));
     const std::int64_t first = app.layout.id;
-    ASSERT_TRUE(copy_layout(layout_store_context(app)));
+    ASSERT_TRUE(copy_layout(store_write_for_tests(), layout_store_context(app)));
     EXPECT_EQ(app.layout.name, "Daily copy");
     const std::int64_t copy = app.layout.id;
     EXPECT_GT(copy, first);
-    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    ASSERT_TRUE(new_layout(store_write_for_tests(), layout_store_context(app)));
     EXPECT_EQ(app.layout.name, "Layout 3");
     const std::int64_t newest = app.layout.id;
-    EXPECT_FALSE(delete_layout(layout_store_context(app), newest));  // never the current one
-    ASSERT_TRUE(open_layout(layout_store_context(app), first));
+    EXPECT_FALSE(delete_layout(store_write_for_tests(), layout_store_context(app), newest));  // never the current one
+    ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(app), first));
     EXPECT_EQ(app.layout.name, "Daily");
-    ASSERT_TRUE(delete_layout(layout_store_context(app), newest));
-    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    ASSERT_TRUE(delete_layout(store_write_for_tests(), layout_store_context(app), newest));
+    ASSERT_TRUE(new_layout(store_write_for_tests(), layout_store_context(app)));
     EXPECT_GT(app.layout.id, newest);  // a deleted layout's id is not given out again
-    EXPECT_FALSE(rename_layout(layout_store_context(app), "   "));
-    EXPECT_TRUE(rename_layout(layout_store_context(app), "  Weekly "));
+    EXPECT_FALSE(rename_layout(store_write_for_tests(), layout_store_context(app), "   "));
+    EXPECT_TRUE(rename_layout(store_write_for_tests(), layout_store_context(app), "  Weekly "));
     EXPECT_EQ(app.layout.name, "Weekly");
 
     // A stored document that does not read: kept aside, the user told, nothing changes.
-    ASSERT_TRUE(core::save_layout(app.workspace, 99, "Broken", "{not json"));
+    ASSERT_TRUE(core::save_layout(store_write_for_tests(), app.workspace, 99, "Broken", "{not json"));
     const std::int64_t current = app.layout.id;
-    EXPECT_FALSE(open_layout(layout_store_context(app), 99));
+    EXPECT_FALSE(open_layout(store_write_for_tests(), layout_store_context(app), 99));
     EXPECT_EQ(app.layout.id, current);
     EXPECT_EQ(read_setting(app.workspace, "layout_99.bad"), std::optional<std::string>("{not json"));
 }
@@ -300,7 +301,7 @@ TEST(LayoutStore, ACopiedLayoutsStudiesTakeKeysOfTheirOwn) {
     const series::BuiltinEntry& rsi = *series::find_builtin("rsi");
     add_study(app.active_slot.chart, series::create_study(rsi, series::default_inputs(rsi.inputs)), {}, std::nullopt,
               true);
-    save_layout_now(layout_store_context(app));
+    save_layout_now(store_write_for_tests(), layout_store_context(app));
     const std::int64_t original = app.layout.id;
     auto keys_of = [](const LayoutState& state) {
         std::set<std::string> keys;
@@ -328,7 +329,7 @@ TEST(LayoutStore, ACopiedLayoutsStudiesTakeKeysOfTheirOwn) {
     const Chart* open[] = {&app.active_slot.chart};
     ASSERT_TRUE(alert_chart_study(alert, open).has_value());
 
-    ASSERT_TRUE(copy_layout(layout_store_context(app)));
+    ASSERT_TRUE(copy_layout(store_write_for_tests(), layout_store_context(app)));
     const std::set<std::string> copy = stored_keys(app.layout.id);
     EXPECT_EQ(stored_keys(original), before);
     EXPECT_EQ(copy.size(), before.size());
@@ -336,10 +337,10 @@ TEST(LayoutStore, ACopiedLayoutsStudiesTakeKeysOfTheirOwn) {
     // The live charts are the copy's.
     EXPECT_EQ(keys_of(layout_state_of_app(app)), copy);
     EXPECT_FALSE(alert_chart_study(alert, open).has_value());
-    save_layout_now(layout_store_context(app));
+    save_layout_now(store_write_for_tests(), layout_store_context(app));
     EXPECT_EQ(stored_keys(app.layout.id), copy);
 
-    ASSERT_TRUE(open_layout(layout_store_context(app), original));
+    ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(app), original));
     const Chart* back[] = {&app.active_slot.chart};
     EXPECT_TRUE(alert_chart_study(alert, back).has_value());
 }
@@ -349,13 +350,13 @@ TEST(LayoutStore, ACopiedLayoutsStudiesTakeKeysOfTheirOwn) {
 TEST(LayoutStore, PastTheLargestIdANewLayoutTakesTheFirstFreeOne) {
     AppHarness h;
     App& app = *h.app;
-    save_layout_now(layout_store_context(app));
+    save_layout_now(store_write_for_tests(), layout_store_context(app));
     const std::int64_t first = app.layout.id;
-    ASSERT_TRUE(core::put_setting(app.workspace, "layout_id_high", "9223372036854775807"));
-    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, "layout_id_high", "9223372036854775807"));
+    ASSERT_TRUE(new_layout(store_write_for_tests(), layout_store_context(app)));
     EXPECT_EQ(app.layout.id, first == 1 ? 2 : 1);
     const std::int64_t second = app.layout.id;
-    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    ASSERT_TRUE(new_layout(store_write_for_tests(), layout_store_context(app)));
     EXPECT_GT(app.layout.id, 0);
     EXPECT_NE(app.layout.id, first);
     EXPECT_NE(app.layout.id, second);
@@ -367,8 +368,8 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
-        ASSERT_TRUE(core::save_layout(*ws, 5, "Mine", "{\"version\": 2, \"charts\": 7}"));
-        ASSERT_TRUE(core::put_setting(*ws, "layout_id", "5"));
+        ASSERT_TRUE(core::save_layout(store_write_for_tests(), *ws, 5, "Mine", "{\"version\": 2, \"charts\": 7}"));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "layout_id", "5"));
     }
     test::HeadlessFrame frames{{800, 600}};
     std::optional<core::Workspace> slot;
@@ -378,7 +379,7 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     std::unique_ptr<App> app(static_cast<App*>(made->release()));
     EXPECT_NE(app->layout.id, 5);  // the window goes on in a new layout
     ++app->active_slot.chart.revision;
-    autosave_layout(layout_store_context(*app), true);
+    autosave_layout(store_write_for_tests(), layout_store_context(*app), true);
     auto kept = core::load_layout(app->workspace, 5);
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
@@ -409,26 +410,27 @@ TEST(LayoutStore, EveryLayoutKeepsAnIdentityOfItsOwn) {
     {
         auto app = open_window();
         ASSERT_TRUE(app);
-        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        ASSERT_TRUE(save_layout_now(store_write_for_tests(), layout_store_context(*app)));
         first = app->layout.id;
         first_uid = app->layout.uid;
         ASSERT_FALSE(first_uid.empty());
         EXPECT_EQ(stored(*app, first), first_uid);
-        ASSERT_TRUE(copy_layout(layout_store_context(*app)));
+        ASSERT_TRUE(copy_layout(store_write_for_tests(), layout_store_context(*app)));
         const std::optional<std::string> copy = stored(*app, app->layout.id);
         ASSERT_TRUE(copy);
         EXPECT_NE(*copy, first_uid);
         EXPECT_EQ(stored(*app, first), first_uid);
-        ASSERT_TRUE(new_layout(layout_store_context(*app)));
+        ASSERT_TRUE(new_layout(store_write_for_tests(), layout_store_context(*app)));
         const std::optional<std::string> fresh = stored(*app, app->layout.id);
         ASSERT_TRUE(fresh);
         EXPECT_NE(*fresh, first_uid);
         EXPECT_NE(*fresh, *copy);
         // One stored before identities: nothing in its document names one.
         old = app->layout.id + 10;
-        ASSERT_TRUE(core::save_layout(app->workspace, old, "Old", layout_state_to_json(layout_state_of_app(*app))));
+        ASSERT_TRUE(core::save_layout(store_write_for_tests(), app->workspace, old, "Old",
+                                      layout_state_to_json(layout_state_of_app(*app))));
         EXPECT_EQ(stored(*app, old), std::nullopt);
-        ASSERT_TRUE(open_layout(layout_store_context(*app), first));
+        ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(*app), first));
         EXPECT_EQ(app->layout.uid, first_uid);
     }
     {
@@ -436,14 +438,14 @@ TEST(LayoutStore, EveryLayoutKeepsAnIdentityOfItsOwn) {
         ASSERT_TRUE(app);
         EXPECT_EQ(app->layout.id, first);
         EXPECT_EQ(app->layout.uid, first_uid);
-        ASSERT_TRUE(open_layout(layout_store_context(*app), old));
+        ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(*app), old));
         const std::string given = app->layout.uid;
         EXPECT_FALSE(given.empty());
         EXPECT_NE(given, first_uid);
-        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        ASSERT_TRUE(save_layout_now(store_write_for_tests(), layout_store_context(*app)));
         EXPECT_EQ(stored(*app, old), given);
-        ASSERT_TRUE(open_layout(layout_store_context(*app), first));
-        ASSERT_TRUE(open_layout(layout_store_context(*app), old));
+        ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(*app), first));
+        ASSERT_TRUE(open_layout(store_write_for_tests(), layout_store_context(*app), old));
         EXPECT_EQ(app->layout.uid, given);
     }
 }
@@ -466,7 +468,7 @@ TEST(LayoutStore, AMergedImportKeepsTheUsersUnnamedLayoutBesideTheFiles) {
         const series::BuiltinEntry& entry = *series::find_builtin(study);
         add_study(app->active_slot.chart, series::create_study(entry, series::default_inputs(entry.inputs)), {},
                   std::nullopt, true);
-        ASSERT_TRUE(save_layout_now(layout_store_context(*app)));
+        ASSERT_TRUE(save_layout_now(store_write_for_tests(), layout_store_context(*app)));
         EXPECT_EQ(app->layout.name, "Untitled");
     };
     window_with(a, "rsi");
@@ -508,7 +510,7 @@ void layouts_menu_frame(testing_util::AppHarness& h, RecordingPainter& painter) 
     h.frames.frame([&] {
         WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
         MenuBody m{env, {{100, 100}, {360, 100}}, 100.0f};
-        apply_layouts_menu_actions(*h.app, layouts_menu(h.app->layout, h.app->workspace, m));
+        apply_layouts_menu_actions(store_write_for_tests(), *h.app, layouts_menu(h.app->layout, h.app->workspace, m));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ struct ObjectTree : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            apply_pane_actions(*h.app, object_tree_panel(h.app->active_slot, env, {{1000, 50}, {1300, 880}}));
+            apply_pane_actions(store_write_for_tests(), *h.app,
+                               object_tree_panel(h.app->active_slot, env, {{1000, 50}, {1300, 880}}));
         });
     }
     void click(Vec2 p) {

@@ -15,6 +15,7 @@
 #include "app/theme.hpp"
 #include "app/window_actions.hpp"
 #include "data/hub_messages.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -330,7 +331,7 @@ TEST(OverviewMapPanel, APickedPeriodAndMarketAreSavedOnlyWhenApplied) {
     EXPECT_EQ(app.overview_view.period, data::PerfPeriod::D1) << "the drawing changed the period";
     EXPECT_EQ(app.overview_refresh.market, data::MarketScope::Us) << "the drawing changed the market";
     EXPECT_EQ(core::read_setting(app.workspace, "overview"), stored) << "the drawing saved the choice";
-    apply_overview_map_choices(cx, choices);
+    apply_overview_map_choices(store_write_for_tests(), cx, choices);
     EXPECT_EQ(app.overview_view.period, data::PerfPeriod::W1);
     EXPECT_EQ(app.overview_refresh.market, data::MarketScope::India);
     EXPECT_EQ(parse_overview_settings(core::read_setting(app.workspace, "overview")),
@@ -351,7 +352,7 @@ TEST(OverviewMapPanel, ASectorWithoutTilesSaysSoAndLeadsBack) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            overview_map_panel(app, env, {{0, 44}, {1100, 800}});
+            overview_map_panel(store_write_for_tests(), app, env, {{0, 44}, {1100, 800}});
         });
     };
     draw();

@@ -27,6 +27,7 @@
 #include "app/dialog_openers.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/window_actions.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,21 @@ void paper_chart_at(App& app, std::string symbol, double close) {
 void paper_step_once(AppHarness& h) {
     h.frames.frame([&] {
         WindowFrame frame{h.frames.ui(), h.frames.fonts()};
-        if (paper_trading_step(paper_context(*h.app))) refresh_watchlist_quotes(*h.app);
+        if (paper_trading_step(store_write_for_tests(), paper_context(*h.app))) refresh_watchlist_quotes(*h.app);
     });
 }
 
 TEST(PaperApp, AnUnreadableDocumentIsKeptAsideAndTheUserIsTold) {
     AppHarness h;
     const std::string broken = R"({"accounts":[{"balance":null}],"active":0})";
-    ASSERT_TRUE(core::put_setting(h.app->workspace, "paper_accounts", broken));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), h.app->workspace, "paper_accounts", broken));
     const std::size_t notes_before = h.app->notes.list.size();
-    load_paper_accounts(paper_context(*h.app));
+    load_paper_accounts(store_write_for_tests(), paper_context(*h.app));
     EXPECT_EQ(h.app->paper.active.name, "Paper account");
     EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
     EXPECT_GT(h.app->notes.list.size(), notes_before);
     // The first save writes a readable document and leaves the kept text alone.
-    ASSERT_TRUE(paper_store_json(*h.app));
+    ASSERT_TRUE(paper_store_json(store_write_for_tests(), *h.app));
     ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
     const auto saved = read_setting(h.app->workspace, "paper_accounts");
@@ -81,7 +82,7 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     t.price = 188.0;
     t.qty = 10;
-    paper_place_ticket_order(paper_context(*h.app));
+    paper_place_ticket_order(store_write_for_tests(), paper_context(*h.app));
     EXPECT_EQ(h.app->paper.status, "Order placed.");
     paper_step_once(h);
     ASSERT_EQ(h.app->paper.marks.size(), 1u);
@@ -95,7 +96,7 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
     EXPECT_EQ(h.app->paper.marks[0].label, "Long 10  0.00");
     // A restart reads the same account back.
     h.app->paper = PaperState{};
-    load_paper_accounts(paper_context(*h.app));
+    load_paper_accounts(store_write_for_tests(), paper_context(*h.app));
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     EXPECT_EQ(h.app->paper.active.fills.size(), 1u);
     EXPECT_DOUBLE_EQ(h.app->paper.active.positions[0].avg, 187.25);
@@ -103,9 +104,9 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
 
 TEST(PaperApp, CancellingAFilledOrderSaysItIsGone) {
     AppHarness h;
-    paper_cancel_order(paper_context(*h.app), 42);
+    paper_cancel_order(store_write_for_tests(), paper_context(*h.app), 42);
     EXPECT_EQ(h.app->paper.status, "That order isn't working any more.");
-    paper_close_position(paper_context(*h.app), "NASDAQ:NOPE");
+    paper_close_position(store_write_for_tests(), paper_context(*h.app), "NASDAQ:NOPE");
     EXPECT_EQ(h.app->paper.status, "No price yet for this symbol.");
 }
 
@@ -114,13 +115,13 @@ TEST(PaperApp, DeletingAsksFirstAndSwitchingReorders) {
     PaperState& p = h.app->paper;
     p.active.name = "D";
     for (const char* n : {"A", "B", "C"}) p.others.push_back(engine::new_paper_account(n, 1000));
-    switch_paper_account(paper_context(*h.app), 2);
+    switch_paper_account(store_write_for_tests(), paper_context(*h.app), 2);
     EXPECT_EQ(p.active.name, "C");
     ASSERT_EQ(p.others.size(), 3u);
     EXPECT_EQ(p.others[0].name, "D");
     EXPECT_EQ(p.others[1].name, "A");
     EXPECT_EQ(p.status, "Using C.");
-    delete_paper_account(paper_context(*h.app));
+    delete_paper_account(store_write_for_tests(), paper_context(*h.app));
     EXPECT_EQ(p.active.name, "D");
     EXPECT_EQ(p.status, "Deleted C.");
 }
@@ -133,7 +134,7 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     EXPECT_EQ(made.name, "Paper account 3");
     made.name = "  Swing  ";
     made.account.leverage = 0.5;
-    EXPECT_TRUE(apply_paper_account_dialog(paper_context(*h.app), made).has_value());
+    EXPECT_TRUE(apply_paper_account_dialog(store_write_for_tests(), paper_context(*h.app), made).has_value());
     EXPECT_EQ(p.active.name, "Swing");
     EXPECT_EQ(p.active.leverage, 1.0);
     EXPECT_EQ(p.status, "Made Swing.");
@@ -148,7 +149,7 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     p.active.fills.push_back({.order = 1, .symbol = "X:Y", .qty = 1, .price = 1});
     settings.account.currency = "EUR";
     settings.account.initial = 150000;
-    EXPECT_TRUE(apply_paper_account_dialog(paper_context(*h.app), settings).has_value());
+    EXPECT_TRUE(apply_paper_account_dialog(store_write_for_tests(), paper_context(*h.app), settings).has_value());
     EXPECT_EQ(p.active.currency, "");
     EXPECT_EQ(p.active.balance, 148000);
 }
@@ -277,14 +278,14 @@ TEST(PaperApp, AFailedSaveIsToldWhereTheOrderWasPlaced) {
     auto refuse = testing_util::refusable_writes(*h.app);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     h.app->paper.ticket.price = 90;
-    paper_place_ticket_order(paper_context(*h.app));
+    paper_place_ticket_order(store_write_for_tests(), paper_context(*h.app));
     ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(h.app->paper.status.starts_with("Couldn't save the paper account: ")) << h.app->paper.status;
     EXPECT_EQ(h.app->paper.active.orders.size(), 1u);  // kept in memory for the next save
     refuse->store(false);
-    (void)paper_store_json(*h.app);
+    (void)paper_store_json(store_write_for_tests(), *h.app);
     ASSERT_TRUE(finish_workspace_writes(*h.app));
-    EXPECT_TRUE(paper_store_json(*h.app));
+    EXPECT_TRUE(paper_store_json(store_write_for_tests(), *h.app));
     ASSERT_TRUE(finish_workspace_writes(*h.app));
     const auto saved = read_setting(h.app->workspace, "paper_accounts");
     ASSERT_TRUE(saved);
@@ -305,7 +306,7 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
     RecordingPainter painter;
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-        paper_panel(paper_context(*h.app), env, {{300, 500}, {1400, 880}});
+        paper_panel(store_write_for_tests(), paper_context(*h.app), env, {{300, 500}, {1400, 880}});
     });
     int rows = 0;
     for (const std::string& t : testing_util::texts(painter)) rows += t == "AAPL";
@@ -320,7 +321,9 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
 }
 
 struct PaperPanelDrawn {
-    static void draw(App& app, PanelEnv& env) { paper_panel(paper_context(app), env, {{300, 500}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        paper_panel(store_write_for_tests(), paper_context(app), env, {{300, 500}, {1400, 880}});
+    }
 };
 using PaperPanelFrame = testing_util::PanelFrame<PaperPanelDrawn>;
 
@@ -386,7 +389,9 @@ TEST_F(PaperPanelFrame, APendingOrdersLegsAreRowsBelowItAndABuysZeroResultHasNoS
 }
 
 struct PaperTicketDrawn {
-    static void draw(App& app, PanelEnv& env) { paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        paper_order_ticket(store_write_for_tests(), paper_context(app), env, {{10, 400}, {260, 880}});
+    }
 };
 using PaperTicketFrame = testing_util::PanelFrame<PaperTicketDrawn>;
 
@@ -456,7 +461,7 @@ TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {
     t.take_profit_on = true;
     paper_chart_at(*h.app, "NASDAQ:MSFT", 400.0);
     t.qty = 1;
-    paper_place_ticket_order(paper_context(*h.app));
+    paper_place_ticket_order(store_write_for_tests(), paper_context(*h.app));
     EXPECT_EQ(t.symbol, "NASDAQ:MSFT");
     EXPECT_NEAR(t.price, 400.0, 1e-9);
     EXPECT_NEAR(t.take_profit, 408.0, 0.01);
@@ -478,7 +483,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
     PaperTicket& t = h.app->paper.ticket;
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Market);
     t.qty = 3;
-    paper_place_ticket_order(paper_context(*h.app));
+    paper_place_ticket_order(store_write_for_tests(), paper_context(*h.app));
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
     const std::int64_t from = data::demo_now_ms();
@@ -502,7 +507,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
         apply_hub_events(*h.app);
         return googl_fill() && h.app->hub_state.live_quotes.contains("NASDAQ:MSFT");
     })) << "the paper symbols were never quoted";
-    paper_close_position(paper_context(*h.app), "NASDAQ:MSFT");
+    paper_close_position(store_write_for_tests(), paper_context(*h.app), "NASDAQ:MSFT");
     const std::int64_t to = data::demo_now_ms();
     ASSERT_TRUE(h.app->paper.active.positions.size() == 1u &&
                 h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
@@ -664,7 +669,7 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            paper_order_ticket(paper_context(app), env, *column);
+            paper_order_ticket(store_write_for_tests(), paper_context(app), env, *column);
         });
     };
     test::UiDriver ui(h.frames, draw);

@@ -14,6 +14,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(PaperTicketWindow, EveryRowsButtonIsInReachAtEverySize) {
     for (const Vec2 size : kTicketSizes) {
         SCOPED_TRACE(size_text(size));
         TicketWindow w(size);
-        stage_paper_trades(paper_context(w.app), w.app.arrangement);
+        stage_paper_trades(store_write_for_tests(), paper_context(w.app), w.app.arrangement);
         const engine::Account& a = w.app.paper.active;
         ASSERT_EQ(a.positions.size(), 1u);
         ASSERT_EQ(a.orders.size(), 1u);
@@ -141,7 +142,7 @@ TEST(PaperTicketWindow, APositionsValuesAreSeenWholeBesideItsCloseButton) {
             TicketWindow w(size);
             if (sidebar) w.app.arrangement.widget = Widget::Watchlist;
             else w.app.arrangement.widget.reset();
-            stage_paper_trades(paper_context(w.app), w.app.arrangement);
+            stage_paper_trades(store_write_for_tests(), paper_context(w.app), w.app.arrangement);
             ASSERT_EQ(w.app.paper.active.positions.size(), 1u);
             w.app.paper.section = PaperSection::Positions;
             w.ui.step(6);

@@ -33,6 +33,7 @@
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ struct PointerApp {
 
     explicit PointerApp(const char* still = "") {
         app.modal.reset();
-        if (*still) apply_still_scene(app, still);
+        if (*still) apply_still_scene(store_write_for_tests(), app, still);
         // Long frames: panels finish their motion in a few.
         h.frames.set_frame_seconds(0.25);
         settle();

@@ -13,6 +13,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/onboarding/symbol_card.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
              RecordingPainter painter;
              h.frames.frame([&] {
                  PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-                 paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}});
+                 paper_order_ticket(store_write_for_tests(), paper_context(app), env, {{10, 400}, {260, 880}});
              });
              return testing_util::texts(painter);
          }},

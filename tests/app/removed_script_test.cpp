@@ -18,6 +18,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ struct RemovedScriptApp {
 
     RemovedScriptApp() {
         app.modal.reset();
-        apply_still_scene(app, "tab:script,widget:watchlist");
+        apply_still_scene(store_write_for_tests(), app, "tab:script,widget:watchlist");
         h.frames.set_frame_seconds(0.25);
         std::filesystem::create_directories(app.chart_scripts->folder);
         std::ofstream(app.chart_scripts->folder / kWidthPath) << kWidthScript;
@@ -146,7 +147,7 @@ TEST(RemovedScript, StaysOffTheChartAcrossASymbolChangeAReloadAndTheEditor) {
         for (const SavedStudy& s : chart.studies) EXPECT_NE(s.id, kWidthEntry);
 
     // Put back from the editor, it starts with its defaults as a new script does.
-    run_script_from_editor(app);
+    run_script_from_editor(store_write_for_tests(), app);
     ASSERT_TRUE(w.settle());
     ASSERT_NE(w.study(), nullptr);
     EXPECT_TRUE(w.shows_text("On the chart"));

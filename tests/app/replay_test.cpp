@@ -147,7 +147,7 @@ struct TwoCharts {
     AppHarness h;
     App& app = *h.app;
     TwoCharts(std::size_t minutes = 60) {
-        set_layout_grid(app, LayoutGrid::TwoCols);
+        set_layout_grid(store_write_for_tests(), app, LayoutGrid::TwoCols);
         std::vector<double> closes(minutes, 100.0);
         Chart& one = app.active_slot.chart;
         one.tf = {1, core::TimeUnit::Minute};
@@ -183,7 +183,7 @@ TEST(LayoutReplay, OneClockForAOneAndAFiveMinuteChart) {
     }
     EXPECT_TRUE(t.five().studies.empty() || t.five().studies[0].instance.replay);
     // Changing the grid ends the layout replay first: every chart shows its full series again.
-    set_layout_grid(app, LayoutGrid::ThreeCols);
+    set_layout_grid(store_write_for_tests(), app, LayoutGrid::ThreeCols);
     EXPECT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Off);
     EXPECT_EQ(t.one().bars.size(), 60u);
     EXPECT_EQ(t.five().bars.size(), 12u);
@@ -445,7 +445,7 @@ struct FourCharts : ::testing::Test {
     static constexpr Rect kArea{{0, 0}, {1000, 800}};
 
     void SetUp() override {
-        set_layout_grid(app, LayoutGrid::Four);
+        set_layout_grid(store_write_for_tests(), app, LayoutGrid::Four);
         for (std::uint64_t i = 0; i < 4; ++i)
             with_chart_at(app, i, [](App& a) {
                 Chart& c = a.active_slot.chart;
@@ -539,7 +539,7 @@ TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
     auto chart_popups = [&](PanelEnv& env) {
         DialogEnv d{env.ui, env.fonts, env.palette};
         show_colour_popup(app.shell.color_popup, d);
-        show_chart_menus(app, d);
+        show_chart_menus(store_write_for_tests(), app, d);
     };
     struct Case {
         const char* name;

@@ -44,13 +44,14 @@ TEST(SaveNow, ASymbolChangeSavesTheDrawingsLeftAndLoadsTheNewOnes) {
     App& app = *h.app;
     app.active_slot.chart.drawings.push_back(Drawing{});
     ++app.active_slot.chart.drawings_revision;
-    set_chart_symbol(app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
     ASSERT_TRUE(finish_workspace_writes(app));
     EXPECT_TRUE(app.workspace.drawings.contains("BINANCE:BTCUSDT"));
     EXPECT_TRUE(app.active_slot.chart.drawings.empty());
     ASSERT_EQ(app.symbols.recent_equities.size(), 1u);
     const auto session = app.active_slot.chart.request_id;
-    set_chart_symbol(app, core::Symbol{.id = "BINANCE:BTCUSDT", .kind = core::AssetClass::Crypto});
+    set_chart_symbol(store_write_for_tests(), app,
+                     core::Symbol{.id = "BINANCE:BTCUSDT", .kind = core::AssetClass::Crypto});
     EXPECT_EQ(app.active_slot.chart.drawings.size(), 1u);
     EXPECT_NE(app.active_slot.chart.request_id, session);  // a fresh session
     EXPECT_EQ(app.symbols.recent_equities.size(), 1u);     // crypto leaves the list alone
@@ -59,8 +60,9 @@ TEST(SaveNow, ASymbolChangeSavesTheDrawingsLeftAndLoadsTheNewOnes) {
 TEST(SaveNow, RecentEquitiesKeepTheNewestEight) {
     AppHarness h;
     for (int i = 0; i < 9; ++i)
-        set_chart_symbol(*h.app, core::Symbol{.id = "NASDAQ:S" + std::to_string(i), .kind = core::AssetClass::Stock});
-    set_chart_symbol(*h.app, core::Symbol{.id = "NASDAQ:S3", .kind = core::AssetClass::Stock});
+        set_chart_symbol(store_write_for_tests(), *h.app,
+                         core::Symbol{.id = "NASDAQ:S" + std::to_string(i), .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), *h.app, core::Symbol{.id = "NASDAQ:S3", .kind = core::AssetClass::Stock});
     const auto& recent = h.app->symbols.recent_equities;
     ASSERT_EQ(recent.size(), 8u);
     EXPECT_EQ(recent.front().id, "NASDAQ:S1");

@@ -25,6 +25,7 @@
 #include "app/screener/screen_state.hpp"
 #include "app/theme.hpp"
 #include "app/steps/steps.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -34,7 +35,8 @@ using testing_util::text_rect;
 
 // The tab as the bottom panel draws it: a clicked row's symbol goes on the chart.
 void screener_test_tab(App& app, PanelEnv& env, Rect region) {
-    if (auto open = screener_tab(screener_context(app), env, region)) set_symbol_in_layout(app, *open);
+    if (auto open = screener_tab(store_write_for_tests(), screener_context(app), env, region))
+        set_symbol_in_layout(store_write_for_tests(), app, *open);
 }
 
 std::optional<std::string> stored(App& app) {
@@ -45,25 +47,25 @@ std::optional<std::string> stored(App& app) {
 TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
     AppHarness h;
     App& app = *h.app;
-    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"4h"})"));
-    poll_screener(screener_context(app));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, kScreenerSettingKey, R"({"tf":"4h"})"));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_EQ(app.screener.setup.tf, "4h");
     EXPECT_EQ(stored(app), R"({"tf":"4h"})");  // nothing changed, nothing written
     // An edit reaches the workspace without a run, so closing the window keeps it.
     app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
-    poll_screener(screener_context(app));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_EQ(
         stored(app),
         R"({"universe":{"Preset":"Crypto majors"},"tf":"4h","filters":[{"field":"Rsi","op":"Below","value":30.0}],"script":"None"})");
-    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
-    poll_screener(screener_context(app));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_EQ(app.screener.setup.tf, "4h");  // read once per run of the program
     // A level that is not finite is written once as null, not again every frame.
     app.screener.setup.filters[0].value = std::nan("");
-    poll_screener(screener_context(app));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_NE(stored(app)->find(R"("value":null)"), std::string::npos);
-    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, "marker"));
-    poll_screener(screener_context(app));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, kScreenerSettingKey, "marker"));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_EQ(stored(app), "marker");
 }
 
@@ -82,8 +84,9 @@ TEST(ScreenerApp, AStoredFilterWithoutANumberIsLeftOutAndTheRestKept) {
                          {ScreenField::Atr, ScreenOp::Above, level},
                          {ScreenField::Volume, ScreenOp::Above, 1e6}};
         saved.script = ScreenScriptBuiltin{"rsi", 1};
-        ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, screen_setup_text(saved)));
-        poll_screener(screener_context(app));
+        ASSERT_TRUE(
+            core::put_setting(store_write_for_tests(), app.workspace, kScreenerSettingKey, screen_setup_text(saved)));
+        poll_screener(store_write_for_tests(), screener_context(app));
         ScreenSetup kept = saved;
         kept.filters.erase(kept.filters.begin() + 1);
         EXPECT_EQ(app.screener.setup, kept);
@@ -98,8 +101,9 @@ TEST(ScreenerApp, AStoredFilterWithoutANumberIsLeftOutAndTheRestKept) {
 TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
     AppHarness h;
     App& app = *h.app;
-    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1D","tf":"4h"})"));
-    poll_screener(screener_context(app));
+    ASSERT_TRUE(
+        core::put_setting(store_write_for_tests(), app.workspace, kScreenerSettingKey, R"({"tf":"1D","tf":"4h"})"));
+    poll_screener(store_write_for_tests(), screener_context(app));
     EXPECT_EQ(app.screener.setup, screen_setup_default());
     EXPECT_EQ(stored(app), R"({"tf":"1D","tf":"4h"})");
     // The text is kept aside and the user told, as the other stores do, so an

@@ -8,6 +8,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/condition_alert.hpp"
 #include "tests/support/demo_clock.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST(ScriptAlertWindow, AnAlertConditionFiresWithItsMessageBesideAnAlertCall) {
         h.frames.app_frame(app);
         return app.alerts.loaded;
     }));
-    ASSERT_TRUE(engine::alert_to_json(app.alerts.runtime, app.workspace, testing_util::condition_alert()));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), app.alerts.runtime, app.workspace,
+                                      testing_util::condition_alert()));
     const std::int64_t id = app.alerts.runtime.alerts.back().alert.id;
     // The first calls only prime; the demo's clock moves on, five seconds at a time, until one fires.
     DemoClockKept kept;

@@ -52,6 +52,7 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -311,7 +312,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
     a.freq = engine::AlertFreq::EveryTime;
     a.condition = engine::condition::Script{1, "Fails", std::nullopt};
     a.study_spec = engine::StudySpec{std::string(lang.ext) + ":" + file, base::json::Value()};
-    ASSERT_TRUE(engine::alert_to_json(rt, ws, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, ws, a));
     const engine::Alert& stored = rt.alerts[0].alert;
     engine::AlertSeries& s = rt.series[engine::alert_series_key(stored)];
     s.key = engine::alert_series_key(stored);
@@ -328,7 +329,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
         auto values = [&](const engine::AlertEntry& e) { return alert_plot_values(rt, e.alert, env); };
         auto calls = [&](const engine::Alert& x) { return alert_script_calls(rt, x, env); };
         return engine::alert_pass(
-            rt, ws, now, values, [](const engine::Alert&) { return 1.0; }, calls);
+            store_write_for_tests(), rt, ws, now, values, [](const engine::Alert&) { return 1.0; }, calls);
     };
     if (grow) {
         EXPECT_TRUE(pass(1'000).empty());
@@ -443,9 +444,10 @@ TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
             // Monte Carlo replays the trades of the lab's strategy (the first on the
             // chart, all of which failed): a failed strategy has none, and says why.
             if (script->kind_text == "strategy") {
-                read_lab_setup(lab_context(app));  // as the tab does once, before the mode is chosen
+                read_lab_setup(store_write_for_tests(),
+                               lab_context(app));  // as the tab does once, before the mode is chosen
                 app.lab.mode = engine::LabMode::MonteCarlo;
-                start_lab_run(lab_context(app));
+                start_lab_run(store_write_for_tests(), lab_context(app));
                 EXPECT_EQ(app.lab.mode, engine::LabMode::MonteCarlo);
                 const auto strategy = lab_strategy_source(lab_context(app));
                 ASSERT_TRUE(strategy);
@@ -532,10 +534,10 @@ TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
         app.active_slot.scripts.push_back(std::move(python));
         const auto strategy = lab_strategy_source(lab_context(app));
         EXPECT_EQ(strategy ? std::string("a strategy") : strategy.error(), kLabPythonRefused);
-        read_lab_setup(lab_context(app));
+        read_lab_setup(store_write_for_tests(), lab_context(app));
         for (const auto mode : {engine::LabMode::Optimize, engine::LabMode::WalkForward, engine::LabMode::Portfolio}) {
             app.lab.mode = mode;
-            start_lab_run(lab_context(app));
+            start_lab_run(store_write_for_tests(), lab_context(app));
             EXPECT_EQ(app.lab_state.status, kLabPythonRefused) << int(mode);
             EXPECT_FALSE(app.lab_state.job.has_value());
         }

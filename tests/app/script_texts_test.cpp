@@ -26,6 +26,7 @@
 #include "tests/app/script_chart.hpp"
 #include "tests/script/script_support.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::app {
 namespace {
@@ -199,7 +200,7 @@ TEST(ScriptTexts, EveryTextAScriptHandsOutIsCutWhereItEnters) {
         const std::string_view file = c.file;
         a.study_spec =
             engine::StudySpec{std::string(file.substr(file.rfind('.') + 1)) + ":" + c.file, base::json::Value()};
-        ASSERT_TRUE(engine::alert_to_json(rt, ws, a));
+        ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, ws, a));
         engine::AlertSeries& s = rt.series[engine::alert_series_key(rt.alerts[0].alert)];
         s.key = engine::alert_series_key(rt.alerts[0].alert);
         s.symbol = f.chart.symbol;

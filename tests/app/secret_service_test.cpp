@@ -12,6 +12,7 @@
 #include "platform/process.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(SecretServiceInner, KeyringRoundTrip) {
     EXPECT_FALSE(form.key_id_stored);
     form.alpaca_key_id = "PKFIRST";
     form.alpaca_secret = "first-secret";
-    auto saved = save_provider_settings(form, ws, *store, true);
+    auto saved = save_provider_settings(store_write_for_tests(), form, ws, *store, true);
     ASSERT_TRUE(saved) << saved.error();
     ASSERT_TRUE(saved->alpaca);
     EXPECT_EQ(saved->alpaca->secret, "first-secret");
@@ -119,7 +120,7 @@ TEST(SecretServiceInner, KeyringRoundTrip) {
     form = provider_settings_form(ws, *store, true);
     EXPECT_TRUE(form.key_id_stored);
     form.alpaca_secret = "second-secret";
-    saved = save_provider_settings(form, ws, *store, true);
+    saved = save_provider_settings(store_write_for_tests(), form, ws, *store, true);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->alpaca->key_id, "PKFIRST");
     EXPECT_EQ(core::get_secret(*store, "alpaca-secret"), "second-secret");
@@ -139,7 +140,7 @@ TEST(SecretServiceInner, NoService) {
     ProviderForm form = provider_settings_form(ws, *store, true);
     form.upstox_token = "tok";
     form.oanda_account = "101-1";
-    auto saved = save_provider_settings(form, ws, *store, true);
+    auto saved = save_provider_settings(store_write_for_tests(), form, ws, *store, true);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().starts_with("Couldn't save to your keychain: Couldn't access platform secure storage: "))
         << saved.error();

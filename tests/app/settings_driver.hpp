@@ -24,7 +24,8 @@ struct SettingsDriver {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const SettingsPageBody body = [&](std::uint8_t page, bool, WidgetUi& ui) {
-                settings_pages(settings_pages_context(store_write_for_tests(), *h.app), env, page, ui);
+                settings_pages(store_write_for_tests(), settings_pages_context(store_write_for_tests(), *h.app), env,
+                               page, ui);
             };
             if (settings_view_frame({h.app->shell.settings_page, h.app->still.settings}, env, {{0, 0}, {1200, height}},
                                     body))

@@ -20,6 +20,7 @@
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_tls.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(ProviderSave, StoresSecretsAndSettingsAndYieldsTheHubsCredentials) {
     form.alpaca_key_id = "  PKABC ";
     form.alpaca_secret = "sec";
     form.sip = true;
-    auto saved = save_provider_settings(form, f.ws, f.store, true);
+    auto saved = save_provider_settings(store_write_for_tests(), form, f.ws, f.store, true);
     ASSERT_TRUE(saved) << saved.error();
     ASSERT_TRUE(saved->alpaca);
     EXPECT_EQ(saved->alpaca->key_id, "PKABC");
@@ -92,12 +93,12 @@ TEST(ProviderSave, AFailedSecretPutsBackWhatTheSaveHadStored) {
     test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
     ASSERT_TRUE(core::set_secret(store, "alpaca-key-id", "OLDID"));
-    ASSERT_TRUE(core::put_setting(ws, "oanda_account", "101-1"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, "oanda_account", "101-1"));
     ProviderForm form = provider_settings_form(ws, store, true);
     form.alpaca_key_id = "NEWID";
     form.alpaca_secret = "NEWSECRET";
     form.oanda_account = "202-2";
-    auto saved = save_provider_settings(form, ws, store, true);
+    auto saved = save_provider_settings(store_write_for_tests(), form, ws, store, true);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Couldn't save to your keychain: the keyring is locked");
     EXPECT_EQ(core::get_secret(store, "alpaca-key-id"), "OLDID");
@@ -142,7 +143,7 @@ TEST(ProviderSave, RefusalsStoreNothing) {
         form.tasty_client_secret = c.client;
         form.tasty_refresh_token = c.refresh;
         form.upstox_token = "tok";
-        auto saved = save_provider_settings(form, f.ws, f.store, c.regular);
+        auto saved = save_provider_settings(store_write_for_tests(), form, f.ws, f.store, c.regular);
         ASSERT_FALSE(saved) << c.name;
         EXPECT_EQ(saved.error(), c.message) << c.name;
         EXPECT_EQ(f.secret("upstox-token"), std::nullopt) << c.name;
@@ -175,7 +176,7 @@ TEST(ProviderSave, TastytradePairIsKeptPerEnvironment) {
     form.tastytrade = TastytradeEnvironment::Sandbox;
     form.tasty_client_secret = " cs ";
     form.tasty_refresh_token = "rt";
-    auto saved = save_provider_settings(form, f.ws, f.store, true);
+    auto saved = save_provider_settings(store_write_for_tests(), form, f.ws, f.store, true);
     ASSERT_TRUE(saved) << saved.error();
     ASSERT_TRUE(saved->tastytrade);
     EXPECT_TRUE(saved->tastytrade->sandbox);
@@ -183,12 +184,12 @@ TEST(ProviderSave, TastytradePairIsKeptPerEnvironment) {
     EXPECT_TRUE(form.tasty_client_secret.empty());
     // The same environment with blank fields keeps the pair and saves the rest.
     form.oanda_account = "101-9";
-    ASSERT_TRUE(save_provider_settings(form, f.ws, f.store, true));
+    ASSERT_TRUE(save_provider_settings(store_write_for_tests(), form, f.ws, f.store, true));
     EXPECT_EQ(f.secret("tastytrade-sandbox-oauth"), R"(["cs","rt"])");
     EXPECT_EQ(f.setting("oanda_account"), "101-9");
     // Production with nothing typed needs a stored Production pair.
     form.tastytrade = TastytradeEnvironment::Production;
-    EXPECT_FALSE(save_provider_settings(form, f.ws, f.store, true));
+    EXPECT_FALSE(save_provider_settings(store_write_for_tests(), form, f.ws, f.store, true));
     EXPECT_EQ(f.setting("tastytrade_profile"), "sandbox");
 }
 
@@ -224,7 +225,7 @@ TEST(EmailSave, ChecksThenStoresPasswordAndSettings) {
         form.user = c.user;
         form.to = c.to;
         form.password = c.password;
-        const auto message = save_alert_delivery_settings(form, f.ws, f.store);
+        const auto message = save_alert_delivery_settings(store_write_for_tests(), form, f.ws, f.store);
         EXPECT_EQ(message, c.message ? std::optional<std::string>(*c.message) : std::nullopt) << c.port;
         EXPECT_EQ(f.setting("email_smtp_port"), c.stored_port) << c.port;
         if (!c.message) {
@@ -243,7 +244,7 @@ TEST(EmailSave, AKeychainRefusalIsSaidAndStoresNoSetting) {
     form.user = "me@example.com";
     form.to = "you@example.com";
     form.password = "pw";
-    EXPECT_EQ(save_alert_delivery_settings(form, f.ws, f.store),
+    EXPECT_EQ(save_alert_delivery_settings(store_write_for_tests(), form, f.ws, f.store),
               std::string(kEmailPasswordFailed) + "the keyring is locked");
     EXPECT_EQ(f.setting("email_smtp_host"), "<none>");
     EXPECT_EQ(form.password, "pw");
@@ -252,13 +253,13 @@ TEST(EmailSave, AKeychainRefusalIsSaidAndStoresNoSetting) {
 TEST(TelegramSave, TokenThenChatId) {
     FormsFixture f;
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
-    EXPECT_EQ(save_telegram_settings(form, f.ws, f.store), std::string(kTelegramTokenMissing));
+    EXPECT_EQ(save_telegram_settings(store_write_for_tests(), form, f.ws, f.store), std::string(kTelegramTokenMissing));
     form.telegram_token = " 123:abc ";
-    EXPECT_EQ(save_telegram_settings(form, f.ws, f.store), std::string(kTelegramChatMissing));
+    EXPECT_EQ(save_telegram_settings(store_write_for_tests(), form, f.ws, f.store), std::string(kTelegramChatMissing));
     EXPECT_EQ(f.secret("telegram-bot-token"), "123:abc");
     EXPECT_TRUE(form.telegram_token.empty());
     form.telegram_chat_id = " 42 ";
-    EXPECT_EQ(save_telegram_settings(form, f.ws, f.store), std::nullopt);
+    EXPECT_EQ(save_telegram_settings(store_write_for_tests(), form, f.ws, f.store), std::nullopt);
     EXPECT_EQ(f.setting("telegram_chat_id"), "42");
 }
 
@@ -271,7 +272,7 @@ TEST(TestEmail, MasksThePasswordInEveryErrorText) {
 TEST(TestEmail, MissingFieldsAreSaidWithoutStartingASend) {
     FormsFixture f;
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
-    send_test_email(form, f.ws, f.store, {});
+    send_test_email(store_write_for_tests(), form, f.ws, f.store, {});
     EXPECT_EQ(form.test_status->get(), kEmailFillIn);
 }
 
@@ -316,7 +317,7 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
         engine::SmtpOptions options;
         options.extra_ca_file = test::TestCertificates::shared().ca_file().string();
         send_test_email(
-            form, f.ws, f.store, [repainted] { *repainted = true; }, options);
+            store_write_for_tests(), form, f.ws, f.store, [repainted] { *repainted = true; }, options);
         ASSERT_TRUE(test::wait_until([&] { return repainted->load(); })) << "the test e-mail never finished";
         EXPECT_EQ(form.test_status->get(), c.status);
     }
@@ -345,19 +346,21 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
     for (const Case& c : cases) {
         FormsFixture f;
         if (c.background) {
-            ASSERT_TRUE(core::put_setting(f.ws, "alerts_background", *c.background));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), f.ws, "alerts_background", *c.background));
         }
         if (c.at_login) {
-            ASSERT_TRUE(core::put_setting(f.ws, "alerts_at_login", *c.at_login));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), f.ws, "alerts_at_login", *c.at_login));
         }
         AlertSwitches s = read_alert_switches(f.ws);
         EXPECT_EQ(shown_background_mode(s), c.shown);
         std::optional<bool> asked;
-        auto line = apply_background_mode(f.ws, s, c.chosen, [&](bool wanted) -> std::expected<void, std::string> {
-            asked = wanted;
-            if (c.entry_fails) return std::unexpected(std::string("read-only folder"));
-            return {};
-        });
+        auto line = apply_background_mode(store_write_for_tests(), f.ws, s, c.chosen,
+                                          [&](bool wanted) -> std::expected<void, std::string> {
+                                              asked = wanted;
+                                              if (c.entry_fails)
+                                                  return std::unexpected(std::string("read-only folder"));
+                                              return {};
+                                          });
         EXPECT_EQ(asked, c.entry_call);
         EXPECT_EQ(line.has_value(), c.entry_call.has_value());
         if (c.entry_fails) {
@@ -376,14 +379,15 @@ TEST(BackgroundAlerts, AfterARestartWritesTheDesktopsAutostartEntryAndRemovesIt)
     const auto entry = config / "autostart" / "orvantis-alerts.desktop";
     AlertSwitches s = read_alert_switches(f.ws);
     const SetAtLogin desktop = desktop_login_entry(f.dir.path());
-    EXPECT_EQ(apply_background_mode(f.ws, s, BackgroundMode::KeepCheckingAfterRestart, desktop), "");
+    EXPECT_EQ(
+        apply_background_mode(store_write_for_tests(), f.ws, s, BackgroundMode::KeepCheckingAfterRestart, desktop), "");
     EXPECT_TRUE(std::filesystem::exists(entry));
     std::ifstream in(entry);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("--daemon"), std::string::npos) << text;
     EXPECT_NE(text.find("--data-dir"), std::string::npos) << text;  // a test workspace is never the default one
     EXPECT_EQ(f.setting("alerts_at_login"), "on");
-    EXPECT_EQ(apply_background_mode(f.ws, s, BackgroundMode::Pause, desktop), "");
+    EXPECT_EQ(apply_background_mode(store_write_for_tests(), f.ws, s, BackgroundMode::Pause, desktop), "");
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(f.setting("alerts_at_login"), "off");
 }
@@ -424,15 +428,15 @@ TEST(GeneralPage, NumberStyleIsWrittenWithAllThreeMarkets) {
 TEST(GeneralPage, FolderChoicesAndTheirDefaults) {
     FormsFixture f;
     core::FolderOverrides o;
-    store_folder_choice(f.ws, o, FolderKind::Scripts, f.dir / "elsewhere");
+    store_folder_choice(store_write_for_tests(), f.ws, o, FolderKind::Scripts, f.dir / "elsewhere");
     EXPECT_EQ(o.scripts, f.dir / "elsewhere");
     EXPECT_EQ(f.setting("scripts_dir"), (f.dir / "elsewhere").string());
-    store_folder_choice(f.ws, o, FolderKind::Scripts, f.dir / "scripts/");
+    store_folder_choice(store_write_for_tests(), f.ws, o, FolderKind::Scripts, f.dir / "scripts/");
     EXPECT_FALSE(o.scripts);
     EXPECT_EQ(f.setting("scripts_dir"), "");
-    store_folder_choice(f.ws, o, FolderKind::Snapshots, f.dir / "shots");
+    store_folder_choice(store_write_for_tests(), f.ws, o, FolderKind::Snapshots, f.dir / "shots");
     EXPECT_EQ(current_folder(f.dir.path(), o, FolderKind::Snapshots), f.dir / "shots");
-    store_folder_choice(f.ws, o, FolderKind::Snapshots, std::nullopt);
+    store_folder_choice(store_write_for_tests(), f.ws, o, FolderKind::Snapshots, std::nullopt);
     EXPECT_EQ(current_folder(f.dir.path(), o, FolderKind::Snapshots), f.dir / "snapshots");
     EXPECT_EQ(home_relative_path("/home/a/x", "/home/a"), "~/x");
     EXPECT_EQ(home_relative_path("/home/ab/x", "/home/a"), "/home/ab/x");

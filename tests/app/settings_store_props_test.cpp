@@ -24,6 +24,7 @@
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -126,28 +127,34 @@ std::optional<std::filesystem::path> folder_path(const std::optional<std::string
 std::vector<std::pair<std::string, Save>> saves_of(const SettingsDoc& d) {
     return {
         {"appearance",
-         [d](core::Workspace& ws, auto&, auto&) { return words(core::save_app_settings(ws, d.appearance)); }},
-        {"font", [d](core::Workspace& ws, auto&, auto&) { return words(store_interface_font(ws, d.appearance.font)); }},
-        {"logos", [d](core::Workspace& ws, auto&, auto&) { return words(store_symbol_logos(ws, d.logos)); }},
+         [d](core::Workspace& ws, auto&, auto&) {
+             return words(core::save_app_settings(store_write_for_tests(), ws, d.appearance));
+         }},
+        {"font", [d](core::Workspace& ws, auto&,
+                     auto&) { return words(store_interface_font(store_write_for_tests(), ws, d.appearance.font)); }},
+        {"logos", [d](core::Workspace& ws, auto&,
+                      auto&) { return words(store_symbol_logos(store_write_for_tests(), ws, d.logos)); }},
         {"numbers",
          [d](core::Workspace& ws, auto&, auto&) {
              for (std::size_t i = 0; i < 3; ++i) set_number_style(kGroups[i], d.indian[i]);
-             return words(store_number_styles(ws));
+             return words(store_number_styles(store_write_for_tests(), ws));
          }},
         {"scripts folder",
          [d](core::Workspace& ws, auto&, auto&) {
              core::FolderOverrides o = core::folder_settings(ws);
-             return words(store_folder_choice(ws, o, FolderKind::Scripts, folder_path(d.scripts_folder)));
+             return words(store_folder_choice(store_write_for_tests(), ws, o, FolderKind::Scripts,
+                                              folder_path(d.scripts_folder)));
          }},
         {"snapshots folder",
          [d](core::Workspace& ws, auto&, auto&) {
              core::FolderOverrides o = core::folder_settings(ws);
-             return words(store_folder_choice(ws, o, FolderKind::Snapshots, folder_path(d.snapshots_folder)));
+             return words(store_folder_choice(store_write_for_tests(), ws, o, FolderKind::Snapshots,
+                                              folder_path(d.snapshots_folder)));
          }},
         {"alerts when closed",
          [d](core::Workspace& ws, auto&, LoginEntry& entry) -> std::optional<std::string> {
              AlertSwitches s = read_alert_switches(ws);
-             auto line = apply_background_mode(ws, s, d.mode, entry.setter());
+             auto line = apply_background_mode(store_write_for_tests(), ws, s, d.mode, entry.setter());
              if (line && !line->empty()) return line;
              return std::nullopt;
          }},
@@ -156,7 +163,7 @@ std::vector<std::pair<std::string, Save>> saves_of(const SettingsDoc& d) {
              DeliveryForm f = load_delivery_form(ws, store, true);
              f.telegram_token = "123:token";
              f.telegram_chat_id = d.chat;
-             return save_telegram_settings(f, ws, store);
+             return save_telegram_settings(store_write_for_tests(), f, ws, store);
          }},
         {"email",
          [d](core::Workspace& ws, platform::CredentialStore& store, auto&) {
@@ -166,7 +173,7 @@ std::vector<std::pair<std::string, Save>> saves_of(const SettingsDoc& d) {
              f.user = d.user;
              f.to = d.to;
              f.password = "app password";
-             return save_alert_delivery_settings(f, ws, store);
+             return save_alert_delivery_settings(store_write_for_tests(), f, ws, store);
          }},
     };
 }
@@ -179,7 +186,7 @@ SettingsDoc read_settings(const std::filesystem::path& dir, platform::Credential
     SettingsDoc d;
     d.appearance = ws.app_settings;
     d.logos = make_logo_store(ws, false).enabled;
-    load_stored_number_styles(ws);
+    load_stored_number_styles(store_write_for_tests(), ws);
     for (std::size_t i = 0; i < 3; ++i) d.indian[i] = display_flag(kGroups[i]);
     const core::FolderOverrides folders = core::folder_settings(ws);
     if (folders.scripts) d.scripts_folder = folders.scripts->string();
@@ -283,7 +290,7 @@ RC_GTEST_PROP(SettingsStoreProperties, ADamagedSettingChangesNoOtherAndIsNotWrit
         {
             auto ws = core::load_workspace(dir.path());
             RC_ASSERT(ws.has_value());
-            RC_ASSERT(core::put_setting(*ws, key, damaged).has_value());
+            RC_ASSERT(core::put_setting(store_write_for_tests(), *ws, key, damaged).has_value());
         }
         SettingsDoc damaged_doc = d, read = read_settings(dir.path(), store);
         // Set each field the damaged key holds to what was read; the rest must be as saved.
@@ -356,7 +363,8 @@ RC_GTEST_PROP(SettingsStoreProperties, EachFailedWriteOfASettingsSaveIsToldAndLe
         const auto& [what, save] = saves_after[s];
         const auto& undo = saves_before[s].second;
         std::optional<std::string> failed;
-        const int writes = ::orv::test::writes_made(ws.db, [&] { failed = save(ws, store, entry); });
+        const int writes =
+            ::orv::test::writes_made(ws.db(store_write_for_tests()), [&] { failed = save(ws, store, entry); });
         if (failed) RC_FAIL(what + ": " + *failed);
         RC_ASSERT(writes > 0);
         for (int n = 1; n <= writes; ++n) {
@@ -365,9 +373,9 @@ RC_GTEST_PROP(SettingsStoreProperties, EachFailedWriteOfASettingsSaveIsToldAndLe
             load_number_styles("");
             const SettingsDoc was = read_settings(dir.path(), store);
             const LoginEntry entry_was = entry;
-            RC_ASSERT(::orv::test::fail_nth_write(ws.db, n));
+            RC_ASSERT(::orv::test::fail_nth_write(ws.db(store_write_for_tests()), n));
             failed = save(ws, store, entry);
-            ::orv::test::stop_failing_writes(ws.db);
+            ::orv::test::stop_failing_writes(ws.db(store_write_for_tests()));
             if (!failed)
                 RC_FAIL(what + ": write " + std::to_string(n) + " of " + std::to_string(writes) +
                         " failed without a word");

@@ -10,6 +10,7 @@
 #include "app/window_actions.hpp"
 #include "core/settings.hpp"
 #include "tests/support/failing_writes.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <algorithm>
 
@@ -37,19 +38,19 @@ TEST(SettingsWrites, AChoiceTheWorkspaceRefusesIsToldAndStaysAsItWas) {
     const bool logos = app.logos.enabled;
     app.notes.list.clear();
 
-    ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db, 1));
+    ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db(store_write_for_tests()), 1));
     d.click("Show symbol logos");
     EXPECT_EQ(app.logos.enabled, logos);
     EXPECT_EQ(core::read_setting(app.workspace, core::setting_key::symbol_logos), std::nullopt);
     EXPECT_EQ(refusals_told(app), 1u);
 
-    ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db, 1));
+    ASSERT_TRUE(::orv::test::fail_nth_write(app.workspace.db(store_write_for_tests()), 1));
     d.click("Lakhs, crores");  // the first row: US Markets
     EXPECT_FALSE(display_flag(MarketGroup::Ordinary));
     EXPECT_EQ(core::read_setting(app.workspace, core::setting_key::number_style), std::nullopt);
     EXPECT_EQ(refusals_told(app), 2u);
 
-    ::orv::test::stop_failing_writes(app.workspace.db);
+    ::orv::test::stop_failing_writes(app.workspace.db(store_write_for_tests()));
     d.draw();
     d.click("Show symbol logos");
     EXPECT_EQ(app.logos.enabled, !logos);

@@ -565,7 +565,7 @@ struct Rail : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            icon_rail(*h.app, env, area);
+            icon_rail(store_write_for_tests(), *h.app, env, area);
         });
     }
 };

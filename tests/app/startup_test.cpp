@@ -8,6 +8,7 @@
 #include "app/side/notice_rows.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "base/clock.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,12 @@ TEST(Startup, WhatsNewShowsTheReleasesSinceTheSeenOne) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
         if (c.seen) {
-            ASSERT_TRUE(core::put_setting(*ws, "seen_version", *c.seen));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "seen_version", *c.seen));
         }
         if (c.onboarded) {
-            ASSERT_TRUE(core::put_setting(*ws, "onboarded", "1"));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "onboarded", "1"));
         }
-        EXPECT_EQ(whats_new_releases(*ws, true), c.shown) << c.seen.value_or("-");
+        EXPECT_EQ(whats_new_releases(store_write_for_tests(), *ws, true), c.shown) << c.seen.value_or("-");
         EXPECT_EQ(read_setting(*ws, "seen_version"), std::optional<std::string>("0.3.4"));
     }
 }
@@ -67,12 +68,13 @@ TEST(Startup, FirstRunDecision) {
     test::TempDir dir;
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws);
-    EXPECT_EQ(first_run_decision(*ws, false, nullptr, true).phase, OnboardingPhase::Done);  // headless
+    EXPECT_EQ(first_run_decision(store_write_for_tests(), *ws, false, nullptr, true).phase,
+              OnboardingPhase::Done);  // headless
     EXPECT_FALSE(read_setting(*ws, "onboarded"));
-    EXPECT_EQ(first_run_decision(*ws, false, nullptr, false).phase, OnboardingPhase::NotShown);
-    EXPECT_EQ(first_run_decision(*ws, true, nullptr, false).phase, OnboardingPhase::Done);
+    EXPECT_EQ(first_run_decision(store_write_for_tests(), *ws, false, nullptr, false).phase, OnboardingPhase::NotShown);
+    EXPECT_EQ(first_run_decision(store_write_for_tests(), *ws, true, nullptr, false).phase, OnboardingPhase::Done);
     EXPECT_EQ(read_setting(*ws, "onboarded"), std::optional<std::string>("1"));
-    const OnboardingState still = first_run_decision(*ws, false, "onboarding:2,light", false);
+    const OnboardingState still = first_run_decision(store_write_for_tests(), *ws, false, "onboarding:2,light", false);
     EXPECT_EQ(still.phase, OnboardingPhase::NotShown);
     EXPECT_EQ(still.step, 2);
     EXPECT_EQ(still.markets.size(), 3u);
@@ -95,8 +97,8 @@ TEST(Startup, NoticesOfAlertsWhileClosedAndOfAnImport) {
                           {"x", ""}};
     for (const Case& c : cases) {
         h.app->notes = {};
-        ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away", c.fired));
-        alerts_while_closed_notice(*h.app);
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, "alerts_fired_away", c.fired));
+        alerts_while_closed_notice(store_write_for_tests(), *h.app);
         if (c.title.empty()) {
             EXPECT_TRUE(h.app->notes.list.empty()) << c.fired;
             EXPECT_EQ(read_setting(ws, "alerts_fired_away"), std::optional<std::string>(c.fired));
@@ -107,14 +109,15 @@ TEST(Startup, NoticesOfAlertsWhileClosedAndOfAnImport) {
         }
     }
     h.app->notes = {};
-    ASSERT_TRUE(core::put_setting(ws, "import_result", R"({"backup":"/data/backups/before.zip"})"));
-    import_result_notice(*h.app);
+    ASSERT_TRUE(
+        core::put_setting(store_write_for_tests(), ws, "import_result", R"({"backup":"/data/backups/before.zip"})"));
+    import_result_notice(store_write_for_tests(), *h.app);
     ASSERT_EQ(h.app->notes.list.size(), 1u);
     EXPECT_EQ(h.app->notes.list[0].title, "Import finished");
     EXPECT_EQ(h.app->notes.list[0].action, std::optional<std::string>("/data/backups"));
     EXPECT_EQ(read_setting(ws, "import_result"), std::optional<std::string>(""));
-    ASSERT_TRUE(core::put_setting(ws, "import_result", R"(["disk full", null])"));
-    import_result_notice(*h.app);
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, "import_result", R"(["disk full", null])"));
+    import_result_notice(store_write_for_tests(), *h.app);
     EXPECT_EQ(h.app->notes.list[0].title, "Couldn't import");
     EXPECT_EQ(h.app->notes.list[0].body, "disk full");
     EXPECT_FALSE(h.app->notes.list[0].action);
@@ -128,10 +131,10 @@ TEST(Startup, TheNoticeOfABackgroundFiringShowsTheFiringsTime) {
     const std::int64_t start = base::system_clock().now_ms();
     const std::int64_t fired = start - 71'000;  // in another minute than the start
     ASSERT_NE(notice_time_text(fired), notice_time_text(start));
-    ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away", "1"));
-    ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away_at", std::to_string(fired)));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, "alerts_fired_away", "1"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, "alerts_fired_away_at", std::to_string(fired)));
     h.app->notes = {};
-    alerts_while_closed_notice(*h.app);
+    alerts_while_closed_notice(store_write_for_tests(), *h.app);
     ASSERT_EQ(h.app->notes.list.size(), 1u);
     RecordingPainter painter;
     h.frames.frame([&] {

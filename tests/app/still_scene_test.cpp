@@ -22,6 +22,7 @@
 #include "app/settings/provider_form.hpp"
 #include "app/still/still_scene.hpp"
 #include "app/steps/steps.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,20 +182,20 @@ TEST(StillScene, EachWordStagesItsState) {
         AppHarness h;
         App& app = *h.app;
         app.modal.reset();
-        apply_still_scene(app, c.still);
+        apply_still_scene(store_write_for_tests(), app, c.still);
         EXPECT_TRUE(c.holds(app)) << "ORVANTIS_STILL=" << c.still;
     }
 }
 
 TEST(StillScene, TheSameWordTwiceAppliesTwice) {
     AppHarness h;
-    apply_still_scene(*h.app, "add:rsi,add:rsi,claude:a,claude:b");
+    apply_still_scene(store_write_for_tests(), *h.app, "add:rsi,add:rsi,claude:a,claude:b");
     int rsi = 0;
     for (const StudyEntry& s : h.app->active_slot.chart.studies)
         rsi += s.instance.entry && s.instance.entry->id == "rsi";
     EXPECT_EQ(rsi, 2);
     EXPECT_EQ(h.app->still.prompt, "b");
-    apply_still_scene(*h.app, "claude-attach:/tmp/a.csv,claude-attach:/tmp/b.csv");
+    apply_still_scene(store_write_for_tests(), *h.app, "claude-attach:/tmp/a.csv,claude-attach:/tmp/b.csv");
     EXPECT_EQ(app_agents(*h.app).state.book.composer.attachments,
               (std::vector<std::string>{"/tmp/a.csv", "/tmp/b.csv"}));
 }
@@ -204,7 +205,7 @@ TEST(StillScene, WatchlistSectionsGoBeforeTheirFirstSymbol) {
     App& app = *h.app;
     ASSERT_LT(app.watchlists.active, app.watchlists.lists.size());
     const std::size_t before = app.watchlists.lists[app.watchlists.active].items.size();
-    apply_still_scene(app, "watch-sections");
+    apply_still_scene(store_write_for_tests(), app, "watch-sections");
     const auto& items = app.watchlists.lists[app.watchlists.active].items;
     std::size_t sections = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -234,13 +235,13 @@ TEST(StillScene, WatchlistSectionsGoBeforeTheirFirstSymbol) {
 TEST(StillScene, LeftoverWordsNameTheirSceneOnStandardError) {
     AppHarness h;
     ::testing::internal::CaptureStderr();
-    apply_still_scene(*h.app, "tab:screener,no-such-scene");
+    apply_still_scene(store_write_for_tests(), *h.app, "tab:screener,no-such-scene");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("\"no-such-scene\""), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(h.app->arrangement.tab, BottomTab::Screener);  // the known words still apply
     ::testing::internal::CaptureStderr();
-    apply_still_scene(*h.app, "indicators");
+    apply_still_scene(store_write_for_tests(), *h.app, "indicators");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -15,6 +15,7 @@
 #include "app/modal_state.hpp"
 #include "app/theme.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ using testing_util::AppHarness;
 // Saves a script's overrides as the properties dialog leaves them, cache included.
 bool store_strategy_props(StrategyPropsCache& cache, core::Workspace& workspace, std::string_view script_id,
                           const base::json::Value& props) {
-    if (!core::put_setting(workspace, "strategy_props:" + std::string(script_id), base::json::to_compact(props)))
+    if (!core::put_setting(store_write_for_tests(), workspace, "strategy_props:" + std::string(script_id),
+                           base::json::to_compact(props)))
         return false;
     cache.by_script.insert_or_assign(std::string(script_id), props);
     return true;

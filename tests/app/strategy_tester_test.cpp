@@ -10,6 +10,7 @@
 #include "series/builtins/catalog.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <date/date.h>
 #include <gtest/gtest.h>
@@ -405,7 +406,7 @@ TEST(StrategyTester, SavedOverridesReadAsAnObject) {
         {"", "{}"},
     };
     for (const auto& k : cases) {
-        ASSERT_TRUE(core::put_setting(*ws, "strategy_props:a.py", k.stored));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "strategy_props:a.py", k.stored));
         EXPECT_EQ(base::json::to_compact(load_strategy_props(*ws, "a.py")), k.read) << k.stored;
     }
     EXPECT_EQ(load_strategy_props(*ws, "b.py"), Value::object());

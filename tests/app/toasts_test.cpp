@@ -10,6 +10,7 @@
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <date/tz.h>
 #include <gtest/gtest.h>
@@ -129,9 +130,10 @@ TEST(Toasts, EachFiringsCardSaysWhenItFired) {
     const std::int64_t fired = now - 95'000, away = now - 3 * 86'400'000;
     app.notes.toasts.push_back(AlertToast{"Fast up", "BTCUSDT crossed 64,000.00", "BINANCE:BTCUSDT", 7,
                                           std::chrono::steady_clock::now(), fired});
-    ASSERT_TRUE(core::put_setting(app.workspace, "alerts_fired_away", "2"));
-    ASSERT_TRUE(core::put_setting(app.workspace, "alerts_fired_away_at", std::to_string(away)));
-    alerts_while_closed_notice(app);
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), app.workspace, "alerts_fired_away", "2"));
+    ASSERT_TRUE(
+        core::put_setting(store_write_for_tests(), app.workspace, "alerts_fired_away_at", std::to_string(away)));
+    alerts_while_closed_notice(store_write_for_tests(), app);
     ASSERT_EQ(app.notes.popups.size(), 1u);
     ui.step(4);
     const auto card_text = [&](std::string_view card, const std::string& text) {

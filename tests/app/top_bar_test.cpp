@@ -14,6 +14,7 @@
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(TopBar, ShowsItsControlsInOrder) {
 
 TEST_F(TopBar, FavouriteIntervalsSortShortestFirstWithMonthsLast) {
     const std::vector<std::string> stored{"1M", "4h", "bad", "1W", "30s"};
-    ASSERT_TRUE(core::replace_favorites(h.app->workspace, "interval", stored));
+    ASSERT_TRUE(core::replace_favorites(store_write_for_tests(), h.app->workspace, "interval", stored));
     draw();
     auto t = texts(painter);
     const std::vector<std::string> intervals(t.begin() + 2, t.begin() + 7);
@@ -137,10 +138,10 @@ TEST_F(TopBar, ReplayPicksAStartThenCancels) {
 
 TEST_F(TopBar, PinnedTemplatesShowTheirShortenedNames) {
     auto& ws = h.app->workspace;
-    ASSERT_TRUE(core::save_template(ws, "indicators", "Seventeen chars!!", "{}"));
-    ASSERT_TRUE(core::save_template(ws, "indicators", "Sixteen chars!!!", "{}"));
+    ASSERT_TRUE(core::save_template(store_write_for_tests(), ws, "indicators", "Seventeen chars!!", "{}"));
+    ASSERT_TRUE(core::save_template(store_write_for_tests(), ws, "indicators", "Sixteen chars!!!", "{}"));
     const std::vector<std::string> pinned{"Seventeen chars!!", "gone", "Sixteen chars!!!"};
-    ASSERT_TRUE(core::replace_favorites(ws, "indicator_template", pinned));
+    ASSERT_TRUE(core::replace_favorites(store_write_for_tests(), ws, "indicator_template", pinned));
     draw();
     auto t = texts(painter);
     EXPECT_NE(std::find(t.begin(), t.end(), "Seventeen chars\u2026"), t.end());
@@ -161,12 +162,12 @@ TEST_F(TopBar, AMenuRequestOpensItsMenuOnceAndOthersStay) {
 
 // The menu bodies with their choices carried out as the top bar does.
 void top_bar_intervals_body(App& app, MenuBody& m) {
-    if (const auto tf = interval_menu({app.workspace, app.notes}, app.active_slot.chart, m))
+    if (const auto tf = interval_menu(store_write_for_tests(), {app.workspace, app.notes}, app.active_slot.chart, m))
         set_interval_in_layout(app, tf->count, tf->unit);
 }
 void top_bar_chart_types_body(App& app, MenuBody& m) { chart_type_menu(app.active_slot.chart, m); }
 void top_bar_templates_body(App& app, MenuBody& m) {
-    const TemplatesMenuChoice choice = indicator_templates_menu({app.workspace, app.notes}, m);
+    const TemplatesMenuChoice choice = indicator_templates_menu(store_write_for_tests(), {app.workspace, app.notes}, m);
     if (choice.save_indicator_template) open_save_template(app, true);
     if (!choice.apply.empty()) apply_study_template(app, choice.apply);
 }
@@ -253,8 +254,8 @@ TEST_F(MenuBodies, TemplatesMenuWithoutTemplatesOffersOnlyToSave) {
 
 TEST_F(MenuBodies, DeletingAStarredTemplateAlsoUnpinsIt) {
     auto& ws = h.app->workspace;
-    ASSERT_TRUE(core::save_template(ws, "indicators", "Trend", "{}"));
-    ASSERT_TRUE(toggle_favorite(ws, "indicator_template", "Trend"));
+    ASSERT_TRUE(core::save_template(store_write_for_tests(), ws, "indicators", "Trend", "{}"));
+    ASSERT_TRUE(toggle_favorite(store_write_for_tests(), ws, "indicator_template", "Trend"));
     draw(top_bar_templates_body, 250);
     auto row = text_rect(painter, "Trend");
     ASSERT_TRUE(row);

@@ -35,7 +35,7 @@ struct TypingTarget : testing_util::EditorTabFixture {
     }
     // The window's keys run before the panels, the drawing bar after them.
     void before_tab(WindowFrame& wf) override { global_keys_step(store_write_for_tests(), *h.app, wf); }
-    void after_tab(WindowFrame& wf) override { drawing_bar_step(*h.app, wf); }
+    void after_tab(WindowFrame& wf) override { drawing_bar_step(store_write_for_tests(), *h.app, wf); }
     // The frames the window draws after input: three, then more while a
     // repaint is asked for.
     void settle() {

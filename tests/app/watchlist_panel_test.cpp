@@ -409,7 +409,7 @@ struct WatchlistSidebar {
         const WatchlistPanelOut out = watchlist_panel(cx, env, {{1000, 50}, {1300, 880}});
         apply_watchlist_panel_actions(store_write_for_tests(), cx, env.ui.memory(), out.actions);
         if (out.close_dialog) app.modal.reset();
-        for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
+        for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(store_write_for_tests(), app, symbol);
     }
 };
 struct WatchlistPanel : testing_util::PanelFrame<WatchlistSidebar> {
@@ -825,7 +825,7 @@ TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
     ASSERT_EQ(sqlite3_open((h.app->workspace.dir / "orvantis.db").c_str(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 0);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(h.app->workspace.db.handle(), 0);
+    sqlite3_busy_timeout(h.app->workspace.db(store_write_for_tests()).handle(), 0);
     const std::size_t notes_before = h.app->notes.list.size();
     new_watchlist(store_write_for_tests(), watchlists_context(*h.app));
     new_watchlist(store_write_for_tests(), watchlists_context(*h.app));

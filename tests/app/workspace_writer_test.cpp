@@ -42,12 +42,12 @@ std::unique_ptr<WorkspaceWriter> gated_writer(const std::shared_ptr<WriteGate>& 
 TEST(WorkspaceWriter, WritesOnItsOwnThreadWhileTheCallerGoesOnAndOfWaitingWritesOfARowOnlyTheNewest) {
     auto gate = std::make_shared<WriteGate>();
     auto writer = gated_writer(gate);
-    writer->put(StoredRow::Setting, "a", shared_row_text("a1"));
+    writer->put(store_write_for_tests(), StoredRow::Setting, "a", shared_row_text("a1"));
     ASSERT_TRUE(gate->wait_arrived(1)) << "the writer took the first write";
     // The first write is held at the gate: the caller hands over more and reads them back.
-    writer->put(StoredRow::Setting, "a", shared_row_text("a2"));
-    writer->put(StoredRow::Drawings, "a", shared_row_text("other table"));
-    writer->put(StoredRow::Setting, "a", shared_row_text("a3"));
+    writer->put(store_write_for_tests(), StoredRow::Setting, "a", shared_row_text("a2"));
+    writer->put(store_write_for_tests(), StoredRow::Drawings, "a", shared_row_text("other table"));
+    writer->put(store_write_for_tests(), StoredRow::Setting, "a", shared_row_text("a3"));
     ASSERT_NE(writer->pending(StoredRow::Setting, "a"), nullptr);
     EXPECT_EQ(*writer->pending(StoredRow::Setting, "a"), "a3");
     EXPECT_EQ(*writer->pending(StoredRow::Drawings, "a"), "other table");
@@ -79,7 +79,7 @@ TEST(WorkspaceWriter, TheWritesOfEachRowReachTheStoreInTheOrderTheyWereHandedOve
     for (int i = 0; i < 2000; ++i) {
         const std::string key = "k" + std::to_string((i * 7) % 5);
         last[key] = std::to_string(i);
-        writer->put(StoredRow::Setting, key, shared_row_text(last[key]));
+        writer->put(store_write_for_tests(), StoredRow::Setting, key, shared_row_text(last[key]));
     }
     ASSERT_TRUE(writer->flush());
     std::map<std::string, std::uint64_t> seq;
@@ -103,7 +103,8 @@ TEST(WorkspaceWriter, ADatabaseThatFailsUnderTheWriterComesBackAsTheOutcome) {
         const char* words;
     };
     const Case cases[] = {
-        {"the table is dropped", [](core::Workspace& ws) { ASSERT_TRUE(ws.db.exec("DROP TABLE drawings")); },
+        {"the table is dropped",
+         [](core::Workspace& ws) { ASSERT_TRUE(ws.db(store_write_for_tests()).exec("DROP TABLE drawings")); },
          "no such table"},
         {"the database file is removed",
          [](core::Workspace& ws) {
@@ -117,13 +118,13 @@ TEST(WorkspaceWriter, ADatabaseThatFailsUnderTheWriterComesBackAsTheOutcome) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         WorkspaceWriter writer(dir.path(), nullptr);
-        writer.put(StoredRow::Drawings, "X:A", shared_row_text("[]"));
+        writer.put(store_write_for_tests(), StoredRow::Drawings, "X:A", shared_row_text("[]"));
         ASSERT_TRUE(writer.flush()) << c.name;
         auto first = writer.take();
         ASSERT_EQ(first.size(), 1u) << c.name;
         EXPECT_TRUE(first[0].result) << c.name << ": " << first[0].result.error().text();
         c.fault(*ws);
-        writer.put(StoredRow::Drawings, "X:A", shared_row_text("[1]"));
+        writer.put(store_write_for_tests(), StoredRow::Drawings, "X:A", shared_row_text("[1]"));
         ASSERT_TRUE(writer.flush()) << c.name;
         auto second = writer.take();
         ASSERT_EQ(second.size(), 1u) << c.name;
@@ -155,7 +156,7 @@ TEST(WorkspaceWriter, OnlyARefusalOrItsEndWakesTheWindow) {
     for (const Step& s : steps) {
         refuse->store(s.refused);
         const int before = wakes.load();
-        writer.put(StoredRow::Drawings, s.key, shared_row_text("[]"));
+        writer.put(store_write_for_tests(), StoredRow::Drawings, s.key, shared_row_text("[]"));
         ASSERT_TRUE(writer.flush());
         const auto taken = writer.take();
         ASSERT_EQ(taken.size(), 1u);
@@ -171,7 +172,7 @@ TEST(WorkspaceWriter, AWriteHandedOverAfterTheCloseIsRefusedAtOnce) {
     auto writer = gated_writer(gate);
     writer->close();
     ASSERT_TRUE(writer->wait_ended());
-    writer->put(StoredRow::Setting, "late", shared_row_text("x"));
+    writer->put(store_write_for_tests(), StoredRow::Setting, "late", shared_row_text("x"));
     ASSERT_TRUE(writer->flush(std::chrono::milliseconds(0)));
     const auto out = writer->take();
     ASSERT_EQ(out.size(), 1u);
@@ -189,7 +190,7 @@ void draw_for_writer(Chart& chart, std::uint64_t id) {
 }
 
 std::optional<std::string> stored_drawings_row(core::Workspace& ws, const std::string& symbol) {
-    auto stmt = core::Statement::prepare(ws.db, "SELECT json FROM drawings WHERE symbol = ?1");
+    auto stmt = core::Statement::prepare(ws.db(store_write_for_tests()), "SELECT json FROM drawings WHERE symbol = ?1");
     if (!stmt) return std::nullopt;
     stmt->bind(1, symbol);
     auto row = stmt->step();
@@ -212,15 +213,15 @@ TEST(WorkspaceWrites, FramesGoOnWhileTheDrawingsAreWrittenAndTheSymbolShowsItsNe
     auto gate = testing_util::gate_writes(app);
     const std::string symbol = app.active_slot.chart.symbol.id;
     draw_for_writer(app.active_slot.chart, 1);
-    drawings_store_write(app, true);
+    drawings_store_write(store_write_for_tests(), app, true);
     ASSERT_TRUE(gate->wait_arrived(1));
     draw_for_writer(app.active_slot.chart, 2);
-    drawings_store_write(app, true);
+    drawings_store_write(store_write_for_tests(), app, true);
     run_app_frames(h, 3);
     // Away and back while both writes wait: the chart reads the newer one.
-    set_chart_symbol(app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
     EXPECT_TRUE(app.active_slot.chart.drawings.empty());
-    set_chart_symbol(app, core::Symbol{.id = symbol, .kind = core::AssetClass::Crypto});
+    set_chart_symbol(store_write_for_tests(), app, core::Symbol{.id = symbol, .kind = core::AssetClass::Crypto});
     ASSERT_EQ(app.active_slot.chart.drawings.size(), 2u);
     EXPECT_FALSE(app.workspace.drawings.contains(symbol)) << "nothing is stored yet";
     gate->let_through();
@@ -234,8 +235,8 @@ TEST(WorkspaceWrites, FramesGoOnWhileTheDrawingsAreWrittenAndTheSymbolShowsItsNe
     EXPECT_EQ(*row, app.workspace.drawings[symbol]);
     EXPECT_EQ(stored_drawings_from_json(*row)->drawings.size(), 2u);
     // Read back once written, from the stored row.
-    set_chart_symbol(app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
-    set_chart_symbol(app, core::Symbol{.id = symbol, .kind = core::AssetClass::Crypto});
+    set_chart_symbol(store_write_for_tests(), app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(store_write_for_tests(), app, core::Symbol{.id = symbol, .kind = core::AssetClass::Crypto});
     EXPECT_EQ(app.active_slot.chart.drawings.size(), 2u);
 }
 
@@ -255,16 +256,16 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
         symbol = app.active_slot.chart.symbol.id;
         auto gate = testing_util::gate_writes(app);
         draw_for_writer(app.active_slot.chart, 1);
-        drawings_store_write(app, true);
-        app.workspace_writer->put(StoredRow::Drawings, "X:BIG",
+        drawings_store_write(store_write_for_tests(), app, true);
+        app.workspace_writer->put(store_write_for_tests(), StoredRow::Drawings, "X:BIG",
                                   std::make_shared<const std::string>(big_picture_drawings()));
         app.paper.active.name = "Kept at the end";
-        ASSERT_TRUE(paper_store_json(app));
+        ASSERT_TRUE(paper_store_json(store_write_for_tests(), app));
         EditorDoc doc;
         doc.path = "kept.pine";
         doc.text = "plot(close)\n";
         app.editor.docs.push_back(doc);
-        keep_editor_drafts(app.editor, *app.workspace_writer);
+        keep_editor_drafts(store_write_for_tests(), app.editor, *app.workspace_writer);
         ASSERT_TRUE(gate->wait_arrived(1));
         // Let through while the App is going.
         base::NamedThread opener("test-gate", [gate] {
@@ -296,7 +297,7 @@ TEST(WorkspaceWrites, TheExitReturnsOnlyOnceEveryWriteIsStored) {
     auto gate = testing_util::gate_writes(app);
     const std::string symbol = app.active_slot.chart.symbol.id;
     draw_for_writer(app.active_slot.chart, 1);
-    drawings_store_write(app, true);
+    drawings_store_write(store_write_for_tests(), app, true);
     ASSERT_TRUE(gate->wait_arrived(1));
     base::NamedThread opener("test-gate", [gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -321,13 +322,13 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
     };
     const std::string symbol = app.active_slot.chart.symbol.id;
     draw_for_writer(app.active_slot.chart, 1);
-    drawings_store_write(app, true, t0);
-    ASSERT_TRUE(paper_store_json(app)) << "nothing has failed yet";
+    drawings_store_write(store_write_for_tests(), app, true, t0);
+    ASSERT_TRUE(paper_store_json(store_write_for_tests(), app)) << "nothing has failed yet";
     EditorDoc doc;
     doc.path = "kept.pine";
     doc.text = "plot(close)\n";
     app.editor.docs.push_back(doc);
-    keep_editor_drafts(app.editor, *app.workspace_writer);
+    keep_editor_drafts(store_write_for_tests(), app.editor, *app.workspace_writer);
     ASSERT_TRUE(finish_workspace_writes(app, t0));
     // Each feature tells the user in its own words and keeps what it could not store.
     EXPECT_EQ(told("Couldn't save the drawings"), 1);
@@ -335,20 +336,21 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
     EXPECT_EQ(told("Couldn't save the unsaved scripts"), 1);
     EXPECT_NE(drawings_left_unsaved(app).find(symbol), std::string::npos);
     EXPECT_EQ(app.paper.status, "Couldn't save the paper account: database: attempt to write a readonly database");
-    EXPECT_FALSE(paper_store_json(app)) << "the agent hears that the accounts aren't being saved";
+    EXPECT_FALSE(paper_store_json(store_write_for_tests(), app))
+        << "the agent hears that the accounts aren't being saved";
     EXPECT_TRUE(app.editor.kept_drafts.empty()) << "the next keep hands the texts over again";
     ASSERT_TRUE(finish_workspace_writes(app, t0));
     // The database takes writes again: the retries store everything.
     refuse->store(false);
-    drawings_store_retry(app, false, t0 + std::chrono::seconds(6));
-    paper_store_retry(paper_context(app), t0 + std::chrono::seconds(6));
-    keep_editor_drafts(app.editor, *app.workspace_writer);
+    drawings_store_retry(store_write_for_tests(), app, false, t0 + std::chrono::seconds(6));
+    paper_store_retry(store_write_for_tests(), paper_context(app), t0 + std::chrono::seconds(6));
+    keep_editor_drafts(store_write_for_tests(), app.editor, *app.workspace_writer);
     ASSERT_TRUE(finish_workspace_writes(app, t0 + std::chrono::seconds(6)));
     EXPECT_EQ(drawings_left_unsaved(app), "");
     EXPECT_TRUE(app.workspace.drawings.contains(symbol));
     EXPECT_TRUE(app.paper.save_error.empty());
     EXPECT_EQ(app.paper.status, "") << "the failure is no longer shown";
-    EXPECT_TRUE(paper_store_json(app));
+    EXPECT_TRUE(paper_store_json(store_write_for_tests(), app));
     EXPECT_NE(read_setting(app.workspace, kEditorDraftsKey).value_or("").find("kept.pine"), std::string::npos);
     EXPECT_NE(read_setting(app.workspace, kPaperAccountsKey), std::nullopt);
 }

@@ -1,12 +1,16 @@
-# Builds the control of tests/checks/store_write_plant.cpp, which must compile,
-# then each plant, which must fail with words matching its pattern.
-#   cmake -DBUILD_DIR=<build folder> -DPLANTS=<target|NAME|pattern,...> -P store_write_compile.cmake
+# Builds each control (the files of tests/store_write.cmake as they stand),
+# which must compile, then each plant, which must fail with words matching its
+# pattern.
+#   cmake -DBUILD_DIR=<build folder> -DCONTROLS=<target,...> -DPLANTS=<target|NAME|pattern,...> -P store_write_compile.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target store_write_control
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the control does not compile, so the plants prove nothing:\n${out}${err}")
-endif()
+string(REPLACE "," ";" controls "${CONTROLS}")
+foreach(control ${controls})
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${control}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the control ${control} does not compile, so its plants prove nothing:\n${out}${err}")
+  endif()
+endforeach()
 string(REPLACE "," ";" plants "${PLANTS}")
 foreach(plant ${plants})
   string(REPLACE "|" ";" parts "${plant}")

@@ -18,15 +18,14 @@
 #   certificates, data/tls_roots.cpp, are data): split it by what it does;
 # - every module opens with a comment on what it is for: a header, and a .cpp
 #   that has no header of its own (its first line past `#pragma once`);
-# - a panel (app/**/*_panel.cpp) computes and paints, and writes the workspace
-#   (store_*, save_*, put_setting, write_setting_quietly) only from its
-#   apply_* functions, after the drawing; panel_writes.txt names the functions
-#   that still write while they draw. The writing calls that take the right
-#   to write (core::StoreWrite) are held by the compiler instead: a function
-#   handed none cannot call them;
-# - that right is made (app/store_write_origin.hpp included) only in the files
-#   of store_write_origins.txt: the frame, which hands it to its steps, and
-#   the other places that write as the user's own actions do.
+# - every call that writes the workspace takes the right to write
+#   (core::StoreWrite), so a function handed none (a panel while it draws)
+#   cannot write and compile: the compiler holds that, not this file. The
+#   right is made (app/store_write_origin.hpp included) only in the files of
+#   store_write_origins.txt: the frame, which hands it to its steps, the
+#   window's start and close, the agent's tools and the background process;
+# - the workspace's connection without the right (core/workspace_reads.hpp)
+#   is core's own: no file outside core/ includes it.
 # A file that leaves a list goes out of it in the same change (the check says so).
 root=$1
 here=$(dirname "$0")
@@ -71,20 +70,6 @@ unsaid=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) | sort | while read 
 done)
 if [ -n "$unsaid" ]; then echo "modules that do not open with a comment on what they are for:"; echo "$unsaid"; fail=1; fi
 
-writes=$(find app -name '*_panel.cpp' | sort | while read -r f; do
-  awk -v file="$f" '
-    /^[A-Za-z_].*[ *&:]([a-z_0-9]+)\(/ && !/;[ \t]*$/ {
-      line = $0; sub(/\(.*/, "", line); n = split(line, w, /[ *&:]+/); fn = w[n]; defined = FNR
-    }
-    FNR != defined && /(^|[^A-Za-z0-9_])(store_[a-z_]+|save_[a-z_]+|put_setting|write_setting_quietly)\(/ {
-      if (fn !~ /^apply_/) print file " " fn
-    }' "$f"
-done | sort -u)
-new=$(printf '%s\n' "$writes" | grep -v '^$' | listed "$here/panel_writes.txt")
-if [ -n "$new" ]; then echo "panels that write the workspace while they draw (hand it back as an action, applied in an apply_ function):"; echo "$new"; fail=1; fi
-gone=$(printf '%s\n' "$writes" > /tmp/orv_writes.$$; grep -vxF -f /tmp/orv_writes.$$ "$here/panel_writes.txt"; rm -f /tmp/orv_writes.$$)
-if [ -n "$gone" ]; then echo "no longer write while they draw (take them out of panel_writes.txt):"; echo "$gone"; fail=1; fi
-
 origins=$(grep -rlE 'StoreWriteOrigin' $product --include='*.cpp' --include='*.hpp' | sort |
           grep -vxE 'core/store_write\.hpp|app/store_write_origin\.hpp')
 new=$(printf '%s\n' "$origins" | grep -v '^$' | listed "$here/store_write_origins.txt")
@@ -92,5 +77,8 @@ if [ -n "$new" ]; then echo "make the right to write the workspace outside the f
 gone=$(printf '%s\n' "$origins" > /tmp/orv_origins.$$; grep -vxF -f /tmp/orv_origins.$$ "$here/store_write_origins.txt"; rm -f /tmp/orv_origins.$$)
 if [ -n "$gone" ]; then echo "no longer make the right to write (take them out of store_write_origins.txt):"; echo "$gone"; fail=1; fi
 
-[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, zone look-ups, file lengths, module comments, panel writes and the right to write keep their rules"
+reads=$(grep -rlE '#include "core/workspace_reads\.hpp"' $product --include='*.cpp' --include='*.hpp' | sort | grep -vE '^core/')
+if [ -n "$reads" ]; then echo "reach the workspace's connection without the right to write (take the right from the caller and use Workspace::db):"; echo "$reads"; fail=1; fi
+
+[ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers, threads, zone look-ups, file lengths, module comments, the right to write and the connection keep their rules"
 exit $fail

@@ -13,6 +13,7 @@
 #include "core/db.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::core {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(WorkspaceTest, CheckUpdatesValues) {
     for (const auto& c : cases) {
         {
             Workspace ws = open();
-            ASSERT_TRUE(put_setting(ws, "check_updates", c.stored).has_value());
+            ASSERT_TRUE(put_setting(store_write_for_tests(), ws, "check_updates", c.stored).has_value());
         }
         EXPECT_EQ(open().app_settings.check_updates, c.want) << '"' << c.stored << '"';
     }
@@ -77,14 +78,14 @@ TEST_F(WorkspaceTest, CheckUpdatesValues) {
 TEST_F(WorkspaceTest, SettingsRoundTrip) {
     Workspace ws = open();
     EXPECT_EQ(*get_setting(ws, "current_layout"), std::nullopt);
-    ASSERT_TRUE(put_setting(ws, "current_layout", "3").has_value());
-    ASSERT_TRUE(put_setting(ws, "current_layout", "7").has_value());
+    ASSERT_TRUE(put_setting(store_write_for_tests(), ws, "current_layout", "3").has_value());
+    ASSERT_TRUE(put_setting(store_write_for_tests(), ws, "current_layout", "7").has_value());
     EXPECT_EQ(*get_setting(ws, "current_layout"), "7");
     EXPECT_EQ(Raw(file()).one("SELECT count(*) FROM settings WHERE key = 'current_layout'"), "1");
     EXPECT_EQ(ws.revision, 0u);
     // Quotes and SQL in values are stored as they are.
     const std::string tricky = "x'); DROP TABLE settings; --";
-    ASSERT_TRUE(put_setting(ws, tricky, tricky).has_value());
+    ASSERT_TRUE(put_setting(store_write_for_tests(), ws, tricky, tricky).has_value());
     EXPECT_EQ(*get_setting(ws, tricky), tricky);
 }
 
@@ -99,7 +100,7 @@ TEST_F(WorkspaceTest, GetSettingReportsDatabaseFailures) {
 TEST_F(WorkspaceTest, AppSettingsSaveAndLoad) {
     {
         Workspace ws = open();
-        ASSERT_TRUE(save_app_settings(ws, {"Paper", "Mono", false}).has_value());
+        ASSERT_TRUE(save_app_settings(store_write_for_tests(), ws, {"Paper", "Mono", false}).has_value());
         EXPECT_EQ(ws.app_settings, (AppSettings{"Paper", "Mono", false}));
         EXPECT_EQ(ws.revision, 1u);
         EXPECT_EQ(*get_setting(ws, "check_updates"), "0");
@@ -107,15 +108,15 @@ TEST_F(WorkspaceTest, AppSettingsSaveAndLoad) {
     EXPECT_EQ(open().app_settings, (AppSettings{"Paper", "Mono", false}));
     {
         Workspace ws = open();
-        ASSERT_TRUE(save_app_settings(ws, {"Paper", "Mono", true}).has_value());
+        ASSERT_TRUE(save_app_settings(store_write_for_tests(), ws, {"Paper", "Mono", true}).has_value());
     }
     EXPECT_TRUE(open().app_settings.check_updates);
 }
 
 TEST_F(WorkspaceTest, WriteLockHeldElsewhereFailsWithoutChangingMemory) {
     Workspace ws = open();
-    ASSERT_TRUE(save_app_settings(ws, {"Paper", "Mono", true}).has_value());
-    ASSERT_TRUE(replace_favorites(ws, "interval", std::vector<std::string>{"1h"}).has_value());
+    ASSERT_TRUE(save_app_settings(store_write_for_tests(), ws, {"Paper", "Mono", true}).has_value());
+    ASSERT_TRUE(replace_favorites(store_write_for_tests(), ws, "interval", std::vector<std::string>{"1h"}).has_value());
     Raw other(file());
     other.exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('other', 'x');");
 
@@ -125,7 +126,7 @@ TEST_F(WorkspaceTest, WriteLockHeldElsewhereFailsWithoutChangingMemory) {
     ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
 
     const auto start = std::chrono::steady_clock::now();
-    auto r = save_app_settings(ws, {"Night", "Serif", false});
+    auto r = save_app_settings(store_write_for_tests(), ws, {"Night", "Serif", false});
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().kind, StorageErrorKind::Database);
@@ -137,16 +138,16 @@ TEST_F(WorkspaceTest, WriteLockHeldElsewhereFailsWithoutChangingMemory) {
     other.exec("ROLLBACK");
     // Nothing of the failed save stayed behind, and the connection is usable again.
     EXPECT_EQ(*get_setting(ws, "theme"), "Paper");
-    ASSERT_TRUE(save_app_settings(ws, {"Night", "Serif", false}).has_value());
+    ASSERT_TRUE(save_app_settings(store_write_for_tests(), ws, {"Night", "Serif", false}).has_value());
     EXPECT_EQ(open().app_settings, (AppSettings{"Night", "Serif", false}));
 }
 
 TEST_F(WorkspaceTest, LayoutsNewestFirst) {
     Workspace ws = open();
-    ASSERT_TRUE(save_layout(ws, 7, "Seven", "{\"a\":1}").has_value());
-    ASSERT_TRUE(save_layout(ws, 8, "Eight", "{}").has_value());
+    ASSERT_TRUE(save_layout(store_write_for_tests(), ws, 7, "Seven", "{\"a\":1}").has_value());
+    ASSERT_TRUE(save_layout(store_write_for_tests(), ws, 8, "Eight", "{}").has_value());
     const auto first_update = ws.layouts[1].updated;
-    ASSERT_TRUE(save_layout(ws, 7, "Seven again", "{\"a\":2}").has_value());
+    ASSERT_TRUE(save_layout(store_write_for_tests(), ws, 7, "Seven again", "{\"a\":2}").has_value());
     ASSERT_EQ(ws.layouts.size(), 2u);
     EXPECT_EQ(ws.layouts[0].id, 7);
     EXPECT_EQ(ws.layouts[0].name, "Seven again");
@@ -193,8 +194,8 @@ TEST(LayoutIdentity, OnlyAWholeObjectWithATextUidHasOne) {
 
 TEST_F(WorkspaceTest, TemplatesOrderAndDefaultFlag) {
     Workspace ws = open();
-    ASSERT_TRUE(save_template(ws, "chart", "B", "{\"b\":1}").has_value());
-    ASSERT_TRUE(save_template(ws, "chart", "a", "{\"a\":1}").has_value());
+    ASSERT_TRUE(save_template(store_write_for_tests(), ws, "chart", "B", "{\"b\":1}").has_value());
+    ASSERT_TRUE(save_template(store_write_for_tests(), ws, "chart", "a", "{\"a\":1}").has_value());
     EXPECT_EQ(ws.templates["chart"][0].name, "a");  // case-insensitive in memory
     EXPECT_EQ(ws.templates["chart"][1].name, "B");
     EXPECT_EQ(ws.revision, 2u);
@@ -206,12 +207,12 @@ TEST_F(WorkspaceTest, TemplatesOrderAndDefaultFlag) {
     EXPECT_EQ(loaded.templates["chart"][1], (TemplateEntry{"a", "{\"a\":1}", false}));
     EXPECT_EQ(loaded.templates.count("indicator"), 0u);
 
-    ASSERT_TRUE(save_template(loaded, "chart", "B", "{\"b\":2}").has_value());
+    ASSERT_TRUE(save_template(store_write_for_tests(), loaded, "chart", "B", "{\"b\":2}").has_value());
     EXPECT_EQ(loaded.templates["chart"][0], (TemplateEntry{"B", "{\"b\":2}", true}));
     EXPECT_EQ(Raw(file()).one("SELECT is_default FROM templates WHERE name = 'B'"), "1");
 
-    ASSERT_TRUE(delete_template(loaded, "chart", "B").has_value());
-    ASSERT_TRUE(delete_template(loaded, "chart", "a").has_value());
+    ASSERT_TRUE(delete_template(store_write_for_tests(), loaded, "chart", "B").has_value());
+    ASSERT_TRUE(delete_template(store_write_for_tests(), loaded, "chart", "a").has_value());
     EXPECT_TRUE(loaded.templates.at("chart").empty());
     EXPECT_EQ(loaded.revision, 3u);
     EXPECT_TRUE(open().templates.empty());
@@ -219,13 +220,14 @@ TEST_F(WorkspaceTest, TemplatesOrderAndDefaultFlag) {
 
 TEST_F(WorkspaceTest, Favorites) {
     Workspace ws = open();
-    ASSERT_TRUE(replace_favorites(ws, "interval", std::vector<std::string>{"5m", "1h", "5m"}).has_value());
+    ASSERT_TRUE(replace_favorites(store_write_for_tests(), ws, "interval", std::vector<std::string>{"5m", "1h", "5m"})
+                    .has_value());
     EXPECT_EQ(favorites_of(ws, "interval"), (std::vector<std::string>{"5m", "1h", "5m"}));
     EXPECT_EQ(Raw(file()).one("SELECT group_concat(key || '@' || pos, ',') FROM favorites"), "5m@0,1h@1");
     EXPECT_EQ(open().favorites["interval"], (std::vector<std::string>{"5m", "1h"}));
     EXPECT_TRUE(favorites_of(ws, "symbol").empty());
 
-    ASSERT_TRUE(replace_favorites(ws, "interval", std::vector<std::string>{}).has_value());
+    ASSERT_TRUE(replace_favorites(store_write_for_tests(), ws, "interval", std::vector<std::string>{}).has_value());
     EXPECT_TRUE(ws.favorites.contains("interval"));
     EXPECT_TRUE(favorites_of(ws, "interval").empty());
     EXPECT_EQ(ws.revision, 2u);
@@ -236,12 +238,12 @@ TEST_F(WorkspaceTest, Favorites) {
 
 TEST_F(WorkspaceTest, FavoritesRollBackCompletely) {
     Workspace ws = open();
-    ASSERT_TRUE(replace_favorites(ws, "interval", std::vector<std::string>{"1D"}).has_value());
+    ASSERT_TRUE(replace_favorites(store_write_for_tests(), ws, "interval", std::vector<std::string>{"1D"}).has_value());
     // A trigger makes the second insert fail half-way through the list.
     Raw(file()).exec(
         "CREATE TRIGGER no_w BEFORE INSERT ON favorites WHEN NEW.key = '1W' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    auto r = replace_favorites(ws, "interval", std::vector<std::string>{"4h", "1W"});
+    auto r = replace_favorites(store_write_for_tests(), ws, "interval", std::vector<std::string>{"4h", "1W"});
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text(), "database: refused");
     EXPECT_EQ(favorites_of(ws, "interval"), (std::vector<std::string>{"1D"}));
@@ -251,10 +253,10 @@ TEST_F(WorkspaceTest, FavoritesRollBackCompletely) {
 
 TEST_F(WorkspaceTest, IndicatorDefaults) {
     Workspace ws = open();
-    ASSERT_TRUE(put_indicator_default(ws, "rsi", std::string_view("{\"len\":9}")).has_value());
+    ASSERT_TRUE(put_indicator_default(store_write_for_tests(), ws, "rsi", std::string_view("{\"len\":9}")).has_value());
     EXPECT_EQ(ws.indicator_defaults.at("rsi"), "{\"len\":9}");
     EXPECT_EQ(open().indicator_defaults.at("rsi"), "{\"len\":9}");
-    ASSERT_TRUE(put_indicator_default(ws, "rsi", std::nullopt).has_value());
+    ASSERT_TRUE(put_indicator_default(store_write_for_tests(), ws, "rsi", std::nullopt).has_value());
     EXPECT_FALSE(ws.indicator_defaults.contains("rsi"));
     EXPECT_EQ(ws.revision, 2u);
     EXPECT_TRUE(open().indicator_defaults.empty());
@@ -298,12 +300,12 @@ TEST_F(WorkspaceTest, LoadIsAllOrNothing) {
 
 TEST_F(WorkspaceTest, AlertsAndTheLogCap) {
     Workspace ws = open();
-    auto a = save_alert(ws, 0, "{\"n\":1}");
-    auto b = save_alert(ws, 0, "{\"n\":2}");
+    auto a = save_alert(store_write_for_tests(), ws, 0, "{\"n\":1}");
+    auto b = save_alert(store_write_for_tests(), ws, 0, "{\"n\":2}");
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
-    EXPECT_EQ(*save_alert(ws, *a, "{\"n\":3}"), *a);
-    EXPECT_EQ(*save_alert(ws, 42, "{\"n\":42}"), 42);
+    EXPECT_EQ(*save_alert(store_write_for_tests(), ws, *a, "{\"n\":3}"), *a);
+    EXPECT_EQ(*save_alert(store_write_for_tests(), ws, 42, "{\"n\":42}"), 42);
     Raw(file()).exec("INSERT INTO alerts VALUES (10, X'07')");  // a record that is not text
 
     auto q = query_alerts(ws);
@@ -314,11 +316,12 @@ TEST_F(WorkspaceTest, AlertsAndTheLogCap) {
     EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::string>>{
                         {*a, "{\"n\":3}"}, {*b, "{\"n\":2}"}, {10, "\x07"}, {42, "{\"n\":42}"}}));
 
-    ASSERT_TRUE(ws.db.exec("BEGIN").has_value());
+    ASSERT_TRUE(ws.db(store_write_for_tests()).exec("BEGIN").has_value());
     for (int i = 0; i < 2'001; ++i) {
-        ASSERT_TRUE(append_alert_log(ws, *a, 1'000 + i, "{\"i\":" + std::to_string(i) + "}").has_value());
+        ASSERT_TRUE(append_alert_log(store_write_for_tests(), ws, *a, 1'000 + i, "{\"i\":" + std::to_string(i) + "}")
+                        .has_value());
     }
-    ASSERT_TRUE(ws.db.exec("COMMIT").has_value());
+    ASSERT_TRUE(ws.db(store_write_for_tests()).exec("COMMIT").has_value());
     Raw raw(file());
     EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log"), "2000");
     EXPECT_EQ(raw.one("SELECT min(time) FROM alert_log"), "1001");
@@ -360,10 +363,12 @@ TEST_F(WorkspaceTest, AlertLogIdsAndItsTrimAtTheLargestId) {
             raw.exec("INSERT INTO alert_log VALUES (" + std::to_string(id) + ", 1, " + std::to_string(time) +
                      ", '{}')");
         for (int i = 0; i < c.appended; ++i)
-            ASSERT_TRUE(append_alert_log(ws, 1, 10'000 + i, "{\"i\":" + std::to_string(i) + "}")) << c.what;
+            ASSERT_TRUE(
+                append_alert_log(store_write_for_tests(), ws, 1, 10'000 + i, "{\"i\":" + std::to_string(i) + "}"))
+                << c.what;
         std::vector<std::int64_t> ids;
         {
-            auto stmt = Statement::prepare(ws.db, "SELECT id FROM alert_log ORDER BY id");
+            auto stmt = Statement::prepare(ws.db(store_write_for_tests()), "SELECT id FROM alert_log ORDER BY id");
             ASSERT_TRUE(stmt);
             while (auto row = stmt->step()) {
                 if (!*row) break;
@@ -389,8 +394,8 @@ TEST_F(WorkspaceTest, AlertLogIdsAndItsTrimAtTheLargestId) {
     raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
              std::to_string(alert_log_cap - 1) + ") INSERT INTO alert_log SELECT i, 1, 100 + i, '{}' FROM n");
     ASSERT_EQ(raw.one("SELECT count(*) FROM alert_log"), std::to_string(alert_log_cap));
-    ASSERT_TRUE(append_alert_log(ws, 1, 50'000, "{\"new\":1}"));
-    ASSERT_TRUE(append_alert_log(ws, 1, 50'001, "{\"new\":2}"));
+    ASSERT_TRUE(append_alert_log(store_write_for_tests(), ws, 1, 50'000, "{\"new\":1}"));
+    ASSERT_TRUE(append_alert_log(store_write_for_tests(), ws, 1, 50'001, "{\"new\":2}"));
     EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log"), std::to_string(alert_log_cap));
     EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log WHERE time >= 50000"), "2");
     EXPECT_EQ(raw.one("SELECT count(*) FROM alert_log WHERE id = " + std::to_string(top)), "0");

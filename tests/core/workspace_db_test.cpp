@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/store_write.hpp"
 #include "core/db.hpp"
 #include "core/export/archive.hpp"
 #include "core/workspace.hpp"
@@ -279,7 +280,7 @@ TEST(WorkspaceDb, EmptyFileIsSetAsideAndANewWorkspaceStarts) {
         ASSERT_TRUE(fs::exists(tmp / c.kept_as));
         EXPECT_EQ(fs::file_size(tmp / c.kept_as), 0u);
         for (const auto& name : c.already) EXPECT_EQ(read_bytes(tmp / name), "earlier");
-        EXPECT_EQ(*read_user_version(ws->db), 4);
+        EXPECT_EQ(*read_user_version(ws->db(store_write_for_tests())), 4);
     }
 }
 
@@ -290,7 +291,7 @@ TEST(WorkspaceDb, AnEmptyFileJustMadeIsAnotherProcesssNewDatabase) {
     ASSERT_TRUE(ws.has_value()) << ws.error().text();
     EXPECT_EQ(ws->notice, "");
     EXPECT_FALSE(fs::exists(tmp / "orvantis.db.empty"));
-    EXPECT_EQ(*read_user_version(ws->db), 4);
+    EXPECT_EQ(*read_user_version(ws->db(store_write_for_tests())), 4);
 }
 
 TEST(WorkspaceDb, AnEmptyFileBesideAJournalWithPagesIsSetAsideWithIt) {
@@ -305,7 +306,7 @@ TEST(WorkspaceDb, AnEmptyFileBesideAJournalWithPagesIsSetAsideWithIt) {
                               (tmp / "orvantis.db.empty").string() + " and its journal as " +
                               (tmp / "orvantis.db.empty-wal").string() + ".");
     EXPECT_EQ(read_bytes(tmp / "orvantis.db.empty-wal"), std::string(4096, 'w'));
-    EXPECT_EQ(*read_user_version(ws->db), 4);
+    EXPECT_EQ(*read_user_version(ws->db(store_write_for_tests())), 4);
 }
 
 TEST(WorkspaceDb, ADatabaseCutToNothingMomentsAgoIsSetAside) {

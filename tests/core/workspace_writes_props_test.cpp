@@ -8,6 +8,7 @@
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -73,26 +74,29 @@ rc::Gen<WorkspaceChange> gen_workspace_change() {
         rc::gen::apply(
             [](std::string theme, std::string font, bool updates) {
                 const AppSettings a{theme, font, updates};
-                return WorkspaceChange{"settings " + theme + "/" + font,
-                                       [a](Workspace& ws) { return save_app_settings(ws, a); }};
+                return WorkspaceChange{"settings " + theme + "/" + font, [a](Workspace& ws) {
+                                           return save_app_settings(store_write_for_tests(), ws, a);
+                                       }};
             },
             text, text, rc::gen::arbitrary<bool>()),
         rc::gen::apply(
             [](std::string kind, std::vector<std::string> keys) {
-                return WorkspaceChange{"favorites " + kind + " x" + std::to_string(keys.size()),
-                                       [kind, keys](Workspace& ws) { return replace_favorites(ws, kind, keys); }};
+                return WorkspaceChange{
+                    "favorites " + kind + " x" + std::to_string(keys.size()),
+                    [kind, keys](Workspace& ws) { return replace_favorites(store_write_for_tests(), ws, kind, keys); }};
             },
             kinds, ::orv::test::gen_list(6, text)),
         rc::gen::apply(
             [](int id, std::string name, std::string json) {
-                return WorkspaceChange{"layout " + std::to_string(id),
-                                       [id, name, json](Workspace& ws) { return save_layout(ws, id, name, json); }};
+                return WorkspaceChange{"layout " + std::to_string(id), [id, name, json](Workspace& ws) {
+                                           return save_layout(store_write_for_tests(), ws, id, name, json);
+                                       }};
             },
             rc::gen::inRange(1, 4), text, text),
         rc::gen::apply(
             [](std::string kind, std::string name, std::string json) {
                 return WorkspaceChange{"template " + kind + " " + name, [kind, name, json](Workspace& ws) {
-                                           return save_template(ws, kind, name, json);
+                                           return save_template(store_write_for_tests(), ws, kind, name, json);
                                        }};
             },
             kinds, text, text),
@@ -100,7 +104,8 @@ rc::Gen<WorkspaceChange> gen_workspace_change() {
             [](std::string study, std::optional<std::string> json) {
                 return WorkspaceChange{"defaults " + study, [study, json](Workspace& ws) {
                                            return put_indicator_default(
-                                               ws, study, json ? std::optional<std::string_view>(*json) : std::nullopt);
+                                               store_write_for_tests(), ws, study,
+                                               json ? std::optional<std::string_view>(*json) : std::nullopt);
                                        }};
             },
             rc::gen::element<std::string>("sma", "rsi"),
@@ -109,7 +114,7 @@ rc::Gen<WorkspaceChange> gen_workspace_change() {
         rc::gen::apply(
             [](int id, std::string json) {
                 return WorkspaceChange{"alert " + std::to_string(id), [id, json](Workspace& ws) -> StorageResult<void> {
-                                           auto saved = save_alert(ws, id, json);
+                                           auto saved = save_alert(store_write_for_tests(), ws, id, json);
                                            if (!saved) return std::unexpected(std::move(saved.error()));
                                            return {};
                                        }};
@@ -118,7 +123,7 @@ rc::Gen<WorkspaceChange> gen_workspace_change() {
         rc::gen::apply(
             [](int alert, std::int64_t time, std::string json) {
                 return WorkspaceChange{"fired " + std::to_string(alert), [alert, time, json](Workspace& ws) {
-                                           return append_alert_log(ws, alert, time, json);
+                                           return append_alert_log(store_write_for_tests(), ws, alert, time, json);
                                        }};
             },
             rc::gen::inRange(1, 3), rc::gen::inRange<std::int64_t>(0, 1'000'000), text));
@@ -135,10 +140,10 @@ RC_GTEST_PROP(WorkspaceWriteProperties, EachFailedWriteLeavesWhatWasSavedBefore,
         const StoredWorkspace before = read_stored_workspace(dir.path());
         for (int n = 1;; ++n) {
             RC_ASSERT(n < 50);
-            RC_ASSERT(::orv::test::fail_nth_write(ws->db, n));
+            RC_ASSERT(::orv::test::fail_nth_write(ws->db(store_write_for_tests()), n));
             const auto saved = change.save(*ws);
-            const int written = ::orv::test::writes_counted(ws->db);
-            ::orv::test::stop_failing_writes(ws->db);
+            const int written = ::orv::test::writes_counted(ws->db(store_write_for_tests()));
+            ::orv::test::stop_failing_writes(ws->db(store_write_for_tests()));
             if (saved) {
                 // Every row it wrote went through: the n-th was never reached.
                 RC_ASSERT(written < n);

@@ -13,6 +13,7 @@
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -49,10 +50,10 @@ RC_GTEST_PROP(DamagedAlert, OneFlippedBitIsReadOrKeptAsideAndTold, ()) {
     auto opened = core::load_workspace(dir.path() / "ws");
     RC_ASSERT(opened.has_value());
     core::Workspace ws = std::move(*opened);
-    const auto id = core::save_alert(ws, 0, damaged);
+    const auto id = core::save_alert(store_write_for_tests(), ws, 0, damaged);
     RC_ASSERT(id.has_value());
 
-    const AlertRuntime rt = load_alert_runtime(ws, {});
+    const AlertRuntime rt = load_alert_runtime(store_write_for_tests(), ws, {});
     // What reads is the format's model's to say, not the program's reader.
     const ::orv::test::doc::Read model = ::orv::test::doc::read_document(::orv::test::doc::alert_model(), damaged);
     const std::string key = unreadable_alert_key(*id);
@@ -97,11 +98,11 @@ TEST(DamagedAlert, ADamagedRowBesideAGoodOneLeavesTheGoodOneWatched) {
     const ::orv::test::LogPathScope log_here(dir / "log");
     core::Workspace ws = *core::load_workspace(dir.path() / "ws");
     const std::string text = stored_alert_text();
-    const auto bad = core::save_alert(ws, 0, text.substr(0, text.size() - 1));  // a torn write
-    const auto good = core::save_alert(ws, 0, text);
+    const auto bad = core::save_alert(store_write_for_tests(), ws, 0, text.substr(0, text.size() - 1));  // a torn write
+    const auto good = core::save_alert(store_write_for_tests(), ws, 0, text);
     ASSERT_TRUE(bad && good);
     for (int load = 0; load < 2; ++load) {
-        const AlertRuntime rt = load_alert_runtime(ws, {});
+        const AlertRuntime rt = load_alert_runtime(store_write_for_tests(), ws, {});
         ASSERT_EQ(rt.alerts.size(), 1u);
         EXPECT_EQ(rt.alerts[0].alert.id, *good);
         ASSERT_EQ(rt.unreadable.size(), 1u);

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -271,11 +272,11 @@ TEST_F(Delivery, EachWayOfAFiringIsStoredWithItAsItWent) {
         auto opened = core::load_workspace(dir.path());
         ASSERT_TRUE(opened);
         core::Workspace& ws = *opened;
-        ASSERT_TRUE(core::put_setting(ws, core::setting_key::telegram_chat_id, "42"));
+        ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, core::setting_key::telegram_chat_id, "42"));
         for (auto [key, value] : {std::pair{core::setting_key::email_smtp_host, "smtp.example"},
                                   {core::setting_key::email_smtp_user, "me@example.org"},
                                   {core::setting_key::email_to, "you@example.org"}})
-            ASSERT_TRUE(core::put_setting(ws, key, value));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), ws, key, value));
         server.route("/hook", c.reply);
         AlertRuntime rt;
         Alert a;
@@ -286,20 +287,20 @@ TEST_F(Delivery, EachWayOfAFiringIsStoredWithItAsItWent) {
         a.sound = false;
         a.telegram = c.telegram;
         a.email = c.email;
-        ASSERT_TRUE(alert_to_json(rt, ws, a));
+        ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
         start_alert_delivery(rt, setup);
-        const Fired fired = alert_fire(rt, ws, 0, 2.0, {}, 1'000);
+        const Fired fired = alert_fire(store_write_for_tests(), rt, ws, 0, 2.0, {}, 1'000);
         std::vector<DeliveryOutcome> sending;
         for (const DeliveryOutcome& d : c.want) sending.push_back({d.channel});
         EXPECT_EQ(fired.deliveries, sending) << "the firing names its ways, under way";
         ASSERT_TRUE(test::wait_until([&] {
-            (void)take_delivery_reports(rt, ws);
+            (void)take_delivery_reports(store_write_for_tests(), rt, ws);
             return std::ranges::none_of(rt.log.front().deliveries,
                                         [](const DeliveryOutcome& d) { return d.state == DeliveryState::Sending; });
         })) << "the delivery never told how it went";
         EXPECT_EQ(rt.log.front().deliveries, c.want);
         ASSERT_TRUE(finish_delivery(rt, 60s));
-        const AlertRuntime again = load_alert_runtime(ws, {});
+        const AlertRuntime again = load_alert_runtime(store_write_for_tests(), ws, {});
         ASSERT_EQ(again.log.size(), 1u);
         EXPECT_EQ(again.log.front().deliveries, c.want) << "the stored row holds it";
         server.clear_requests();
@@ -315,8 +316,8 @@ TEST(DeliveryOutcomes, AWayStillUnderWayWhenTheProcessEndedSaysSoAtTheNextLoad) 
     Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "up"};
     f.deliveries = {{"webhook to hooks.example", DeliveryState::Sending, ""},
                     {"telegram", DeliveryState::Delivered, ""}};
-    ASSERT_TRUE(core::append_alert_log(*opened, 7, 100, fired_json(f)));
-    const AlertRuntime rt = load_alert_runtime(*opened, {});
+    ASSERT_TRUE(core::append_alert_log(store_write_for_tests(), *opened, 7, 100, fired_json(f)));
+    const AlertRuntime rt = load_alert_runtime(store_write_for_tests(), *opened, {});
     ASSERT_EQ(rt.log.size(), 1u);
     EXPECT_EQ(rt.log.front().deliveries,
               (std::vector<DeliveryOutcome>{

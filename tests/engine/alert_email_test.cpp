@@ -5,6 +5,7 @@
 #include "tests/support/fake_smtp.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_tls.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,17 @@ TEST(AlertEmail, SettingsNeedHostSenderAndRecipient) {
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws);
     EXPECT_FALSE(email_settings(*ws));
-    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_host", "   "));
-    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_user", "me@example.org"));
-    ASSERT_TRUE(core::put_setting(*ws, "email_to", "you@example.org"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_smtp_host", "   "));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_smtp_user", "me@example.org"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_to", "you@example.org"));
     EXPECT_FALSE(email_settings(*ws)) << "a blank host";
-    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_host", "smtp.example.org"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_smtp_host", "smtp.example.org"));
     auto s = email_settings(*ws);
     ASSERT_TRUE(s);
     EXPECT_EQ(*s, (EmailSettings{"smtp.example.org", 587, "me@example.org", "you@example.org"}));
-    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_port", " 465"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_smtp_port", " 465"));
     EXPECT_EQ(email_settings(*ws)->port, 465);
-    ASSERT_TRUE(core::put_setting(*ws, "email_to", " "));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, "email_to", " "));
     EXPECT_FALSE(email_settings(*ws));
 }
 

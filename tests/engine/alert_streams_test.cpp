@@ -12,6 +12,7 @@
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/generated_lists.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -162,7 +163,7 @@ struct Runner {
     std::size_t pass(std::int64_t now) {
         auto values = [&](const AlertEntry& e) { return alert_entry_price_values(rt, e, now); };
         auto price = [](const Alert&) { return 100.0; };
-        return alert_pass(rt, ws, now, values, price).size();
+        return alert_pass(store_write_for_tests(), rt, ws, now, values, price).size();
     }
 };
 
@@ -189,7 +190,7 @@ Outcome run(AlertOp op, AlertFreq freq, const std::vector<Step>& steps) {
     a.tf = "1m";
     a.condition = condition::Price{op, m.level};
     a.freq = freq;
-    EXPECT_TRUE(alert_to_json(r.rt, r.ws, a));
+    EXPECT_TRUE(alert_to_json(store_write_for_tests(), r.rt, r.ws, a));
     r.id = r.rt.alerts.at(0).alert.id;
     r.open_series();
     Outcome out;
@@ -237,7 +238,7 @@ Outcome run(AlertOp op, AlertFreq freq, const std::vector<Step>& steps) {
                 // The other process (or the next start) loads the rules and
                 // its own hub answers with the bars it has.
                 m.start_afresh();
-                r.rt = load_alert_runtime(r.ws, {});
+                r.rt = load_alert_runtime(store_write_for_tests(), r.ws, {});
                 r.open_series();
                 if (!m.bars.empty()) r.send_bars(m.bars);
                 break;
@@ -247,7 +248,7 @@ Outcome run(AlertOp op, AlertFreq freq, const std::vector<Step>& steps) {
                 m.start_afresh();
                 Alert e = r.rt.alerts.at(0).alert;
                 e.condition = condition::Price{op, m.level};
-                EXPECT_TRUE(alert_to_json(r.rt, r.ws, e));
+                EXPECT_TRUE(alert_to_json(store_write_for_tests(), r.rt, r.ws, e));
                 break;
             }
             case Kind::Clock: break;

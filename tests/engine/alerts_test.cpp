@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include "series/display_text.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -542,17 +543,17 @@ TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
     Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::Once);
     a.id = 0;
     a.symbol = "NASDAQ:AAPL";
-    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
     ASSERT_EQ(rt.alerts.size(), 1u);
     const std::int64_t id = rt.alerts[0].alert.id;
     EXPECT_NE(id, 0);
     EXPECT_NE(rt.alerts[0].alert.created, 0);
-    ASSERT_TRUE(alert_to_json(rt, ws, rt.alerts[0].alert));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, rt.alerts[0].alert));
     EXPECT_EQ(rt.alerts.size(), 1u) << "a second save replaces the entry";
 
     auto [tx, rx] = base::make_channel<DeliveryJob>();
     rt.notifier = tx;
-    const Fired f = alert_fire(rt, ws, 0, 190.5, {}, 1'000);
+    const Fired f = alert_fire(store_write_for_tests(), rt, ws, 0, 190.5, {}, 1'000);
     EXPECT_EQ(f.name, "AAPL");
     EXPECT_EQ(f.message, "AAPL \u2014 Price greater than 100");
     EXPECT_FALSE(rt.alerts[0].alert.active) << "a once alert is off after firing";
@@ -562,7 +563,7 @@ TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
     ASSERT_TRUE(job);
     EXPECT_EQ(job->title, "Orvantis: AAPL");
 
-    AlertRuntime again = load_alert_runtime(ws, dir.path() / "scripts");
+    AlertRuntime again = load_alert_runtime(store_write_for_tests(), ws, dir.path() / "scripts");
     ASSERT_EQ(again.alerts.size(), 1u);
     EXPECT_EQ(again.alerts[0].alert.id, id);
     EXPECT_EQ(again.alerts[0].alert.fired, 1u);
@@ -570,9 +571,9 @@ TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
     ASSERT_EQ(again.log.size(), 1u);
     EXPECT_EQ(again.log[0], as_reloaded(f));
 
-    ASSERT_TRUE(delete_alert(again, ws, id));
+    ASSERT_TRUE(delete_alert(store_write_for_tests(), again, ws, id));
     EXPECT_TRUE(again.alerts.empty());
-    EXPECT_TRUE(load_alert_runtime(ws, {}).alerts.empty());
+    EXPECT_TRUE(load_alert_runtime(store_write_for_tests(), ws, {}).alerts.empty());
 }
 
 // The fault this guards: a user's 340,000-character alert message was stored
@@ -600,10 +601,10 @@ TEST_F(AlertStore, AFiringKeepsNoMoreOfAnyTextThanAnAlertShows) {
         a.symbol = "NASDAQ:AAPL";
         a.message = c.message;
         a.name = c.name;
-        ASSERT_TRUE(alert_to_json(here, ws, a));
+        ASSERT_TRUE(alert_to_json(store_write_for_tests(), here, ws, a));
         auto [tx, rx] = base::make_channel<DeliveryJob>();
         here.notifier = tx;
-        const Fired f = alert_fire(here, ws, here.alerts.size() - 1, 190.5, c.script, 1'000);
+        const Fired f = alert_fire(store_write_for_tests(), here, ws, here.alerts.size() - 1, 190.5, c.script, 1'000);
         for (const std::string* text : {&f.message, &f.name}) {
             EXPECT_EQ(series::display_text(*text), *text);
             EXPECT_LT(text->size(), 20'000u);
@@ -613,7 +614,7 @@ TEST_F(AlertStore, AFiringKeepsNoMoreOfAnyTextThanAnAlertShows) {
         EXPECT_EQ(job->message, f.message);
         EXPECT_EQ(job->title, "Orvantis: " + f.name);
         // The stored row, as the next start reads it.
-        const AlertRuntime loaded = load_alert_runtime(ws, dir.path() / "scripts");
+        const AlertRuntime loaded = load_alert_runtime(store_write_for_tests(), ws, dir.path() / "scripts");
         ASSERT_FALSE(loaded.log.empty());
         EXPECT_EQ(loaded.log[0], as_reloaded(f));
     }
@@ -623,17 +624,18 @@ TEST_F(AlertStore, UnstorableLevelsAndFailedDeletesKeepEverything) {
     Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::Once);
     a.id = 0;
     a.condition = condition::Price{AlertOp::GreaterThan, kAlertNaN};
-    EXPECT_FALSE(alert_to_json(rt, ws, a));
+    EXPECT_FALSE(alert_to_json(store_write_for_tests(), rt, ws, a));
     EXPECT_TRUE(rt.alerts.empty());
     a.condition = condition::Price{AlertOp::GreaterThan, 5};
-    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
     // A row that does not read is left out and stays in the table.
-    ASSERT_TRUE(core::save_alert(ws, 0, R"({"fired":-1})"));
-    EXPECT_EQ(load_alert_runtime(ws, {}).alerts.size(), 1u);
+    ASSERT_TRUE(core::save_alert(store_write_for_tests(), ws, 0, R"({"fired":-1})"));
+    EXPECT_EQ(load_alert_runtime(store_write_for_tests(), ws, {}).alerts.size(), 1u);
 
     // A delete the database refuses leaves the alert in place.
-    ASSERT_TRUE(ws.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
-    EXPECT_FALSE(delete_alert(rt, ws, rt.alerts[0].alert.id));
+    ASSERT_TRUE(ws.db(store_write_for_tests())
+                    .exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    EXPECT_FALSE(delete_alert(store_write_for_tests(), rt, ws, rt.alerts[0].alert.id));
     EXPECT_EQ(rt.alerts.size(), 1u);
 }
 
@@ -641,19 +643,20 @@ TEST_F(AlertStore, AOncePerBarAlertFiresOncePerBarWhateverProcessLoadsIt) {
     Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBar);
     a.id = 0;
     a.symbol = "T:X";
-    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
     std::int64_t bar = 60'000;
     auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar}); };
     auto last = [](const Alert&) { return 101.0; };
-    EXPECT_EQ(alert_pass(rt, ws, 61'000, values, last).size(), 1u);
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 61'000, values, last).size(), 1u);
     // Three more starts (or hand-overs between the window and the background) within the same bar.
     for (std::int64_t now : {70'000, 80'000, 119'000}) {
-        AlertRuntime loaded = load_alert_runtime(ws, {});
-        EXPECT_EQ(alert_pass(loaded, ws, now, values, last).size(), 0u) << now;
+        AlertRuntime loaded = load_alert_runtime(store_write_for_tests(), ws, {});
+        EXPECT_EQ(alert_pass(store_write_for_tests(), loaded, ws, now, values, last).size(), 0u) << now;
     }
     bar = 120'000;
-    AlertRuntime next = load_alert_runtime(ws, {});
-    EXPECT_EQ(alert_pass(next, ws, 121'000, values, last).size(), 1u) << "the next bar fires again";
+    AlertRuntime next = load_alert_runtime(store_write_for_tests(), ws, {});
+    EXPECT_EQ(alert_pass(store_write_for_tests(), next, ws, 121'000, values, last).size(), 1u)
+        << "the next bar fires again";
 }
 
 TEST_F(AlertStore, APassWatchesTheSeriesOfTheSymbolAnAlertWasLastSavedWith) {
@@ -663,14 +666,14 @@ TEST_F(AlertStore, APassWatchesTheSeriesOfTheSymbolAnAlertWasLastSavedWith) {
     a.condition = condition::Price{AlertOp::GreaterThan, 15};
     rt.series.emplace("X:A|1m", series_closing_at(10));
     rt.series.emplace("X:B|1m", series_closing_at(20));
-    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
     auto values = [&](const AlertEntry& e) { return alert_entry_price_values(rt, e, 0); };
     auto last = [](const Alert&) { return 0.0; };
-    EXPECT_TRUE(alert_pass(rt, ws, 1'000, values, last).empty()) << "10 is not above 15";
+    EXPECT_TRUE(alert_pass(store_write_for_tests(), rt, ws, 1'000, values, last).empty()) << "10 is not above 15";
     a = rt.alerts[0].alert;
     a.symbol = "X:B";
-    ASSERT_TRUE(alert_to_json(rt, ws, a));
-    EXPECT_EQ(alert_pass(rt, ws, 2'000, values, last).size(), 1u) << "X:B's 20 is";
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 2'000, values, last).size(), 1u) << "X:B's 20 is";
     const auto seen = alert_entry_price_values(rt, rt.alerts[0], 0);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->a, 20);
@@ -682,7 +685,7 @@ TEST_F(AlertStore, APassWatchesTheSeriesOfTheSymbolAnAlertWasLastSavedWith) {
 TEST_F(AlertStore, AnAlertKeepsWhatItsTestSawWhileTheListChangesAroundIt) {
     auto saved = [&](Alert a) {
         a.id = 0;
-        EXPECT_TRUE(alert_to_json(rt, ws, a));
+        EXPECT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, a));
         return rt.alerts.back().alert.id;
     };
     Alert every = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
@@ -697,7 +700,7 @@ TEST_F(AlertStore, AnAlertKeepsWhatItsTestSawWhileTheListChangesAroundIt) {
     auto last = [](const Alert&) { return 100.5; };
     auto fired_ids = [&](std::int64_t now) {
         std::vector<std::int64_t> ids;
-        for (const Fired& f : alert_pass(rt, ws, now, values, last)) ids.push_back(f.alert_id);
+        for (const Fired& f : alert_pass(store_write_for_tests(), rt, ws, now, values, last)) ids.push_back(f.alert_id);
         return ids;
     };
     ASSERT_EQ(fired_ids(1'000), (std::vector<std::int64_t>{watched, below_line, other}));
@@ -709,8 +712,9 @@ TEST_F(AlertStore, AnAlertKeepsWhatItsTestSawWhileTheListChangesAroundIt) {
     };
     const Step steps[] = {
         {"another alert saved", [&] { saved(every); }},
-        {"another alert deleted", [&] { ASSERT_TRUE(delete_alert(rt, ws, other)); }},
-        {"the line alert saved again as it was", [&] { ASSERT_TRUE(alert_to_json(rt, ws, rt.alerts[1].alert)); }},
+        {"another alert deleted", [&] { ASSERT_TRUE(delete_alert(store_write_for_tests(), rt, ws, other)); }},
+        {"the line alert saved again as it was",
+         [&] { ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, rt.alerts[1].alert)); }},
         {"an entry added to the list directly", [&] { rt.alerts.push_back({pushed}); }},
         {"the list moved to a larger buffer", [&] { rt.alerts.reserve(rt.alerts.capacity() * 2 + 8); }},
     };
@@ -730,23 +734,24 @@ TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {
     Alert every = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
     every.id = 0;
     every.symbol = "T:X";
-    ASSERT_TRUE(alert_to_json(rt, ws, every));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, every));
     Alert old = every;
     old.expires = 500;
-    ASSERT_TRUE(alert_to_json(rt, ws, old));
+    ASSERT_TRUE(alert_to_json(store_write_for_tests(), rt, ws, old));
     double price = 101;
     std::int64_t bar = 0;
     auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar}); };
     auto last = [&](const Alert&) { return price; };
-    EXPECT_EQ(alert_pass(rt, ws, 1'000, values, last).size(), 1u);
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 1'000, values, last).size(), 1u);
     EXPECT_FALSE(rt.alerts[1].alert.active) << "the expired alert was saved inactive";
-    EXPECT_EQ(alert_pass(rt, ws, 5'000, values, last).size(), 0u) << "a frozen price fires no more";
-    EXPECT_EQ(alert_pass(rt, ws, 9'000, values, last).size(), 0u);
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 5'000, values, last).size(), 0u)
+        << "a frozen price fires no more";
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 9'000, values, last).size(), 0u);
     price = 102;
-    EXPECT_EQ(alert_pass(rt, ws, 12'000, values, last).size(), 1u);
+    EXPECT_EQ(alert_pass(store_write_for_tests(), rt, ws, 12'000, values, last).size(), 1u);
     for (int i = 0; i < 600; ++i) {
         price += 1;
-        (void)alert_pass(rt, ws, 20'000 + i * 2'000, values, last);
+        (void)alert_pass(store_write_for_tests(), rt, ws, 20'000 + i * 2'000, values, last);
     }
     EXPECT_EQ(rt.log.size(), kAlertLogInMemory);
 }

@@ -15,6 +15,7 @@
 #include "tests/support/temp_dir.hpp"
 
 #include "tests/support/generated_lists.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -223,10 +224,10 @@ RC_GTEST_PROP(StoredDocProperties, ALabSetupSavedInTheWorkspaceLoadsAsSaved, ())
     ::orv::test::TempDir dir;
     {
         core::Workspace ws = open_workspace(dir);
-        RC_ASSERT(save_lab_setup(ws, s).has_value());
+        RC_ASSERT(save_lab_setup(store_write_for_tests(), ws, s).has_value());
     }
     core::Workspace again = open_workspace(dir);
-    const LabSetupLoad load = load_lab_setup(again);
+    const LabSetupLoad load = load_lab_setup(store_write_for_tests(), again);
     RC_ASSERT(!load.notice.has_value());
     RC_ASSERT(load.setup.has_value());
     RC_ASSERT(*load.setup == s);
@@ -302,9 +303,9 @@ TEST(StoredDocs, ADamagedStoredLabSetupIsToldAndKeptAside) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (const std::string& damaged : damaged_at(text, at, int(at % 8))) {
             SCOPED_TRACE(damaged);
-            ASSERT_TRUE(core::put_setting(*ws, kLabSetting, damaged));
-            ASSERT_TRUE(core::put_setting(*ws, kLabSettingAside, "none"));
-            const LabSetupLoad load = load_lab_setup(*ws);
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, kLabSetting, damaged));
+            ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, kLabSettingAside, "none"));
+            const LabSetupLoad load = load_lab_setup(store_write_for_tests(), *ws);
             if (load.setup) {
                 EXPECT_FALSE(load.notice);
                 EXPECT_FALSE(lab_setup_problem(*load.setup));
@@ -332,14 +333,14 @@ TEST(StoredDocs, EachFailedWriteOfALabSaveLeavesTheSavedSetup) {
     ::orv::test::TempDir dir;
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws) << ws.error().text();
-    ASSERT_TRUE(save_lab_setup(*ws, before));
+    ASSERT_TRUE(save_lab_setup(store_write_for_tests(), *ws, before));
     int n = 1;
     for (;; ++n) {
         ASSERT_LT(n, 100);
-        ASSERT_TRUE(::orv::test::fail_nth_write(ws->db, n));
-        const auto saved = save_lab_setup(*ws, after);
-        const int written = ::orv::test::writes_counted(ws->db);
-        ::orv::test::stop_failing_writes(ws->db);
+        ASSERT_TRUE(::orv::test::fail_nth_write(ws->db(store_write_for_tests()), n));
+        const auto saved = save_lab_setup(store_write_for_tests(), *ws, after);
+        const int written = ::orv::test::writes_counted(ws->db(store_write_for_tests()));
+        ::orv::test::stop_failing_writes(ws->db(store_write_for_tests()));
         if (saved) {
             EXPECT_LT(written, n);
             break;
@@ -347,12 +348,12 @@ TEST(StoredDocs, EachFailedWriteOfALabSaveLeavesTheSavedSetup) {
         EXPECT_NE(saved.error().message.find(::orv::test::kPlantedWriteFailure), std::string::npos)
             << saved.error().message;
         EXPECT_TRUE(saved.error().message.starts_with("Couldn't save the lab setup: ")) << saved.error().message;
-        const LabSetupLoad load = load_lab_setup(*ws);
+        const LabSetupLoad load = load_lab_setup(store_write_for_tests(), *ws);
         ASSERT_TRUE(load.setup) << "write " << n;
         EXPECT_EQ(*load.setup, before) << "write " << n;
     }
     EXPECT_GT(n, 1);
-    const LabSetupLoad load = load_lab_setup(*ws);
+    const LabSetupLoad load = load_lab_setup(store_write_for_tests(), *ws);
     ASSERT_TRUE(load.setup);
     EXPECT_EQ(*load.setup, after);
 }

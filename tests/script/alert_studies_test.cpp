@@ -6,6 +6,7 @@
 #include "engine/alerts/alert_runtime.hpp"
 #include "series/builtins/catalog.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ struct AlertStudies : ::testing::Test {
         auto values = [&](const engine::AlertEntry& e) { return script::alert_plot_values(rt, e.alert, env); };
         auto calls = [&](const Alert& a) { return script::alert_script_calls(rt, a, env); };
         return engine::alert_pass(
-            rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
+            store_write_for_tests(), rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
     }
 };
 
@@ -139,7 +140,7 @@ TEST_F(AlertStudies, APineScriptCallingAlertFiresOncePerNewBar) {
     Alert a = script_alert(std::nullopt, AlertFreq::OncePerBar);
     a.id = 0;
     a.study_spec = engine::StudySpec{"pine:calls.pine", base::json::Value()};
-    ASSERT_TRUE(engine::alert_to_json(rt, ws, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, ws, a));
     engine::AlertSeries& s = series_for(rt.alerts[0].alert, 50);
 
     EXPECT_TRUE(pass(1'000).empty()) << "the calls already made only prime";
@@ -166,7 +167,7 @@ TEST_F(AlertStudies, TheWindowMakesAndStepsAScriptOnAThreadOfItsOwn) {
     Alert a = script_alert(std::nullopt, AlertFreq::OncePerBar);
     a.id = 0;
     a.study_spec = engine::StudySpec{"pine:calls.pine", base::json::Value()};
-    ASSERT_TRUE(engine::alert_to_json(rt, ws, a));
+    ASSERT_TRUE(engine::alert_to_json(store_write_for_tests(), rt, ws, a));
     const std::int64_t id = rt.alerts[0].alert.id;
     engine::AlertSeries& s = series_for(rt.alerts[0].alert, 50);
     // Passes until the study is in place and nothing is under way, or a minute went by.

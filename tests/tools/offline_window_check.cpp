@@ -38,6 +38,7 @@
 
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -238,8 +239,8 @@ int offline_notice_window_check(int argc, char** argv) {
     const fs::path data = dir / "data", frames = dir / "frames.log";
     {
         auto ws = core::load_workspace(data);
-        if (!ws || !core::put_setting(*ws, "alerts_fired_away", "2") ||
-            !core::put_setting(*ws, "alerts_fired_away_at", "1767170000000"))
+        if (!ws || !core::put_setting(store_write_for_tests(), *ws, "alerts_fired_away", "2") ||
+            !core::put_setting(store_write_for_tests(), *ws, "alerts_fired_away_at", "1767170000000"))
             return 2;
     }
     const pid_t pid = start_offline(argv[1], dir / "resolv.conf", data, {{"ORVANTIS_FRAME_LOG", frames.string()}});

@@ -357,7 +357,7 @@ Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, st
     return {x, off_legend.value_or(tops[0])};
 }
 
-DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& frame) {
+DrawingBarRequest show_drawing_bar(core::StoreWrite can_write, const DrawingBarHost& host, WindowFrame& frame) {
     Chart& chart = host.chart;
     ChartUiState& state = host.chart_ui;
     if (!state.selected_drawing) return {};
@@ -440,9 +440,9 @@ DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& fram
     }
     if (ctx.add_alert) return {unchanged.id};
     if (ctx.save_style)
-        note_save(
-            host.notes, "drawing defaults",
-            save_drawing_style_default(host.workspace, host.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
+        note_save(host.notes, "drawing defaults",
+                  save_drawing_style_default(can_write, host.workspace, host.drawing_styles, ctx.drawing_kind,
+                                             ctx.working_copy.style));
     commit_drawing_edit(chart, host.bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
     // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
     if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS"))

@@ -6,6 +6,7 @@
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -87,6 +88,6 @@ struct DrawingBarRequest {
 
 // The frame step: shows the bar for the active chart's selected drawing and
 // applies its edits and the requests that need no more than the host.
-DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& frame);
+DrawingBarRequest show_drawing_bar(core::StoreWrite can_write, const DrawingBarHost& host, WindowFrame& frame);
 
 }  // namespace orv::app

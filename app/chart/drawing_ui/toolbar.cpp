@@ -95,7 +95,7 @@ void toolbar_group_button(const DrawingToolbarContext& ctx, PanelEnv& env, Widge
         toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
-void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
+void toolbar_icon_grid(core::StoreWrite can_write, const DrawingToolbarContext& ctx, MenuBody& menu) {
     DrawStyle style = new_drawing_style(ctx.drawing_styles, DrawTool::Icon);
     for (int row = 0; row < 2; ++row) {
         const Rect line = menu.row(kToolbarIconButton);
@@ -110,7 +110,7 @@ void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
                 continue;
             style.icon = icon;
             // Lost, the icon picked is only not remembered: the user sees it placed either way.
-            (void)save_drawing_style_default(ctx.workspace, ctx.drawing_styles, DrawTool::Icon, style);
+            (void)save_drawing_style_default(can_write, ctx.workspace, ctx.drawing_styles, DrawTool::Icon, style);
             select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Icon);
             menu.close = true;
         }
@@ -145,7 +145,8 @@ float drawing_tool_group_popup_width(const Painter& painter, ToolGroup group) {
     return w;
 }
 
-void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group) {
+void drawing_tool_group_popup(core::StoreWrite can_write, const DrawingToolbarContext& ctx, MenuBody& menu,
+                              ToolGroup group) {
     std::string heading(tool_group_title(group));
     for (char& c : heading) c = char(std::toupper(static_cast<unsigned char>(c)));
     const Rect h = menu.row(24.0f);
@@ -163,7 +164,7 @@ void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, 
     }
     if (group != ToolGroup::Icons) return;
     paint_menu_separator(menu.env.painter, menu.env.palette, menu.row(9.0f));
-    toolbar_icon_grid(ctx, menu);
+    toolbar_icon_grid(can_write, ctx, menu);
 }
 
 void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu) {
@@ -188,7 +189,7 @@ void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu) {
     }
 }
 
-void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area) {
+void drawing_toolbar(core::StoreWrite can_write, const DrawingToolbarContext& ctx, PanelEnv& env, Rect area) {
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
     // In a short window the column scrolls (wheel over it, its handle, or the
@@ -251,7 +252,7 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
         const auto group = static_cast<ToolGroup>(g);
         menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group),
                    drawing_tool_group_popup_width(env.painter, group), true,
-                   [&](MenuBody& m) { drawing_tool_group_popup(ctx, m, group); });
+                   [&](MenuBody& m) { drawing_tool_group_popup(can_write, ctx, m, group); });
     }
     menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,
                [&](MenuBody& m) { remove_objects_menu(ctx.chart, ctx.chart_ui, m); });

@@ -7,6 +7,7 @@
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/ui/painter.hpp"
+#include "core/store_write.hpp"
 
 #include <string_view>
 
@@ -42,12 +43,13 @@ struct DrawingToolbarContext {
     core::Workspace& workspace;
 };
 
-void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area);
+void drawing_toolbar(core::StoreWrite can_write, const DrawingToolbarContext& ctx, PanelEnv& env, Rect area);
 // The width of a group's pop-up: at least 230 px, and as wide as its longest
 // tool name with that tool's shortcut beside it, so the two never meet.
 float drawing_tool_group_popup_width(const Painter& painter, ToolGroup group);
 // The rows of one group's pop-up (and the icon grid for Icons).
-void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group);
+void drawing_tool_group_popup(core::StoreWrite can_write, const DrawingToolbarContext& ctx, MenuBody& menu,
+                              ToolGroup group);
 // The two entries that clear the active chart's drawings or indicators.
 void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu);
 

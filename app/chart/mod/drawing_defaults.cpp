@@ -23,11 +23,12 @@ std::optional<DrawTool> drawing_default_row_tool(std::string_view name) {
     return tool;
 }
 
-core::StorageResult<void> save_drawing_style_default(core::Workspace& workspace, DrawStyleDefaults& defaults,
-                                                     DrawTool tool, const DrawStyle& style) {
+core::StorageResult<void> save_drawing_style_default(core::StoreWrite can_write, core::Workspace& workspace,
+                                                     DrawStyleDefaults& defaults, DrawTool tool,
+                                                     const DrawStyle& style) {
     const auto index = std::size_t(tool);
     if (index >= draw_tool_count) return {};
-    auto saved = core::save_template(workspace, "drawing", std::to_string(index), draw_style_to_json(style));
+    auto saved = core::save_template(can_write, workspace, "drawing", std::to_string(index), draw_style_to_json(style));
     if (saved) defaults.insert_or_assign(tool, style);
     return saved;
 }

@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/drawing_tools.hpp"
 #include "core/db.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 #include <string_view>
@@ -22,7 +23,8 @@ std::optional<DrawTool> drawing_default_row_tool(std::string_view name);
 
 // Writes the style as the tool's default; the map changes only when the
 // write succeeded, and the failure is the caller's to tell.
-[[nodiscard]] core::StorageResult<void> save_drawing_style_default(core::Workspace& workspace,
+[[nodiscard]] core::StorageResult<void> save_drawing_style_default(core::StoreWrite can_write,
+                                                                   core::Workspace& workspace,
                                                                    DrawStyleDefaults& defaults, DrawTool tool,
                                                                    const DrawStyle& style);
 

@@ -43,14 +43,16 @@ std::string strategy_props_text(const base::json::Value& json) {
     return base::json::to_compact(json);
 }
 
-void store_strategy_props(const StrategyPropsStore& cx, std::string_view script_id, const base::json::Value& json) {
+void store_strategy_props(core::StoreWrite can_write, const StrategyPropsStore& cx, std::string_view script_id,
+                          const base::json::Value& json) {
     const std::string key = "strategy_props:" + std::string(script_id);
     const std::string text = strategy_props_text(json);
-    if (note_save(cx.notes, "strategy properties", core::put_setting(cx.workspace, key, text)))
+    if (note_save(cx.notes, "strategy properties", core::put_setting(can_write, cx.workspace, key, text)))
         cx.cache.by_script.insert_or_assign(std::string(script_id), text.empty() ? base::json::Value::object() : json);
 }
 
-bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env, bool& rerun) {
+bool strategy_props_body(core::StoreWrite can_write, StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env,
+                         bool& rerun) {
     engine::StrategyProps& e = f.edited;
     const Rgba heading = env.palette[kStrongText];
     ImGui::PushItemWidth(-1.0f);
@@ -102,7 +104,7 @@ bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, Dia
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Ok")) {
-        store_strategy_props(cx, f.script_id, engine::save_strategy_props_diff(f.edited, f.declared));
+        store_strategy_props(can_write, cx, f.script_id, engine::save_strategy_props_diff(f.edited, f.declared));
         rerun = true;
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include "app/dialogs/strategy_props/strategy_props_state.hpp"
 #include "base/json_value.hpp"
+#include "core/store_write.hpp"
 
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ struct StrategyPropsStore {
 std::string strategy_props_text(const base::json::Value& json);
 // Stores the overrides under "strategy_props:" + id and in the cache; the
 // caller then runs the script's copies again.
-void store_strategy_props(const StrategyPropsStore& cx, std::string_view script_id, const base::json::Value& json);
+void store_strategy_props(core::StoreWrite can_write, const StrategyPropsStore& cx, std::string_view script_id,
+                          const base::json::Value& json);
 // Ok stores the overrides and sets `rerun`: the form's script is to run again under them.
-bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env, bool& rerun);
+bool strategy_props_body(core::StoreWrite can_write, StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env,
+                         bool& rerun);
 
 }  // namespace orv::app

@@ -83,7 +83,8 @@ void reset_study(const ChartMenusContext& cx, std::uint64_t id) {
     rebuild_chart_studies(chart, reset);
 }
 
-void study_menu(const ChartMenusContext& cx, DialogEnv& env, std::optional<ChartMenuAction>& action) {
+void study_menu(core::StoreWrite can_write, const ChartMenusContext& cx, DialogEnv& env,
+                std::optional<ChartMenuAction>& action) {
     StudyMenuRequest& req = *cx.dialogs.study_menu;
     Chart& chart = cx.chart;
     StudyEntry* study = find_study(chart, req.study_id);
@@ -99,9 +100,9 @@ void study_menu(const ChartMenusContext& cx, DialogEnv& env, std::optional<Chart
             cx.open_requests.push_back(OpenRequest::study_settings(id));
             acted = true;
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
-            note_save(
-                cx.notes, "indicator defaults",
-                save_study_defaults(cx.workspace, study->instance.entry->id, study->instance.inputs, study->look));
+            note_save(cx.notes, "indicator defaults",
+                      save_study_defaults(can_write, cx.workspace, study->instance.entry->id, study->instance.inputs,
+                                          study->look));
             acted = true;
         } else if (menu_row(env, "sm-alert", icon::text(icon::kBellSimple), "Add alert")) {
             action = ChartMenuAction{ChartMenuActionKind::StudyAlert, id};
@@ -169,9 +170,10 @@ void compare_menu(const ChartMenusContext& cx, DialogEnv& env) {
 
 }  // namespace
 
-std::optional<ChartMenuAction> show_chart_menus(const ChartMenusContext& cx, DialogEnv& env) {
+std::optional<ChartMenuAction> show_chart_menus(core::StoreWrite can_write, const ChartMenusContext& cx,
+                                                DialogEnv& env) {
     std::optional<ChartMenuAction> action;
-    if (cx.dialogs.study_menu) study_menu(cx, env, action);
+    if (cx.dialogs.study_menu) study_menu(can_write, cx, env, action);
     if (cx.dialogs.compare_menu) compare_menu(cx, env);
     return action;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/open_requests.hpp"
+#include "core/store_write.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,7 @@ struct ChartMenuAction {
     std::uint64_t study_id = 0;
 };
 
-std::optional<ChartMenuAction> show_chart_menus(const ChartMenusContext& cx, DialogEnv& env);
+std::optional<ChartMenuAction> show_chart_menus(core::StoreWrite can_write, const ChartMenusContext& cx,
+                                                DialogEnv& env);
 
 }  // namespace orv::app

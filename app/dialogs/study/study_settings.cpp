@@ -80,7 +80,8 @@ float tallest_study_tab(DialogEnv& env, const StudySettingsState& s, const serie
 
 }  // namespace
 
-bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, DialogEnv& env) {
+bool study_settings_body(core::StoreWrite can_write, StudySettingsState& s, const StudySettingsContext& cx,
+                         DialogEnv& env) {
     Chart& chart = cx.chart;
     StudyEntry* study = find_study(chart, s.study_id);
     if (!study || !study->instance.entry) return true;
@@ -133,12 +134,12 @@ bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, 
         }
         if (item("defaults-save", {}, "Save as default", true)) {
             note_save(cx.notes, "indicator defaults",
-                      save_study_defaults(cx.workspace, entry.id, s.working_inputs, s.working_look));
+                      save_study_defaults(can_write, cx.workspace, entry.id, s.working_inputs, s.working_look));
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-factory", {}, "Restore factory defaults", saved_default)) {
             note_save(cx.notes, "indicator defaults",
-                      core::put_indicator_default(cx.workspace, entry.id, std::nullopt));
+                      core::put_indicator_default(can_write, cx.workspace, entry.id, std::nullopt));
             s.working_inputs = series::default_inputs(entry.inputs);
             s.working_look = default_study_look(entry);
             changed.inputs = changed.look = true;

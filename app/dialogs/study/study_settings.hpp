@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/chart/mod/dialog_states.hpp"
+#include "core/store_write.hpp"
 
 namespace orv::core {
 struct Workspace;
@@ -21,6 +22,7 @@ struct StudySettingsContext {
 };
 
 // True when it closed itself, or when the chart no longer has the study.
-bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, DialogEnv& env);
+bool study_settings_body(core::StoreWrite can_write, StudySettingsState& s, const StudySettingsContext& cx,
+                         DialogEnv& env);
 
 }  // namespace orv::app

@@ -25,10 +25,11 @@ const std::vector<core::Symbol>& recent_symbols_list(DialogsState& dialogs, core
     return *cached;
 }
 
-void remember_recent_symbol(DialogsState& dialogs, core::Workspace& workspace, const core::Symbol& symbol) {
+void remember_recent_symbol(core::StoreWrite can_write, DialogsState& dialogs, core::Workspace& workspace,
+                            const core::Symbol& symbol) {
     std::vector<core::Symbol> recent = push_recent_symbol(recent_symbols_list(dialogs, workspace), symbol);
     // Lost, the recent list is only shorter next start; this run keeps it in memory.
-    (void)core::put_setting(workspace, kRecentSymbolsKey, recent_symbols_json(recent));
+    (void)core::put_setting(can_write, workspace, kRecentSymbolsKey, recent_symbols_json(recent));
     dialogs.recent_symbols = std::move(recent);
 }
 

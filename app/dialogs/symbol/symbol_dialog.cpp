@@ -150,7 +150,8 @@ void peek_quotes(SymbolDialog& d, const SymbolSearchContext& cx, const std::vect
 
 }  // namespace
 
-bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEnv& env, SymbolSearchOut& result) {
+bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, const SymbolSearchContext& cx, DialogEnv& env,
+                        SymbolSearchOut& result) {
     take_search_answers(d, cx.hub_state);
     const ListKeys keys = take_list_keys("##symbol-keys");
     if (keys.tab || keys.shift_tab) {
@@ -281,7 +282,7 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
         ImGui::ClearActiveID();
         return false;
     }
-    remember_recent_symbol(cx.dialogs, cx.workspace, row.symbol);
+    remember_recent_symbol(can_write, cx.dialogs, cx.workspace, row.symbol);
     result.chosen = SymbolChoice{row.symbol, d.target};
     return true;
 }

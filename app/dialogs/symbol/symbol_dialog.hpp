@@ -5,6 +5,7 @@
 
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/dialogs/symbol/symbol_state.hpp"
+#include "core/store_write.hpp"
 
 #include <optional>
 
@@ -40,6 +41,7 @@ struct SymbolSearchOut {
 };
 
 // True when the dialog closed itself (a symbol chosen).
-bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEnv& env, SymbolSearchOut& out);
+bool symbol_search_body(core::StoreWrite can_write, SymbolDialog& d, const SymbolSearchContext& cx, DialogEnv& env,
+                        SymbolSearchOut& out);
 
 }  // namespace orv::app

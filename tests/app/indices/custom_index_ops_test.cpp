@@ -11,6 +11,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/indices/custom_indices_state.hpp"
 #include "app/theme.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,13 @@ constexpr auto symbols = engine::indices::testing::member_symbols;
 
 TEST(CustomIndexOps, MadeIndicesAreShownSavedAndSurviveARestart) {
     AppHarness h;
-    auto made = upsert_custom_index(indices_context(*h.app), std::nullopt, "Five", symbols({"A", "B", "C", "D", "E"}),
-                                    Weighting::Equal);
+    auto made = upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Five",
+                                    symbols({"A", "B", "C", "D", "E"}), Weighting::Equal);
     ASSERT_TRUE(made) << made.error().message;
     EXPECT_EQ(*made, "FIVE");
     EXPECT_EQ(h.app->custom_indices.shown_index, std::optional<std::string>("FIVE"));
     h.app->custom_indices = {};
-    load_custom_indices(indices_context(*h.app));
+    load_custom_indices(store_write_for_tests(), indices_context(*h.app));
     ASSERT_EQ(h.app->custom_indices.defs.size(), 1u);
     EXPECT_EQ(h.app->custom_indices.defs[0].members.size(), 5u);
     EXPECT_EQ(h.app->custom_indices.defs[0].weighting, Weighting::Equal);
@@ -38,16 +39,16 @@ TEST(CustomIndexOps, MadeIndicesAreShownSavedAndSurviveARestart) {
 
 TEST(CustomIndexOps, AnIndexThatWouldContainItselfIsRefusedAndNothingChanges) {
     AppHarness h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Outer", symbols({"A", "B"}), Weighting::Equal));
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Inner", symbols({"CUSTOM:OUTER", "C"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Outer",
+                                    symbols({"A", "B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Inner",
+                                    symbols({"CUSTOM:OUTER", "C"}), Weighting::Equal));
     const std::string saved = read_setting(h.app->workspace, "custom_indices").value_or("");
-    auto self = upsert_custom_index(indices_context(*h.app), std::string("OUTER"), "Outer",
+    auto self = upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::string("OUTER"), "Outer",
                                     symbols({"A", "CUSTOM:OUTER"}), Weighting::Equal);
     ASSERT_FALSE(self);
     EXPECT_EQ(self.error().message, "An index can't contain itself.");
-    auto loop = upsert_custom_index(indices_context(*h.app), std::string("OUTER"), "Outer",
+    auto loop = upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::string("OUTER"), "Outer",
                                     symbols({"A", "CUSTOM:INNER"}), Weighting::Equal);
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().message,
@@ -58,23 +59,23 @@ TEST(CustomIndexOps, AnIndexThatWouldContainItselfIsRefusedAndNothingChanges) {
 
 TEST(CustomIndexOps, DeletingTheShownIndexShowsTheFirstLeft) {
     AppHarness h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "One", symbols({"A", "B"}), Weighting::Equal));
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Two", symbols({"A", "B"}), Weighting::Equal));
-    delete_custom_index(indices_context(*h.app), "TWO");
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "One",
+                                    symbols({"A", "B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Two",
+                                    symbols({"A", "B"}), Weighting::Equal));
+    delete_custom_index(store_write_for_tests(), indices_context(*h.app), "TWO");
     EXPECT_EQ(h.app->custom_indices.shown_index, std::optional<std::string>("ONE"));
-    delete_custom_index(indices_context(*h.app), "ONE");
+    delete_custom_index(store_write_for_tests(), indices_context(*h.app), "ONE");
     EXPECT_EQ(h.app->custom_indices.shown_index, std::nullopt);
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices"), std::optional<std::string>("[]"));
 }
 
 TEST(CustomIndexOps, ToggledMembersAreSaved) {
     AppHarness h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"A", "B"}), Weighting::Equal));
-    EXPECT_TRUE(toggle_custom_index_member(indices_context(*h.app), "PAIR", "A"));
-    EXPECT_FALSE(toggle_custom_index_member(indices_context(*h.app), "PAIR", "B"));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"A", "B"}), Weighting::Equal));
+    EXPECT_TRUE(toggle_custom_index_member(store_write_for_tests(), indices_context(*h.app), "PAIR", "A"));
+    EXPECT_FALSE(toggle_custom_index_member(store_write_for_tests(), indices_context(*h.app), "PAIR", "B"));
     EXPECT_NE(read_setting(h.app->workspace, "custom_indices").value_or("").find("\"off\":[\"A\"]"), std::string::npos);
 }
 
@@ -89,7 +90,7 @@ TEST(IndexEditor, SearchResultsArrivingMoveNothingBelowThem) {
     auto frame = [&] {
         h.frames.frame([&] {
             DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme};
-            (void)index_editor_body(form, app, env);
+            (void)index_editor_body(store_write_for_tests(), form, app, env);
             end_y = ImGui::GetCursorScreenPos().y;
         });
     };

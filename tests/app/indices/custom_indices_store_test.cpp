@@ -7,6 +7,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/indices/custom_indices_state.hpp"
 #include "app/notes/notes_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,10 @@ TEST(CustomIndexFormulas, TableHoldsIndicesWithSegmentsAndTheLaterOfATicker) {
 TEST(CustomIndicesStore, SavedIndicesComeBackAtStartAndArePriced) {
     AppHarness h;
     h.app->custom_indices.defs = {one_segment_def("AUTO")};
-    save_custom_indices(indices_context(*h.app));
+    save_custom_indices(store_write_for_tests(), indices_context(*h.app));
     EXPECT_EQ(h.app->custom_indices.data_revision, 1u);
     h.app->custom_indices = {};
-    load_custom_indices(indices_context(*h.app));
+    load_custom_indices(store_write_for_tests(), indices_context(*h.app));
     ASSERT_EQ(h.app->custom_indices.defs.size(), 1u);
     EXPECT_EQ(h.app->custom_indices.defs[0].segments.size(), 1u);
     EXPECT_EQ(h.app->custom_indices.shown_index, std::optional<std::string>("AUTO"));
@@ -91,14 +92,14 @@ TEST(CustomIndicesStore, AnUnreadableListIsKeptAsideAndNeverOverwritten) {
     AppHarness h;
     // A newer version's weighting name.
     const std::string newer = R"([{"ticker":"AUTO","weighting":"Momentum"}])";
-    ASSERT_TRUE(core::put_setting(h.app->workspace, "custom_indices", newer));
-    load_custom_indices(indices_context(*h.app));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), h.app->workspace, "custom_indices", newer));
+    load_custom_indices(store_write_for_tests(), indices_context(*h.app));
     EXPECT_TRUE(h.app->custom_indices.defs.empty());
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices.bad"), std::optional<std::string>(newer));
     EXPECT_TRUE(has_note(*h.app, "Your custom indices couldn't be read"));
     // A new index saved afterwards leaves the kept text as it was.
     h.app->custom_indices.defs = {one_segment_def("NEW")};
-    save_custom_indices(indices_context(*h.app));
+    save_custom_indices(store_write_for_tests(), indices_context(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices.bad"), std::optional<std::string>(newer));
     ASSERT_TRUE(read_setting(h.app->workspace, "custom_indices"));
     EXPECT_NE(read_setting(h.app->workspace, "custom_indices")->find("\"NEW\""), std::string::npos);
@@ -107,13 +108,13 @@ TEST(CustomIndicesStore, AnUnreadableListIsKeptAsideAndNeverOverwritten) {
 TEST(CustomIndicesStore, AListThatCantBeKeptAsideIsNotWrittenOver) {
     AppHarness h;
     const std::string newer = R"([{"weighting":"Momentum"}])";
-    ASSERT_TRUE(core::put_setting(h.app->workspace, "custom_indices", newer));
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
-    load_custom_indices(indices_context(*h.app));
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), h.app->workspace, "custom_indices", newer));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests()).exec("PRAGMA query_only = ON"));
+    load_custom_indices(store_write_for_tests(), indices_context(*h.app));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests()).exec("PRAGMA query_only = OFF"));
     EXPECT_TRUE(h.app->custom_indices.held);
     h.app->custom_indices.defs = {one_segment_def("NEW")};
-    save_custom_indices(indices_context(*h.app));
+    save_custom_indices(store_write_for_tests(), indices_context(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices"), std::optional<std::string>(newer));
     EXPECT_TRUE(has_note(*h.app, "Couldn't save the custom indices"));
 }
@@ -121,9 +122,9 @@ TEST(CustomIndicesStore, AListThatCantBeKeptAsideIsNotWrittenOver) {
 TEST(CustomIndicesStore, AFailedSaveIsTold) {
     AppHarness h;
     h.app->custom_indices.defs = {one_segment_def("AUTO")};
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
-    save_custom_indices(indices_context(*h.app));
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests()).exec("PRAGMA query_only = ON"));
+    save_custom_indices(store_write_for_tests(), indices_context(*h.app));
+    ASSERT_TRUE(h.app->workspace.db(store_write_for_tests()).exec("PRAGMA query_only = OFF"));
     EXPECT_TRUE(has_note(*h.app, "Couldn't save the custom indices"));
     // The index is still priced from memory.
     EXPECT_TRUE(data::lookup_index_formulas("CUSTOM:AUTO"));

@@ -14,6 +14,7 @@
 #include "app/indices/indices_panel.hpp"
 #include "app/request_ids.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST(IndexPeriodReturns, FourHundredDaysAndOneBarBefore) {
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
         const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
-        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
+        if (auto asked = indices_tab(store_write_for_tests(), cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
             open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };
@@ -215,16 +216,16 @@ void feed(App& app, const char* id, double start) {
     h.request_id = kIndexHistoryIdBase + 1;
     for (int i = 0; i < 40; ++i)
         h.bars.push_back({(20'700 + i) * kIndexDay, start + i, start + i, start + i, start + i, 0});
-    on_index_history(indices_context(app), std::move(h));
+    on_index_history(store_write_for_tests(), indices_context(app), std::move(h));
 }
 
 TEST_F(EveryIndexMap, PeriodsGroupsAndFocus) {
     h.app->hub.reset();
     constexpr auto symbols = engine::indices::testing::member_symbols;
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Chips", symbols({"X:AAA", "X:BBB"}),
-                                    Weighting::Equal));
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Banks", symbols({"X:CCC", "X:DDD"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Chips",
+                                    symbols({"X:AAA", "X:BBB"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Banks",
+                                    symbols({"X:CCC", "X:DDD"}), Weighting::Equal));
     for (const char* id : {"X:AAA", "X:BBB", "X:CCC", "X:DDD"}) feed(*h.app, id, 10);
     draw();
     wait_for_custom_indices(indices_context(*h.app));

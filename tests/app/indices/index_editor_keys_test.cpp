@@ -11,6 +11,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -34,7 +35,7 @@ struct NewIndexByKeys {
             ui.step();
             return app.active_slot.chart.bars.size() > 100;
         })) << "the chart never got its bars";
-        apply_still_scene(app, "index-edit");
+        apply_still_scene(store_write_for_tests(), app, "index-edit");
         ui.step(6);
     }
     IndexForm* form() {

@@ -14,6 +14,7 @@
 #include "app/request_ids.hpp"
 #include "data/expr_source.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ struct Quiet : AppHarness {
 
 TEST(IndexMemberData, RequestsGoOutOncePerMemberUntilDue) {
     Quiet h;
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Three", symbols({"X:A", "X:B", "X:C"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Three",
+                                    symbols({"X:A", "X:B", "X:C"}), Weighting::Equal));
     IndexStore& s = h.app->custom_indices.store;
     EXPECT_EQ(s.request_counter, 3u);
     for (const char* id : {"X:A", "X:B", "X:C"}) {
@@ -57,11 +58,11 @@ TEST(IndexMemberData, RequestsGoOutOncePerMemberUntilDue) {
     request_index_member_history(indices_context(*h.app));
     EXPECT_EQ(s.request_counter, 3u);
     // A member of two indices is asked once.
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Two", symbols({"X:A", "X:D"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Two",
+                                    symbols({"X:A", "X:D"}), Weighting::Equal));
     EXPECT_EQ(s.request_counter, 4u);
     // A failed history is asked again 15 minutes after its request, not before.
-    on_index_history(indices_context(*h.app), [] {
+    on_index_history(store_write_for_tests(), indices_context(*h.app), [] {
         data::ev::History e;
         e.symbol_id = "X:B";
         e.error = "down";
@@ -76,11 +77,11 @@ TEST(IndexMemberData, RequestsGoOutOncePerMemberUntilDue) {
 
 TEST(IndexMemberData, AnErrorNeverReplacesLoadedBars) {
     Quiet h;
-    on_index_history(indices_context(*h.app), history("X:A", 10, 5));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:A", 10, 5));
     data::ev::History e;
     e.symbol_id = "X:A";
     e.error = "timed out";
-    on_index_history(indices_context(*h.app), e);
+    on_index_history(store_write_for_tests(), indices_context(*h.app), e);
     const auto& d = h.app->custom_indices.store.members.at("X:A").data;
     EXPECT_EQ(d.prices, engine::indices::PriceState::Loaded);
     EXPECT_EQ(d.bars->size(), 5u);
@@ -88,11 +89,11 @@ TEST(IndexMemberData, AnErrorNeverReplacesLoadedBars) {
 
 TEST(IndexMemberData, AnswersBuildTheIndexWhichOpensOnTheChartAndIsPriced) {
     Quiet h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:A", "X:B"}), Weighting::Equal));
     EXPECT_TRUE(h.app->custom_indices.defs[0].segments.empty());
-    on_index_history(indices_context(*h.app), history("X:A", 10, 30));
-    on_index_history(indices_context(*h.app), history("X:B", 50, 30));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:A", 10, 30));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:B", 50, 30));
     const auto& def = h.app->custom_indices.defs[0];
     ASSERT_EQ(def.segments.size(), 1u);
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "CUSTOM:PAIR");
@@ -113,13 +114,13 @@ TEST(IndexMemberData, AnswersBuildTheIndexWhichOpensOnTheChartAndIsPriced) {
 
 TEST(IndexMemberData, NothingChangedStartsNoPass) {
     Quiet h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:A", "X:B"}), Weighting::Equal));
     compute_custom_indices(indices_context(*h.app));
     wait_for_custom_indices(indices_context(*h.app));
     compute_custom_indices(indices_context(*h.app));
     EXPECT_FALSE(h.app->custom_indices.store.job);
-    on_index_history(indices_context(*h.app), history("X:A", 10, 3));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:A", 10, 3));
     compute_custom_indices(indices_context(*h.app));
     EXPECT_TRUE(h.app->custom_indices.store.job);
     wait_for_custom_indices(indices_context(*h.app));
@@ -129,10 +130,10 @@ TEST(IndexMemberData, WithoutAnIndexNoPassStartsUntilOneIsMade) {
     Quiet h;
     compute_custom_indices(indices_context(*h.app));
     EXPECT_FALSE(h.app->custom_indices.store.job);
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
-    on_index_history(indices_context(*h.app), history("X:A", 10, 30));
-    on_index_history(indices_context(*h.app), history("X:B", 50, 30));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:A", "X:B"}), Weighting::Equal));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:A", 10, 30));
+    on_index_history(store_write_for_tests(), indices_context(*h.app), history("X:B", 50, 30));
     compute_custom_indices(indices_context(*h.app));
     EXPECT_TRUE(h.app->custom_indices.store.job);
     wait_for_custom_indices(indices_context(*h.app));
@@ -141,8 +142,8 @@ TEST(IndexMemberData, WithoutAnIndexNoPassStartsUntilOneIsMade) {
 
 TEST(IndexMemberData, ARebalanceIsUnderWayUntilFreshAnswersAndTheNewPeriod) {
     Quiet h;
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:A", "X:B"}), Weighting::Equal));
     const auto& def = h.app->custom_indices.defs[0];
     EXPECT_FALSE(shown_index_data_ready(indices_context(*h.app), def));
     rebalance_custom_index(indices_context(*h.app), "PAIR");

@@ -20,6 +20,7 @@
 #include "tests/data/fake_source.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/ui_driver.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ constexpr auto symbols = engine::indices::testing::member_symbols;
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
         const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
-        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
+        if (auto asked = indices_tab(store_write_for_tests(), cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
             open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };
@@ -49,7 +50,7 @@ using IndicesTab = PanelFrame<Tab>;
 struct ShortTab {
     static void draw(App& app, PanelEnv& env) {
         const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
-        (void)indices_tab(cx, env, {{0, 0}, {900, 330}});
+        (void)indices_tab(store_write_for_tests(), cx, env, {{0, 0}, {900, 330}});
     }
 };
 using IndicesShortTab = PanelFrame<ShortTab>;
@@ -64,13 +65,13 @@ void feed(App& app, const char* id, double start) {
     h.request_id = kIndexHistoryIdBase + 1;
     for (int i = 0; i < 40; ++i)
         h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
-    on_index_history(indices_context(app), std::move(h));
+    on_index_history(store_write_for_tests(), indices_context(app), std::move(h));
 }
 
 // An equal-weighted index of three members, each with 40 days of history.
 bool add_trio(App& app) {
-    if (!upsert_custom_index(indices_context(app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                             Weighting::Equal))
+    if (!upsert_custom_index(store_write_for_tests(), indices_context(app), std::nullopt, "Trio",
+                             symbols({"X:AAA", "X:BBB", "X:CCC"}), Weighting::Equal))
         return false;
     feed(app, "X:AAA", 10);
     feed(app, "X:BBB", 20);
@@ -132,8 +133,8 @@ TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
 
 TEST_F(IndicesTab, AnIndexShowsItsFiguresAndMembers) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:AAA", "X:BBB"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:AAA", "X:BBB"}), Weighting::Equal));
     feed(*h.app, "X:AAA", 10);
     feed(*h.app, "X:BBB", 20);
     draw();
@@ -173,10 +174,10 @@ TEST_F(IndicesTab, TheWheelBringsTheLastOfManyIndicesIntoView) {
 
 TEST_F(IndicesTab, CompareListsEveryIndex) {
     h.app->hub.reset();
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "One", symbols({"X:A", "X:B"}), Weighting::Equal));
-    ASSERT_TRUE(
-        upsert_custom_index(indices_context(*h.app), std::nullopt, "Two", symbols({"X:C", "X:D"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "One",
+                                    symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Two",
+                                    symbols({"X:C", "X:D"}), Weighting::Equal));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     click("Compare");
@@ -191,8 +192,8 @@ TEST_F(IndicesTab, CompareListsEveryIndex) {
 
 TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:KEPT", "X:GONEPANEL"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Pair",
+                                    symbols({"X:KEPT", "X:GONEPANEL"}), Weighting::Equal));
     feed(*h.app, "X:KEPT", 10);
     feed(*h.app, "X:GONEPANEL", 20);
     draw();
@@ -355,8 +356,8 @@ TEST_F(IndicesShortTab, TheCardsLineCutsNoValue) {
 // card after it.
 TEST_F(IndicesShortTab, TheCardsLineStaysAsTheValuesArrive) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(store_write_for_tests(), indices_context(*h.app), std::nullopt, "Trio",
+                                    symbols({"X:AAA", "X:BBB", "X:CCC"}), Weighting::Equal));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     test::UiDriver ui(h.frames, [&] { draw(); });

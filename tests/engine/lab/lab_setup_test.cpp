@@ -13,6 +13,7 @@
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace orv::engine {
 namespace {
@@ -115,13 +116,13 @@ TEST(LabSetupStore, UnreadableSetupIsKeptAsideAndTold) {
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws) << ws.error().text();
 
-    LabSetupLoad none = load_lab_setup(*ws);
+    LabSetupLoad none = load_lab_setup(store_write_for_tests(), *ws);
     EXPECT_FALSE(none.setup);
     EXPECT_FALSE(none.notice);
 
     const std::string bad = R"({"mc":{"runs":5,"method":"Shuffle","ruin_pct":null,"seed":1}})";
-    ASSERT_TRUE(core::put_setting(*ws, kLabSetting, bad));
-    LabSetupLoad load = load_lab_setup(*ws);
+    ASSERT_TRUE(core::put_setting(store_write_for_tests(), *ws, kLabSetting, bad));
+    LabSetupLoad load = load_lab_setup(store_write_for_tests(), *ws);
     EXPECT_FALSE(load.setup);
     ASSERT_TRUE(load.notice);
     EXPECT_NE(load.notice->find("lab.unreadable"), std::string::npos) << *load.notice;
@@ -131,8 +132,8 @@ TEST(LabSetupStore, UnreadableSetupIsKeptAsideAndTold) {
 
     LabSetup s = lab_setup_default();
     s.trials = 77;
-    ASSERT_TRUE(save_lab_setup(*ws, s));
-    LabSetupLoad good = load_lab_setup(*ws);
+    ASSERT_TRUE(save_lab_setup(store_write_for_tests(), *ws, s));
+    LabSetupLoad good = load_lab_setup(store_write_for_tests(), *ws);
     ASSERT_TRUE(good.setup);
     EXPECT_FALSE(good.notice);
     EXPECT_EQ(good.setup->trials, 77u);
@@ -147,7 +148,7 @@ TEST(LabSetupStore, AFailedSaveIsToldToTheUser) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((dir.path() / core::workspace_db_name).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    auto saved = save_lab_setup(*ws, lab_setup_default());
+    auto saved = save_lab_setup(store_write_for_tests(), *ws, lab_setup_default());
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     ASSERT_FALSE(saved);
