@@ -133,5 +133,40 @@ TEST(BrokerEdges, AMarginCallTooSmallToTradeIsNotRecorded) {
     EXPECT_EQ(b.entries[0].size, units);
 }
 
+// The margin test follows each segment of the bar's path to its end, the
+// close included: a short opened on the last segment, where the price comes
+// back up, is short of margin only at the close. Bar 1 goes 100, 110, 90, 104:
+// the stop (95) is reached on the way down, the limit (100) on the way up; at
+// 104 the free equity is 10,000 + 100 x (100 - 104) - 100 x 104 = -800, which
+// 800 / 104 = 7.7 units cover (7 at a step of 1), four times that closed.
+TEST(BrokerEdges, AShortfallFirstReachedAtTheCloseIsCalledAtTheClose) {
+    StrategyProps p = plain_props();
+    p.initial_capital = 10'000;
+    p.margin_short = 100;
+    p.qty_step = 1;
+    const Broker b =
+        run_orders(p, {flat(0, 100), bar(1, 100, 110, 90, 104)}, {{0, sell("S").qty(100).stop(95).limit(100)}});
+    ASSERT_EQ(b.fills.size(), 2u);
+    EXPECT_EQ(b.fills[0].price, 100);
+    ASSERT_EQ(b.margin_calls.size(), 1u);
+    EXPECT_EQ(b.margin_calls[0], 28);
+    ASSERT_EQ(b.closed_trades.size(), 1u);
+    EXPECT_EQ(b.closed_trades[0].exit_id, "Margin call");
+    EXPECT_EQ(b.closed_trades[0].exit_bar_index, 1u);
+    EXPECT_EQ(b.closed_trades[0].exit_price, 104);
+    EXPECT_EQ(b.closed_trades[0].size, 28);
+}
+
+// A quantity at or below 1e-12 is nothing: an order to sell that little
+// against a long closes nothing, opens nothing and fills nothing.
+TEST(BrokerEdges, AnOrderOfTheLeastQuantityThatCountsAsNothingDoesNothing) {
+    const Broker b = run_orders(plain_props(), {flat(0, 100), flat(1, 100), flat(2, 101)},
+                                {{0, order_buy("A").qty(1)}, {1, order_sell("X").qty(1e-12)}});
+    ASSERT_EQ(b.fills.size(), 1u);
+    EXPECT_TRUE(b.closed_trades.empty());
+    ASSERT_EQ(b.entries.size(), 1u);
+    EXPECT_EQ(b.entries[0].size, 1);
+}
+
 }  // namespace
 }  // namespace orv::engine::test
