@@ -157,15 +157,22 @@ TEST(BrokerEdges, AShortfallFirstReachedAtTheCloseIsCalledAtTheClose) {
     EXPECT_EQ(b.closed_trades[0].size, 28);
 }
 
-// A quantity at or below 1e-12 is nothing: an order to sell that little
-// against a long closes nothing, opens nothing and fills nothing.
+// A quantity at or below 1e-12 is nothing: an order for that little closes
+// nothing, opens nothing and fills nothing, against a position or without one.
 TEST(BrokerEdges, AnOrderOfTheLeastQuantityThatCountsAsNothingDoesNothing) {
-    const Broker b = run_orders(plain_props(), {flat(0, 100), flat(1, 100), flat(2, 101)},
-                                {{0, order_buy("A").qty(1)}, {1, order_sell("X").qty(1e-12)}});
-    ASSERT_EQ(b.fills.size(), 1u);
-    EXPECT_TRUE(b.closed_trades.empty());
-    ASSERT_EQ(b.entries.size(), 1u);
-    EXPECT_EQ(b.entries[0].size, 1);
+    const std::vector<Bar> bars = {flat(0, 100), flat(1, 100), flat(2, 101)};
+    const Broker against =
+        run_orders(plain_props(), bars, {{0, order_buy("A").qty(1)}, {1, order_sell("X").qty(1e-12)}});
+    ASSERT_EQ(against.fills.size(), 1u);
+    EXPECT_TRUE(against.closed_trades.empty());
+    ASSERT_EQ(against.entries.size(), 1u);
+    EXPECT_EQ(against.entries[0].size, 1);
+
+    for (const bool is_long : {true, false}) {
+        const Broker alone = run_orders(plain_props(), bars, {{1, Ord("Y", OrderKind::Order, is_long).qty(1e-12)}});
+        EXPECT_TRUE(alone.fills.empty()) << is_long;
+        EXPECT_TRUE(alone.entries.empty()) << is_long;
+    }
 }
 
 }  // namespace
