@@ -13,6 +13,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -342,6 +343,188 @@ TEST(ChartSessionRules, TastytradeServesUnitedStatesSharesIntraday) {
     for (const Row& r : rows) {
         const ChartSpec spec{symbol_of(r.id, r.kind), {5, TimeUnit::Minute}, false, true};
         EXPECT_EQ(chart_uses_tastytrade(spec, true, false), r.routed) << r.id;
+    }
+}
+
+// A session driven straight through its sink: one minute bars, UTC.
+struct SinkSession {
+    ChartSession s;
+    base::Receiver<HubEvent> events;
+    base::Sender<SessionControl> control;
+    bool first_update = false, stopped = false;
+
+    SinkSession() {
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        s.sink = HubEventSink{etx, nullptr, nullptr};
+        events = std::move(erx);
+        s.gate = std::make_shared<SessionGate>();
+        auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+        control = std::move(ctl_tx);
+        s.control = std::move(ctl_rx);
+        s.timeframe = s.base_timeframe = {1, TimeUnit::Minute};
+    }
+    std::vector<HubEvent> send(const Bar& u) {
+        StreamItem item = StreamItem::update(u);
+        EXPECT_TRUE(apply_live_candles(s, first_update, stopped, item));
+        return drain_hub_events(events);
+    }
+};
+
+// A tastytrade update of the forming bar is a live bar, not a revision of the
+// history: the chart is sent the bar, not the whole set again.
+TEST(ChartSessionRules, ATastytradeUpdateOfTheFormingBarIsALiveBar) {
+    SinkSession t;
+    t.s.tastytrade = true;
+    t.s.bars = {bar(60'000, 10), bar(120'000, 11)};
+    const auto got = t.send(bar(120'000, 12));
+    std::vector<Bar> live;
+    bool history = false;
+    for (const HubEvent& e : got) {
+        if (const auto* l = std::get_if<ev::LiveBar>(&e)) live.push_back(l->bar);
+        history = history || std::holds_alternative<ev::ChartBars>(e);
+    }
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].close, 12);
+    EXPECT_FALSE(history);
+    ASSERT_EQ(t.s.bars.size(), 2u);
+    EXPECT_EQ(t.s.bars.back().close, 12);
+}
+
+// On a five-minute chart of one-minute bars the live bar is the forming
+// five-minute bar: the open of its first minute, the extremes and volume of
+// all its minutes, the close of the newest.
+TEST(ChartSessionRules, ALiveBarOfALongerChartIsItsWholeFormingBar) {
+    SinkSession t;
+    t.s.timeframe = {5, TimeUnit::Minute};
+    constexpr std::int64_t kDay = 1'000 * 86'400'000LL;
+    for (int i = 0; i < 7; ++i) {
+        const double p = 100 + i;
+        t.s.bars.push_back(Bar{kDay + i * 60'000, p, p + 2 + (i == 5 ? 10 : 0), p - 1 - (i == 6 ? 20 : 0), p + 0.5, 1});
+    }
+    const auto got = t.send(Bar{kDay + 7 * 60'000, 107, 108, 106, 107.25, 4});
+    std::vector<Bar> live;
+    for (const HubEvent& e : got)
+        if (const auto* l = std::get_if<ev::LiveBar>(&e)) live.push_back(l->bar);
+    ASSERT_EQ(live.size(), 1u);
+    // Minutes 5, 6 and 7 make the bar that began at minute 5.
+    EXPECT_EQ(live[0].time, kDay + 5 * 60'000);
+    EXPECT_EQ(live[0].open, 105);
+    EXPECT_EQ(live[0].high, 117);
+    EXPECT_EQ(live[0].low, 85);
+    EXPECT_EQ(live[0].close, 107.25);
+    EXPECT_EQ(live[0].volume, 6);
+}
+
+// A source that pauses on the wall clock, for longer than any test waits.
+class WallPausingSource : public test::FakeSource {
+public:
+    Fetched<void> stream(const core::Symbol&, core::Timeframe, const StreamSink& sink) const override {
+        ++stream_calls;
+        for (;;) {
+            StreamItem pause = StreamItem::pause(3'600'000, &base::system_clock());
+            if (!sink(pause)) return {};
+        }
+    }
+};
+
+// While a source pauses on the wall clock the session still answers a page
+// asked for (here: nothing to page from yet), and a Stop ends it.
+TEST(ChartSessionRules, AWallClockPauseServesPagesAndEndsAtAStop) {
+    base::ManualClock clock(1'000'000'000'000);
+    auto fake = std::make_shared<WallPausingSource>();
+    fake->served = {{1, TimeUnit::Minute}};
+    auto [etx, erx] = base::make_channel<HubEvent>();
+    HubContext ctx{true, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
+                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+    auto gate = std::make_shared<SessionGate>();
+    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+    std::atomic<bool> ended{false};
+    std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+        chart_load_job(ctx, 1, ChartSpec{symbol_of("CUSTOM:X", core::AssetClass::Index), {1, TimeUnit::Minute}},
+                       {}, gate, std::move(rx));
+        ended = true;
+    });
+    ASSERT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 1; }));
+    ctl_tx.send({SessionControl::Kind::More, 0});
+    ctl_tx.send({SessionControl::Kind::Older, 42});
+    std::vector<HubEvent> got;
+    bool answered = false;
+    EXPECT_TRUE(orv::test::wait_until([&] {
+        for (HubEvent& e : drain_hub_events(erx)) {
+            if (const auto* done = std::get_if<ev::OlderBarsDone>(&e))
+                answered = done->error == "The chart has no history to load from yet.";
+            got.push_back(std::move(e));
+        }
+        return answered;
+    }));
+    EXPECT_FALSE(ended.load());
+    ctl_tx.send({SessionControl::Kind::Stop, 0});
+    EXPECT_TRUE(orv::test::wait_until([&] { return ended.load(); }));
+    // Should the Stop have gone unheard, the closed gate and channel end the wait.
+    gate->close();
+    { const auto dropped = std::move(ctl_tx); }
+    job.join();
+}
+
+// A tastytrade history batch replaces the held bars from its cut point on:
+// the open of its first bar when it comes with the flag (a later one than
+// the newest held marks the stream past the last bar), else the cut time;
+// a flagged empty batch changes nothing; a first batch keeps at most a first
+// load's count of bars. The chart is sent the set only when it changed.
+TEST(ChartSessionRules, ATastytradeBatchReplacesTheBarsFromItsCut) {
+    auto at = [](int minute, double close) { return bar(std::int64_t(minute) * 60'000, close); };
+    struct Row {
+        const char* name;
+        std::vector<Bar> held;
+        bool flag;
+        std::int64_t cut;
+        std::vector<Bar> list;
+        std::vector<Bar> after;
+        bool past_last, sent;
+    };
+    const std::vector<Bar> held = {at(1, 1), at(2, 2), at(3, 3), at(4, 4)};
+    std::vector<Bar> long_list;
+    for (int i = 0; i < 5'003; ++i) long_list.push_back(at(i + 1, i));
+    const std::vector<Bar> newest_kept(long_list.end() - 5'000, long_list.end());
+    const std::vector<Row> rows = {
+        {"flagged and empty", held, true, 0, {}, held, true, false},
+        {"flagged from a held bar",
+         held,
+         true,
+         0,
+         {at(3, 30), at(4, 40), at(5, 50)},
+         {at(1, 1), at(2, 2), at(3, 30), at(4, 40), at(5, 50)},
+         false,
+         true},
+        {"flagged from the newest held bar", held, true, 0, {at(4, 41)}, {at(1, 1), at(2, 2), at(3, 3), at(4, 41)}, false,
+         true},
+        {"flagged from after the newest", held, true, 0, {at(5, 5), at(6, 6)},
+         {at(1, 1), at(2, 2), at(3, 3), at(4, 4), at(5, 5), at(6, 6)}, true, true},
+        {"cut at a held bar, nothing new", held, false, 3 * 60'000, {}, {at(1, 1), at(2, 2)}, false, true},
+        {"cut between held bars", held, false, 3 * 60'000 - 1, {at(3, 7)}, {at(1, 1), at(2, 2), at(3, 7)}, false, true},
+        {"cut after every held bar, nothing new", held, false, 9 * 60'000, {}, held, false, false},
+        {"a first batch longer than a first load", {}, false, 0, long_list, newest_kept, false, true},
+    };
+    for (const Row& r : rows) {
+        SinkSession t;
+        t.s.tastytrade = true;
+        t.s.source = std::make_shared<test::FakeSource>();
+        t.s.bars = r.held;
+        StreamItem item;
+        item.kind = StreamItem::Kind::Batch;
+        item.flag = r.flag ? 1 : 0;
+        item.instant = r.cut;
+        item.bars = r.list;
+        EXPECT_TRUE(apply_live_candles(t.s, t.first_update, t.stopped, item)) << r.name;
+        bool sent = false;
+        for (const HubEvent& e : drain_hub_events(t.events)) sent = sent || std::holds_alternative<ev::ChartBars>(e);
+        ASSERT_EQ(t.s.bars.size(), r.after.size()) << r.name;
+        for (std::size_t i = 0; i < r.after.size(); ++i) {
+            EXPECT_EQ(t.s.bars[i].time, r.after[i].time) << r.name << " bar " << i;
+            EXPECT_EQ(t.s.bars[i].close, r.after[i].close) << r.name << " bar " << i;
+        }
+        EXPECT_EQ(t.s.live.past_last, r.past_last) << r.name;
+        EXPECT_EQ(sent, r.sent) << r.name;
     }
 }
 
