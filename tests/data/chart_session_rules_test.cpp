@@ -2,6 +2,7 @@
 // bars a first load and a page ask for (over generated pairs of intervals),
 // where a refresh starts, what a page of older bars asks the source for, and
 // which symbols are sent their dividends and earnings.
+#include "data/bar_cache.hpp"
 #include "data/cached_bars.hpp"
 #include "data/chart_session.hpp"
 #include "tests/data/fake_source.hpp"
@@ -525,6 +526,41 @@ TEST(ChartSessionRules, ATastytradeBatchReplacesTheBarsFromItsCut) {
         }
         EXPECT_EQ(t.s.live.past_last, r.past_last) << r.name;
         EXPECT_EQ(sent, r.sent) << r.name;
+    }
+}
+
+// Bars are cached only for sessions of real data: not in the demo, not for a
+// custom symbol (an id of at least seven bytes beginning "CUSTOM:").
+TEST(ChartSessionRules, OnlyRealDataIsCached) {
+    struct Row {
+        bool demo;
+        const char* id;
+        bool cached;
+    };
+    for (const Row r : {Row{true, "TEST:Y", false}, Row{false, "CUSTOM:", false}, Row{false, "CUSTOM:X", false},
+                        Row{false, "TEST:Z", true}}) {
+        orv::test::TempDir dir;
+        base::ManualClock clock(1'000'000'000'000);
+        auto fake = std::make_shared<test::FakeSource>();
+        fake->served = {{1, TimeUnit::Minute}};
+        fake->bars = {bar(clock.now_ms() - 120'000, 10), bar(clock.now_ms() - 60'000, 11)};
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        HubContext ctx{r.demo, HubEventSink{etx, nullptr, nullptr}, dir.path(), &clock,
+                       [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+        auto gate = std::make_shared<SessionGate>();
+        auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+        std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+            chart_load_job(ctx, 1, ChartSpec{symbol_of(r.id, core::AssetClass::Index), {1, TimeUnit::Minute}}, {}, gate,
+                           std::move(rx));
+        });
+        EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 1; }, orv::test::kHangDeadline, 1ms));
+        gate->close();
+        job.join();
+        auto cache = bar_cache_for(dir.path());
+        ASSERT_TRUE(cache.has_value()) << r.id;
+        const auto held = read_latest_bars(*cache, r.id, {1, TimeUnit::Minute}, 10);
+        ASSERT_TRUE(held.has_value()) << r.id;
+        EXPECT_EQ(held->size(), r.cached ? 2u : 0u) << r.demo << " " << r.id;
     }
 }
 
