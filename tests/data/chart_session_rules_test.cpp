@@ -538,7 +538,7 @@ TEST(ChartSessionRules, OnlyRealDataIsCached) {
         bool cached;
     };
     for (const Row r : {Row{true, "TEST:Y", false}, Row{false, "CUSTOM:", false}, Row{false, "CUSTOM:X", false},
-                        Row{false, "TEST:Z", true}}) {
+                        Row{false, "TEST:Z", true}, Row{false, "EXCHANGE:XYZ", true}}) {
         orv::test::TempDir dir;
         base::ManualClock clock(1'000'000'000'000);
         auto fake = std::make_shared<test::FakeSource>();
