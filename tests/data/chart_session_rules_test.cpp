@@ -435,14 +435,15 @@ TEST(ChartSessionRules, AWallClockPauseServesPagesAndEndsAtAStop) {
     auto fake = std::make_shared<WallPausingSource>();
     fake->served = {{1, TimeUnit::Minute}};
     auto [etx, erx] = base::make_channel<HubEvent>();
-    HubContext ctx{true, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
-                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+    HubContext ctx{true, HubEventSink{etx, nullptr, nullptr}, {}, &clock, [&](const core::Symbol&, bool) -> SourcePtr {
+                       return fake;
+                   }};
     auto gate = std::make_shared<SessionGate>();
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     std::atomic<bool> ended{false};
     std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-        chart_load_job(ctx, 1, ChartSpec{symbol_of("CUSTOM:X", core::AssetClass::Index), {1, TimeUnit::Minute}},
-                       {}, gate, std::move(rx));
+        chart_load_job(ctx, 1, ChartSpec{symbol_of("CUSTOM:X", core::AssetClass::Index), {1, TimeUnit::Minute}}, {},
+                       gate, std::move(rx));
         ended = true;
     });
     ASSERT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 1; }));
@@ -497,10 +498,22 @@ TEST(ChartSessionRules, ATastytradeBatchReplacesTheBarsFromItsCut) {
          {at(1, 1), at(2, 2), at(3, 30), at(4, 40), at(5, 50)},
          false,
          true},
-        {"flagged from the newest held bar", held, true, 0, {at(4, 41)}, {at(1, 1), at(2, 2), at(3, 3), at(4, 41)}, false,
+        {"flagged from the newest held bar",
+         held,
+         true,
+         0,
+         {at(4, 41)},
+         {at(1, 1), at(2, 2), at(3, 3), at(4, 41)},
+         false,
          true},
-        {"flagged from after the newest", held, true, 0, {at(5, 5), at(6, 6)},
-         {at(1, 1), at(2, 2), at(3, 3), at(4, 4), at(5, 5), at(6, 6)}, true, true},
+        {"flagged from after the newest",
+         held,
+         true,
+         0,
+         {at(5, 5), at(6, 6)},
+         {at(1, 1), at(2, 2), at(3, 3), at(4, 4), at(5, 5), at(6, 6)},
+         true,
+         true},
         {"cut at a held bar, nothing new", held, false, 3 * 60'000, {}, {at(1, 1), at(2, 2)}, false, true},
         {"cut between held bars", held, false, 3 * 60'000 - 1, {at(3, 7)}, {at(1, 1), at(2, 2), at(3, 7)}, false, true},
         {"cut after every held bar, nothing new", held, false, 9 * 60'000, {}, held, false, false},
