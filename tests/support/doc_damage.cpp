@@ -342,13 +342,12 @@ std::string program_differs(const TypeRef& t, const ProgramReadWrite& program, c
         return "the program refused a document the format reads (" + read.error() + "):\n  " + text +
                "\nwhich reads as\n  " + json_text(*model.value);
     }
-    const Read again = read_document(t, *read);
-    if (!again.value)
-        return "the program wrote what the format cannot read (" + again.refused + "):\n  " + *read +
-               "\nafter reading\n  " + text;
-    if (*again.value != *model.value)
-        return "the program read\n  " + text + "\nas\n  " + json_text(*again.value) + "\nwhere the format reads\n  " +
-               json_text(*model.value);
+    // The program's read, written, is the model's read exactly: read again
+    // by the model, a value the program keeps past a bound (or clamps where
+    // the format keeps it) would come back inside the bound and hide.
+    const std::string expected = json_text(*model.value);
+    if (*read != expected)
+        return "the program read\n  " + text + "\nas\n  " + *read + "\nwhere the format reads\n  " + expected;
     return {};
 }
 
