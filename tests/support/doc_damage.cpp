@@ -202,7 +202,17 @@ Json structurally_damaged(const Json& doc, const std::vector<std::string>& names
         case 1:
             if (node.kind == Json::Kind::Number) {
                 static const char* const tails[] = {".0", "e0", "0", ".5"};
-                switch (*gen_any_of(4)) {
+                switch (*gen_any_of(5)) {
+                    case 4: {
+                        // A whole number anywhere near a field's bounds, or
+                        // around the ends of the integer kinds.
+                        static const char* const ends[] = {
+                            "255",        "256",        "65535",       "65536",
+                            "2147483648", "4294967296", "-2147483649", "18446744073709551616"};
+                        node.text = *gen_any_of(4) == 0 ? std::string(ends[*gen_any_of(std::size(ends))])
+                                                        : std::to_string(*rc::gen::inRange(-300, 301));
+                        break;
+                    }
                     case 0: node.text = node.text.starts_with('-') ? node.text.substr(1) : "-" + node.text; break;
                     case 1:
                         node.text = node.text.find_first_of(".eE") == std::string::npos ? node.text + tails[0]
