@@ -12,6 +12,7 @@
 #include "tests/support/doc_model.hpp"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -393,22 +394,18 @@ inline std::vector<std::string> near_setting_texts(std::string_view key) {
                 "null",
                 "{}",
                 ""};
-    if (key == "theme" || key == "font")
-        return {"",
-                " ",
-                "Inter",
-                "inter",
-                "INTER",
-                "Inter ",
-                "Geist",
-                "JetBrains Mono",
-                "IBM Plex Sans",
-                "Roboto",
-                "Orvantis Dark",
-                "Orvantis Light",
-                "Ros\xc3\xa9 Pine Dawn",
-                "Snow",
-                "\xff"};
+    if (key == "theme" || key == "font") {
+        std::vector<std::string> names = {
+            "", " ", "Roboto", "Orvantis Dark", "Orvantis Light", "Ros\xc3\xa9 Pine Dawn", "Snow", "\xff"};
+        // Each font's name, and the name in other cases or with a blank.
+        for (std::string_view font : kInterfaceFonts) {
+            std::string lower(font), upper(font);
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            names.insert(names.end(), {std::string(font), lower, upper, std::string(font) + " "});
+        }
+        return names;
+    }
     if (key == "check_updates" || key == "alpaca_sip" || key == "oanda_live")
         return {"1", "0", "", " 1", "1 ", "01", "2", "-1", "true", "false", "False", "yes", "on", "off"};
     if (key == "symbol_logos" || key == "alerts_background" || key == "alerts_at_login")
