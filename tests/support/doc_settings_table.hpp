@@ -370,7 +370,8 @@ inline std::vector<std::string> near_setting_texts(std::string_view key) {
                 "1e3",
                 "0x1f",
                 "5 87",
-                "\xc2\xa0587",
+                "\xc2\xa0"
+                "587",
                 "18446744073709551616"};
     if (key == "number_style")
         return {"{\"crypto\":\"indian\",\"india\":\"intl\",\"us\":\"indian\"}",
