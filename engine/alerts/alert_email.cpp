@@ -392,11 +392,14 @@ std::string failure_text(CURLcode rc, const char* errbuf, const Replies& replies
 std::optional<std::uint16_t> smtp_port_of(std::string_view text) {
     std::string_view t = mail_trim(text);
     if (t.starts_with('+')) t.remove_prefix(1);
-    if (t.empty() || t.size() > 5 || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (t.empty() || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    // Leading zeros change no number: "000587" is 587, as the form took it.
     unsigned value = 0;
-    for (char c : t) value = value * 10 + unsigned(c - '0');
-    if (value == 0 || value > 65535) return std::nullopt;
+    for (char c : t) {
+        value = value * 10 + unsigned(c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    if (value == 0) return std::nullopt;
     return std::uint16_t(value);
 }
 

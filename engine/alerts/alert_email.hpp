@@ -27,8 +27,8 @@ struct EmailSettings {
     friend bool operator==(const EmailSettings&, const EmailSettings&) = default;
 };
 
-// A port text: digits with at most one leading '+', from 1 to 65535, spaces
-// around allowed. The settings form and the sender both read it so.
+// A port text: digits (leading zeros too) with at most one leading '+', from
+// 1 to 65535, spaces around allowed. The settings form and the sender both read it so.
 std::optional<std::uint16_t> smtp_port_of(std::string_view text);
 // The sender's port from the setting: 587 when it is blank, 0 (a send then
 // fails saying so) when it is no port.

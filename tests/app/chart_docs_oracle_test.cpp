@@ -45,21 +45,6 @@ void float_places(const doc::Json& v, std::vector<std::size_t>& at, std::vector<
     }
 }
 
-// The program reads `text` as the model does or refuses it in words, and
-// what it writes of a read is the model's read exactly: a value the program
-// keeps where the model holds it to a bound (or the other way) shows here,
-// where reading the program's text again by the model would hide it.
-void check_text(const doc::TypeRef& model, const doc::ProgramReadWrite& program, const std::string& text) {
-    const std::string diff = doc::program_differs(model, program, text);
-    if (!diff.empty()) RC_FAIL(diff);
-    const doc::Read expected = doc::read_document(model, text);
-    const auto read = program(text);
-    if (!expected.value || !read) return;
-    const std::string written = doc::json_text(*expected.value);
-    if (*read != written)
-        RC_FAIL("the program read\n  " + text + "\nas\n  " + *read + "\nwhere the format reads\n  " + written);
-}
-
 // A document as the writer writes it when one of its floats, or every one,
 // was not finite: null in its place.
 std::string with_floats_not_finite(doc::Json d) {
@@ -81,9 +66,10 @@ std::string with_floats_not_finite(doc::Json d) {
 // that were not finite: each text is read as the model reads it or refused.
 void check_document(const doc::TypeRef& model, const doc::ProgramReadWrite& program) {
     const doc::Json original = doc::generate(model);
-    check_text(model, program, doc::json_text(original));
-    for (const std::string& damaged : doc::generated_damage(model, original, 24)) check_text(model, program, damaged);
-    check_text(model, program, with_floats_not_finite(original));
+    doc::check_damaged_text(model, program, doc::json_text(original));
+    for (const std::string& damaged : doc::generated_damage(model, original, 24))
+        doc::check_damaged_text(model, program, damaged);
+    doc::check_damaged_text(model, program, with_floats_not_finite(original));
 }
 
 RC_GTEST_PROP(ChartDocOracle, ALayoutReadsAsTheFormatReadsIt, ()) {
@@ -100,13 +86,45 @@ RC_GTEST_PROP(ChartDocOracle, AChartTemplateReadsAsTheFormatReadsIt, ()) {
 
 // A scale text size of any stored value, in the sizes the chart settings
 // offer, around their ends, or past what its field holds.
+int gen_scale_text_size() {
+    return *rc::gen::oneOf(
+        rc::gen::inRange(0, 300), rc::gen::inRange(doc::kScaleFontLeast - 3, doc::kScaleFontLeast + 3),
+        rc::gen::inRange(doc::kScaleFontMost - 2, doc::kScaleFontMost + 6), rc::gen::inRange(254, 258));
+}
+
+// Every scale text size in `v`, each given a generated size; how many.
+int put_scale_text_sizes(doc::Json& v) {
+    int found = 0;
+    for (std::size_t i = 0; i < v.items.size(); ++i) {
+        if (v.kind == doc::Json::Kind::Object && v.keys[i] == "scale_font") {
+            v.items[i].text = std::to_string(gen_scale_text_size());
+            ++found;
+        }
+        found += put_scale_text_sizes(v.items[i]);
+    }
+    return found;
+}
+
+// The documents that hold a chart's style, each with its scale text size.
+struct StyledDocument {
+    const char* name;
+    doc::TypeRef (*model)();
+    doc::ProgramReadWrite program;
+};
+
+// A chart template, a chart's state and a layout with any stored scale text
+// sizes: each read as the format reads it.
 RC_GTEST_PROP(ChartDocOracle, AStoredScaleTextSizeReadsAsTheFormatReadsIt, ()) {
-    doc::Json style = doc::generate(doc::chart_style_model());
-    const int size =
-        *rc::gen::oneOf(rc::gen::inRange(0, 300), rc::gen::inRange(doc::kScaleFontLeast - 3, doc::kScaleFontLeast + 3),
-                        rc::gen::inRange(doc::kScaleFontMost - 2, doc::kScaleFontMost + 6), rc::gen::inRange(254, 258));
-    doc::member_of(style, "scale_font")->text = std::to_string(size);
-    check_text(doc::chart_style_model(), read_then_write(read_chart_style, chart_style_to_json), doc::json_text(style));
+    const StyledDocument documents[] = {
+        {"a chart template", doc::chart_style_model, read_then_write(read_chart_style, chart_style_to_json)},
+        {"a chart's state", doc::chart_state_model, read_then_write(read_chart_state, chart_state_to_json)},
+        {"a layout", doc::layout_model, read_then_write(read_layout, layout_state_to_json)},
+    };
+    const StyledDocument& d = documents[*::orv::test::gen_any_of(std::size(documents))];
+    doc::Json document = doc::generate(d.model());
+    RC_TAG(d.name);
+    if (put_scale_text_sizes(document) == 0) return;
+    doc::check_damaged_text(d.model(), d.program, doc::json_text(document));
 }
 
 RC_GTEST_PROP(ChartDocOracle, AnIndicatorTemplateReadsAsTheFormatReadsIt, ()) {

@@ -12,6 +12,8 @@
 #include "app/settings/background_alerts.hpp"
 #include "app/settings/delivery_form.hpp"
 #include "app/settings/general_settings.hpp"
+#include "app/settings/provider_form.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/startup.hpp"
 #include "base/unreadable.hpp"
 #include "app/transfer/import_readers.hpp"
@@ -20,7 +22,9 @@
 #include "core/secrets.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
+#include "engine/alerts/alert_email.hpp"
 #include "platform/credentials.hpp"
+#include "tests/support/doc_settings_table.hpp"
 #include "tests/support/failing_writes.hpp"
 #include "tests/support/generated_docs.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -31,10 +35,13 @@
 #include <rapidcheck/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -387,6 +394,257 @@ RC_GTEST_PROP(SettingsStoreProperties, EachFailedWriteOfASettingsSaveIsToldAndLe
         }
         if (const auto undone = undo(ws, store, entry)) RC_FAIL(what + " again: " + *undone);
     }
+}
+
+namespace doc = ::orv::test::doc;
+
+// The data-provider form's plain choices (its secrets live in the store).
+struct ProviderChoice {
+    bool sip = false;
+    std::string account;
+    bool live = false;
+    std::optional<std::string> gateway;
+    TastytradeEnvironment tastytrade = TastytradeEnvironment::Disabled;
+};
+
+rc::Gen<ProviderChoice> gen_provider_choice() {
+    return rc::gen::apply(
+        [](bool sip, std::optional<std::string> account, bool live, std::optional<std::string> gateway, int env) {
+            return ProviderChoice{sip, account.value_or(""), live, std::move(gateway), TastytradeEnvironment(env)};
+        },
+        rc::gen::arbitrary<bool>(), gen_maybe(gen_field()), rc::gen::arbitrary<bool>(),
+        gen_maybe(rc::gen::element<std::string>("https://localhost:5000", "http://127.0.0.1:5001",
+                                                "https://gateway.example.org:8443/v1")),
+        rc::gen::inRange(0, 3));
+}
+
+// Saved as the form's Save saves it.
+std::optional<std::string> save_providers(const ProviderChoice& p, core::Workspace& ws,
+                                          platform::CredentialStore& store) {
+    ProviderForm f = provider_settings_form(ws, store, true);
+    f.sip = p.sip;
+    f.oanda_account = p.account;
+    f.oanda_live = p.live;
+    f.use_gateway = p.gateway.has_value();
+    if (p.gateway) f.gateway_url = *p.gateway;
+    f.tastytrade = p.tastytrade;
+    if (p.tastytrade != TastytradeEnvironment::Disabled) {
+        f.tasty_client_secret = "client secret";
+        f.tasty_refresh_token = "refresh token";
+    }
+    const auto saved = save_provider_settings(f, ws, store, true);
+    if (!saved) return saved.error();
+    return std::nullopt;
+}
+
+// What the generated choices are, as the format reads them.
+doc::SettingsRead intended_read(const SettingsDoc& d, const ProviderChoice& p) {
+    doc::SettingsRead r;
+    r.theme = d.appearance.theme;
+    r.font = d.appearance.font;
+    r.check_updates = d.appearance.check_updates;
+    r.logos = d.logos;
+    r.indian = d.indian;
+    r.scripts_folder = d.scripts_folder;
+    r.snapshots_folder = d.snapshots_folder;
+    r.mode = int(d.mode);
+    r.at_login = d.mode == BackgroundMode::KeepCheckingAfterRestart;
+    r.chat = d.chat;
+    r.host = d.host;
+    r.port = d.port;
+    r.user = d.user;
+    r.to = d.to;
+    r.sip = p.sip;
+    r.oanda_account = p.account;
+    r.oanda_live = p.live;
+    r.use_gateway = p.gateway.has_value();
+    r.gateway_url = p.gateway.value_or(std::string(doc::kDefaultGateway));
+    r.tastytrade = int(p.tastytrade);
+    // What follows from those: the font drawn with, and what the sender reads.
+    const doc::SettingsRead derived = doc::settings_read(doc::settings_written(r));
+    r.font_in_use = derived.font_in_use;
+    r.mail = derived.mail;
+    return r;
+}
+
+// What the program reads of the settings at `dir`: a start, the General
+// page, the delivery and provider forms, and the sender of alert e-mail.
+doc::SettingsRead program_read(const std::filesystem::path& dir, platform::CredentialStore& store) {
+    load_number_styles("");
+    const SettingsDoc d = read_settings(dir, store);
+    auto opened = core::load_workspace(dir);
+    RC_ASSERT(opened.has_value());
+    core::Workspace& ws = *opened;
+    doc::SettingsRead r;
+    r.theme = d.appearance.theme;
+    r.font = d.appearance.font;
+    r.check_updates = d.appearance.check_updates;
+    r.font_in_use = std::string(font_family_by_name(d.appearance.font).name);
+    r.logos = d.logos;
+    r.indian = d.indian;
+    r.scripts_folder = d.scripts_folder;
+    r.snapshots_folder = d.snapshots_folder;
+    r.mode = int(d.mode);
+    r.at_login = starts_at_login(read_alert_switches(ws));
+    r.chat = d.chat;
+    r.host = d.host;
+    r.port = d.port;
+    r.user = d.user;
+    r.to = d.to;
+    if (const auto m = engine::email_settings(ws)) r.mail = doc::MailRead{m->host, m->port, m->user, m->to};
+    const ProviderForm f = provider_settings_form(ws, store, false);
+    r.sip = f.sip;
+    r.oanda_account = f.oanda_account;
+    r.oanda_live = f.oanda_live;
+    r.use_gateway = f.use_gateway;
+    r.gateway_url = f.gateway_url;
+    r.tastytrade = int(f.tastytrade);
+    return r;
+}
+
+// The rows of the settings the model knows.
+doc::SettingRows known_rows(const std::filesystem::path& dir) {
+    doc::SettingRows rows;
+    for (const auto& [key, value] : settings_rows(dir))
+        for (const doc::SettingKey& k : doc::kSettingKeys)
+            if (k.key == key) rows[key] = value;
+    return rows;
+}
+
+// A row changed as a fault or a hand changes it, not as the program writes:
+// set to `value`, or taken away.
+void change_row(const std::filesystem::path& dir, std::string_view key, const std::optional<std::string>& value) {
+    auto db = core::open_workspace_db(dir);
+    RC_ASSERT(db.has_value());
+    auto st = value ? core::Statement::prepare(*db,
+                                               "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+                    : core::Statement::prepare(*db, "DELETE FROM settings WHERE key = ?1");
+    RC_ASSERT(st.has_value());
+    st->bind(1, key);
+    if (value) st->bind(2, std::string_view(*value));
+    RC_ASSERT(st->step().has_value());
+}
+
+std::string shown(const doc::SettingsRead& r) {
+    std::ostringstream os;
+    doc::showValue(r, os);
+    return os.str();
+}
+
+void require_read_as_the_format_reads(const std::filesystem::path& dir, platform::CredentialStore& store) {
+    const doc::SettingRows rows = known_rows(dir);
+    const doc::SettingsRead model = doc::settings_read(rows);
+    const doc::SettingsRead program = program_read(dir, store);
+    if (program == model) return;
+    std::string stored;
+    for (const auto& [key, value] : rows) stored += "\n  " + key + " = \"" + value + "\"";
+    RC_FAIL("the stored settings" + stored + "\nread as\n  " + shown(program) + "\nwhere the format reads\n  " +
+            shown(model));
+}
+
+// Every choice generated, saved by the program's own saves, stored in the
+// format's forms and read back as the format reads them; then one to three
+// settings damaged (a bit flipped or a cut, the row taken away, a text of
+// another kind or past its bounds, JSON of the wrong shape or a null, or
+// another setting's text) read as the format reads the rows then stored.
+RC_GTEST_PROP(SettingsOracle, StoredSettingsReadAsTheFormatReadsThem, ()) {
+    const DefaultNumberStyles restore;
+    const SettingsDoc d = *gen_settings();
+    const ProviderChoice p = *gen_provider_choice();
+    ::orv::test::TempDir dir;
+    platform::MemoryCredentialStore store;
+    LoginEntry entry;
+    {
+        auto ws = core::load_workspace(dir.path());
+        RC_ASSERT(ws.has_value());
+        save_all(d, *ws, store, entry);
+        if (const auto failed = save_providers(p, *ws, store)) RC_FAIL("providers: " + *failed);
+    }
+    const doc::SettingsRead intended = intended_read(d, p);
+    RC_ASSERT(known_rows(dir.path()) == doc::settings_written(intended));
+    RC_ASSERT(doc::settings_read(known_rows(dir.path())) == intended);
+    require_read_as_the_format_reads(dir.path(), store);
+
+    const auto& strays = doc::stray_setting_texts();
+    const int changes = *rc::gen::inRange(1, 4);
+    for (int c = 0; c < changes; ++c) {
+        const doc::SettingRows rows = known_rows(dir.path());
+        const std::string key(doc::kSettingKeys[*::orv::test::gen_any_of(std::size(doc::kSettingKeys))].key);
+        const auto now = rows.find(key);
+        std::optional<std::string> value;
+        switch (*::orv::test::gen_any_of(5)) {
+            case 0: break;  // the row taken away
+            case 1:
+            case 2:
+                if (now != rows.end() && !now->second.empty()) {
+                    const auto spot = ::orv::test::gen_damage_spot(now->second.size());
+                    value = ::orv::test::damaged_at(now->second, spot.at, spot.bit)[*::orv::test::gen_any_of(2)];
+                    break;
+                }
+                [[fallthrough]];
+            case 3: value = strays[*::orv::test::gen_any_of(strays.size())]; break;
+            default: {
+                auto other = rows.begin();
+                std::advance(other, std::ptrdiff_t(*::orv::test::gen_any_of(rows.size())));
+                value = other->second;
+                break;
+            }
+        }
+        change_row(dir.path(), key, value);
+    }
+    require_read_as_the_format_reads(dir.path(), store);
+}
+
+// A port text of any shape: signs, leading zeros, blanks around, values
+// around the bounds and far past them.
+rc::Gen<std::string> gen_port_text() {
+    return rc::gen::apply(
+        [](int sign, int zeros, std::uint64_t value, int blanks) {
+            static const char* const signs[] = {"", "", "+", "-", "++"};
+            static const char* const around[] = {"", "", " ", "\t", "\n "};
+            const std::string blank = around[blanks];
+            return blank + signs[sign] + std::string(std::size_t(zeros), '0') + std::to_string(value) + blank;
+        },
+        rc::gen::inRange(0, 5), rc::gen::inRange(0, 12),
+        rc::gen::oneOf(rc::gen::inRange<std::uint64_t>(0, 10), rc::gen::inRange<std::uint64_t>(65530, 65542),
+                       rc::gen::inRange<std::uint64_t>(0, 200000), rc::gen::arbitrary<std::uint64_t>()),
+        rc::gen::inRange(0, 5));
+}
+
+// One setting holding any text: one near its own forms or past its bounds,
+// a user's text, or a stray text of another kind.
+RC_GTEST_PROP(SettingsOracle, AnyTextInOneSettingReadsAsTheFormatReadsIt, ()) {
+    const DefaultNumberStyles restore;
+    const SettingsDoc d = *gen_settings();
+    const ProviderChoice p = *gen_provider_choice();
+    ::orv::test::TempDir dir;
+    platform::MemoryCredentialStore store;
+    LoginEntry entry;
+    {
+        auto ws = core::load_workspace(dir.path());
+        RC_ASSERT(ws.has_value());
+        save_all(d, *ws, store, entry);
+        if (const auto failed = save_providers(p, *ws, store)) RC_FAIL("providers: " + *failed);
+    }
+    // The port, the one setting with bounds, a quarter of the cases.
+    const std::string key(*::orv::test::gen_any_of(4) == 0
+                              ? std::string_view("email_smtp_port")
+                              : doc::kSettingKeys[*::orv::test::gen_any_of(std::size(doc::kSettingKeys))].key);
+    const std::vector<std::string> near = doc::near_setting_texts(key);
+    const auto& strays = doc::stray_setting_texts();
+    std::string value;
+    switch (*::orv::test::gen_any_of(4)) {
+        case 0: value = *gen_user_text(); break;
+        case 1: value = strays[*::orv::test::gen_any_of(strays.size())]; break;
+        default:
+            value = key == "email_smtp_port" && *::orv::test::gen_any_of(2) == 0
+                        ? *gen_port_text()
+                        : near[*::orv::test::gen_any_of(near.size())];
+            break;
+    }
+    change_row(dir.path(), key, value);
+    require_read_as_the_format_reads(dir.path(), store);
 }
 
 }  // namespace

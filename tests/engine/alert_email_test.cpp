@@ -24,8 +24,14 @@ TEST(AlertEmail, PortTexts) {
     const struct {
         std::string_view text;
         std::uint16_t port;
-    } cases[] = {{" 465 ", 465}, {"+587", 587}, {"-25", 0}, {"2x5", 0}, {"70000", 0}, {"65536", 0},
-                 {"", 587},      {"  ", 587},   {"+", 0},   {"0", 0},   {"25", 25},   {"00025", 25}};
+    } cases[] = {{" 465 ", 465},    {"+587", 587},
+                 {"-25", 0},        {"2x5", 0},
+                 {"70000", 0},      {"65536", 0},
+                 {"", 587},         {"  ", 587},
+                 {"+", 0},          {"0", 0},
+                 {"25", 25},        {"00025", 25},
+                 {"065530", 65530}, {"+0000000000587", 587},
+                 {"0000065536", 0}, {"000000", 0}};
     // The form and the sender read a port one way: what the form refuses, the
     // sender never swaps for the default port.
     for (const auto& c : cases) {

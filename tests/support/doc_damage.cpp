@@ -202,7 +202,17 @@ Json structurally_damaged(const Json& doc, const std::vector<std::string>& names
         case 1:
             if (node.kind == Json::Kind::Number) {
                 static const char* const tails[] = {".0", "e0", "0", ".5"};
-                switch (*gen_any_of(4)) {
+                switch (*gen_any_of(5)) {
+                    case 4: {
+                        // A whole number anywhere near a field's bounds, or
+                        // around the ends of the integer kinds.
+                        static const char* const ends[] = {
+                            "255",        "256",        "65535",       "65536",
+                            "2147483648", "4294967296", "-2147483649", "18446744073709551616"};
+                        node.text = *gen_any_of(4) == 0 ? std::string(ends[*gen_any_of(std::size(ends))])
+                                                        : std::to_string(*rc::gen::inRange(-300, 301));
+                        break;
+                    }
                     case 0: node.text = node.text.starts_with('-') ? node.text.substr(1) : "-" + node.text; break;
                     case 1:
                         node.text = node.text.find_first_of(".eE") == std::string::npos ? node.text + tails[0]
@@ -342,13 +352,12 @@ std::string program_differs(const TypeRef& t, const ProgramReadWrite& program, c
         return "the program refused a document the format reads (" + read.error() + "):\n  " + text +
                "\nwhich reads as\n  " + json_text(*model.value);
     }
-    const Read again = read_document(t, *read);
-    if (!again.value)
-        return "the program wrote what the format cannot read (" + again.refused + "):\n  " + *read +
-               "\nafter reading\n  " + text;
-    if (*again.value != *model.value)
-        return "the program read\n  " + text + "\nas\n  " + json_text(*again.value) + "\nwhere the format reads\n  " +
-               json_text(*model.value);
+    // The program's read, written, is the model's read exactly: read again
+    // by the model, a value the program keeps past a bound (or clamps where
+    // the format keeps it) would come back inside the bound and hide.
+    const std::string expected = json_text(*model.value);
+    if (*read != expected)
+        return "the program read\n  " + text + "\nas\n  " + *read + "\nwhere the format reads\n  " + expected;
     return {};
 }
 

@@ -201,7 +201,8 @@ void check_stored_document(const TypeRef& t, const ProgramReadWrite& program, in
 void check_damaged_text(const TypeRef& t, const ProgramReadWrite& program, const std::string& text);
 
 // Whether the program's answer to `text` is the model's: empty when it is,
-// else what differs, in words.
+// else what differs, in words. A read must be the model's exactly: what the
+// program writes of it is the text the model writes of its own read.
 std::string program_differs(const TypeRef& t, const ProgramReadWrite& program, const std::string& text);
 
 }  // namespace orv::test::doc
