@@ -40,13 +40,17 @@ RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 }
 
 // An offset that isn't negative read as the Back form reads a past value;
-// any other offset (which fails) the general read.
+// any other offset (which fails) the general read. An offset tree that
+// bails hands the bail up rather than making this node read it again: past
+// values nested in each other's offsets would each read theirs twice, twice
+// as often at every level down.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const RegValue off = reg_eval(rt, *e.kid[0], frame, outer);
+    if (off.head == kRegBail) [[unlikely]]
+        return kBailed;
     // As the general read takes it (a float truncated); an offset it refuses goes to it.
     std::int64_t x = 0;
-    if (off.head == kRegBail || !history_offset_number(tag_of(off), (off.head >> 8) & 1, off.bits, x) || x < 0)
-        [[unlikely]]
+    if (!history_offset_number(tag_of(off), (off.head >> 8) & 1, off.bits, x) || x < 0) [[unlikely]]
         return reg_general(rt, e, frame, outer);
     const auto n = std::uint64_t(x);
     if (e.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, e.code, n));
