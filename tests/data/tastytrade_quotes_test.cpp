@@ -149,7 +149,10 @@ TEST_F(TastytradeQuotes, AFuturesRowIsResolvedAgainAfterItsContractExpires) {
     auto q = take(1);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].last, 6000);
-    clock.advance(std::chrono::hours(24));  // New York reaches the expiration date
+    // New York reaches the expiration date. Only the calendar moves: moving the
+    // steady clock a day too would make the feed's silence check end the run
+    // as a failure whenever it looks before the date check does.
+    clock.set_ms(clock.now_ms() + std::chrono::milliseconds(std::chrono::hours(24)).count());
     ASSERT_EQ(run.wait_for(orv::test::kHangDeadline),
               std::future_status::ready);  // the run ends by itself so the next one re-resolves
     EXPECT_TRUE(run.get());
