@@ -432,7 +432,7 @@ std::optional<std::string> save_providers(const ProviderChoice& p, core::Workspa
         f.tasty_client_secret = "client secret";
         f.tasty_refresh_token = "refresh token";
     }
-    const auto saved = save_provider_settings(f, ws, store, true);
+    const auto saved = save_provider_settings(store_write_for_tests(), f, ws, store, true);
     if (!saved) return saved.error();
     return std::nullopt;
 }
