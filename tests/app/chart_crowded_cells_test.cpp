@@ -25,6 +25,17 @@ bool overlap(const Rect& a, const Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
+// Waits until the crowded layout's charts have their bars and the report
+// panel is painted, then lets the layout settle.
+bool crowded_cells_drawn(StagedWindow& w) {
+    const bool drawn = test::wait_until([&] {
+        w.ui.step();
+        return w.h.app->active_slot.chart.bars.size() > 100 && w.painted("No strategy on the chart");
+    });
+    if (drawn) w.ui.step(6);
+    return drawn;
+}
+
 // The texts shown inside a price-axis column, each where it is seen.
 std::vector<LoggedText> axis_texts(const test::UiDriver& ui, const Rect& column) {
     std::vector<LoggedText> out;
@@ -43,11 +54,7 @@ TEST(ChartCrowdedCells, FourChartsWithStudiesShowPriceAxisLabelsThatNeverMeet) {
     for (const Vec2 size : kCellSizes) {
         const std::string at = fmt::format("at {:.0f}x{:.0f}", size.x, size.y);
         StagedWindow w(kCrowdedScene, size);
-        ASSERT_TRUE(test::wait_until([&] {
-            w.ui.step();
-            return w.h.app->active_slot.chart.bars.size() > 100 && w.painted("No strategy on the chart");
-        })) << at;
-        w.ui.step(6);
+        ASSERT_TRUE(crowded_cells_drawn(w)) << at;
         std::vector<LoggedItem> scales;
         for (const LoggedItem& item : w.ui.items())
             if (item.key.starts_with("chart-scale#")) scales.push_back(item);
@@ -113,11 +120,7 @@ TEST(ChartCrowdedCells, ThePricePaneKeepsItsLeastHeightAndEveryDividerAndFoldedR
     for (const Vec2 size : {Vec2{1280.0f, 720.0f}, Vec2{1440.0f, 900.0f}, Vec2{1920.0f, 1080.0f}}) {
         const std::string at = fmt::format("at {:.0f}x{:.0f}", size.x, size.y);
         StagedWindow w(kCrowdedScene, size);
-        ASSERT_TRUE(test::wait_until([&] {
-            w.ui.step();
-            return w.h.app->active_slot.chart.bars.size() > 100 && w.painted("No strategy on the chart");
-        })) << at;
-        w.ui.step(6);
+        ASSERT_TRUE(crowded_cells_drawn(w)) << at;
         std::size_t stacked = 0;
         for (const auto& [id, cell] : chart_cells(w.ui)) {
             if (cell.dividers.empty()) continue;

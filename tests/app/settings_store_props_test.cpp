@@ -43,6 +43,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::app::settings_props {
@@ -543,6 +544,19 @@ void require_read_as_the_format_reads(const std::filesystem::path& dir, platform
             shown(model));
 }
 
+// Generated choices, the providers' included, saved in the workspace at
+// `dir` by the program's own saves.
+std::pair<SettingsDoc, ProviderChoice> save_generated_choices(const std::filesystem::path& dir,
+                                                              platform::CredentialStore& store, LoginEntry& entry) {
+    const SettingsDoc d = *gen_settings();
+    const ProviderChoice p = *gen_provider_choice();
+    auto ws = core::load_workspace(dir);
+    RC_ASSERT(ws.has_value());
+    save_all(d, *ws, store, entry);
+    if (const auto failed = save_providers(p, *ws, store)) RC_FAIL("providers: " + *failed);
+    return {d, p};
+}
+
 // Every choice generated, saved by the program's own saves, stored in the
 // format's forms and read back as the format reads them; then one to three
 // settings damaged (a bit flipped or a cut, the row taken away, a text of
@@ -550,17 +564,10 @@ void require_read_as_the_format_reads(const std::filesystem::path& dir, platform
 // another setting's text) read as the format reads the rows then stored.
 RC_GTEST_PROP(SettingsOracle, StoredSettingsReadAsTheFormatReadsThem, ()) {
     const DefaultNumberStyles restore;
-    const SettingsDoc d = *gen_settings();
-    const ProviderChoice p = *gen_provider_choice();
     ::orv::test::TempDir dir;
     platform::MemoryCredentialStore store;
     LoginEntry entry;
-    {
-        auto ws = core::load_workspace(dir.path());
-        RC_ASSERT(ws.has_value());
-        save_all(d, *ws, store, entry);
-        if (const auto failed = save_providers(p, *ws, store)) RC_FAIL("providers: " + *failed);
-    }
+    const auto [d, p] = save_generated_choices(dir.path(), store, entry);
     const doc::SettingsRead intended = intended_read(d, p);
     RC_ASSERT(known_rows(dir.path()) == doc::settings_written(intended));
     RC_ASSERT(doc::settings_read(known_rows(dir.path())) == intended);
@@ -616,17 +623,10 @@ rc::Gen<std::string> gen_port_text() {
 // a user's text, or a stray text of another kind.
 RC_GTEST_PROP(SettingsOracle, AnyTextInOneSettingReadsAsTheFormatReadsIt, ()) {
     const DefaultNumberStyles restore;
-    const SettingsDoc d = *gen_settings();
-    const ProviderChoice p = *gen_provider_choice();
     ::orv::test::TempDir dir;
     platform::MemoryCredentialStore store;
     LoginEntry entry;
-    {
-        auto ws = core::load_workspace(dir.path());
-        RC_ASSERT(ws.has_value());
-        save_all(d, *ws, store, entry);
-        if (const auto failed = save_providers(p, *ws, store)) RC_FAIL("providers: " + *failed);
-    }
+    save_generated_choices(dir.path(), store, entry);
     // The port, the one setting with bounds, a quarter of the cases.
     const std::string key(*::orv::test::gen_any_of(4) == 0
                               ? std::string_view("email_smtp_port")
