@@ -183,9 +183,13 @@ set_target_properties(test_lib PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 int clamp_low(int x) { return x < 0 ? 0 : x; }
 int add_one(int x) { return x + 9; }
 static_assert(sizeof(char) == 1);
+extern "C" int usleep(unsigned);
 unsigned count_to(unsigned n) {
     volatile unsigned i = 0;  // kept, so that the loop a fault makes endless is not taken out
-    while (i < n) i = i + 1;
+    while (i < n) {
+        i = i + 1;
+        usleep(1000);  // the endless loop waits out the timeout rather than spinning a core through it
+    }
     return i;
 }
 """,
@@ -213,10 +217,10 @@ EXPECTED = {
     "lib/lib.cpp:2:31 '+ 9' -> '+ 10'": "caught",
     "lib/lib.cpp:2:31 '+ 9' -> '+ 8'": "caught",
     "lib/lib.cpp:3:28 '==' -> '!='": "did not compile",
-    "lib/lib.cpp:6:14 '<' -> '<='": "caught",
-    "lib/lib.cpp:6:25 '+ 1' -> '- 1'": "caught",
-    "lib/lib.cpp:6:25 '+ 1' -> '+ 2'": "caught",
-    "lib/lib.cpp:6:25 '+ 1' -> '+ 0'": "timeout",
+    "lib/lib.cpp:7:14 '<' -> '<='": "caught",
+    "lib/lib.cpp:8:15 '+ 1' -> '- 1'": "caught",
+    "lib/lib.cpp:8:15 '+ 1' -> '+ 2'": "caught",
+    "lib/lib.cpp:8:15 '+ 1' -> '+ 0'": "timeout",
 }
 
 
@@ -276,7 +280,7 @@ class WholeRuns(unittest.TestCase):
 
     def start_hanging(self):
         pid_file = os.path.join(self.tree, "pid")
-        p = self.tool("--only", "lib/lib.cpp:6:25 '+ 1' -> '+ 0'", env=dict(os.environ, TINY_PID_FILE=pid_file))
+        p = self.tool("--only", "lib/lib.cpp:8:15 '+ 1' -> '+ 0'", env=dict(os.environ, TINY_PID_FILE=pid_file))
         deadline = time.monotonic() + 300
         # The baseline run writes the pid file too: wait for the mutant's own run.
         while time.monotonic() < deadline:
