@@ -20,13 +20,16 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time as the compiler launcher on every compile of a
-# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.39 GiB (the
-# interface tests' first; the interface's own up to 3.33 GiB; 5.2 GB under
-# AddressSanitizer), any other step up to 0.57 GB (the interface's
-# precompiled header). The pool counts a batch as 3,800 MiB, a tenth above the
+# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.47 GiB (the
+# interface tests' first; the interface's own up to 3.40 GiB; 5.2 GB under
+# AddressSanitizer), any other step up to 0.58 GB (the interface's
+# precompiled header). The pool counts a batch as 3,800 MiB, above the
 # largest measured, since a batch grows with the files added to it between
-# two measurements. With `jobs` steps at once (the cores the build may use, as
-# `make` passes -j) of which h are batches, h x heavy + (jobs - h) x light
+# two measurements; a batch that nears it is split (the engine's tests took
+# 3.64 GiB as one) rather than the figure raised: at 3,900 MiB two cores in
+# 8 GiB would compile two batches at once only with 7,800 MiB of it free.
+# With `jobs` steps at once (the cores the build may use, as `make` passes
+# -j) of which h are batches, h x heavy + (jobs - h) x light
 # must fit in the memory free when CMake runs (cmake/FreeMemory.cmake: the
 # machine's, or its control group's when that is tighter), so h = (free -
 # jobs x light) / (heavy - light), from 1 to jobs. On two cores in 8 GiB that
