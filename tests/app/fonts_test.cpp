@@ -19,7 +19,8 @@ TEST(Fonts, TypefaceLookup) {
         const char* expected;
     };
     for (auto c : {Case{"Inter", "Inter"}, Case{"JetBrains Mono", "JetBrains Mono"}, Case{"inter", "Inter"},
-                   Case{"Geist ", "Inter"}, Case{"", "Inter"}, Case{"IBM Plex Sans", "IBM Plex Sans"}})
+                   Case{"jetbrains mono", "Inter"}, Case{"Geist ", "Inter"}, Case{"", "Inter"},
+                   Case{"IBM Plex Sans", "IBM Plex Sans"}})
         EXPECT_EQ(font_family_by_name(c.given).name, c.expected) << c.given;
     EXPECT_EQ(interface_fonts().size(), 9u);
     EXPECT_EQ(preview_font_name("Outfit"), "preview:Outfit");
