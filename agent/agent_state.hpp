@@ -6,6 +6,8 @@
 #include "agent/agent_session.hpp"
 #include "agent/chats.hpp"
 
+#include "core/store_write.hpp"
+
 #include "data/json.hpp"
 
 #include <chrono>
@@ -40,10 +42,11 @@ struct ChartHistoryWait {
 };
 
 // A call that waits for some other data: `poll` answers once the data is
-// there, and must answer (with what there is) when `timed_out` is set.
+// there, and must answer (with what there is) when `timed_out` is set. It is
+// handed the right to write by the run that polls it, as a handler is.
 struct DataWait {
     std::chrono::seconds limit{0};
-    std::function<std::optional<nlohmann::json>(bool timed_out)> poll;
+    std::function<std::optional<nlohmann::json>(core::StoreWrite can_write, bool timed_out)> poll;
 };
 
 struct PendingToolCall {
@@ -78,7 +81,11 @@ struct ChartHistory {
     bool replaying = false;
 };
 
-using ToolHandler = std::function<ToolOutcome(AgentState&, const ReplyAddress&, const nlohmann::json& args)>;
+// A tool's handler edits what the user's own actions edit, so it writes the
+// workspace: the run that calls it (the frame's step) hands it the right, and
+// nothing that keeps the table keeps one.
+using ToolHandler = std::function<ToolOutcome(core::StoreWrite can_write, AgentState&, const ReplyAddress&,
+                                              const nlohmann::json& args)>;
 using ToolTable = std::map<std::string, ToolHandler, std::less<>>;
 
 class AgentHost {

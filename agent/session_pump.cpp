@@ -170,11 +170,11 @@ bool holds_question(const Chat& chat, const std::string& key) {
 
 }  // namespace
 
-void handle_agent_events(AgentState& state, AgentHost& host,
+void handle_agent_events(core::StoreWrite can_write, AgentState& state, AgentHost& host,
                          std::vector<std::pair<std::uint64_t, AgentEvent>>& drained) {
     for (auto& [id, ev] : drained) {
         if (auto* mcp = std::get_if<event::McpRequest>(&ev)) {
-            answer_tool_request(state, host, id, *mcp);
+            answer_tool_request(can_write, state, host, id, *mcp);
             continue;
         }
         if (auto* dropped = std::get_if<event::Unreadable>(&ev)) {
@@ -217,8 +217,8 @@ void handle_agent_events(AgentState& state, AgentHost& host,
     }
 }
 
-void agent_session_pump(AgentState& state, AgentHost& host) {
-    if (!state.pending.empty()) resume_pending_calls(state, host);
+void agent_session_pump(core::StoreWrite can_write, AgentState& state, AgentHost& host) {
+    if (!state.pending.empty()) resume_pending_calls(can_write, state, host);
     const auto now = host.mono();
     auto save = [&] {
         if (!state.book.changed) return;
@@ -236,7 +236,7 @@ void agent_session_pump(AgentState& state, AgentHost& host) {
     std::vector<std::pair<std::uint64_t, AgentEvent>> drained;
     for (auto& [id, session] : state.sessions)
         while (auto e = session.events().try_recv()) drained.emplace_back(id, std::move(*e));
-    handle_agent_events(state, host, drained);
+    handle_agent_events(can_write, state, host, drained);
     std::erase_if(state.sessions, [&](const auto& entry) {
         if (state.book.active == entry.first) return false;
         const Chat* chat = state.book.find(entry.first);

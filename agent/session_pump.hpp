@@ -1,6 +1,8 @@
 // Once a frame: finish the tool calls that waited, take every event the
 // agents sent, apply each to its chat, answer the tool requests among them,
-// close the sessions nobody needs and save the chats. Never waits.
+// close the sessions nobody needs and save the chats. Never waits. The tool
+// calls it answers write the workspace, so the frame's step that runs it hands
+// it the right to.
 #pragma once
 
 #include "agent/agent_state.hpp"
@@ -12,10 +14,11 @@
 
 namespace orv::agent {
 
-void agent_session_pump(AgentState& state, AgentHost& host);
+void agent_session_pump(core::StoreWrite can_write, AgentState& state, AgentHost& host);
 
 // The events drained in one run, each tagged with its chat, handled in order.
-void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pair<std::uint64_t, AgentEvent>>& events);
+void handle_agent_events(core::StoreWrite can_write, AgentState& state, AgentHost& host,
+                         std::vector<std::pair<std::uint64_t, AgentEvent>>& events);
 
 // Applies one event of the chat's agent (not the tool requests, limits or
 // model lists, which are store-wide).

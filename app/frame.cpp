@@ -66,7 +66,8 @@ constexpr FrameStep kNormalRoute[] = {
      [](App& app, WindowFrame&, core::StoreWrite can_write) { lab_frame_step(can_write, lab_context(app)); }},
     {"alerts", [](App& app, WindowFrame& frame,
                   core::StoreWrite can_write) { alerts_step(can_write, alerts_context(app), frame); }},
-    {"agent tools", [](App& app, WindowFrame& frame, core::StoreWrite) { agent_tools_step(app, frame); }},
+    {"agent tools",
+     [](App& app, WindowFrame& frame, core::StoreWrite can_write) { agent_tools_step(can_write, app, frame); }},
     {"market overview",
      [](App& app, WindowFrame& frame, core::StoreWrite) {
          market_overview_step(app.arrangement, app.shell, app.overview_refresh, app.hub_state, app.hub, frame.ui);

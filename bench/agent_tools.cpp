@@ -12,6 +12,7 @@
 #include "bench_check.hpp"
 #include "bench_demo_app.hpp"
 #include "app/chart_slot.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,7 @@ void BM_PumpTextDeltasOfOneFrame(benchmark::State& state) {
             frame.emplace_back(1, agent::event::TextDelta{"word and some more text "});
     };
     fill();
-    agent::handle_agent_events(agents, host, frame);
+    agent::handle_agent_events(store_write_for_tests(), agents, host, frame);
     const auto* text = std::get_if<agent::item::Assistant>(&agents.book.chats[0].items.back());
     if (!bench::work_happened(state, text && text->text.size() == 24u * kDeltasPerFrame, "every delta appended"))
         return;
@@ -68,7 +69,7 @@ void BM_PumpTextDeltasOfOneFrame(benchmark::State& state) {
         agents.book.chats[0].items.clear();
         fill();
         state.ResumeTiming();
-        agent::handle_agent_events(agents, host, frame);
+        agent::handle_agent_events(store_write_for_tests(), agents, host, frame);
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kDeltasPerFrame);
 }
@@ -109,17 +110,18 @@ void BM_ParkedCallPassOf1000(benchmark::State& state) {
     agent::AgentState agents;
     std::uint64_t polls = 0;
     for (int i = 0; i < 1000; ++i)
-        agents.pending.push_back({{1, "k" + std::to_string(i), i},
-                                  {},
-                                  agent::DataWait{std::chrono::seconds(30), [&polls](bool) -> std::optional<json> {
-                                                      ++polls;
-                                                      return std::nullopt;
-                                                  }}});
-    agent::resume_pending_calls(agents, host);
+        agents.pending.push_back(
+            {{1, "k" + std::to_string(i), i},
+             {},
+             agent::DataWait{std::chrono::seconds(30), [&polls](core::StoreWrite, bool) -> std::optional<json> {
+                                 ++polls;
+                                 return std::nullopt;
+                             }}});
+    agent::resume_pending_calls(store_write_for_tests(), agents, host);
     if (!bench::work_happened(state, polls == 1000 && agents.pending.size() == 1000,
                               "every parked call looked at and kept"))
         return;
-    for (auto _ : state) agent::resume_pending_calls(agents, host);
+    for (auto _ : state) agent::resume_pending_calls(store_write_for_tests(), agents, host);
 }
 BENCHMARK(BM_ParkedCallPassOf1000);
 

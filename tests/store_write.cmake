@@ -1,5 +1,6 @@
 # The right to write the workspace is held by the compiler (core/store_write.hpp):
-# a panel that writes while it draws does not build. Each file below is built
+# a panel that writes while it draws does not build, nor does one that reaches
+# the agent's tools through the App. Each file below is built
 # as it stands (its control: it must compile, so the plants fail for their own
 # reason) and with each of its plants (each must fail, in the words that name it).
 set(orv_store_write_files
@@ -9,7 +10,12 @@ set(orv_store_write_files
     "store_write_settings_plant|DRAW_WRITES_QUIETLY|StoreWrite"
     "store_write_settings_plant|DRAW_SAVES_TEMPLATE|StoreWrite"
     "store_write_db_plant|DRAW_RUNS_SQL|invalid use of.*member function.*StoreWrite"
-    "store_write_db_plant|DRAW_TAKES_CONNECTION|StoreWrite")
+    "store_write_db_plant|DRAW_TAKES_CONNECTION|StoreWrite"
+    "store_write_agent_plant|AGENT_CONTEXT_WRITES|no match for call to.*StoreWrite"
+    "store_write_agent_plant|AGENT_KEEPS_RIGHT|no member named.*can_write"
+    "store_write_agent_plant|AGENT_MAKES_RIGHT|StoreWrite.*private"
+    "store_write_agent_plant|AGENT_CALLS_TOOL|no match for call to.*StoreWrite"
+    "store_write_agent_plant|AGENT_PUMPS|could not convert.*AgentState.*StoreWrite")
 set(orv_store_write_controls)
 set(orv_store_write_targets)
 foreach(plant ${orv_store_write_files})

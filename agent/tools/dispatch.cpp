@@ -10,8 +10,8 @@ namespace orv::agent {
 
 using nlohmann::json;
 
-ToolOutcome agent_tool_dispatch(AgentState& state, AgentHost& host, const ReplyAddress& to, const std::string& name,
-                                const json& args) {
+ToolOutcome agent_tool_dispatch(core::StoreWrite can_write, AgentState& state, AgentHost& host, const ReplyAddress& to,
+                                const std::string& name, const json& args) {
     // Only an object is looked into; anything else reads as no arguments.
     static const json kNoArgs = json::object();
     const json& a = args.is_object() ? args : kNoArgs;
@@ -22,7 +22,7 @@ ToolOutcome agent_tool_dispatch(AgentState& state, AgentHost& host, const ReplyA
     const auto& table = host.tools();
     auto it = table.find(name);
     if (it == table.end()) return tool_error_result("Orvantis can't do " + name + " in this version yet.");
-    return it->second(state, to, a);
+    return it->second(can_write, state, to, a);
 }
 
 }  // namespace orv::agent

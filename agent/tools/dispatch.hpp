@@ -6,7 +6,7 @@
 
 namespace orv::agent {
 
-ToolOutcome agent_tool_dispatch(AgentState& state, AgentHost& host, const ReplyAddress& to, const std::string& name,
-                                const nlohmann::json& args);
+ToolOutcome agent_tool_dispatch(core::StoreWrite can_write, AgentState& state, AgentHost& host, const ReplyAddress& to,
+                                const std::string& name, const nlohmann::json& args);
 
 }  // namespace orv::agent

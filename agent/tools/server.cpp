@@ -14,8 +14,8 @@ using nlohmann::json;
 
 using detail::member;
 
-std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::uint64_t chat_id,
-                                      const std::string& call_key, const json& message) {
+std::optional<json> tool_server_reply(core::StoreWrite can_write, AgentState& state, AgentHost& host,
+                                      std::uint64_t chat_id, const std::string& call_key, const json& message) {
     const json id = member(message, "id");
     const json& method_value = member(message, "method");
     const std::string method = method_value.is_string() ? method_value.get<std::string>() : std::string();
@@ -31,8 +31,8 @@ std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::u
     } else if (method_value.is_string() && method == "tools/call") {
         const json& name_value = member(params, "name");
         const std::string name = name_value.is_string() ? name_value.get<std::string>() : std::string();
-        auto outcome =
-            agent_tool_dispatch(state, host, ReplyAddress{chat_id, call_key, id}, name, member(params, "arguments"));
+        auto outcome = agent_tool_dispatch(can_write, state, host, ReplyAddress{chat_id, call_key, id}, name,
+                                           member(params, "arguments"));
         if (!outcome) return std::nullopt;
         result = std::move(*outcome);
     }
@@ -45,8 +45,9 @@ void finish_pending_tool_call(AgentState& state, const ReplyAddress& to, json re
     send_tool_result(it->second, to.call_key, jsonrpc_result(to.id, std::move(result)));
 }
 
-void answer_tool_request(AgentState& state, AgentHost& host, std::uint64_t chat_id, const event::McpRequest& request) {
-    auto reply = tool_server_reply(state, host, chat_id, request.call_key, request.message);
+void answer_tool_request(core::StoreWrite can_write, AgentState& state, AgentHost& host, std::uint64_t chat_id,
+                         const event::McpRequest& request) {
+    auto reply = tool_server_reply(can_write, state, host, chat_id, request.call_key, request.message);
     if (!reply) return;
     auto it = state.sessions.find(chat_id);
     if (it == state.sessions.end()) return;
@@ -62,7 +63,7 @@ bool park_tool_call(AgentState& state, AgentHost& host, const ReplyAddress& to, 
     return true;
 }
 
-void resume_pending_calls(AgentState& state, AgentHost& host) {
+void resume_pending_calls(core::StoreWrite can_write, AgentState& state, AgentHost& host) {
     auto entries = std::exchange(state.pending, {});
     std::vector<PendingToolCall> kept;
     const auto now = host.mono();
@@ -70,7 +71,7 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         const auto waited = now > entry.stored ? now - entry.stored : std::chrono::steady_clock::duration::zero();
         if (auto* wait = std::get_if<DataWait>(&entry.kind)) {
             const bool timed_out = waited > wait->limit;
-            auto answer = wait->poll(timed_out);
+            auto answer = wait->poll(can_write, timed_out);
             if (answer) finish_pending_tool_call(state, entry.to, std::move(*answer));
             else if (!timed_out) kept.push_back(std::move(entry));
             else  // a wait must answer at its limit; one that doesn't still gets an answer
@@ -95,7 +96,7 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         // The rerun either answers or parks the call afresh (it is never parked
         // for history again); anything else would leave the agent waiting.
         const auto parked_before = state.pending.size();
-        auto outcome = agent_tool_dispatch(state, host, entry.to, history.tool, args);
+        auto outcome = agent_tool_dispatch(can_write, state, host, entry.to, history.tool, args);
         if (outcome) finish_pending_tool_call(state, entry.to, std::move(*outcome));
         else if (state.pending.size() == parked_before)
             finish_pending_tool_call(state, entry.to,

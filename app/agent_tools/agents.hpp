@@ -3,6 +3,7 @@
 #pragma once
 
 #include "agent/agent_state.hpp"
+#include "core/store_write.hpp"
 #include "core/symbol.hpp"
 #include "series/bar.hpp"
 
@@ -46,7 +47,8 @@ void save_agent_chats(App& app, const agent::ChatBook& book);
 // The application's side of the agents for one frame.
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 
-// The tools the application answers, by name; they keep `cx`.
+// The tools the application answers, by name; they keep `cx` and take the
+// right to write from each call (the frame's step that pumps the sessions).
 agent::ToolTable app_agent_tools(AgentToolContext& cx);
 
 // What get_chart answers: the active chart, its studies and their latest values.
@@ -106,6 +108,7 @@ std::string comma_list(const std::vector<std::string>& texts);
 agent::ChartContext app_chart_context(App& app);
 
 // The frame step: the agents' sessions pumped, their tool calls answered.
-void agent_tools_step(App& app, WindowFrame& frame);
+// The calls write what the user's own actions write, with the step's right.
+void agent_tools_step(core::StoreWrite can_write, App& app, WindowFrame& frame);
 
 }  // namespace orv::app

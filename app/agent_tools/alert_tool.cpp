@@ -72,16 +72,16 @@ json alerts_list_json(const AgentToolContext& cx) {
 }
 
 // Stores the new alert and answers with what the store did.
-json store_new_alert(AgentToolContext& cx, engine::Alert alert) {
+json store_new_alert(core::StoreWrite can_write, AgentToolContext& cx, engine::Alert alert) {
     cx.refresh_alert_spec(alert);
     const std::string text = "Alert on " + alert.symbol + ": " + engine::alert_condition_text(alert.condition) + ".";
-    if (auto saved = engine::alert_to_json(cx.can_write, cx.alerts.runtime, cx.workspace, std::move(alert)); !saved)
+    if (auto saved = engine::alert_to_json(can_write, cx.alerts.runtime, cx.workspace, std::move(alert)); !saved)
         return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
     return agent::tool_text_result(text);
 }
 
-ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                         const json& args) {
+ToolOutcome create_alert(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                         const agent::ReplyAddress& to, const json& args) {
     Chart& chart = cx.active.chart;
     engine::Alert alert;
     alert.name = agent::arg_string(args, "name");
@@ -102,12 +102,13 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         if (symbol.empty() || symbol == chart.symbol.id) {
             alert.symbol = chart.symbol.id;
             alert.sym = chart.symbol;
-            return store_new_alert(cx, std::move(alert));
+            return store_new_alert(can_write, cx, std::move(alert));
         }
         // Only a result whose id or ticker is the text counts: the first of a
         // loose search would put the alert on some other symbol.
         const std::uint64_t number = send_agent_search(cx, symbol);
-        auto poll = [&cx, number, symbol, alert = std::move(alert)](bool timed_out) mutable -> std::optional<json> {
+        auto poll = [&cx, number, symbol, alert = std::move(alert)](core::StoreWrite can_write,
+                                                                    bool timed_out) mutable -> std::optional<json> {
             auto found = take_agent_search(cx, number, timed_out);
             if (!found) return std::nullopt;
             auto pick = choose_search_result(symbol, found->symbols);
@@ -122,7 +123,7 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             }
             alert.symbol = pick->id;
             alert.sym = *pick;
-            return store_new_alert(cx, std::move(alert));
+            return store_new_alert(can_write, cx, std::move(alert));
         };
         auto host = cx.make_host();
         state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
@@ -158,13 +159,13 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         return agent::tool_error_result(ok.error().message);
     alert.symbol = chart.symbol.id;
     alert.sym = chart.symbol;
-    return store_new_alert(cx, std::move(alert));
+    return store_new_alert(can_write, cx, std::move(alert));
 }
 
-ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                        const json& args) {
+ToolOutcome tool_alerts(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                        const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    if (action == "create") return create_alert(cx, state, to, args);
+    if (action == "create") return create_alert(can_write, cx, state, to, args);
     if (action != "delete" && action != "pause" && action != "resume")
         return agent::tool_text_result(agent::json_pretty(alerts_list_json(cx)));
     const auto id = whole_id_arg(args, "id");
@@ -172,12 +173,12 @@ ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const ag
     if (!id || std::ranges::none_of(list, [&](const engine::AlertEntry& e) { return e.alert.id == *id; }))
         return agent::tool_error_result("No alert with that id.");
     if (action == "delete") {
-        if (auto gone = engine::delete_alert(cx.can_write, cx.alerts.runtime, cx.workspace, *id); !gone)
+        if (auto gone = engine::delete_alert(can_write, cx.alerts.runtime, cx.workspace, *id); !gone)
             return agent::tool_error_result("Couldn't delete the alert: " + gone.error().message);
         return agent::tool_text_result("Deleted.");
     }
     const bool resume = action == "resume";
-    if (auto saved = cx.set_alert_active(*id, resume); !saved)
+    if (auto saved = cx.set_alert_active(can_write, *id, resume); !saved)
         return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
     return agent::tool_text_result(resume ? "Resumed." : "Paused.");
 }
@@ -185,9 +186,8 @@ ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const ag
 }  // namespace
 
 void add_alert_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["alerts"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_alerts(cx, s, to, a);
-    };
+    t["alerts"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                        const json& a) { return tool_alerts(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

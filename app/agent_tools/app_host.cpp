@@ -36,7 +36,6 @@
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
-#include "app/store_write_origin.hpp"
 
 #include <cmath>
 
@@ -194,10 +193,9 @@ std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) 
 
 AgentToolContext agent_tool_context(App& app) {
     // The agent's tools edit what the user's own actions edit, and write it as
-    // those do: the tool context carries the right to.
-    const core::StoreWrite can_write = StoreWriteOrigin::grant();
+    // those do; the context lives with the agents, so the functions that write
+    // take the right from the tool call that the frame's step runs.
     return AgentToolContext{
-        .can_write = can_write,
         .active = app.active_slot,
         .chart_slots = app.chart_slots,
         .active_chart_index = app.active_chart_index,
@@ -222,53 +220,56 @@ AgentToolContext agent_tool_context(App& app) {
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
-        .set_layout_grid = [&app, can_write](LayoutGrid grid) { set_layout_grid(can_write, app, grid); },
-        .set_chart_symbol = [&app,
-                             can_write](core::Symbol symbol) { set_chart_symbol(can_write, app, std::move(symbol)); },
+        .set_layout_grid = [&app](core::StoreWrite can_write,
+                                  LayoutGrid grid) { set_layout_grid(can_write, app, grid); },
+        .set_chart_symbol = [&app](core::StoreWrite can_write,
+                                   core::Symbol symbol) { set_chart_symbol(can_write, app, std::move(symbol)); },
         .set_interval = [&app](std::uint32_t count, core::TimeUnit unit) { set_interval_in_layout(app, count, unit); },
         .add_study = [&app](const series::BuiltinEntry& entry) { return add_study_with_defaults(app, entry); },
         .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
         .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
         .choose_market_map =
-            [&app, can_write](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
+            [&app](core::StoreWrite can_write, data::MarketScope market, data::PerfPeriod period,
+                   std::optional<std::string> sector) {
                 choose_market_map(can_write, {app.overview_refresh, app.overview_view, app.workspace, app.notes},
                                   market, period, std::move(sector));
             },
         .apply_strategy_props =
-            [&app, can_write](std::string_view script, const base::json::Value& overrides) {
+            [&app](core::StoreWrite can_write, std::string_view script, const base::json::Value& overrides) {
                 apply_strategy_props(can_write, app, script, overrides);
             },
         .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
-        .set_alert_active = [&app, can_write](
-                                std::int64_t id,
+        .set_alert_active = [&app](
+                                core::StoreWrite can_write, std::int64_t id,
                                 bool active) { return set_alert_active(can_write, alerts_context(app), id, active); },
         .create_watchlist =
-            [&app, can_write](std::string name) {
+            [&app](core::StoreWrite can_write, std::string name) {
                 return create_watchlist(can_write, watchlists_context(app), std::move(name));
             },
-        .show_watchlist = [&app,
-                           can_write](std::size_t index) { show_watchlist(can_write, watchlists_context(app), index); },
+        .show_watchlist = [&app](core::StoreWrite can_write,
+                                 std::size_t index) { show_watchlist(can_write, watchlists_context(app), index); },
         .rename_watchlist =
-            [&app, can_write](std::size_t index, std::string name) {
+            [&app](core::StoreWrite can_write, std::size_t index, std::string name) {
                 rename_watchlist(can_write, watchlists_context(app), index, std::move(name));
             },
         .delete_watchlist =
-            [&app, can_write](std::size_t index) {
+            [&app](core::StoreWrite can_write, std::size_t index) {
                 return delete_watchlist(can_write, watchlists_context(app), index);
             },
         .add_watchlist_section =
-            [&app, can_write](std::size_t index, std::string title) {
+            [&app](core::StoreWrite can_write, std::size_t index, std::string title) {
                 add_watchlist_section(can_write, watchlists_context(app), index, std::move(title));
             },
         .remove_watchlist_symbols =
-            [&app, can_write](std::size_t index, std::span<const std::string> upper_keys) {
+            [&app](core::StoreWrite can_write, std::size_t index, std::span<const std::string> upper_keys) {
                 return remove_watchlist_symbols(can_write, watchlists_context(app), index, upper_keys);
             },
         .add_watchlist_symbols =
-            [&app, can_write](std::int64_t list_id, std::span<const core::Symbol> symbols) {
+            [&app](core::StoreWrite can_write, std::int64_t list_id, std::span<const core::Symbol> symbols) {
                 add_watchlist_symbols(can_write, watchlists_context(app), list_id, symbols);
             },
-        .save_paper_store = [&app, can_write] { return paper_store_json(can_write, paper_context(app)); },
+        .save_paper_store =
+            [&app](core::StoreWrite can_write) { return paper_store_json(can_write, paper_context(app)); },
         .symbol_currency =
             [&app](std::string_view symbol) { return symbol_currency(app.active_slot.chart, app.watchlists, symbol); },
         .place_paper_order =
@@ -276,19 +277,23 @@ AgentToolContext agent_tool_context(App& app) {
                 return place_paper_order_checked(paper_context(app), request);
             },
         .apply_paper_account_form =
-            [&app, can_write](const PaperAccountForm& form) {
+            [&app](core::StoreWrite can_write, const PaperAccountForm& form) {
                 return apply_paper_account_dialog(can_write, paper_context(app), form);
             },
-        .switch_paper_account =
-            [&app, can_write](std::size_t index) { switch_paper_account(can_write, paper_context(app), index); },
-        .delete_paper_account = [&app, can_write] { delete_paper_account(can_write, paper_context(app)); },
-        .reset_paper_account = [&app, can_write] { reset_active_paper_account(can_write, paper_context(app)); },
-        .read_lab_setup = [&app, can_write] { read_lab_setup(can_write, lab_context(app)); },
-        .set_lab_setup =
-            [&app, can_write](LabSetup setup) { return set_lab_setup(can_write, lab_context(app), std::move(setup)); },
+        .switch_paper_account = [&app](
+                                    core::StoreWrite can_write,
+                                    std::size_t index) { switch_paper_account(can_write, paper_context(app), index); },
+        .delete_paper_account =
+            [&app](core::StoreWrite can_write) { delete_paper_account(can_write, paper_context(app)); },
+        .reset_paper_account =
+            [&app](core::StoreWrite can_write) { reset_active_paper_account(can_write, paper_context(app)); },
+        .read_lab_setup = [&app](core::StoreWrite can_write) { read_lab_setup(can_write, lab_context(app)); },
+        .set_lab_setup = [&app](
+                             core::StoreWrite can_write,
+                             LabSetup setup) { return set_lab_setup(can_write, lab_context(app), std::move(setup)); },
         .lab_strategy_source = [&app] { return lab_strategy_source(lab_context(app)); },
         .lab_busy = [&app] { return lab_busy(app.lab_state); },
-        .start_lab_run = [&app, can_write] { start_lab_run(can_write, lab_context(app)); },
+        .start_lab_run = [&app](core::StoreWrite can_write) { start_lab_run(can_write, lab_context(app)); },
         .stop_lab_run = [&app] { stop_lab_run(lab_context(app)); },
         .lab_summary = [&app] { return lab_summary_json(app.lab, app.lab_state); },
         .apply_lab_inputs =
@@ -296,18 +301,18 @@ AgentToolContext agent_tool_context(App& app) {
                 apply_lab_inputs(lab_context(app), params, values);
             },
         .upsert_custom_index =
-            [&app, can_write](const std::optional<std::string>& edited, std::string_view name,
-                              std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
+            [&app](core::StoreWrite can_write, const std::optional<std::string>& edited, std::string_view name,
+                   std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
                 return upsert_custom_index(can_write, indices_context(app), edited, name, std::move(members),
                                            weighting);
             },
         .delete_custom_index =
-            [&app, can_write](std::string_view ticker) {
+            [&app](core::StoreWrite can_write, std::string_view ticker) {
                 delete_custom_index(can_write, indices_context(app), ticker);
             },
         .show_custom_index = [&app](std::string_view ticker) { show_custom_index(indices_context(app), ticker); },
         .toggle_custom_index_member =
-            [&app, can_write](std::string_view ticker, std::string_view id) {
+            [&app](core::StoreWrite can_write, std::string_view ticker, std::string_view id) {
                 return toggle_custom_index_member(can_write, indices_context(app), ticker, id);
             },
         .rebalance_custom_index =
@@ -320,17 +325,18 @@ AgentToolContext agent_tool_context(App& app) {
             [&app](std::string_view ticker) { return custom_index_series(indices_context(app), ticker); },
         .symbol_quote_change =
             [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(indices_context(app), def); },
-        .set_symbol_in_layout =
-            [&app, can_write](const core::Symbol& symbol) { set_symbol_in_layout(can_write, app, symbol); },
-        .screener_setup = [&app, can_write]() -> const ScreenSetup& {
+        .set_symbol_in_layout = [&app](core::StoreWrite can_write,
+                                       const core::Symbol& symbol) { set_symbol_in_layout(can_write, app, symbol); },
+        .screener_setup = [&app](core::StoreWrite can_write) -> const ScreenSetup& {
             return screener_setup(can_write, screener_context(app));
         },
         .set_screener_setup =
-            [&app, can_write](ScreenSetup setup) {
+            [&app](core::StoreWrite can_write, ScreenSetup setup) {
                 return set_screener_setup(can_write, screener_context(app), std::move(setup));
             },
         .screener_universe_name = [&app] { return preset_display_name(app.screener.setup, app.watchlists); },
-        .start_screener_run = [&app, can_write] { return screener_start_run(can_write, screener_context(app)); },
+        .start_screener_run =
+            [&app](core::StoreWrite can_write) { return screener_start_run(can_write, screener_context(app)); },
         .scripts_folder = [&app] { return editor_scripts_folder(app); },
         .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
         .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },
@@ -341,10 +347,10 @@ AgentToolContext agent_tool_context(App& app) {
     };
 }
 
-void agent_tools_step(App& app, WindowFrame& frame) {
+void agent_tools_step(core::StoreWrite can_write, App& app, WindowFrame& frame) {
     if (!app.agents) return;
     auto host = make_agent_host(app, &frame);
-    agent::agent_session_pump(app.agents->state, *host);
+    agent::agent_session_pump(can_write, app.agents->state, *host);
 }
 
 namespace {

@@ -135,20 +135,22 @@ ToolOutcome remove_from_chart(AgentToolContext& cx, const json& args) {
 
 agent::ToolTable app_agent_tools(AgentToolContext& cx) {
     agent::ToolTable t;
-    t["get_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
+    t["get_chart"] = [&cx](core::StoreWrite, agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
         return agent::tool_text_result(agent::json_pretty(get_chart_json(cx)));
     };
-    t["get_bars"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) {
+    t["get_bars"] = [&cx](core::StoreWrite, agent::AgentState& s, const ReplyAddress& to, const json& a) {
         return get_bars(cx, s, to, a);
     };
-    t["set_timeframe"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) {
+    t["set_timeframe"] = [&cx](core::StoreWrite, agent::AgentState& s, const ReplyAddress& to, const json& a) {
         return set_timeframe(cx, s, to, a);
     };
-    t["list_indicators"] = [](agent::AgentState&, const ReplyAddress&, const json& a) -> ToolOutcome {
+    t["list_indicators"] = [](core::StoreWrite, agent::AgentState&, const ReplyAddress&, const json& a) -> ToolOutcome {
         return agent::tool_text_result(agent::list_indicators_text(agent::arg_str(a, "query")));
     };
-    t["add_indicator"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(cx, a); };
-    t["remove_from_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) {
+    t["add_indicator"] = [&cx](core::StoreWrite, agent::AgentState&, const ReplyAddress&, const json& a) {
+        return add_indicator(cx, a);
+    };
+    t["remove_from_chart"] = [&cx](core::StoreWrite, agent::AgentState&, const ReplyAddress&, const json& a) {
         return remove_from_chart(cx, a);
     };
     add_symbol_tools(cx, t);

@@ -166,7 +166,7 @@ std::uint64_t whole_arg_or_one(const json& args, std::string_view key) {
     return v ? agent::whole_number(*v) : 1;
 }
 
-json view_layout(AgentToolContext& cx, const json& args) {
+json view_layout(core::StoreWrite can_write, AgentToolContext& cx, const json& args) {
     const std::uint64_t charts = whole_arg_or_one(args, "charts");
     const auto grids = variant_names(LayoutGrid{});
     std::optional<LayoutGrid> grid;
@@ -184,7 +184,7 @@ json view_layout(AgentToolContext& cx, const json& args) {
                 if (!grid && grid_chart_count(g) == charts) grid = g;
     }
     if (!grid) return agent::tool_error_result("Layouts hold 1 to 8 charts.");
-    cx.set_layout_grid(*grid);
+    cx.set_layout_grid(can_write, *grid);
     const std::size_t k = grid_chart_count(*grid);
     return agent::tool_text_result(std::to_string(k) + " chart" + (k == 1 ? "" : "s") +
                                    " in the layout. Tools act on the active chart (number " +
@@ -253,8 +253,8 @@ json view_indicator_template(AgentToolContext& cx, const json& args) {
     return agent::tool_error_result("Templates: " + comma_list(names) + ".");
 }
 
-ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                            const json& args) {
+ToolOutcome tool_chart_view(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                            const agent::ReplyAddress& to, const json& args) {
     const std::string action(agent::arg_str(args, "action"));
     if (action == "view") return agent::tool_text_result(chart_view_text(cx.active));
     if (action == "pan") return view_pan(cx, state, to, args);
@@ -266,7 +266,7 @@ ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, cons
     }
     if (action == "scale") return view_scale(cx, args);
     if (action == "price_range") return view_price_range(cx, args);
-    if (action == "layout") return view_layout(cx, args);
+    if (action == "layout") return view_layout(can_write, cx, args);
     if (action == "activate") return view_activate(cx, args);
     if (action == "compare") {
         const std::string mode = agent::loose_key(agent::arg_str(args, "mode"));
@@ -334,9 +334,8 @@ std::string chart_view_text(const Chart& chart, float plot_width) {
 std::string chart_view_text(const ChartSlot& active) { return chart_view_text(active.chart, chart_plot_width(active)); }
 
 void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["chart_view"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_chart_view(cx, s, to, a);
-    };
+    t["chart_view"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                            const json& a) { return tool_chart_view(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

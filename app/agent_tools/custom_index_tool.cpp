@@ -234,7 +234,9 @@ ToolOutcome index_answer_or_park(AgentToolContext& cx, agent::AgentState& state,
                                  IndexBoardWait wait) {
     if (index_data_ready(cx, wait.ticker, wait.rebalance))
         return with_note(index_history_answer(cx, wait.ticker), wait.note);
-    auto poll = [&cx, wait = std::move(wait)](bool timed_out) { return poll_index_board(cx, wait, timed_out); };
+    auto poll = [&cx, wait = std::move(wait)](core::StoreWrite, bool timed_out) {
+        return poll_index_board(cx, wait, timed_out);
+    };
     auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kIndexDataLimit, std::move(poll)}});
     return std::nullopt;
@@ -242,7 +244,7 @@ ToolOutcome index_answer_or_park(AgentToolContext& cx, agent::AgentState& state,
 
 // The searches are in (or out of time): the index is saved with what they
 // found and the answer waits for its data.
-std::optional<json> finish_index_import(AgentToolContext& cx, IndexImport& import) {
+std::optional<json> finish_index_import(core::StoreWrite can_write, AgentToolContext& cx, IndexImport& import) {
     std::vector<std::string> unmatched;
     for (std::size_t i = 0; i < import.searches.size(); ++i) {
         const auto& query = import.searches[i].first;
@@ -256,7 +258,7 @@ std::optional<json> finish_index_import(AgentToolContext& cx, IndexImport& impor
     }
     const std::string suffix = unmatched.empty() ? "" : " No match for: " + comma_list(unmatched) + ".";
     if (import.members.empty()) return agent::tool_error_result("No members found, so nothing was saved." + suffix);
-    auto saved = cx.upsert_custom_index(import.ticker, import.name, import.members, import.weighting);
+    auto saved = cx.upsert_custom_index(can_write, import.ticker, import.name, import.members, import.weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
     if (cx.custom_indices_save_failing())
         return agent::tool_error_result(import.name + " is made." + std::string(kUnsaved) + suffix);
@@ -265,7 +267,8 @@ std::optional<json> finish_index_import(AgentToolContext& cx, IndexImport& impor
     return std::nullopt;
 }
 
-std::optional<json> poll_index_import(AgentToolContext& cx, IndexImport& import, bool timed_out) {
+std::optional<json> poll_index_import(core::StoreWrite can_write, AgentToolContext& cx, IndexImport& import,
+                                      bool timed_out) {
     const auto now = std::chrono::steady_clock::now();
     if (!import.board) {
         const bool searches_out = timed_out || now - import.started > kAgentSearchLimit;
@@ -277,7 +280,7 @@ std::optional<json> poll_index_import(AgentToolContext& cx, IndexImport& import,
             all = all && import.answers[i].has_value();
         }
         if (!all) return std::nullopt;
-        if (auto refused = finish_index_import(cx, import)) return refused;
+        if (auto refused = finish_index_import(can_write, cx, import)) return refused;
     }
     return poll_index_board(cx, *import.board, timed_out || now - import.saved_at > kIndexDataLimit);
 }
@@ -295,7 +298,9 @@ ToolOutcome resolve_index_symbols(AgentToolContext& cx, agent::AgentState& state
     import->answers.resize(texts.size());
     auto host = cx.make_host();
     import->started = host->mono();
-    auto poll = [&cx, import](bool timed_out) { return poll_index_import(cx, *import, timed_out); };
+    auto poll = [&cx, import](core::StoreWrite can_write, bool timed_out) {
+        return poll_index_import(can_write, cx, *import, timed_out);
+    };
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit + kIndexDataLimit, std::move(poll)}});
     return std::nullopt;
 }
@@ -343,7 +348,8 @@ json index_compare_answer(AgentToolContext& cx) {
 
 // Shows an index, or every index side by side, on the Indices tab. The whole
 // call is checked first: a refusal leaves the view, the metric and the tab.
-json index_open(AgentToolContext& cx, const json& args, const std::string& name, const std::optional<IndexDef>& found) {
+json index_open(core::StoreWrite can_write, AgentToolContext& cx, const json& args, const std::string& name,
+                const std::optional<IndexDef>& found) {
     std::optional<std::uint8_t> style;
     if (const auto view = agent::arg_str_raw(args, "view"); !view.empty() && static_cast<unsigned char>(view[0]) < 0x80)
         style = view[0] == 'm' ? 1 : 0;
@@ -375,7 +381,7 @@ json index_open(AgentToolContext& cx, const json& args, const std::string& name,
     cx.show_custom_index(found->ticker);
     if (found->segments.empty())
         cx.custom_indices.open_when_ready = found->ticker;  // charted once it has a weighting period
-    else cx.set_symbol_in_layout(custom_index_symbol(*found));
+    else cx.set_symbol_in_layout(can_write, custom_index_symbol(*found));
     return agent::tool_text_result(found->name + " is on the board and the chart (" + index_symbol_id(*found) + ").");
 }
 
@@ -401,8 +407,8 @@ ToolOutcome index_create(AgentToolContext& cx, agent::AgentState& state, const a
     return resolve_index_symbols(cx, state, to, symbols, IndexImport{.name = trimmed, .weighting = weighting});
 }
 
-ToolOutcome index_edit(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
-                       const IndexDef& def) {
+ToolOutcome index_edit(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                       const agent::ReplyAddress& to, const json& args, const IndexDef& def) {
     Weighting weighting = def.weighting;
     if (const auto text = agent::arg_str_raw(args, "weighting"); !text.empty()) {
         const auto parsed = parse_index_weighting(text);
@@ -429,7 +435,7 @@ ToolOutcome index_edit(AgentToolContext& cx, agent::AgentState& state, const age
             cx, state, to, lookups,
             IndexImport{.name = new_name, .members = std::move(members), .ticker = def.ticker, .weighting = weighting});
     if (members.empty()) return agent::tool_error_result("An index needs at least one member.");
-    auto saved = cx.upsert_custom_index(def.ticker, new_name, std::move(members), weighting);
+    auto saved = cx.upsert_custom_index(can_write, def.ticker, new_name, std::move(members), weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
     std::string text = new_name + " is saved; the weights update once the data is in.";
     if (!not_members.empty()) text += " Not a member: " + comma_list(not_members) + ".";
@@ -440,8 +446,8 @@ ToolOutcome index_edit(AgentToolContext& cx, agent::AgentState& state, const age
 
 // include and exclude: every text must name a member and at least one member
 // must stay counted, or nothing is toggled.
-ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                         const json& args, const IndexDef& def, bool include) {
+ToolOutcome index_toggle(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                         const agent::ReplyAddress& to, const json& args, const IndexDef& def, bool include) {
     std::vector<std::string> not_members, ids;
     for (const auto& text : named_texts(args, "symbols")) {
         const auto member =
@@ -460,15 +466,15 @@ ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const a
         });
         if (stays == 0) return agent::tool_error_result("At least one member has to stay in the index.");
     }
-    for (const auto& id : ids) cx.toggle_custom_index_member(def.ticker, id);
+    for (const auto& id : ids) cx.toggle_custom_index_member(can_write, def.ticker, id);
     if (!ids.empty() && cx.custom_indices_save_failing())
         return agent::tool_error_result((include ? "Counted " : "Left out ") + listed_members(ids) + "." +
                                         std::string(kUnsaved));
     return index_answer_or_park(cx, state, to, IndexBoardWait{def.ticker, "", false});
 }
 
-ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                              const json& args) {
+ToolOutcome tool_custom_index(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                              const agent::ReplyAddress& to, const json& args) {
     const std::string action = agent::loose_key(agent::arg_str_raw(args, "action"));
     std::string name = agent::arg_str_raw(args, "name");
     if (auto refused = text_over_limit("The name", name)) return *refused;
@@ -476,7 +482,7 @@ ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, co
     const auto found = named_index(cx, name);
     if (action == "list") return index_list_answer(cx);
     if (action == "compare") return index_compare_answer(cx);
-    if (action == "open" || action == "show") return index_open(cx, args, name, found);
+    if (action == "open" || action == "show") return index_open(can_write, cx, args, name, found);
     if (action == "create") return index_create(cx, state, to, args, name, found);
     const bool known = action == "get" || action == "edit" || action == "include" || action == "exclude" ||
                        action == "rebalance" || action == "delete";
@@ -484,23 +490,22 @@ ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, co
         return agent::tool_error_result("action is list, get, compare, create, edit, rebalance, delete or open.");
     if (!found) return no_custom_indices_text(cx, name);
     if (action == "get") return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", false});
-    if (action == "edit") return index_edit(cx, state, to, args, *found);
+    if (action == "edit") return index_edit(can_write, cx, state, to, args, *found);
     if (action == "include" || action == "exclude")
-        return index_toggle(cx, state, to, args, *found, action == "include");
+        return index_toggle(can_write, cx, state, to, args, *found, action == "include");
     if (action == "rebalance") {
         cx.rebalance_custom_index(found->ticker);
         return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", true});
     }
-    cx.delete_custom_index(found->ticker);
+    cx.delete_custom_index(can_write, found->ticker);
     return index_change_answer(cx, "Deleted " + found->name + ".");
 }
 
 }  // namespace
 
 void add_custom_index_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["custom_index"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_custom_index(cx, s, to, a);
-    };
+    t["custom_index"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                              const json& a) { return tool_custom_index(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -273,7 +273,7 @@ std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<c
 }
 
 void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["drawings"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["drawings"] = [&cx](core::StoreWrite, agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
         return tool_drawings(cx, s, to, a);
     };
 }

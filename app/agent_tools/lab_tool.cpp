@@ -136,8 +136,8 @@ std::expected<LabSetup, std::string> read_lab_args(AgentToolContext& cx, LabSetu
     return engine::lab_setup_within_limits(std::move(s));
 }
 
-json lab_setup_answer(AgentToolContext& cx) {
-    cx.read_lab_setup();
+json lab_setup_answer(core::StoreWrite can_write, AgentToolContext& cx) {
+    cx.read_lab_setup(can_write);
     const LabSetup& s = cx.lab;
     const auto strategy = cx.lab_strategy_source();
     json params;
@@ -201,27 +201,28 @@ json apply_lab_result(AgentToolContext& cx, const json& args) {
     return agent::tool_text_result("Applied " + comma_list(parts) + " to the strategy on the chart.");
 }
 
-ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                              const json& args) {
+ToolOutcome tool_strategy_lab(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                              const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    cx.read_lab_setup();
+    cx.read_lab_setup(can_write);
     if (action == "results") return lab_results(cx);
     if (action == "stop") {
         cx.stop_lab_run();
         return agent::tool_text_result("Stopped.");
     }
     if (action == "apply") return apply_lab_result(cx, args);
-    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
+    if (action != "set" && action != "run")
+        return agent::tool_text_result(agent::json_pretty(lab_setup_answer(can_write, cx)));
     auto setup = read_lab_args(cx, cx.lab, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = cx.set_lab_setup(std::move(*setup)); !saved)
+    if (auto saved = cx.set_lab_setup(can_write, std::move(*setup)); !saved)
         return agent::tool_error_result(saved.error().message);
-    if (action == "set") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
+    if (action == "set") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(can_write, cx)));
     if (cx.lab_busy()) return agent::tool_error_result("The lab is already running.");
-    cx.start_lab_run();
+    cx.start_lab_run(can_write);
     cx.open_bottom_tab(BottomTab::Lab);
     if (!cx.lab_busy()) return agent::tool_error_result(cx.lab_state.status);
-    auto poll = [&cx](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx](core::StoreWrite, bool timed_out) -> std::optional<json> {
         if (!cx.lab_busy()) return lab_results(cx);
         if (!timed_out) return std::nullopt;
         return agent::tool_text_result(
@@ -235,9 +236,8 @@ ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, co
 }  // namespace
 
 void add_lab_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_lab"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_strategy_lab(cx, s, to, a);
-    };
+    t["strategy_lab"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                              const json& a) { return tool_strategy_lab(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

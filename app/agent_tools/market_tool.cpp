@@ -142,8 +142,8 @@ json tool_market_overview(const AgentToolContext& cx, const json& args) {
          {"universe", kUniverses[m]}}));
 }
 
-ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                                 const json& args) {
+ToolOutcome market_overview_tool(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                                 const agent::ReplyAddress& to, const json& args) {
     auto market = cx.overview_refresh.market;
     if (const auto it = args.find("market");
         it != args.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
@@ -173,7 +173,7 @@ ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state,
         std::optional<std::string> sector;
         if (const std::string text = agent::arg_string(args, "sector"); !text.empty())
             sector = find_sector(cx, market, text).value_or(text);
-        cx.choose_market_map(market, period, sector);
+        cx.choose_market_map(can_write, market, period, sector);
         cx.open_market_overview(true);
         const auto m = std::size_t(market);
         return agent::tool_text_result("The overview shows " + std::string(kMarketLabels[m]) + " (" +
@@ -183,7 +183,7 @@ ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state,
     if (action != "get") return agent::tool_error_result("action is open, close or get.");
     if (market_data(cx, market)) return tool_market_overview(cx, normal);
     request_market_overview(cx.overview_refresh, cx.hub_state, cx.hub, market, std::chrono::steady_clock::now());
-    auto poll = [&cx, market, normal](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, market, normal](core::StoreWrite, bool timed_out) -> std::optional<json> {
         const bool failed =
             cx.hub_state.overview_errors.contains(market) && !cx.hub_state.overview_in_flight.contains(market);
         if (market_data(cx, market) || failed || timed_out) return tool_market_overview(cx, normal);
@@ -197,9 +197,8 @@ ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state,
 }  // namespace
 
 void add_market_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["market_overview"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return market_overview_tool(cx, s, to, a);
-    };
+    t["market_overview"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                                 const json& a) { return market_overview_tool(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -53,7 +53,7 @@ ToolOutcome tool_snapshot(AgentToolContext& cx, agent::AgentState& state, const 
     const std::uint64_t seen = cx.snapshot.agent_pictures;
     cx.request_screenshot(SnapshotTarget::Agent);
     wake_window();
-    auto poll = [&cx, seen](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, seen](core::StoreWrite, bool timed_out) -> std::optional<json> {
         if (cx.snapshot.agent_pictures != seen) return snapshot_result(cx.snapshot.for_agent);
         if (!timed_out) return std::nullopt;
         if (cx.snapshot.request == SnapshotTarget::Agent) cx.snapshot.request.reset();
@@ -67,10 +67,10 @@ ToolOutcome tool_snapshot(AgentToolContext& cx, agent::AgentState& state, const 
 }  // namespace
 
 void add_panel_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["open_panel"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+    t["open_panel"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& a) {
         return tool_open_panel(cx, a);
     };
-    t["snapshot"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json&) {
+    t["snapshot"] = [&cx](core::StoreWrite, agent::AgentState& s, const agent::ReplyAddress& to, const json&) {
         return tool_snapshot(cx, s, to);
     };
 }

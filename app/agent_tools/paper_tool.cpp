@@ -29,9 +29,9 @@ namespace {
 
 // The sentence becomes the paper notice and the accounts are saved; the agent
 // hears of a save that failed.
-json paper_success(AgentToolContext& cx, std::string sentence) {
+json paper_success(core::StoreWrite can_write, AgentToolContext& cx, std::string sentence) {
     cx.paper.status = sentence;
-    if (!cx.save_paper_store()) return agent::tool_error_result(sentence + " " + cx.paper.status);
+    if (!cx.save_paper_store(can_write)) return agent::tool_error_result(sentence + " " + cx.paper.status);
     return agent::tool_text_result(std::move(sentence));
 }
 
@@ -147,7 +147,7 @@ std::optional<double> bracket_arg(const json& args, std::string_view key) {
     return raw_number(args, key);
 }
 
-ToolOutcome place_order(AgentToolContext& cx, const json& args) {
+ToolOutcome place_order(core::StoreWrite can_write, AgentToolContext& cx, const json& args) {
     const std::string symbol = paper_order_symbol(cx, agent::arg_str(args, "symbol"));
     const auto side = agent::loose_key(agent::arg_str(args, "side"));
     const bool buy = side != "sell" && side != "short";
@@ -172,9 +172,10 @@ ToolOutcome place_order(AgentToolContext& cx, const json& args) {
     request.stop_loss = bracket_arg(args, "stop_loss");
     auto placed = cx.place_paper_order(request);
     if (!placed) return agent::tool_error_result(placed.error());
-    return paper_success(cx, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) +
-                                 " for " + num(qty) + " " + symbol +
-                                 (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
+    return paper_success(can_write, cx,
+                         std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) +
+                             " for " + num(qty) + " " + symbol +
+                             (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
 }
 
 bool name_taken(const AgentToolContext& cx, std::string_view name, bool count_active) {
@@ -194,7 +195,7 @@ std::string limited_note(std::span<const PaperLimited> limited) {
 
 bool has_traded(const engine::Account& a) { return !a.fills.empty() || !a.positions.empty() || !a.orders.empty(); }
 
-ToolOutcome edit_account(AgentToolContext& cx, const json& args, bool create) {
+ToolOutcome edit_account(core::StoreWrite can_write, AgentToolContext& cx, const json& args, bool create) {
     const engine::Account& a = cx.paper.active;
     std::string name = agent::arg_string(args, "name");
     if (auto refused = text_over_limit("The name", name)) return *refused;
@@ -221,23 +222,24 @@ ToolOutcome edit_account(AgentToolContext& cx, const json& args, bool create) {
                     finite_arg(args, "commission").value_or(a.commission_pct),
                     finite_arg(args, "slippage").value_or(a.slippage_pct),
                     finite_arg(args, "leverage").value_or(a.leverage)};
-    const auto applied = cx.apply_paper_account_form(form);
+    const auto applied = cx.apply_paper_account_form(can_write, form);
     if (!applied) return agent::tool_error_result(applied.error());
     return paper_success(
-        cx, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
-                limited_note(*applied));
+        can_write, cx,
+        (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
+            limited_note(*applied));
 }
 
-ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
+ToolOutcome tool_paper_trading(core::StoreWrite can_write, AgentToolContext& cx, const json& args) {
     const std::int64_t now = base::system_clock().now_ms();
     const auto action = agent::arg_str(args, "action");
     engine::Account& account = cx.paper.active;
-    if (action == "order") return place_order(cx, args);
+    if (action == "order") return place_order(can_write, cx, args);
     if (action == "cancel") {
         const auto id = order_id_arg(args);
         if (!id || !engine::cancel_paper_order(account, *id))
             return agent::tool_error_result("No working order with that order_id.");
-        return paper_success(cx, "Cancelled order " + std::to_string(*id) + ".");
+        return paper_success(can_write, cx, "Cancelled order " + std::to_string(*id) + ".");
     }
     if (action == "modify") {
         const auto id = order_id_arg(args);
@@ -245,7 +247,7 @@ ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
         if (!id || !price) return agent::tool_error_result("modify needs \"order_id\" and \"price\".");
         if (auto moved = engine::modify_paper_order(account.orders, *id, *price); !moved)
             return agent::tool_error_result(moved.error());
-        return paper_success(cx, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
+        return paper_success(can_write, cx, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
     }
     if (action == "close") {
         const std::string symbol = paper_order_symbol(cx, agent::arg_str(args, "symbol"));
@@ -255,31 +257,32 @@ ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
         if (!price) return agent::tool_error_result("No price for " + symbol + " yet.");
         if (auto closed = engine::close_position(account, symbol, *price, now); !closed)
             return agent::tool_error_result(closed.error());
-        return paper_success(cx, "Closed " + symbol + " at " + num(*price) + ".");
+        return paper_success(can_write, cx, "Closed " + symbol + " at " + num(*price) + ".");
     }
     if (action == "create_account" || action == "account_settings")
-        return edit_account(cx, args, action == "create_account");
+        return edit_account(can_write, cx, args, action == "create_account");
     if (action == "switch_account") {
         const std::string name = agent::arg_string(args, "name");
-        if (name == account.name) return paper_success(cx, name + " is already in use.");
+        if (name == account.name) return paper_success(can_write, cx, name + " is already in use.");
         const std::string upper = base::ascii_upper(name);
         auto& others = cx.paper.others;
         for (std::size_t i = 0; i < others.size(); ++i)
             if (base::ascii_upper(others[i].name) == upper) {
-                cx.switch_paper_account(i);
-                return paper_success(cx, "Using " + cx.paper.active.name + ".");
+                cx.switch_paper_account(can_write, i);
+                return paper_success(can_write, cx, "Using " + cx.paper.active.name + ".");
             }
         return agent::tool_error_result("No account named \"" + name + "\".");
     }
     if (action == "reset_account") {
-        cx.reset_paper_account();
-        return paper_success(cx, "Reset " + cx.paper.active.name + ": back to its starting capital, nothing held.");
+        cx.reset_paper_account(can_write);
+        return paper_success(can_write, cx,
+                             "Reset " + cx.paper.active.name + ": back to its starting capital, nothing held.");
     }
     if (action == "delete_account") {
         if (cx.paper.others.empty()) return agent::tool_error_result("That's the only account; make another first.");
         const std::string old = account.name;
-        cx.delete_paper_account();
-        return paper_success(cx, "Deleted " + old + "; using " + cx.paper.active.name + " now.");
+        cx.delete_paper_account(can_write);
+        return paper_success(can_write, cx, "Deleted " + old + "; using " + cx.paper.active.name + " now.");
     }
     return agent::tool_text_result(agent::json_pretty(paper_account_view(cx)));
 }
@@ -287,9 +290,8 @@ ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_paper_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["paper_trading"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
-        return tool_paper_trading(cx, a);
-    };
+    t["paper_trading"] = [&cx](core::StoreWrite can_write, agent::AgentState&, const agent::ReplyAddress&,
+                               const json& a) { return tool_paper_trading(can_write, cx, a); };
 }
 
 }  // namespace orv::app

@@ -45,8 +45,8 @@ std::uint64_t count_of(double v) {
 
 double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
-json setup_json(AgentToolContext& cx) {
-    const ScreenSetup& s = cx.screener_setup();
+json setup_json(core::StoreWrite can_write, AgentToolContext& cx) {
+    const ScreenSetup& s = cx.screener_setup(can_write);
     json filters = json::array();
     for (const auto& f : s.filters)
         filters.push_back({{"field", kFieldKeys[std::size_t(f.field)]},
@@ -146,24 +146,25 @@ json results_result(AgentToolContext& cx, std::uint64_t top) {
         agent::json_pretty(screener_results_json(cx.screener, cx.screener_universe_name(), top)));
 }
 
-ToolOutcome tool_screener(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                          const json& args) {
+ToolOutcome tool_screener(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                          const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    const ScreenSetup& current = cx.screener_setup();
+    const ScreenSetup& current = cx.screener_setup(can_write);
     if (action == "results")
         return results_result(
             cx, args.contains("top") && agent::arg_f64(args, "top") ? count_of(*agent::arg_f64(args, "top")) : 50);
-    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
+    if (action != "set" && action != "run")
+        return agent::tool_text_result(agent::json_pretty(setup_json(can_write, cx)));
     auto setup = read_setup_args(cx, current, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = cx.set_screener_setup(std::move(*setup)); !saved)
+    if (auto saved = cx.set_screener_setup(can_write, std::move(*setup)); !saved)
         return agent::tool_error_result(saved.error().message);
-    if (action == "set") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
-    if (!cx.start_screener_run())
-        return agent::tool_error_result("\"" + cx.screener_setup().tf + "\" isn't a timeframe.");
+    if (action == "set") return agent::tool_text_result(agent::json_pretty(setup_json(can_write, cx)));
+    if (!cx.start_screener_run(can_write))
+        return agent::tool_error_result("\"" + cx.screener_setup(can_write).tf + "\" isn't a timeframe.");
     cx.open_bottom_tab(BottomTab::Screener);
     if (cx.screener.pending == 0) return results_result(cx, 50);
-    auto poll = [&cx](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx](core::StoreWrite, bool timed_out) -> std::optional<json> {
         if (cx.screener.pending == 0) return results_result(cx, 50);
         if (!timed_out) return std::nullopt;
         return agent::tool_error_result("The screener is still loading (" + cx.screener.status +
@@ -205,9 +206,8 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
 }
 
 void add_screener_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["screener"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_screener(cx, s, to, a);
-    };
+    t["screener"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                          const json& a) { return tool_screener(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -171,11 +171,14 @@ json tool_check_script(AgentToolContext& cx, const std::string& file) {
 }
 
 void add_script_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["list_scripts"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json&) { return list_scripts(cx); };
-    t["add_script_to_chart"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+    t["list_scripts"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json&) {
+        return list_scripts(cx);
+    };
+    t["add_script_to_chart"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& a) {
         return add_script_to_chart(cx, a);
     };
-    t["check_script"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) -> agent::ToolOutcome {
+    t["check_script"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&,
+                              const json& a) -> agent::ToolOutcome {
         return tool_check_script(cx, resolve_script_arg(cx.scripts_folder(), a));
     };
 }
@@ -242,7 +245,7 @@ agent::ToolOutcome strategy_report(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_report_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_report"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+    t["strategy_report"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& a) {
         return strategy_report(cx, a);
     };
 }

@@ -39,7 +39,7 @@ ToolOutcome tool_seasonality(AgentToolContext& cx, agent::AgentState& state, con
     const auto from = year_arg(args, "from_year");
     const auto until = year_arg(args, "to_year");
     if (auto now = seasonality_answer(cx, from, until)) return now;
-    auto poll = [&cx, from, until](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, from, until](core::StoreWrite, bool timed_out) -> std::optional<json> {
         if (auto answer = seasonality_answer(cx, from, until)) return answer;
         if (!timed_out) return std::nullopt;
         return agent::tool_error_result("The monthly history is still loading. Try again in a moment.");
@@ -52,7 +52,7 @@ ToolOutcome tool_seasonality(AgentToolContext& cx, agent::AgentState& state, con
 }  // namespace
 
 void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["seasonality"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["seasonality"] = [&cx](core::StoreWrite, agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
         return tool_seasonality(cx, s, to, a);
     };
 }

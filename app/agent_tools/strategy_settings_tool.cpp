@@ -96,7 +96,7 @@ const ChartScript* find_strategy_script(AgentToolContext& cx, const json& args) 
     return nullptr;
 }
 
-ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
+ToolOutcome tool_strategy_settings(core::StoreWrite can_write, AgentToolContext& cx, const json& args) {
     const ChartScript* script = find_strategy_script(cx, args);
     if (!script) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
     const std::string path = script->path;
@@ -104,14 +104,14 @@ ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
     const auto reset = args.find("reset");
     const auto set = args.find("set");
     if (reset != args.end() && reset->is_boolean() && reset->get<bool>()) {
-        cx.apply_strategy_props(path, base::json::Value::object());
+        cx.apply_strategy_props(can_write, path, base::json::Value::object());
     } else if (set != args.end() && set->is_object()) {
         auto checked = checked_props(*set);
         if (!checked) return agent::tool_error_result(checked.error());
         json stored = settings_value_to_json(load_strategy_props(cx.workspace, path));
         if (!stored.is_object()) stored = json::object();
         for (const auto& [key, value] : checked->items()) stored[key] = value;
-        cx.apply_strategy_props(path, to_value(stored));
+        cx.apply_strategy_props(can_write, path, to_value(stored));
     }
     const base::json::Value overrides = load_strategy_props(cx.workspace, path);
     const core::Symbol& symbol = cx.active.chart.symbol;
@@ -129,9 +129,8 @@ ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_settings"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
-        return tool_strategy_settings(cx, a);
-    };
+    t["strategy_settings"] = [&cx](core::StoreWrite can_write, agent::AgentState&, const agent::ReplyAddress&,
+                                   const json& a) { return tool_strategy_settings(can_write, cx, a); };
 }
 
 }  // namespace orv::app

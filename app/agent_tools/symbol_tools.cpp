@@ -22,7 +22,7 @@ constexpr std::size_t kMaxSearchRows = 25;
 
 enum class SearchPurpose { Search, Open, Compare };
 
-json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::string& query,
+json search_answer(core::StoreWrite can_write, AgentToolContext& cx, SearchPurpose purpose, const std::string& query,
                    const std::vector<core::Symbol>& found, bool complete, CompareMode mode) {
     if (found.empty()) {
         if (!complete)
@@ -32,7 +32,7 @@ json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::strin
     }
     if (purpose == SearchPurpose::Open) {
         const core::Symbol symbol = *choose_search_result(query, found);
-        cx.set_chart_symbol(symbol);
+        cx.set_chart_symbol(can_write, symbol);
         return agent::tool_text_result("The chart shows " + symbol.id + " (" + symbol.description + ") now.");
     }
     if (purpose == SearchPurpose::Compare) {
@@ -54,10 +54,10 @@ agent::ToolOutcome tool_search_symbols(AgentToolContext& cx, agent::AgentState& 
                                        CompareMode mode = CompareMode::Percent) {
     if (query.empty()) return agent::tool_error_result("Give a symbol or search text.");
     const std::uint64_t number = send_agent_search(cx, query);
-    auto poll = [&cx, number, query, purpose, mode](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, number, query, purpose, mode](core::StoreWrite can_write, bool timed_out) -> std::optional<json> {
         auto found = take_agent_search(cx, number, timed_out);
         if (!found) return std::nullopt;
-        return search_answer(cx, purpose, query, found->symbols, found->complete, mode);
+        return search_answer(can_write, cx, purpose, query, found->symbols, found->complete, mode);
     };
     auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
@@ -65,7 +65,8 @@ agent::ToolOutcome tool_search_symbols(AgentToolContext& cx, agent::AgentState& 
 }
 
 // "CUSTOM:<ticker>" of one of the user's custom indices, charted; nothing for other symbols.
-std::optional<json> open_custom_index_symbol(AgentToolContext& cx, std::string_view symbol) {
+std::optional<json> open_custom_index_symbol(core::StoreWrite can_write, AgentToolContext& cx,
+                                             std::string_view symbol) {
     const std::string id = base::to_upper(base::trim(symbol));
     constexpr std::string_view kCustom = "CUSTOM:";
     if (!id.starts_with(kCustom)) return std::nullopt;
@@ -74,7 +75,7 @@ std::optional<json> open_custom_index_symbol(AgentToolContext& cx, std::string_v
         const core::Symbol chart_symbol = custom_index_symbol(def);
         // A new index is charted once its weighting period is known.
         if (def.segments.empty()) cx.custom_indices.open_when_ready = def.ticker;
-        else cx.set_chart_symbol(chart_symbol);
+        else cx.set_chart_symbol(can_write, chart_symbol);
         return agent::tool_text_result("The chart shows " + chart_symbol.id + " (" + chart_symbol.description +
                                        ") now.");
     }
@@ -122,13 +123,15 @@ std::optional<core::Symbol> choose_search_result(std::string_view query, const s
 }
 
 void add_symbol_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["search_symbols"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["search_symbols"] = [&cx](core::StoreWrite, agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
         return tool_search_symbols(cx, s, to, agent::arg_string(a, "query"), SearchPurpose::Search);
     };
-    t["open_symbol"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["open_symbol"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                             const json& a) {
         std::string symbol = agent::arg_string(a, "symbol");
         // A custom index lives in this program, not with the data services the search asks.
-        if (auto answer = open_custom_index_symbol(cx, symbol)) return agent::ToolOutcome(std::move(*answer));
+        if (auto answer = open_custom_index_symbol(can_write, cx, symbol))
+            return agent::ToolOutcome(std::move(*answer));
         return tool_search_symbols(cx, s, to, std::move(symbol), SearchPurpose::Open);
     };
 }

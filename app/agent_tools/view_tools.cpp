@@ -200,13 +200,13 @@ ToolOutcome open_in_editor_tool(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_view_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["replay"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["replay"] = [&cx](core::StoreWrite, agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
         return replay_tool(cx, s, to, a);
     };
-    t["indicator"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+    t["indicator"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& a) {
         return indicator_tool(cx, a);
     };
-    t["open_in_editor"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+    t["open_in_editor"] = [&cx](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& a) {
         return open_in_editor_tool(cx, a);
     };
 }

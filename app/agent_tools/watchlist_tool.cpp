@@ -77,7 +77,7 @@ ToolOutcome resolve_tool_symbols(AgentToolContext& cx, agent::AgentState& state,
     import->list_id = list_id;
     for (const auto& q : symbols) import->searches.emplace_back(q, send_agent_search(cx, q));
     import->answers.resize(symbols.size());
-    auto poll = [&cx, import](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, import](core::StoreWrite can_write, bool timed_out) -> std::optional<json> {
         bool all = true;
         for (std::size_t i = 0; i < import->searches.size(); ++i)
             if (!import->answers[i]) {
@@ -96,7 +96,7 @@ ToolOutcome resolve_tool_symbols(AgentToolContext& cx, agent::AgentState& state,
                 unmatched.push_back(query);
             }
         }
-        cx.add_watchlist_symbols(import->list_id, chosen);
+        cx.add_watchlist_symbols(can_write, import->list_id, chosen);
         std::string name;
         for (const auto& l : cx.watchlists.lists)
             if (l.id == import->list_id) name = l.name;
@@ -121,8 +121,8 @@ std::vector<std::string> symbols_arg(const json& args) {
     return out;
 }
 
-ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
-                           const json& args) {
+ToolOutcome tool_watchlist(core::StoreWrite can_write, AgentToolContext& cx, agent::AgentState& state,
+                           const agent::ReplyAddress& to, const json& args) {
     const std::string action = agent::arg_string(args, "action");
     const std::string name = agent::arg_string(args, "name");
     auto& lists = cx.watchlists.lists;
@@ -140,7 +140,7 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
     }
     if (action == "create") {
         if (name.empty()) return agent::tool_error_result("create needs a \"name\".");
-        const auto id = cx.create_watchlist(name);
+        const auto id = cx.create_watchlist(can_write, name);
         const auto symbols = symbols_arg(args);
         if (symbols.empty()) return agent::tool_text_result("Made the watchlist " + name + "; it's open.");
         return resolve_tool_symbols(cx, state, to, symbols, id);
@@ -150,7 +150,7 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
         const auto i = name.empty() ? std::nullopt : find_watchlist(cx, name);
         if (!i) return agent::tool_error_result("delete needs the list's \"name\".");
         const std::string stored = lists[*i].name;
-        cx.delete_watchlist(*i);
+        cx.delete_watchlist(can_write, *i);
         return agent::tool_text_result("Deleted " + stored + ".");
     }
     if (action == "add_section") {
@@ -158,7 +158,7 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
         const auto i = find_watchlist(cx, list);
         if (!i) return missing(list);
         if (name.empty()) return agent::tool_error_result("add_section needs the section's \"name\".");
-        cx.add_watchlist_section(*i, name);
+        cx.add_watchlist_section(can_write, *i, name);
         return agent::tool_text_result("Added the section " + name + "; symbols added next go under it.");
     }
     if (action != "show" && action != "switch" && action != "rename" && action != "add" && action != "remove")
@@ -169,25 +169,24 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
     if (!i) return missing(name);
     if (action == "show") return agent::tool_text_result(agent::json_pretty(watchlist_json(cx, *i)));
     if (action == "switch") {
-        cx.show_watchlist(*i);
+        cx.show_watchlist(can_write, *i);
         return agent::tool_text_result(lists[*i].name + " is open.");
     }
     if (action == "rename") {
         const std::string new_name = agent::arg_string(args, "new_name");
         if (new_name.empty()) return agent::tool_error_result("rename needs \"new_name\".");
         if (auto refused = text_over_limit("The new name", new_name)) return *refused;
-        cx.rename_watchlist(*i, new_name);
+        cx.rename_watchlist(can_write, *i, new_name);
         return agent::tool_text_result("Renamed it " + new_name + ".");
     }
     if (action == "add") return resolve_tool_symbols(cx, state, to, symbols_arg(args), lists[*i].id);
-    const auto n = cx.remove_watchlist_symbols(*i, uppercase_symbol_list(symbols_arg(args)));
+    const auto n = cx.remove_watchlist_symbols(can_write, *i, uppercase_symbol_list(symbols_arg(args)));
     return agent::tool_text_result("Removed " + std::to_string(n) + " symbol" + (n == 1 ? "" : "s") + ".");
 }
 
 void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["watchlist"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_watchlist(cx, s, to, a);
-    };
+    t["watchlist"] = [&cx](core::StoreWrite can_write, agent::AgentState& s, const agent::ReplyAddress& to,
+                           const json& a) { return tool_watchlist(can_write, cx, s, to, a); };
 }
 
 }  // namespace orv::app

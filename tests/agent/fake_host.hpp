@@ -4,6 +4,7 @@
 #include "agent/agent_state.hpp"
 #include "agent/session_pump.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <atomic>
 #include <memory>
@@ -50,7 +51,7 @@ public:
 template <class Done>
 bool pump_until(AgentState& state, AgentHost& host, Done&& done) {
     return test::wait_until([&] {
-        agent_session_pump(state, host);
+        agent_session_pump(store_write_for_tests(), state, host);
         return done();
     });
 }

@@ -342,7 +342,7 @@ TEST_F(FakeAgent, ATurnCallsAToolStreamsItsAnswerAndQueuedMessagesFollow) {
             "delta\",\"text\":\"hi\"}}}'\n"
             "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":1}'\n"
             "done\n");
-    host.table["get_chart"] = [](AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
+    host.table["get_chart"] = [](core::StoreWrite, AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
         return tool_text_result("BTC up");
     };
     Chat& chat = add_chat(state, 1);
@@ -370,7 +370,7 @@ TEST_F(FakeAgent, ATurnCallsAToolStreamsItsAnswerAndQueuedMessagesFollow) {
     EXPECT_EQ(state.sessions.size(), 1u);
     // Another chat becomes active: the idle session goes.
     state.book.active = 2;
-    agent_session_pump(state, host);
+    agent_session_pump(store_write_for_tests(), state, host);
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_GT(host.saves, 0);
 }
@@ -674,7 +674,7 @@ TEST_F(FakeAgent, EachRequestIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
                     drained.emplace_back(1, event::PermissionAsk{c.id, "Bash", "", {{"command", "ls"}}, {}});
                     break;
             }
-            handle_agent_events(here, host, drained);
+            handle_agent_events(store_write_for_tests(), here, host, drained);
         }
         // Lines reach the agent in order: once the interrupt came, every answer before it did.
         stop_chat_turn(here, 1);

@@ -22,7 +22,9 @@ namespace {
 using nlohmann::json;
 using test_support::FakeHost;
 
-json reply(AgentState& s, FakeHost& h, const json& message) { return tool_server_reply(s, h, 1, "k", message).value(); }
+json reply(AgentState& s, FakeHost& h, const json& message) {
+    return tool_server_reply(store_write_for_tests(), s, h, 1, "k", message).value();
+}
 
 TEST(ToolServer, AnswersTheProtocolMethodsAndEverythingElseWithAnEmptyResult) {
     AgentState s;
@@ -57,23 +59,27 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
     AgentState s;
     FakeHost h;
     json seen;
-    h.table["get_chart"] = [&](AgentState&, const ReplyAddress&, const json& args) -> ToolOutcome {
+    h.table["get_chart"] = [&](core::StoreWrite, AgentState&, const ReplyAddress&, const json& args) -> ToolOutcome {
         seen = args;
         return tool_text_result("chart");
     };
     const ReplyAddress to{1, "k", 1};
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "Get_Chart", {}),
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "Get_Chart", {}),
               tool_error_result("Orvantis has no tool called Get_Chart."));
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart ", {}),
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "get_chart ", {}),
               tool_error_result("Orvantis has no tool called get_chart ."));
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "", {}), tool_error_result("Orvantis has no tool called ."));
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart", json::array({1})), tool_text_result("chart"));
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "", {}),
+              tool_error_result("Orvantis has no tool called ."));
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "get_chart", json::array({1})),
+              tool_text_result("chart"));
     EXPECT_EQ(seen, json::object());
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {{"text", "  done \n"}}), tool_text_result("done"));
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {}), tool_text_result(""));
-    EXPECT_TRUE(agent_tool_dispatch(s, h, to, "alerts", {})->value("isError", false));
-    const auto guide =
-        agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "_say", {{"text", "  done \n"}}),
+              tool_text_result("done"));
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "_say", {}), tool_text_result(""));
+    EXPECT_TRUE(agent_tool_dispatch(store_write_for_tests(), s, h, to, "alerts", {})->value("isError", false));
+    const auto guide = agent_tool_dispatch(store_write_for_tests(), s, h, to, "scripting_guide", {})
+                           ->at("content")[0]["text"]
+                           .get<std::string>();
     EXPECT_TRUE(guide.starts_with("# Pine Script\n"));
     EXPECT_NE(guide.find("## On every bar"), std::string::npos);
 }
@@ -83,7 +89,7 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
 TEST(ScriptingGuide, HoldsEverySectionAndItsExamplesRun) {
     AgentState s;
     FakeHost h;
-    const auto answer = agent_tool_dispatch(s, h, {1, "k", 1}, "scripting_guide", {});
+    const auto answer = agent_tool_dispatch(store_write_for_tests(), s, h, {1, "k", 1}, "scripting_guide", {});
     ASSERT_TRUE(answer);
     const std::string guide = answer->at("content")[0]["text"].get<std::string>();
     std::vector<std::string> headings;
@@ -138,52 +144,55 @@ TEST(PendingCalls, AChartHistoryCallWaitsAsksForOlderBarsOnceABarCountAndRunsAga
     AgentState s;
     FakeHost h;
     int runs = 0;
-    h.table["get_bars"] = [&](AgentState& st, const ReplyAddress& to, const json& args) -> ToolOutcome {
+    h.table["get_bars"] = [&](core::StoreWrite, AgentState& st, const ReplyAddress& to,
+                              const json& args) -> ToolOutcome {
         ++runs;
         if (park_tool_call(st, h, to, 1000, "get_bars", args)) return std::nullopt;
         return tool_text_result(args.contains("_waited") ? "waited" : "now");
     };
     h.history = {true, 5000, 10, false, false};
-    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "get_bars", {}), std::nullopt);
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, {1, "k", 1}, "get_bars", {}), std::nullopt);
     ASSERT_EQ(s.pending.size(), 1u);
-    resume_pending_calls(s, h);
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_EQ(h.older_requests, 1);
     h.history.bar_count = 20;
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_EQ(h.older_requests, 2);
     EXPECT_EQ(s.pending.size(), 1u);
     // 45 s exactly still waits; past it the call runs once more and answers.
     h.clock += std::chrono::seconds(45);
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_EQ(s.pending.size(), 1u);
     h.clock += std::chrono::milliseconds(1);
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_TRUE(s.pending.empty());
     EXPECT_EQ(runs, 2);
     // With the whole history there, nothing parks.
     h.history.whole_history = true;
-    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "get_bars", {}), tool_text_result("now"));
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, {1, "k", 1}, "get_bars", {}), tool_text_result("now"));
 }
 
 TEST(PendingCalls, ARerunThatParksAgainLeavesOneWaitAndEveryWaitEndsAtItsLimit) {
     AgentState s;
     FakeHost h;
-    h.table["drawings"] = [&](AgentState& st, const ReplyAddress& to, const json& args) -> ToolOutcome {
+    h.table["drawings"] = [&](core::StoreWrite, AgentState& st, const ReplyAddress& to,
+                              const json& args) -> ToolOutcome {
         if (park_tool_call(st, h, to, 1000, "drawings", args)) return std::nullopt;
-        st.pending.push_back(
-            {to, h.clock, DataWait{std::chrono::seconds(5), [](bool) -> std::optional<json> { return std::nullopt; }}});
+        st.pending.push_back({to, h.clock,
+                              DataWait{std::chrono::seconds(5),
+                                       [](core::StoreWrite, bool) -> std::optional<json> { return std::nullopt; }}});
         return std::nullopt;
     };
     h.history = {true, 5000, 10, false, false};
-    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "drawings", {}), std::nullopt);
+    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, {1, "k", 1}, "drawings", {}), std::nullopt);
     h.history.whole_history = true;
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     ASSERT_EQ(s.pending.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<DataWait>(s.pending[0].kind));
     // The wait never answers, not even at its limit: it is ended all the same.
     h.clock += std::chrono::seconds(6);
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_TRUE(s.pending.empty());
 }
 
@@ -192,15 +201,17 @@ TEST(PendingCalls, ADataWaitAnswersWithItsPartialResultAtItsLimit) {
     FakeHost h;
     bool asked_after_limit = false;
     s.pending.push_back(
-        {{1, "k", 1}, h.clock, DataWait{std::chrono::seconds(5), [&](bool timed_out) -> std::optional<json> {
-                                            if (!timed_out) return std::nullopt;
-                                            asked_after_limit = true;
-                                            return tool_text_result("partial");
-                                        }}});
-    resume_pending_calls(s, h);
+        {{1, "k", 1},
+         h.clock,
+         DataWait{std::chrono::seconds(5), [&](core::StoreWrite, bool timed_out) -> std::optional<json> {
+                      if (!timed_out) return std::nullopt;
+                      asked_after_limit = true;
+                      return tool_text_result("partial");
+                  }}});
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_EQ(s.pending.size(), 1u);
     h.clock += std::chrono::seconds(6);
-    resume_pending_calls(s, h);
+    resume_pending_calls(store_write_for_tests(), s, h);
     EXPECT_TRUE(asked_after_limit);
     EXPECT_TRUE(s.pending.empty());
 }

@@ -191,7 +191,7 @@ TEST_F(AgentChartView, APanBeforeTheLoadedHistoryWaitsForOlderBarsWithoutMoving)
     // Once the history is known to be whole, the pump runs the call again and the view moves.
     load_bars(true);
     auto host = make_agent_host(*app, nullptr);
-    agent::resume_pending_calls(app_agents(*app).state, *host);
+    agent::resume_pending_calls(store_write_for_tests(), app_agents(*app).state, *host);
     EXPECT_TRUE(pending().empty());
     EXPECT_DOUBLE_EQ(app->active_slot.chart.right_bar, 29.0);
 }
@@ -262,7 +262,7 @@ TEST_F(AgentChartView, TypeLayoutActiveChartAndComparesChangeThroughTheirOwnFunc
     apple.id = "NASDAQ:AAPL";
     apple.description = "Apple";
     app->hub_state.agent_search_results[base + 1] = {apple};
-    const auto answer = std::get<agent::DataWait>(pending()[0].kind).poll(false);
+    const auto answer = std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), false);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, ok("Comparing with NASDAQ:AAPL (Apple)."));
     ASSERT_EQ(app->active_slot.chart.compares.size(), 1u);

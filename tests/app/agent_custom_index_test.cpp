@@ -67,7 +67,7 @@ struct AgentCustomIndex : ::testing::Test {
     json answer_at_limit() {
         EXPECT_EQ(pending().size(), 1u);
         if (pending().empty()) return json();
-        auto out = std::get<agent::DataWait>(pending()[0].kind).poll(true);
+        auto out = std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), true);
         pending().clear();
         return out.value_or(json());
     }
@@ -227,7 +227,7 @@ TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoard
     EXPECT_TRUE(app->custom_indices.defs[1].pending);
     // The index goes while the call waits: the wait answers that it was deleted.
     app->custom_indices.defs.pop_back();
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false),
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), false),
               agent::tool_error_result("That index was deleted."));
 }
 
@@ -311,11 +311,11 @@ TEST_F(AgentCustomIndex, CreateLooksTheMembersUpSavesThemAndAnswersWithTheBoard)
     auto& wait = std::get<agent::DataWait>(pending()[0].kind);
     auto& results = app->hub_state.agent_search_results;
     results[base + 1] = {member("NSE:TATASTEEL")};
-    EXPECT_EQ(wait.poll(false), std::nullopt);
+    EXPECT_EQ(wait.poll(store_write_for_tests(), false), std::nullopt);
     EXPECT_EQ(app->custom_indices.defs.size(), 2u);  // nothing saved before the last answer
     results[base + 2] = {member("BSE:HINDALCO"), member("NSE:HINDALCO")};
     results[base + 3] = {};
-    const auto first = wait.poll(false);
+    const auto first = wait.poll(store_write_for_tests(), false);
     ASSERT_EQ(app->custom_indices.defs.size(), 3u);
     const IndexDef& metals = app->custom_indices.defs[2];
     EXPECT_EQ(metals.name, "Metals");
@@ -323,7 +323,7 @@ TEST_F(AgentCustomIndex, CreateLooksTheMembersUpSavesThemAndAnswersWithTheBoard)
     ASSERT_EQ(metals.members.size(), 2u);
     EXPECT_EQ(metals.members[1].id, "BSE:HINDALCO");  // the first whose ticker is the text
     // The board waits for the members' data; at the limit it answers with what there is.
-    const json answer = first ? *first : *wait.poll(true);
+    const json answer = first ? *first : *wait.poll(store_write_for_tests(), true);
     EXPECT_TRUE(text_of(answer).starts_with("Saved. No match for: NOPEX.\n")) << text_of(answer);
 
     const core::Symbol symbol = custom_index_symbol(metals);

@@ -37,7 +37,7 @@ struct ModelProbeApp : ::testing::Test {
             sidebar_widget_body(store_write_for_tests(), *app, env, Widget::Claude, kProbePanelArea);
         });
         auto host = make_agent_host(*app, nullptr);
-        agent::agent_session_pump(app_agents(*app).state, *host);
+        agent::agent_session_pump(store_write_for_tests(), app_agents(*app).state, *host);
     }
     bool shows(std::string_view text) const { return testing_util::text_rect(painter, text).has_value(); }
 };

@@ -12,6 +12,7 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
+#include "tests/support/store_write.hpp"
 
 #include <gtest/gtest.h>
 #include "data/json.hpp"
@@ -26,7 +27,7 @@ namespace orv::app::testing_util {
 
 inline agent::ToolOutcome dispatch_agent_tool(App& app, const std::string& name, const nlohmann::json& args) {
     auto host = make_agent_host(app, nullptr);
-    return agent::agent_tool_dispatch(app_agents(app).state, *host, {1, "k", 1}, name, args);
+    return agent::agent_tool_dispatch(store_write_for_tests(), app_agents(app).state, *host, {1, "k", 1}, name, args);
 }
 
 // The answer of a call that must answer at once (a parked call fails the test).
@@ -69,7 +70,7 @@ inline std::vector<nlohmann::json> run_fake_agent_turn(App& app, const std::file
     }
     const bool ended = test::wait_until([&] {
         auto host = make_agent_host(app, nullptr);
-        agent::agent_session_pump(agents.state, *host);
+        agent::agent_session_pump(store_write_for_tests(), agents.state, *host);
         return !agents.state.book.chats.back().busy;
     });
     claude.set(std::nullopt);

@@ -164,10 +164,10 @@ TEST_F(AgentToolHandlers, AWatchlistImportAnswersOnceEverySearchHasAnsweredOrAtI
     auto& wait = std::get<agent::DataWait>(pending()[0].kind);
     auto& results = app->hub_state.agent_search_results;
     results[base + 1] = {sym("NASDAQ:AAPL")};
-    EXPECT_EQ(wait.poll(false), std::nullopt);
+    EXPECT_EQ(wait.poll(store_write_for_tests(), false), std::nullopt);
     results[base + 2] = {sym("OTC:MSFTX"), sym("NASDAQ:MSFT")};
     results[base + 3] = {};
-    EXPECT_EQ(wait.poll(false),
+    EXPECT_EQ(wait.poll(store_write_for_tests(), false),
               agent::tool_text_result("Added to Main: NASDAQ:AAPL, NASDAQ:MSFT. No match for: XYZQ."));
     const auto symbols = watchlist_symbols(app->watchlists.lists[0].items);
     ASSERT_EQ(symbols.size(), 4u);
@@ -181,8 +181,9 @@ TEST_F(AgentToolHandlers, AWatchlistImportAnswersOnceEverySearchHasAnsweredOrAtI
     ASSERT_EQ(pending().size(), 1u);
     auto& late = std::get<agent::DataWait>(pending()[0].kind);
     results[next + 1] = {sym("BINANCE:ETHUSDT")};
-    EXPECT_EQ(late.poll(false), std::nullopt);
-    EXPECT_EQ(late.poll(true), agent::tool_text_result("Added to Late: BINANCE:ETHUSDT. No match for: SOL."));
+    EXPECT_EQ(late.poll(store_write_for_tests(), false), std::nullopt);
+    EXPECT_EQ(late.poll(store_write_for_tests(), true),
+              agent::tool_text_result("Added to Late: BINANCE:ETHUSDT. No match for: SOL."));
     EXPECT_EQ(watchlist_symbols(app->watchlists.lists.back().items).size(), 1u);
 }
 
@@ -488,13 +489,13 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     EXPECT_EQ(dispatch("alerts", {{"action", "create"}, {"value", 5}, {"symbol", "BTCUSTD"}}), std::nullopt);
     ASSERT_EQ(pending().size(), 1u);
     app->hub_state.agent_search_results[base + 1] = {sym("BINANCE:BTCUSDT")};
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false),
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), false),
               agent::tool_error_result("There's no symbol \"BTCUSTD\"; search_symbols lists the ids."));
     EXPECT_EQ(alerts.size(), 1u);
     pending().clear();
     EXPECT_EQ(dispatch("alerts", {{"action", "create"}, {"value", 5}, {"symbol", "btcusdt"}}), std::nullopt);
     app->hub_state.agent_search_results[base + 2] = {sym("BYBIT:BTCUSDT.P"), sym("BINANCE:BTCUSDT")};
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false),
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), false),
               agent::tool_text_result("Alert on BINANCE:BTCUSDT: Price crossing 5."));
     EXPECT_EQ(alerts.size(), 2u);
     EXPECT_EQ(call("alerts", {{"action", "delete"}, {"id", id}}), agent::tool_text_result("Deleted."));
@@ -982,18 +983,19 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
     EXPECT_EQ(dispatch("snapshot", json::object()), std::nullopt);
     ASSERT_EQ(pending().size(), 2u);
     EXPECT_EQ(app->snapshot.request, SnapshotTarget::Agent);
-    for (auto& p : pending()) EXPECT_EQ(std::get<agent::DataWait>(p.kind).poll(false), std::nullopt);
+    for (auto& p : pending())
+        EXPECT_EQ(std::get<agent::DataWait>(p.kind).poll(store_write_for_tests(), false), std::nullopt);
     app->snapshot.for_agent = "iVBOR";
     ++app->snapshot.agent_pictures;
     for (auto& p : pending()) {
-        const auto answer = std::get<agent::DataWait>(p.kind).poll(false);
+        const auto answer = std::get<agent::DataWait>(p.kind).poll(store_write_for_tests(), false);
         ASSERT_TRUE(answer);
         EXPECT_EQ((*answer)["content"][0], json({{"data", "iVBOR"}, {"mimeType", "image/png"}, {"type", "image"}}));
     }
     pending().clear();
     app->snapshot.request.reset();
     EXPECT_EQ(dispatch("snapshot", json::object()), std::nullopt);
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(true),
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(store_write_for_tests(), true),
               agent::tool_error_result("Couldn't take a picture of the chart (is the window minimised?)."));
     EXPECT_FALSE(app->snapshot.request.has_value());
 }

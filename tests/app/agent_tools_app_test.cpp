@@ -255,11 +255,11 @@ TEST_F(AgentToolsApp, ClosingTheWindowDuringATurnKeepsTheLatestChatChanges) {
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(agent_context(*app)); }));
     auto& state = app_agents(*app).state;
     auto host = make_agent_host(*app, nullptr);
-    agent::agent_session_pump(state, *host);  // the first save of the busy chat
+    agent::agent_session_pump(store_write_for_tests(), state, *host);  // the first save of the busy chat
     ASSERT_TRUE(state.book.chats.back().busy);
     state.book.chats.back().items.push_back(agent::item::Assistant{"streamed just before closing"});
     state.book.changed = true;
-    agent::agent_session_pump(state, *host);  // too soon for the next save
+    agent::agent_session_pump(store_write_for_tests(), state, *host);  // too soon for the next save
     app->on_exit();
     EXPECT_NE(test::read_all(chat_store_file(app->workspace.dir)).find("streamed just before closing"),
               std::string::npos);
@@ -310,17 +310,19 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
     EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
     EXPECT_TRUE(state.pending.empty());
     auto host = make_agent_host(*app, nullptr);
-    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 1}, "search_symbols", {{"query", "btc"}}),
+    EXPECT_EQ(agent::agent_tool_dispatch(store_write_for_tests(), state, *host, {1, "k", 1}, "search_symbols",
+                                         {{"query", "btc"}}),
               std::nullopt);
-    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 2}, "search_symbols", {{"query", "eth"}}),
+    EXPECT_EQ(agent::agent_tool_dispatch(store_write_for_tests(), state, *host, {1, "k", 2}, "search_symbols",
+                                         {{"query", "eth"}}),
               std::nullopt);
     ASSERT_EQ(state.pending.size(), 2u);
     auto& first = std::get<agent::DataWait>(state.pending[0].kind);
     auto& second = std::get<agent::DataWait>(state.pending[1].kind);
-    EXPECT_EQ(first.poll(false), std::nullopt);
+    EXPECT_EQ(first.poll(store_write_for_tests(), false), std::nullopt);
     app->hub_state.agent_search_results[kAgentSearchIdBase + 1] =
         std::vector<core::Symbol>(40, core::Symbol{"X:BTC", "Bitcoin", core::AssetClass::Crypto});
-    const auto answer = first.poll(false);
+    const auto answer = first.poll(store_write_for_tests(), false);
     ASSERT_TRUE(answer);
     const auto rows = json::parse(text_of(*answer));
     EXPECT_EQ(rows.size(), 25u);
@@ -328,8 +330,8 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
     // A search the hub has not finished answers at its limit with what it found.
     app->hub_state.agent_search_partial[kAgentSearchIdBase + 2] = {
         core::Symbol{"X:ETH", "Ether", core::AssetClass::Crypto}};
-    EXPECT_EQ(second.poll(false), std::nullopt);
-    const auto late = second.poll(true);
+    EXPECT_EQ(second.poll(store_write_for_tests(), false), std::nullopt);
+    const auto late = second.poll(store_write_for_tests(), true);
     ASSERT_TRUE(late);
     EXPECT_EQ(json::parse(text_of(*late)).size(), 1u);
 }

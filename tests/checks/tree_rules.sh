@@ -22,8 +22,9 @@
 #   (core::StoreWrite), so a function handed none (a panel while it draws)
 #   cannot write and compile: the compiler holds that, not this file. The
 #   right is made (app/store_write_origin.hpp included) only in the files of
-#   store_write_origins.txt: the frame, which hands it to its steps, the
-#   window's start and close, the agent's tools and the background process;
+#   store_write_origins.txt: the frame, which hands it to its steps (the
+#   agent's tools among them), the window's start and close and the
+#   background process;
 # - the workspace's connection without the right (core/workspace_reads.hpp)
 #   is core's own: no file outside core/ includes it.
 # A file that leaves a list goes out of it in the same change (the check says so).

@@ -34,6 +34,7 @@
 #include "agent/tools/indicator_listing.hpp"
 #include "agent/tools/results.hpp"
 #include "platform/child_process.hpp"
+#include "tests/support/store_write.hpp"
 
 namespace {
 
@@ -75,7 +76,7 @@ public:
     FuzzHost() {
         for (const json& tool : agent::tool_catalogue())
             tools_[agent::detail::text_of(agent::detail::member(tool, "name"))] =
-                [tool](agent::AgentState&, const agent::ReplyAddress&, const json& args) {
+                [tool](core::StoreWrite, agent::AgentState&, const agent::ReplyAddress&, const json& args) {
                     return read_arguments(tool, args);
                 };
     }
@@ -158,6 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& e : decoded) drained.emplace_back(kChat, std::move(e));
     }
     drained.emplace_back(kChat, agent::event::Exited{"fuzz"});
-    agent::handle_agent_events(state, host, drained);
+    agent::handle_agent_events(store_write_for_tests(), state, host, drained);
     return 0;
 }
