@@ -160,9 +160,10 @@ TEST(IdleFrames, AWindowWithoutDataAndInputAsksForNoFrame) {
         app.demo_mode = false;
         Chart& chart = app.active_slot.chart;
         ASSERT_TRUE(chart.bars.empty()) << c.what;
-        if (c.told)
+        if (c.told) {
             ASSERT_TRUE(
                 ev_tx.send(data::ev::ChartStatus{*c.told, std::string("No data for this symbol."), chart.request_id}));
+        }
         // The opening's fades and first frames settle.
         for (int i = 0; i < 600; ++i) h.frames.app_frame(app);
         ASSERT_EQ(chart.status.kind, c.shown) << c.what;
