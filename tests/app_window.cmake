@@ -39,6 +39,16 @@ if(ORV_XVFB_RUN)
   set_tests_properties(offline_window_notice_card_draws_only_its_changes
                        PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
 endif()
+# The same window where no name lookup is ever answered: while its chart
+# waits for its first bars, only wakes and the toolbar's clock draw frames
+# (tests/tools/offline_window_check.cpp).
+if(ORV_XVFB_RUN)
+  add_test(NAME offline_window_loading_chart_draws_nothing_while_it_waits
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                   $<TARGET_FILE:window_check> offline-loading $<TARGET_FILE:orvantis>)
+  set_tests_properties(offline_window_loading_chart_draws_nothing_while_it_waits
+                       PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+endif()
 # The program closed by a signal (a logout, a shutdown, a closed terminal,
 # Ctrl+C) ends as its close button ends it: status 0, the signal in its log,
 # its state saved (tests/tools/signal_window_check.cpp).

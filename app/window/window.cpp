@@ -9,6 +9,7 @@
 #include "app/ui/physical_keys.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
+#include "base/thread.hpp"
 #include "cmake/imgui_gl3_binary.h"
 #include "platform/stop_signals.hpp"
 
@@ -496,8 +497,9 @@ struct LoopState {
     int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
     int kept_events = 0;
     bool screenshot_wanted = false;
-    FrameTally tally;    // why each frame was drawn, written to the log when the window closes
-    bool woken = false;  // workers woke the loop and no frame has taken it yet
+    FrameTally tally;      // why each frame was drawn, written to the log when the window closes
+    bool woken = false;    // workers woke the loop and no frame has taken it yet
+    std::string woken_by;  // the threads of those wakes, for the frame's record
     double last_frame = -1.0e300;
     std::optional<RgbaImage> screenshot;
     std::string items_listed;  // the controls last written for a test, if it asked
@@ -522,13 +524,17 @@ std::optional<FrameReason> wait_for_frame(NativeWindow& w, WindowApp& app, UiCon
     else glfwPollEvents();
     cause.now = glfwGetTime();
     cause.input = w.context->InputEventsQueue.Size > 0;
-    loop.woken = g_woken.take() || loop.woken;
+    std::string woken_by;
+    loop.woken = g_woken.take(woken_by) || loop.woken;
+    add_wakers(loop.woken_by, woken_by);
     cause.woken = loop.woken;
+    cause.woken_by = loop.woken_by;
     cause.damaged = std::exchange(g_damaged, false);
     const auto reason = frame_reason(cause);
     // The frame takes every wake so far; a wake too soon after the last frame waits for the next.
     if (reason) {
         loop.woken = false;
+        loop.woken_by.clear();
         loop.last_frame = cause.now;
     }
     return reason;
@@ -739,7 +745,7 @@ void wake_window() {
     std::lock_guard lock(g_window_open_mutex);
     if (!g_window_open) return;
     // Arrivals that come faster than the loop takes them rouse it once.
-    if (g_woken.raise()) glfwPostEmptyEvent();
+    if (g_woken.raise(base::current_thread_name())) glfwPostEmptyEvent();
 }
 
 }  // namespace orv::app

@@ -58,6 +58,7 @@ void WindowTestHooks::log_frame(const FrameReason& reason) const {
     std::string line = kWhy[std::size_t(reason.why)];
     if (reason.why == FrameWhy::Repaint && reason.requester.file_name())
         line += fmt::format(" {}:{}", reason.requester.file_name(), reason.requester.line());
+    if (reason.why == FrameWhy::Worker && !reason.woken_by.empty()) line += " by " + reason.woken_by;
     add_frame_log_line(frame_log, line);
 }
 

@@ -6,7 +6,9 @@
 // so that a test driving the window through the X server finds them by what
 // they read (tests/x_input/x_input_check.cpp).
 // ORVANTIS_FRAME_LOG=<path> adds a line to that file for every frame drawn:
-// the milliseconds since the program started and why it was drawn, so that
+// the milliseconds since the program started and why it was drawn (for a
+// repaint where it was asked for, for a worker's wake the threads that woke
+// it: "1520 worker by data-hub, logos"), so that
 // a test of an idle window can tell whether anything woke it (the loop waits
 // as usual under this control alone), and a line "close" where the loop
 // takes the window's close.

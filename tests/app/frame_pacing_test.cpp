@@ -80,6 +80,39 @@ TEST(FramePacing, ManyWakesBeforeTheLoopTakesThemAreOne) {
     EXPECT_TRUE(latch.take());
 }
 
+// The wake keeps which threads woke the loop, each once, until the loop takes
+// them with the wake; a worker's frame carries those names into the record.
+TEST(FramePacing, AWorkersFrameSaysWhichThreadsWokeTheLoop) {
+    WakeLatch latch;
+    EXPECT_TRUE(latch.raise("data-hub"));
+    EXPECT_FALSE(latch.raise("logos"));
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(latch.raise("data-hub"));
+    std::string names;
+    EXPECT_TRUE(latch.take(names));
+    EXPECT_EQ(names, "data-hub, logos");
+    EXPECT_FALSE(latch.take(names));
+    EXPECT_EQ(names, "");
+    // Past a long list of names the rest are told as one "...".
+    for (int i = 0; i < 100; ++i) latch.raise("data-SYMBOL" + std::to_string(i));
+    EXPECT_TRUE(latch.take(names));
+    EXPECT_TRUE(names.starts_with("data-SYMBOL0, data-SYMBOL1, ")) << names;
+    EXPECT_TRUE(names.ends_with(", ...")) << names;
+    EXPECT_LT(names.size(), 200u) << names;
+
+    const auto reason =
+        frame_reason({.woken = true, .now = 10.0, .repaint_due = kNever, .woken_by = "data-hub, logos"});
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->why, FrameWhy::Worker);
+    EXPECT_EQ(reason->woken_by, "data-hub, logos");
+    FrameTally tally;
+    tally.count(*reason);
+    tally.count({FrameWhy::Worker, {}, "data-hub"});
+    EXPECT_EQ(tally.frames_woken_by("data-hub"), 2);
+    EXPECT_EQ(tally.frames_woken_by("logos"), 1);
+    EXPECT_EQ(tally.frames_woken_by("data"), 0);
+    EXPECT_EQ(tally.summary(), "2 frames: 2 for workers (woken by data-hub 2, logos 1)");
+}
+
 // The record says why frames were drawn and who asked for the repaints.
 TEST(FramePacing, TheTallyNamesWhereRepaintsWereAskedFor) {
     FrameTally tally;

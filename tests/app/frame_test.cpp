@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -135,39 +136,56 @@ TEST_F(FrameOrder, AnIdleWindowAsksForNoFrameButATickingCountdownGetsItsSecond) 
 // over two minutes the loop's own record of why it would wake holds nothing
 // but the toolbar clock's frames, asked for when the minute turns (by the
 // wall clock, which stands still while this test's frames race ahead). The
-// chart's countdown ticks only while it shows on a bar.
+// chart's countdown ticks only while it shows on a bar. That holds for a
+// source that said why it has nothing and for one that has not answered yet
+// (a name lookup that waits on a machine whose connection has gone): the
+// chart's "Loading…" stands still, and the answer that ends it wakes the window.
 TEST(IdleFrames, AWindowWithoutDataAndInputAsksForNoFrame) {
-    testing_util::AppHarness h;
-    App& app = *h.app;
-    // No source answers: the hub's place is taken by channels this test holds.
-    auto [req_tx, req_rx] = base::make_channel<data::HubRequest>();
-    auto [ev_tx, ev_rx] = base::make_channel<data::HubEvent>();
-    app.hub = data::HubHandles{std::move(req_tx), std::move(ev_rx)};
-    app.demo_mode = false;
-    Chart& chart = app.active_slot.chart;
-    ASSERT_TRUE(chart.bars.empty());
-    ASSERT_TRUE(ev_tx.send(data::ev::ChartStatus{data::ev::ChartStatus::Error, std::string("No data for this symbol."),
-                                                 chart.request_id}));
-    // The opening's fades and first frames settle.
-    for (int i = 0; i < 600; ++i) h.frames.app_frame(app);
-    ASSERT_EQ(chart.status.kind, ChartStatus::Kind::Error);
-    ASSERT_TRUE(chart.bars.empty());
-    ASSERT_TRUE(chart.style.countdown);
+    struct Case {
+        const char* what;
+        std::optional<data::ev::ChartStatus::Code> told;  // none: the source never answers
+        ChartStatus::Kind shown;
+    };
+    const Case cases[] = {
+        {"the source failed", data::ev::ChartStatus::Error, ChartStatus::Kind::Error},
+        {"no answer yet", std::nullopt, ChartStatus::Kind::Loading},
+    };
+    for (const Case& c : cases) {
+        testing_util::AppHarness h;
+        App& app = *h.app;
+        // No source answers: the hub's place is taken by channels this test holds.
+        auto [req_tx, req_rx] = base::make_channel<data::HubRequest>();
+        auto [ev_tx, ev_rx] = base::make_channel<data::HubEvent>();
+        app.hub = data::HubHandles{std::move(req_tx), std::move(ev_rx)};
+        app.demo_mode = false;
+        Chart& chart = app.active_slot.chart;
+        ASSERT_TRUE(chart.bars.empty()) << c.what;
+        if (c.told) {
+            ASSERT_TRUE(
+                ev_tx.send(data::ev::ChartStatus{*c.told, std::string("No data for this symbol."), chart.request_id}));
+        }
+        // The opening's fades and first frames settle.
+        for (int i = 0; i < 600; ++i) h.frames.app_frame(app);
+        ASSERT_EQ(chart.status.kind, c.shown) << c.what;
+        ASSERT_TRUE(chart.bars.empty()) << c.what;
+        ASSERT_TRUE(chart.style.countdown) << c.what;
 
-    // The loop as the window runs it, without input or wakes, over a minute.
-    FrameTally tally;
-    double now = h.frames.now();
-    for (int second = 1; second <= 120; ++second) {
-        now += 1.0;
-        UiContext& ui = h.frames.ui();
-        const auto reason =
-            frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
-        if (!reason) continue;
-        tally.count(*reason);
-        h.frames.set_frame_seconds(now - h.frames.now());
-        h.frames.app_frame(app);
+        // The loop as the window runs it, without input or wakes, over a minute.
+        FrameTally tally;
+        double now = h.frames.now();
+        for (int second = 1; second <= 120; ++second) {
+            now += 1.0;
+            UiContext& ui = h.frames.ui();
+            const auto reason =
+                frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
+            if (!reason) continue;
+            tally.count(*reason);
+            h.frames.set_frame_seconds(now - h.frames.now());
+            h.frames.app_frame(app);
+        }
+        EXPECT_EQ(tally.frames(FrameWhy::Repaint), tally.repaints_from("shell/chart_toolbar.cpp"))
+            << c.what << ": " << tally.summary();
     }
-    EXPECT_EQ(tally.frames(FrameWhy::Repaint), tally.repaints_from("shell/chart_toolbar.cpp")) << tally.summary();
 }
 
 }  // namespace

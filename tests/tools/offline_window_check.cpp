@@ -32,6 +32,17 @@
 //
 //   window_check offline-notice <orvantis>
 //
+// The loading form starts the same window where the name server takes every
+// question and never answers: the chart waits for its first bars as long as
+// the lookup waits (until the transfer gives up, or the check's minute). Over
+// that wait its "Loading…" stands still: after the opening's first second the
+// window may draw only for workers' wakes and the toolbar's clock. The count
+// is over the wait's own life, from the opening to the frame that takes the
+// chart's answer (the program's milliseconds): a chart that asked for a frame
+// each 0.25 s while it loaded drew one for each of those steps.
+//
+//   window_check offline-loading <orvantis>
+//
 // Ends with 77 (skipped) where the system does not let a user make the namespaces.
 #include "demo_run.hpp"
 #include "window_checks.hpp"
@@ -293,6 +304,80 @@ int offline_notice_window_check(int argc, char** argv) {
         fail("the notice's card asked for " + std::to_string(drawn) + " frames in its life, more than " +
              std::to_string(kMostCardFrames) + ": it drew while nothing on it changed");
     std::printf("window_check offline-notice: %ld frames asked by the cards\n%s", drawn, read_text(frames).c_str());
+    fs::remove_all(dir, ec);
+    return fail.none() ? 0 : 1;
+}
+
+int offline_loading_window_check(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window_check offline-loading <orvantis>\n");
+        return 2;
+    }
+    std::string tmpl = "/tmp/orvantis-offline-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return 2;
+    const fs::path dir = tmpl, data = dir / "data", frames = dir / "frames.log";
+    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.53\noptions timeout:30 attempts:5\n";
+    const pid_t pid = start_offline(argv[1], dir / "resolv.conf", data, {{"ORVANTIS_FRAME_LOG", frames.string()}});
+    if (pid < 0) return 2;
+    // The frame log's lines as (milliseconds, why).
+    const auto logged = [&] {
+        std::vector<std::pair<long, std::string>> out;
+        std::istringstream lines(read_text(frames));
+        for (std::string line; std::getline(lines, line);)
+            out.emplace_back(std::strtol(line.c_str(), nullptr, 10), line);
+        return out;
+    };
+    constexpr long kOpeningMs = 1000;
+    // The frame that takes the chart's answer: a chart session's wake after the opening.
+    const auto answer_ms = [&]() -> std::optional<long> {
+        const auto lines = logged();
+        if (lines.empty()) return std::nullopt;
+        for (const auto& [ms, line] : lines)
+            if (ms > lines.front().first + kOpeningMs && line.find(" worker by ") != std::string::npos &&
+                line.find("data-BTCUSDT") != std::string::npos)
+                return ms;
+        return std::nullopt;
+    };
+    const auto until = std::chrono::steady_clock::now() + kHangDeadline;
+    std::optional<int> status;
+    while (std::chrono::steady_clock::now() < until && !answer_ms()) {
+        status = wait_child(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+        if (status) break;
+    }
+    std::error_code ec;
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == kSkipped) {
+        std::printf("window_check offline-loading: no user namespaces here; skipped\n");
+        fs::remove_all(dir, ec);
+        return kSkipped;
+    }
+    Failures fail("window_check offline-loading");
+    if (status) fail("the program ended before it was asked to");
+    else status = end_child(pid, fail);
+    const auto lines = logged();
+    const auto answer = answer_ms();
+    if (lines.empty()) {
+        fail("the window drew no frame");
+    } else {
+        const long first = lines.front().first;
+        // A wait shorter than a few seconds measured nothing: the lookups did not wait.
+        if (answer && *answer < first + 3 * kOpeningMs)
+            fail("the chart's answer came " + std::to_string(*answer - first) + " ms after the first frame");
+        long stray = 0;
+        std::string stray_lines;
+        for (const auto& [ms, line] : lines) {
+            if (ms <= first + kOpeningMs || (answer && ms >= *answer)) continue;
+            if (line.find(" worker") != std::string::npos || clock_frame(line)) continue;
+            ++stray;
+            stray_lines += "  " + line + "\n";
+        }
+        if (stray > 0)
+            fail("while its chart waited for its first bars the window drew " + std::to_string(stray) +
+                 " frames that nothing woke:\n" + stray_lines);
+        std::printf("window_check offline-loading: the chart waited %ld ms, %ld frames besides wakes and the clock\n",
+                    (answer ? *answer : lines.back().first) - first, stray);
+    }
+    std::printf("%s", read_text(frames).c_str());
     fs::remove_all(dir, ec);
     return fail.none() ? 0 : 1;
 }

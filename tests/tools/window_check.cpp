@@ -22,6 +22,7 @@ constexpr NamedWindowCheck kWindowChecks[] = {
     {"offline", orv::tools::offline_window_check},
     {"offline-idle", orv::tools::offline_idle_window_check},
     {"offline-notice", orv::tools::offline_notice_window_check},
+    {"offline-loading", orv::tools::offline_loading_window_check},
     {"paper", orv::tools::paper_window_check},
     {"scene", orv::tools::scene_window_check},
     {"screener", orv::tools::screener_window_check},

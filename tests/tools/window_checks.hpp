@@ -12,6 +12,7 @@ int lab_window_check(int argc, char** argv);
 int offline_window_check(int argc, char** argv);
 int offline_idle_window_check(int argc, char** argv);
 int offline_notice_window_check(int argc, char** argv);
+int offline_loading_window_check(int argc, char** argv);
 int paper_window_check(int argc, char** argv);
 int scene_window_check(int argc, char** argv);
 int screener_window_check(int argc, char** argv);

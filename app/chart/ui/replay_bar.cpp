@@ -116,7 +116,8 @@ struct ReplayRun {
 
     void run() {
         const Chart& c = chart;
-        if (sensing && c.bars.empty() && c.status.kind == ChartStatus::Kind::Loading) ui.request_repaint_after(0.25);
+        // A chart that waits for its first bars shows a "Loading…" that stands
+        // still: it asks for no frame, since the answer that ends it wakes the window.
         if (!c.bars.empty() && c.right_bar < double(c.bars.size()) - 1.0)
             icon_square({place.plot_right - 26.0f, place.main.max.y - 26.0f}, 28.0f, kReplayLatestIcon,
                         "Scroll to the most recent bar", fmt::format("chart-latest#{}", c.request_id),
