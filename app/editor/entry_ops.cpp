@@ -22,9 +22,11 @@ namespace {
 std::string_view folder_label(std::string_view folder) { return folder.empty() ? "scripts" : folder; }
 
 bool entry_exists(const std::filesystem::path& scripts, const std::filesystem::path& p) {
-    // What cannot be examined counts as taken: a move or rename never risks an entry.
+    // What cannot be looked at (a folder on its way that is a link) is left
+    // to the held move, which refuses it in its words and never goes over a
+    // name: a move or rename never risks an entry.
     auto there = base::look_at_own_file(scripts, p);
-    return !there || there->kind != base::OwnEntry::Kind::Missing;
+    return there && there->kind != base::OwnEntry::Kind::Missing;
 }
 
 // What stands at `path` in the scripts folder, looked at from it (a link itself).
