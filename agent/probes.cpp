@@ -2,6 +2,7 @@
 
 #include "agent/codex_wire.hpp"
 #include "agent/json_fields.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 
@@ -123,8 +124,8 @@ std::vector<ModelChoice> codex_model_choices(const json& data) {
 std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program,
                                       const std::string& config_dir, const std::filesystem::path& working_dir,
                                       std::string_view client_version, std::chrono::milliseconds limit) {
-    std::error_code ec;
-    std::filesystem::create_directories(working_dir, ec);
+    // The scripts folder the agent works in: a root the user named, made by its path.
+    (void)base::make_named_folder(working_dir);
     auto cmd = agent_cli_command(kind, program, config_dir);
     if (kind == AgentKind::Claude)
         cmd.args = {"-p", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose"};

@@ -247,12 +247,12 @@ std::expected<AgentSession, std::string> start_session(AgentHost& host, const Ch
     return AgentSession{std::move(*s)};
 }
 
+// The scripts folder and the chat's working folder are roots the user named
+// (or the workspace's scripts folder): made by their paths, as such a root is.
 std::expected<void, std::string> make_folders(std::initializer_list<fs::path> folders) {
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) return std::unexpected("the folder " + folder.string() + " could not be made: " + ec.message());
-    }
+    for (const auto& folder : folders)
+        if (auto made = base::make_named_folder(folder); !made)
+            return std::unexpected("the folder " + folder.string() + " could not be made: " + made.error());
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include "app/watchlists/watchlist_panel.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/reveal_notice.hpp"
+#include "base/regular_file.hpp"
 #include "app/shell/menus.hpp"
 #include "app/snapshot/snapshot.hpp"
 #include "app/widgets/menu_popup.hpp"
@@ -170,6 +171,9 @@ void top_bar_with_menus(core::StoreWrite can_write, App& app, PanelEnv& env, Rec
             case SnapshotMenuChoice::Download: request_window_screenshot(app, SnapshotTarget::File); break;
             case SnapshotMenuChoice::Copy: request_window_screenshot(app, SnapshotTarget::Clipboard); break;
             case SnapshotMenuChoice::OpenFolder:
+                // The folder the user chose, or the workspace's own snapshots folder, made on first use.
+                (void)base::make_named_folder(snapshots_folder(app.folders.snapshots, app.workspace),
+                                              app.workspace.dir);
                 reveal_with_notice(app.notes, snapshots_folder(app.folders.snapshots, app.workspace));
                 break;
         }

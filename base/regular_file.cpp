@@ -374,6 +374,25 @@ void remove_leftovers(int folder, const std::string& first) {
         (void)take_leftover(folder, name);
 }
 
+// An entry as fstatat tells it, a link not followed.
+OwnEntry entry_of(std::string name, const struct stat& st) {
+    OwnEntry e;
+    e.name = std::move(name);
+    if (S_ISREG(st.st_mode)) e.kind = OwnEntry::Kind::File;
+    else if (S_ISDIR(st.st_mode)) e.kind = OwnEntry::Kind::Folder;
+    else if (S_ISLNK(st.st_mode)) e.kind = OwnEntry::Kind::Link;
+    else e.kind = OwnEntry::Kind::Other;
+    e.size = static_cast<std::uintmax_t>(st.st_size);
+    e.mode = st.st_mode & 07777;
+    e.own = st.st_uid == ::geteuid() && (S_ISDIR(st.st_mode) || st.st_nlink <= 1);
+    e.device = static_cast<std::uint64_t>(st.st_dev);
+    e.inode = static_cast<std::uint64_t>(st.st_ino);
+    using namespace std::chrono;
+    const sys_time<nanoseconds> sys{seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)};
+    e.written = time_point_cast<fs::file_time_type::duration>(file_clock::from_sys(sys));
+    return e;
+}
+
 }  // namespace
 
 std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
@@ -648,6 +667,86 @@ std::vector<std::string> remove_write_leftovers(const std::filesystem::path& roo
     for (const std::string& name : names_in(held->folder.fd, write_temporary_name))
         if (take_leftover(held->folder.fd, name)) taken.push_back(name);
     return taken;
+}
+
+}  // namespace orv::base
+
+namespace orv::base {
+
+std::expected<std::vector<OwnEntry>, FileReadError> list_own_folder(const std::filesystem::path& root,
+                                                                    const std::filesystem::path& folder,
+                                                                    std::size_t max_entries) {
+    using Kind = FileReadError::Kind;
+    // Held as the folder of a name inside it: the folder itself is opened
+    // from the one above without following a link, never waiting on a pipe.
+    auto held = hold_folder_of(root, folder / "-", false);
+    if (!held) {
+        const Refusal& r = held.error();
+        // The folder asked for itself: a link, a file or a pipe at its name.
+        const std::string asked = folder.lexically_normal().lexically_relative(root.lexically_normal()).string();
+        if (r.about_folder() && !r.folder.empty() && r.folder == asked) {
+            if (r.code.value() == int(OwnFileProblem::FolderLink))
+                return std::unexpected(failure(Kind::Refused, own_file_problem(OwnFileProblem::Link).message()));
+            if (r.code.value() == int(OwnFileProblem::NotFolder))
+                return std::unexpected(failure(Kind::NotRegular, "it is not a folder"));
+        }
+        return std::unexpected(read_refusal(r));
+    }
+    const int listed = ::dup(held->folder.fd);
+    if (listed < 0) return std::unexpected(failure(Kind::Failed, std::strerror(errno)));
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        const int err = errno;
+        ::close(listed);
+        return std::unexpected(failure(Kind::Failed, std::strerror(err)));
+    }
+    std::vector<OwnEntry> entries;
+    std::optional<FileReadError> failed;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (entries.size() >= max_entries) {
+            failed = failure(Kind::TooLarge, "it holds more than " + std::to_string(max_entries) + " entries");
+            break;
+        }
+        struct stat st {};
+        // Gone between the listing and the look: not there.
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        entries.push_back(entry_of(e->d_name, st));
+        errno = 0;
+    }
+    if (!failed && errno != 0) failed = failure(Kind::Failed, std::strerror(errno));
+    ::closedir(dir);
+    if (failed) return std::unexpected(std::move(*failed));
+    return entries;
+}
+
+std::expected<OwnEntry, FileReadError> look_at_own_file(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file, LinkAtName link) {
+    auto held = hold_folder_of(root, file, false);
+    if (!held) {
+        if (held.error().missing()) return OwnEntry{};
+        return std::unexpected(read_refusal(held.error()));
+    }
+    struct stat st {};
+    const int follow = link == LinkAtName::Followed ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(held->folder.fd, held->name.c_str(), &st, follow) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return OwnEntry{.kind = OwnEntry::Kind::Missing, .name = held->name};
+        return std::unexpected(failure(FileReadError::Kind::Failed, std::strerror(errno)));
+    }
+    return entry_of(std::move(held->name), st);
+}
+
+std::expected<void, std::string> make_named_folder(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& held) {
+    if (!held.empty() && !parts_below(held, folder).empty()) return make_own_folder(held, folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec.message());
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(std::string("it is not a folder"));
+    return {};
 }
 
 }  // namespace orv::base

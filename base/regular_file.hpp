@@ -7,7 +7,9 @@
 // never waiting on a pipe.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -141,6 +143,52 @@ std::expected<void, std::string> remove_own_empty_folder(const std::filesystem::
 // holds. The names taken away; a folder that is not there, or is a link, has
 // none.
 std::vector<std::string> remove_write_leftovers(const std::filesystem::path& root, const std::filesystem::path& folder);
+
+// One entry of a kept folder as it stands: a link is a link (never what it
+// points at), and its date, size and mode are the link's own.
+struct OwnEntry {
+    enum class Kind { Missing, File, Folder, Link, Other } kind = Kind::Missing;
+    std::string name;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};  // the last change of its contents
+    mode_t mode = 0;                            // the permission bits
+    bool own = false;                           // the user's own, with no other name
+    std::uint64_t device = 0, inode = 0;        // which file it is: the same pair, the same file
+};
+
+// The entries of the kept `folder` (the root itself, or a folder inside it
+// held from the root, none through a link; "." and ".." left out), in no
+// particular order. The folder is opened without following a link at it and
+// without waiting (a pipe in its place is refused); a folder that is not
+// there is Missing, a link, a file or a pipe at its name NotRegular or
+// Refused with words. At most `max_entries` are read: a folder with more is
+// TooLarge.
+std::expected<std::vector<OwnEntry>, FileReadError> list_own_folder(const std::filesystem::path& root,
+                                                                    const std::filesystem::path& folder,
+                                                                    std::size_t max_entries = 100'000);
+
+// Whether a link at the last part of a path is looked through. Followed only
+// for a script in the scripts folder: a link the user made there to a script
+// of theirs is their script, read by design (core/scripts_tree.hpp).
+enum class LinkAtName { Kept, Followed };
+
+// What stands at the kept `file` (or folder) now, looked at from its folder
+// held from the root, a link at its name not followed unless asked: kind
+// Missing when nothing is there (or a followed link leads nowhere). An error
+// only when a folder on the way cannot be held (a link, another user's, not a
+// folder) or the system fails.
+std::expected<OwnEntry, FileReadError> look_at_own_file(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file,
+                                                        LinkAtName link = LinkAtName::Kept);
+
+// A folder the user named (a workspace folder, a snapshots or scripts folder
+// chosen in settings, a folder given on the command line), made by its path
+// with the folders missing above it, a link in it the user made followed:
+// the one place such a root is made. One that lies inside `held` (the
+// workspace, when the folder may be its default one there) is made as
+// make_own_folder makes it, none below `held` through a link.
+std::expected<void, std::string> make_named_folder(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& held = {});
 
 // For a library that opens a kept file by name itself (SQLite): what stands
 // on the path now, looked at as the reader looks, nothing opened. Every

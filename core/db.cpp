@@ -294,8 +294,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-StorageError io_error(const std::error_code& ec) { return StorageError::io(ec.value(), ec.message()); }
-
 // How long a new database may stay empty while the process that created it
 // (the window or the alert process, starting together) writes its first page.
 constexpr auto kNewDatabaseGrace = std::chrono::seconds(10);
@@ -309,30 +307,27 @@ constexpr auto kNewDatabaseGrace = std::chrono::seconds(10);
 // process's new database, left to SQLite.
 StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir) {
     const fs::path file = dir / workspace_db_name;
-    std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (ec || !fs::is_regular_file(status)) return std::nullopt;  // missing: created below
-    const auto size = fs::file_size(file, ec);
-    if (ec) return std::unexpected(io_error(ec));
-    if (size != 0) return std::nullopt;
+    // Looked at as they stand in the workspace folder: a link is no database of this program's.
+    using Kind = base::OwnEntry::Kind;
+    const auto db = base::look_at_own_file(dir, file);
+    if (!db || db->kind != Kind::File) return std::nullopt;  // missing: created below
+    if (db->size != 0) return std::nullopt;
     const fs::path wal = dir / (std::string(workspace_db_name) + "-wal");
-    const bool wal_has_pages = fs::exists(wal, ec) && fs::file_size(wal, ec) != 0;
+    const auto wal_there = base::look_at_own_file(dir, wal);
+    const bool wal_has_pages = wal_there && wal_there->kind == Kind::File && wal_there->size != 0;
     if (!wal_has_pages) {
-        const auto written = fs::last_write_time(file, ec);
-        if (ec) return std::unexpected(io_error(ec));
-        const bool recent = fs::file_time_type::clock::now() - written < kNewDatabaseGrace;
+        const bool recent = fs::file_time_type::clock::now() - db->written < kNewDatabaseGrace;
         if (recent && !platform::changed_since_made(file).value_or(false)) return std::nullopt;
     }
 
     std::string aside = std::string(workspace_db_name) + ".empty";
     // Anything at a name takes it, a link that leads nowhere too.
-    const auto taken = [](const fs::path& p) {
-        std::error_code missing;
-        return fs::exists(fs::symlink_status(p, missing));
+    const auto taken = [&dir](const fs::path& p) {
+        auto there = base::look_at_own_file(dir, p);
+        return !there || there->kind != Kind::Missing;
     };
     for (int n = 1; taken(dir / aside) || taken(dir / (aside + "-wal")); ++n)
         aside = fmt::format("{}.empty.{}", workspace_db_name, n);
-    if (ec) return std::unexpected(io_error(ec));
     // Never over a file of the new name, which another start may have just taken.
     if (wal_has_pages)
         if (auto moved = base::move_own_file(dir, wal, aside + "-wal"); !moved)
@@ -388,9 +383,9 @@ bool disk_full(const StorageError& e) {
 // write-ahead log (neither can be made on a full disk). Only when the log is
 // empty: a log with pages holds changes the file alone would not show.
 StorageResult<Db> open_full_disk_workspace(const std::filesystem::path& dir) {
-    std::error_code ec;
     const auto wal = dir / (std::string(workspace_db_name) + "-wal");
-    if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) != 0)
+    if (auto there = base::look_at_own_file(dir, wal); there && there->kind != base::OwnEntry::Kind::Missing &&
+                                                       (there->kind != base::OwnEntry::Kind::File || there->size != 0))
         return std::unexpected(StorageError::io(ENOSPC, std::generic_category().message(ENOSPC)));
     auto db = open_kept_workspace(dir, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, "immutable=1");
     if (!db) return db;
@@ -415,15 +410,15 @@ StorageResult<Db> open_kept_workspace(const std::filesystem::path& dir, int flag
 }
 
 StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice, bool* read_only) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    // The workspace folder the user named, made on first use.
+    if (auto made = base::make_named_folder(dir); !made) return std::unexpected(StorageError::io(EIO, made.error()));
 
     auto aside = set_aside_empty_db(dir);
     if (!aside) return std::unexpected(std::move(aside.error()));
     if (*aside && notice) *notice = std::move(**aside);
 
-    const bool creating = !std::filesystem::exists(std::filesystem::symlink_status(dir / workspace_db_name, ec));
+    const auto before = base::look_at_own_file(dir, dir / workspace_db_name);
+    const bool creating = !before || before->kind == base::OwnEntry::Kind::Missing;
     auto opened = open_kept_workspace(dir, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (!opened) return opened;
     Db db = std::move(*opened);

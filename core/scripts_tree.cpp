@@ -1,5 +1,6 @@
 #include "core/scripts_tree.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "base/text_case.hpp"
 
@@ -43,16 +44,18 @@ std::optional<std::string> plain_script_path(std::string_view rel) {
     return out;
 }
 
+std::optional<fs::file_time_type> script_modified_time(const fs::path& folder, const fs::path& file) {
+    auto there = base::look_at_own_file(folder, file, base::LinkAtName::Followed);
+    if (!there || there->kind == base::OwnEntry::Kind::Missing) return std::nullopt;
+    return there->written;
+}
+
 bool script_path_inside(const fs::path& folder, std::string_view rel) {
     const auto plain = plain_script_path(rel);
     if (!plain || *plain != rel) return false;
-    fs::path at = folder;
-    for (const auto& part : fs::path(*plain)) {
-        at /= part;
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(at, ec))) return false;
-    }
-    return true;
+    // Every folder on the way is held from the scripts folder: one that is a link (or no folder) refuses.
+    auto there = base::look_at_own_file(folder, folder / *plain);
+    return there && there->kind != base::OwnEntry::Kind::Link;
 }
 
 fs::path scripts_folder_in_use(const std::optional<fs::path>& own, const fs::path& workspace_dir) {
@@ -98,31 +101,32 @@ bool is_script_file(std::string_view name) {
 
 void collect_script_files(const fs::path& root, const std::string& prefix, unsigned depth, ScriptsTree& out) {
     if (depth > kDeepestRead) return;
-    std::error_code ec;
-    fs::directory_iterator it(prefix.empty() ? root : root / prefix, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // Each folder is held from the root and its entries looked at as they
+    // stand: a link to a folder is not entered (nor a folder swapped for one
+    // meanwhile), so the walk stays inside the root. A link to a script is
+    // listed as the user's script (its text is read through it by design).
+    auto listed = base::list_own_folder(root, prefix.empty() ? root : root / prefix);
+    if (!listed) return;
+    using Kind = base::OwnEntry::Kind;
+    for (const base::OwnEntry& e : *listed) {
+        const std::string& name = e.name;
         if (name.empty() || name.front() == '.' || name == "__pycache__") continue;
-        // symlink_status never follows: a link to a folder is not entered, so the walk stays inside the root.
-        std::error_code e2;
-        const fs::file_status st = it->symlink_status(e2);
-        if (e2) continue;
         if (!base::is_valid_utf8(name)) {
             // No path of the program can name it whole; it is named as shown, never opened.
-            if (fs::is_directory(st) || is_script_file(name))
+            if (e.kind == Kind::Folder || is_script_file(name))
                 out.unreadable_names.push_back(prefix.empty() ? shown_file_name(name)
                                                               : prefix + "/" + shown_file_name(name));
             continue;
         }
         const std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        if (fs::is_directory(st)) {
+        if (e.kind == Kind::Folder) {
             out.folders.push_back(rel);
             collect_script_files(root, rel, depth + 1, out);
         } else if (!is_script_file(name)) {
             continue;
-        } else if (fs::is_regular_file(st)) {
+        } else if (e.kind == Kind::File) {
             out.files.push_back(rel);
-        } else if (fs::is_symlink(st)) {
+        } else if (e.kind == Kind::Link) {
             out.files.push_back(rel);
             out.links.push_back(rel);
         } else {
@@ -154,9 +158,8 @@ ScriptsTree list_scripts_tree(const fs::path& folder) {
 std::optional<std::string> free_script_path(const fs::path& folder, std::string_view sub, std::string_view name) {
     const std::string candidate = sub.empty() ? std::string(name) : std::string(sub) + "/" + std::string(name);
     // Anything that cannot be examined counts as free; creating it reports a real failure.
-    std::error_code ec;
-    const auto status = fs::symlink_status(folder / candidate, ec);
-    if (ec || status.type() == fs::file_type::not_found) return candidate;
+    auto there = base::look_at_own_file(folder, folder / candidate);
+    if (!there || there->kind == base::OwnEntry::Kind::Missing) return candidate;
     return std::nullopt;
 }
 

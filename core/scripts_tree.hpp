@@ -57,6 +57,14 @@ std::optional<ScriptStudyId> parse_script_study_id(std::string_view id);
 // lists), no drive ("C:") and no NUL. Absent when it is not such a path.
 std::optional<std::string> plain_script_path(std::string_view rel);
 
+// When the script `file` (a path inside the scripts folder `folder`) last
+// changed: the folders on its way held from `folder` (one that is a link
+// gives none), and a link the user made there to a script of theirs gives
+// that script's date, as its text is read through it by design. Absent when
+// nothing is there.
+std::optional<std::filesystem::file_time_type> script_modified_time(const std::filesystem::path& folder,
+                                                                    const std::filesystem::path& file);
+
 // True when `rel` is already a plain script path (as above, unchanged by
 // making it plain) and no step of it inside `folder` is a link, so what it
 // names cannot lie outside the folder.
@@ -85,7 +93,9 @@ struct ScriptsTree {
 // `unreadable_names` alone. Pipes, devices and
 // sockets are never scripts. A link to a folder is neither listed nor
 // entered, so the walk cannot leave the folder; a link with a script's name is
-// listed as a file and each reader decides whether to follow it.
+// listed as a file and each reader decides whether to follow it. Each folder
+// is held from `folder` as it is listed (base::list_own_folder), so one
+// swapped for a link during the walk is not followed either.
 ScriptsTree walk_scripts_folder(const std::filesystem::path& folder);
 // The walk behind it: the folder at `prefix` below `root` (empty: `root`
 // itself), `depth` levels down, added to `out`.

@@ -1,12 +1,11 @@
 #include "core/workspace.hpp"
 #include "core/workspace_reads.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "base/regular_file.hpp"
 #include "platform/folders.hpp"
 
 namespace orv::core {
@@ -130,9 +129,10 @@ StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
     ws.read_only = read_only;
     ws.dir = dir;
     WorkspaceReads::db(ws) = std::move(*db);
-    if (struct stat st{}; ::stat((dir / workspace_db_name).c_str(), &st) == 0) {
-        ws.file_device = std::uint64_t(st.st_dev);
-        ws.file_inode = std::uint64_t(st.st_ino);
+    if (auto there = base::look_at_own_file(dir, dir / workspace_db_name);
+        there && there->kind == base::OwnEntry::Kind::File) {
+        ws.file_device = there->device;
+        ws.file_inode = there->inode;
     }
     // On failure `ws` and its connection are dropped here: no partial workspace.
     if (auto r = read_documents(ws); !r) return std::unexpected(std::move(r.error()));
@@ -144,10 +144,10 @@ std::optional<std::string> workspace_file_gone(Workspace& ws, std::chrono::stead
     if (ws.file_checked != std::chrono::steady_clock::time_point{} && now - ws.file_checked < std::chrono::seconds(2))
         return std::nullopt;
     ws.file_checked = now;
-    struct stat st {};
     const std::filesystem::path file = ws.dir / workspace_db_name;
-    if (::stat(file.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == ws.file_device &&
-        std::uint64_t(st.st_ino) == ws.file_inode)
+    if (auto there = base::look_at_own_file(ws.dir, file); there && there->kind == base::OwnEntry::Kind::File &&
+                                                           there->device == ws.file_device &&
+                                                           there->inode == ws.file_inode)
         return std::nullopt;
     ws.file_gone_told = true;
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "data/cache_schema.hpp"
 
 namespace orv::data {
@@ -44,10 +45,18 @@ BarCache::~BarCache() {
 }
 
 CacheResult<BarCacheHandle> BarCacheRegistry::open(const fs::path& folder) {
+    // Made from the workspace folder, never through a link in place of cache/;
+    // the workspace's own path is made canonical, cache/ itself never resolved.
+    fs::path asked = folder.lexically_normal();
+    if (!asked.has_filename()) asked = asked.parent_path();  // "cache/" is "cache"
+    const fs::path root = asked.parent_path();
+    if (auto made = base::make_own_folder(root, asked); !made) {
+        CacheError e = cache_io_error(std::make_error_code(std::errc::io_error));
+        e.message = made.error();
+        return std::unexpected(std::move(e));
+    }
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(cache_io_error(ec));
-    fs::path dir = fs::canonical(folder, ec);
+    fs::path dir = fs::canonical(root.empty() ? fs::path(".") : root, ec) / asked.filename();
     if (ec) return std::unexpected(cache_io_error(ec));
 
     std::shared_ptr<BarCache> cache;

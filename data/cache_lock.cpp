@@ -32,9 +32,10 @@ CacheError cache_io_error_text(std::string text) {
 }
 
 CacheResult<void> remove_required(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec)))
-        return std::unexpected(cache_io_error(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
+    auto there = base::look_at_own_file(cache_root(p.parent_path()), p);
+    if (!there) return std::unexpected(cache_io_error_text(there.error().text));
+    if (there->kind == base::OwnEntry::Kind::Missing)
+        return std::unexpected(cache_io_error(std::make_error_code(std::errc::no_such_file_or_directory)));
     return remove_cache_file(p);
 }
 
@@ -47,10 +48,10 @@ CacheResult<void> remove_cache_file(const fs::path& p) {
 }
 
 CacheResult<bool> cache_file_exists(const fs::path& path) {
-    std::error_code ec;
-    bool there = fs::exists(path, ec);
-    if (ec) return std::unexpected(cache_io_error(ec));
-    return there;
+    // Looked at from the workspace folder: what stands at the name, a link itself.
+    auto there = base::look_at_own_file(cache_root(path.parent_path()), path);
+    if (!there) return std::unexpected(cache_io_error_text(there.error().text));
+    return there->kind != base::OwnEntry::Kind::Missing;
 }
 
 CacheResult<platform::LockFile> lock_bar_cache(const fs::path& dir) {
@@ -86,13 +87,12 @@ bool is_open_marker_name(std::string_view name) {
 
 CacheResult<MarkerScan> scan_open_markers(const fs::path& dir) {
     MarkerScan scan;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return std::unexpected(cache_io_error(ec));
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return std::unexpected(cache_io_error(ec));
-        const fs::path& p = it->path();
-        if (!is_open_marker_name(p.filename().native())) continue;
+    // Listed from the workspace folder: a cache/ swapped for a link is not listed.
+    auto listed = base::list_own_folder(cache_root(dir), dir);
+    if (!listed) return std::unexpected(cache_io_error_text(listed.error().text));
+    for (const base::OwnEntry& e : *listed) {
+        const fs::path p = dir / e.name;
+        if (!is_open_marker_name(e.name)) continue;
         auto file = platform::LockFile::open(cache_root(dir), p);
         if (!file) return std::unexpected(cache_io_error(file.error()));
         auto got = file->try_lock();
@@ -100,7 +100,6 @@ CacheResult<MarkerScan> scan_open_markers(const fs::path& dir) {
         if (*got) scan.stale.push_back(p);  // closing the file lets go again at once
         else scan.attached_elsewhere = true;
     }
-    if (ec) return std::unexpected(cache_io_error(ec));
     return scan;
 }
 

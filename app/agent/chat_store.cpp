@@ -502,8 +502,11 @@ ChatStoreLoad load_chat_store(const fs::path& workspace) {
     // (whatever stood there is moved whole, a link as a link).
     fs::path aside = file;
     aside.replace_filename(base::set_aside_key(file.filename().string()));
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) && n < 1000; ++n)
+    const auto taken = [&](const fs::path& p) {
+        auto there = base::look_at_own_file(workspace, p);
+        return !there || there->kind != base::OwnEntry::Kind::Missing;
+    };
+    for (int n = 2; taken(aside) && n < 1000; ++n)
         aside.replace_filename(base::set_aside_key(file.filename().string()) + "-" + std::to_string(n));
     if (auto moved = base::move_own_file(workspace, file, aside.filename().string()); !moved) {
         base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})",

@@ -52,7 +52,7 @@ void open_script_in_editor(const EditorContext& cx, std::string_view path) {
         e.status_text = fmt::format("Couldn't read {}: {}", path, text.error().message);
     }
     doc.saved_text = doc.text;
-    doc.modified = file_modified_time(folder / path);
+    doc.modified = core::script_modified_time(folder, folder / path);
     e.docs.push_back(std::move(doc));
     e.active_doc = e.docs.size() - 1;
 }
@@ -94,7 +94,7 @@ bool save_editor_script(const EditorContext& cx) {
         return false;
     }
     const auto full = folder / doc->path;
-    const auto on_disk = file_modified_time(full);
+    const auto on_disk = core::script_modified_time(folder, full);
     const bool changed = doc->changed_on_disk || (on_disk && doc->modified && *on_disk != *doc->modified);
     if ((doc->unreadable || changed) && e.pending_overwrite != doc->path) {
         e.pending_overwrite = doc->path;
@@ -115,7 +115,7 @@ bool save_editor_script(const EditorContext& cx) {
         return false;
     }
     doc->saved_text = doc->text;
-    doc->modified = file_modified_time(full);
+    doc->modified = core::script_modified_time(folder, full);
     doc->unreadable = false;
     doc->changed_on_disk = false;
     e.status_text = fmt::format("Saved {}.", doc->path);
@@ -155,7 +155,7 @@ void check_editor_files_on_disk(const EditorContext& cx, double now) {
     for (EditorDoc& doc : e.docs) {
         if (doc.read_only || !inside_scripts_folder(folder, doc.path)) continue;
         const auto full = folder / doc.path;
-        const auto t = file_modified_time(full);
+        const auto t = core::script_modified_time(folder, full);
         if (!t || (doc.modified && *doc.modified == *t)) continue;
         if (doc_unsaved(doc)) {
             // The edits stay; the user hears of the other version once, and a save asks first.

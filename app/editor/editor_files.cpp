@@ -1,6 +1,7 @@
 #include "app/editor/editor_files.hpp"
 
 #include "app/editor/editor_context.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/scripts_tree.hpp"
 #include "script/compile_env.hpp"
@@ -19,6 +20,13 @@ std::filesystem::path editor_scripts_folder(const EditorContext& cx) {
     return core::scripts_folder_in_use(cx.own_scripts_folder, cx.workspace_dir);
 }
 
+void open_scripts_folder(const EditorContext& cx) {
+    const std::filesystem::path folder = editor_scripts_folder(cx);
+    if (auto made = base::make_named_folder(folder, cx.workspace_dir); !made)
+        note_reveal_failed(cx.notes, reveal_failure_text(folder, made.error()));
+    else reveal_with_notice(cx.notes, folder / ".");
+}
+
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 
 std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file) {
@@ -34,13 +42,6 @@ std::expected<void, std::string> write_script_atomically(const std::filesystem::
     options.keep_mode = true;  // the replaced file keeps its permissions
     options.make_root = true;  // the scripts folder, made on first use
     return base::write_own_file(folder, file, text, options);
-}
-
-std::optional<std::filesystem::file_time_type> file_modified_time(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(file, ec);
-    if (ec) return std::nullopt;
-    return t;
 }
 
 }  // namespace orv::app

@@ -14,6 +14,10 @@ struct EditorContext;
 
 // The scripts folder in use.
 std::filesystem::path editor_scripts_folder(const EditorContext& cx);
+// Shows the scripts folder in the desktop's file manager, made first when it
+// is not there (a folder the user chose, or the workspace's own made from it);
+// what stops it is told in a notice.
+void open_scripts_folder(const EditorContext& cx);
 
 struct ReadFailure {
     bool missing = false;  // nothing is there
@@ -27,8 +31,6 @@ std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::
 // link, nothing planted there written through).
 std::expected<void, std::string> write_script_atomically(const std::filesystem::path& folder,
                                                          const std::filesystem::path& file, std::string_view text);
-
-std::optional<std::filesystem::file_time_type> file_modified_time(const std::filesystem::path& file);
 
 // The operating system's text of an error code, as the messages show it.
 std::string os_error_text(const std::error_code& ec);

@@ -21,10 +21,18 @@ namespace {
 
 std::string_view folder_label(std::string_view folder) { return folder.empty() ? "scripts" : folder; }
 
-bool entry_exists(const std::filesystem::path& p) {
-    // What cannot be examined counts as taken: a move or rename never risks an entry.
-    std::error_code ec;
-    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+bool entry_exists(const std::filesystem::path& scripts, const std::filesystem::path& p) {
+    // What cannot be looked at (a folder on its way that is a link) is left
+    // to the held move, which refuses it in its words and never goes over a
+    // name: a move or rename never risks an entry.
+    auto there = base::look_at_own_file(scripts, p);
+    return there && there->kind != base::OwnEntry::Kind::Missing;
+}
+
+// What stands at `path` in the scripts folder, looked at from it (a link itself).
+base::OwnEntry::Kind entry_kind(const std::filesystem::path& scripts, std::string_view path) {
+    auto there = base::look_at_own_file(scripts, scripts / path);
+    return there ? there->kind : base::OwnEntry::Kind::Other;
 }
 
 // What uses the script or folder at `path`: the window's whole list, or
@@ -89,7 +97,7 @@ void move_script_entry(const EditorContext& cx, std::string_view path, std::stri
         e.status_text = refusal(path, uses, "Take it off the chart before moving it.", "moving");
         return;
     }
-    if (entry_exists(scripts / target)) {
+    if (entry_exists(scripts, scripts / target)) {
         e.status_text = fmt::format("{} already has a {}.", folder_label(folder), path_name(path));
         return;
     }
@@ -114,9 +122,7 @@ void commit_script_rename(const EditorContext& cx, std::string_view typed) {
         return;
     const auto scripts = editor_scripts_folder(cx);
     if (old.empty() || !inside_scripts_folder(scripts, old)) return;
-    std::error_code ec;
-    const bool is_folder =
-        std::filesystem::symlink_status(scripts / old, ec).type() == std::filesystem::file_type::directory;
+    const bool is_folder = entry_kind(scripts, old) == base::OwnEntry::Kind::Folder;
     const auto old_lang = editor_lang_of(old);
     std::string name = t;
     if (!is_folder && old_lang && !editor_lang_of(t)) name += editor_language(*old_lang).extension;
@@ -126,7 +132,7 @@ void commit_script_rename(const EditorContext& cx, std::string_view typed) {
         e.status_text = refusal(old, uses, "Take its scripts off the chart before renaming it.", "renaming");
         return;
     }
-    if (entry_exists(scripts / target)) {
+    if (entry_exists(scripts, scripts / target)) {
         e.status_text = fmt::format("There's already something called {} there.", name);
         return;
     }
@@ -141,11 +147,10 @@ void delete_script_file(const EditorContext& cx, std::string_view path) {
     EditorState& e = cx.editor;
     const auto scripts = editor_scripts_folder(cx);
     if (path.empty() || !inside_scripts_folder(scripts, path)) return;
-    std::error_code ec;
-    const auto there = std::filesystem::symlink_status(scripts / path, ec).type();
-    if (there == std::filesystem::file_type::directory) return;
+    const auto there = entry_kind(scripts, path);
+    if (there == base::OwnEntry::Kind::Folder) return;
     // Gone already counts as a failure too: the user asked for this file.
-    if (there == std::filesystem::file_type::not_found) {
+    if (there == base::OwnEntry::Kind::Missing) {
         e.status_text = fmt::format("Couldn't delete it: {}",
                                     os_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
         return;
@@ -166,9 +171,13 @@ void delete_script_folder(const EditorContext& cx, std::string_view f) {
     EditorState& e = cx.editor;
     const auto scripts = editor_scripts_folder(cx);
     if (f.empty() || !inside_scripts_folder(scripts, f)) return;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(scripts / f, ec);
-    if (ec || it != std::filesystem::directory_iterator()) {
+    // Listed from the scripts folder: a folder swapped for a link is refused, never listed through.
+    auto listed = base::list_own_folder(scripts, scripts / f);
+    if (!listed) {
+        e.status_text = fmt::format("Couldn't delete it: {}", listed.error().text);
+        return;
+    }
+    if (!listed->empty()) {
         e.status_text = fmt::format("{} isn't empty: move or delete what's in it first.", f);
         return;
     }
@@ -205,9 +214,10 @@ void copy_script_entry(const EditorContext& cx, std::string_view p, std::string_
         if (!text) return std::unexpected(text.error().message);
         base::WriteOptions options;
         options.replace = false;
-        std::error_code ec;
-        const auto perms = std::filesystem::status(scripts / p, ec).permissions();
-        if (!ec && perms != std::filesystem::perms::unknown) options.mode = static_cast<mode_t>(perms) & 0777;
+        // The script's own mode, looked at through a link the user made to it as its text is.
+        if (auto there = base::look_at_own_file(scripts, scripts / p, base::LinkAtName::Followed);
+            there && there->kind == base::OwnEntry::Kind::File)
+            options.mode = there->mode & 0777;
         return base::write_own_file(scripts, scripts / copy, *text, options);
     }();
     if (!copied) {

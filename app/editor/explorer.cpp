@@ -97,9 +97,7 @@ void new_script_menu(MenuBody& m, const EditorContext& cx) {
 
 void explorer_more_menu(MenuBody& m, const EditorContext& cx) {
     if (editor_menu_entry(m, "explorer-open-folder", 0xE256, "Open the scripts folder")) {
-        std::error_code ec;
-        std::filesystem::create_directories(editor_scripts_folder(cx), ec);
-        reveal_with_notice(cx.notes, editor_scripts_folder(cx) / ".");
+        open_scripts_folder(cx);
         m.close = true;
     }
     if (editor_menu_entry(m, "explorer-hide", 0xEC24, "Hide the sidebar", "Ctrl B")) {

@@ -11,6 +11,7 @@
 #include "app/editor/script_actions.hpp"
 #include "app/editor/script_paths.hpp"
 #include "app/notes/reveal_notice.hpp"
+#include "base/regular_file.hpp"
 
 #include <fmt/format.h>
 
@@ -68,10 +69,14 @@ void apply_explorer_frame(core::StoreWrite can_write, const EditorContext& cx, E
         case ExplorerActionKind::NewFolderIn: create_script_folder(cx, text); break;
         case ExplorerActionKind::DeleteFolder: delete_script_folder(cx, text); break;
         case ExplorerActionKind::OpenFolderExternally:
+            // Made from the scripts folder: a folder swapped for a link after the
+            // check above makes nothing elsewhere, and the user is told.
             if (inside_scripts_folder(scripts, text)) {
-                std::error_code ec;
-                std::filesystem::create_directories(scripts / text, ec);
-                reveal_with_notice(cx.notes, scripts / text / ".");
+                if (auto made = base::make_own_folder(scripts, scripts / text); !made)
+                    e.status_text = fmt::format("Couldn't open {}: {}", text, made.error());
+                else reveal_with_notice(cx.notes, scripts / text / ".");
+            } else {
+                e.status_text = fmt::format("Couldn't open {}: it is outside the scripts folder.", text);
             }
             break;
         case ExplorerActionKind::MoveEntry:

@@ -130,7 +130,7 @@ void editor_more_menu(MenuBody& m, const EditorContext& cx) {
         m.close = true;
     }
     if (editor_menu_entry(m, "more-folder", 0xE256, "Open the scripts folder")) {
-        reveal_with_notice(cx.notes, editor_scripts_folder(cx) / ".");
+        open_scripts_folder(cx);
         m.close = true;
     }
 }

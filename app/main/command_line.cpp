@@ -1,6 +1,7 @@
 #include "app/main/command_line.hpp"
 
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
@@ -165,10 +166,10 @@ std::filesystem::path choose_workspace_folder(const StartOptions& options,
 }
 
 bool is_earlier_product_workspace(const std::filesystem::path& folder) {
-    auto exists = [](const std::filesystem::path& p) {
-        std::error_code ec;
-        auto st = std::filesystem::symlink_status(p, ec);
-        return !ec && st.type() != std::filesystem::file_type::not_found;
+    // Looked at from the workspace folder, no link on the way followed.
+    auto exists = [&folder](const std::filesystem::path& p) {
+        auto there = base::look_at_own_file(folder, p);
+        return there && there->kind != base::OwnEntry::Kind::Missing;
     };
     return exists(folder / "emberlane.db") || exists(folder / "import" / "pending.emberlane");
 }

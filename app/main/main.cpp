@@ -16,6 +16,7 @@
 #include "app/window/program_cache.hpp"
 #include "app/window/window_hooks.hpp"
 #include "app/transfer/firewall_hint.hpp"
+#include "base/regular_file.hpp"
 #include "base/thread.hpp"
 #include "base/diag.hpp"
 #include "core/export/backups.hpp"
@@ -185,8 +186,8 @@ int main(int argc, char** argv) {
     }
 
     base::mark_process_start();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    // The workspace folder the user named (or the default one), made on first use; opening it says why it can't be.
+    (void)base::make_named_folder(folder);
     rotate_log(folder);
     base::set_log_path(folder / kLogName);
     install_panic_log_hook();

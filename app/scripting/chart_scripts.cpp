@@ -26,13 +26,6 @@ namespace {
 constexpr auto kFileCheckSpacing = std::chrono::seconds(1);
 constexpr auto kRunSpacing = std::chrono::milliseconds(500);
 
-std::optional<fs::file_time_type> modified_time(const fs::path& p) {
-    std::error_code ec;
-    auto t = fs::last_write_time(p, ec);
-    if (ec) return std::nullopt;
-    return t;
-}
-
 std::expected<std::string, std::string> read_text(const fs::path& p) {
     auto text = base::read_regular_file(p, core::kScriptFileMaxBytes);
     if (!text) return std::unexpected(std::move(text.error().text));
@@ -193,7 +186,7 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     if (script_taken_off_chart(chart, script)) return;
     const fs::path file = st.folder / script.path;
     const pine::CompileEnv env = script::pine_compile_env(chart.symbol, st.libraries.current());
-    script.modified = modified_time(file);
+    script.modified = core::script_modified_time(st.folder, file);
     script.env_key = script::compile_env_key(env);
     script.checked_at = st.now();
     auto text =
@@ -365,7 +358,7 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
             auto [req_tx, req_rx] = base::make_channel<PythonRun>();
             auto [ev_tx, ev_rx] = base::make_channel<PythonEvent>();
             script::python::start_python_runner(std::move(ev_tx), std::move(req_rx), st.folder / path, st.python_dir,
-                                                st.repaint, st.python_times);
+                                                st.repaint, st.python_times, st.folder);
             rec.worker = ScriptWorker{std::move(req_tx), std::move(ev_rx)};
         }
         // A script that can't run has its place on the chart, where its error

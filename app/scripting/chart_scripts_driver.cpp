@@ -97,9 +97,7 @@ void file_check(ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock
         return;
     }
     s.checked_at = now;
-    std::error_code ec;
-    std::optional<fs::file_time_type> modified;
-    if (auto t = fs::last_write_time(st.folder / s.path, ec); !ec) modified = t;
+    const std::optional<fs::file_time_type> modified = core::script_modified_time(st.folder, st.folder / s.path);
     const std::string key =
         script::compile_env_key(script::pine_compile_env(chart.symbol, st.libraries.poll(st.folder)));
     if (modified == s.modified && key == s.env_key) {

@@ -1,5 +1,7 @@
 #include "app/scripting/folder_watch.hpp"
 
+#include "base/regular_file.hpp"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -19,7 +21,7 @@ constexpr std::uint32_t kChangeMask =
 void folder_watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::atomic<bool>> changed,
                        std::shared_ptr<std::atomic<bool>> failed, std::function<void()> on_change) {
     std::map<int, fs::path> dirs;
-    watch_folder_tree(fd, folder, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+    watch_folder_tree(fd, folder, folder, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
     // What changed while the watches were being placed is looked at once now.
     if (dirs.empty()) failed->store(true);
     changed->store(true);
@@ -36,7 +38,7 @@ void folder_watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::a
             const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
             off += ssize_t(sizeof(inotify_event) + e->len);
             if ((e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)) && e->len > 0 && dirs.contains(e->wd))
-                watch_folder_tree(fd, dirs[e->wd] / e->name, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+                watch_folder_tree(fd, folder, dirs[e->wd] / e->name, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
         }
         // One batch, one call: the caller's wake takes many as one anyway.
         changed->store(true);
@@ -47,15 +49,17 @@ void folder_watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::a
 
 }  // namespace
 
-void watch_folder_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dirs, std::uint32_t mask, int depth) {
+void watch_folder_tree(int fd, const fs::path& root, const fs::path& dir, std::map<int, fs::path>& dirs,
+                       std::uint32_t mask, int depth) {
     const int wd = inotify_add_watch(fd, dir.c_str(), mask);
     if (wd < 0) return;
     dirs[wd] = dir;
     if (depth >= 9) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->symlink_status(ec).type() == fs::file_type::directory)
-            watch_folder_tree(fd, it->path(), dirs, mask, depth + 1);
+    // Listed from the root: a folder swapped for a link after its watch was placed is not listed.
+    auto listed = base::list_own_folder(root, dir);
+    if (!listed) return;
+    for (const base::OwnEntry& e : *listed)
+        if (e.kind == base::OwnEntry::Kind::Folder) watch_folder_tree(fd, root, dir / e.name, dirs, mask, depth + 1);
 }
 
 FolderWatch::FolderWatch(fs::path folder, std::function<void()> changed) : folder_(std::move(folder)) {

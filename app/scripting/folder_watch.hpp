@@ -13,10 +13,11 @@
 
 namespace orv::app {
 
-// Adds watches for `dir` and the folders under it (links not followed, ten
-// levels at most) to the inotify descriptor `fd`, noting each in `dirs`.
-void watch_folder_tree(int fd, const std::filesystem::path& dir, std::map<int, std::filesystem::path>& dirs,
-                       std::uint32_t mask, int depth = 0);
+// Adds watches for `dir` (the watched `root` or a folder inside it) and the
+// folders under it (listed from the root, links not followed, ten levels at
+// most) to the inotify descriptor `fd`, noting each in `dirs`.
+void watch_folder_tree(int fd, const std::filesystem::path& root, const std::filesystem::path& dir,
+                       std::map<int, std::filesystem::path>& dirs, std::uint32_t mask, int depth = 0);
 
 class FolderWatch {
 public:

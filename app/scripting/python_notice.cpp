@@ -17,7 +17,7 @@ PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std:
     w.folder = folder;
     w.marker = marker;
     w.marker_root = marker_root.empty() ? marker.parent_path() : marker_root;
-    w.python_seen = folder_has_python_scripts(folder);
+    w.python_seen = folder_has_python_scripts(folder, folder);
     return w;
 }
 
@@ -26,8 +26,9 @@ std::optional<PythonWatch> python_notice_watch_at_start(const std::filesystem::p
     const std::filesystem::path config = platform::user_config_folder();
     if (config.empty()) return std::nullopt;
     const std::filesystem::path marker = config / "orvantis" / kPythonNoticeMarker;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(marker, ec)) || ec) return std::nullopt;
+    // Anything at the marker's name (a link too), or a path that can't be looked along, means no notice.
+    if (auto there = base::look_at_own_file(config, marker); !there || there->kind != base::OwnEntry::Kind::Missing)
+        return std::nullopt;
     return watch_scripts_folder(scripts_folder, marker, config);
 }
 
@@ -38,7 +39,7 @@ bool python_notice_due(std::optional<PythonWatch>& watch, const std::filesystem:
         watch = watch_scripts_folder(current_folder, w.marker, w.marker_root);
         return false;
     }
-    if (w.folder_changed->exchange(false) && folder_has_python_scripts(w.folder)) w.python_seen = true;
+    if (w.folder_changed->exchange(false) && folder_has_python_scripts(w.folder, w.folder)) w.python_seen = true;
     if (!w.python_seen || !quiet) return false;
     // A marker that can't be kept only means the notice comes once more at the next start.
     base::WriteOptions options;

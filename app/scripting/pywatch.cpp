@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/scripting/folder_watch.hpp"
+#include "base/regular_file.hpp"
 #include "core/scripts_tree.hpp"
 
 namespace orv::app {
@@ -20,17 +21,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How deep the look for a Python file goes: far below any tree of scripts a user keeps.
+constexpr int kDeepestLook = 32;
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
 
-void add_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dirs) {
-    watch_folder_tree(fd, dir, dirs, kWatchMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+void add_tree(int fd, const fs::path& root, const fs::path& dir, std::map<int, fs::path>& dirs) {
+    watch_folder_tree(fd, root, dir, dirs, kWatchMask | IN_ONLYDIR | IN_DONT_FOLLOW);
 }
 
 // The watcher's own thread: Python files set the flag at once; a folder that
 // arrives is watched and searched here, never on the interface thread.
 // The watch's end is signalled on `wake`, so a closing window never waits
 // for the poll to time out.
-void watch_loop(int fd, int wake, std::map<int, fs::path> dirs, std::shared_ptr<PyWatchFlags> flags,
+void watch_loop(int fd, int wake, fs::path root, std::map<int, fs::path> dirs, std::shared_ptr<PyWatchFlags> flags,
                 std::function<void()> repaint) {
     alignas(inotify_event) char buf[16384];
     while (!flags->stop.load()) {
@@ -44,8 +47,8 @@ void watch_loop(int fd, int wake, std::map<int, fs::path> dirs, std::shared_ptr<
             if (e->len == 0 || !dirs.contains(e->wd)) continue;
             const fs::path path = dirs[e->wd] / e->name;
             if (e->mask & IN_ISDIR) {
-                add_tree(fd, path, dirs);
-                if (folder_has_python_scripts(path)) flags->has_python = true;
+                add_tree(fd, root, path, dirs);
+                if (folder_has_python_scripts(root, path)) flags->has_python = true;
             } else if (is_python_path(path)) {
                 flags->has_python = true;
             } else {
@@ -69,29 +72,40 @@ bool is_python_path(const fs::path& p) {
            std::tolower(static_cast<unsigned char>(name[dot + 2])) == 'y';
 }
 
-bool folder_has_python_scripts(const fs::path& folder) {
-    // Any .py file, whatever the case of its ending; links are never followed.
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_symlink(ec)) continue;
-        if (it->is_regular_file(ec) && is_python_path(it->path())) return true;
-    }
+namespace {
+
+bool has_python_below(const fs::path& root, const fs::path& folder, int depth) {
+    // Listed from the root, each folder held below the one before: no link is followed.
+    auto listed = base::list_own_folder(root, folder);
+    if (!listed) return false;
+    for (const base::OwnEntry& e : *listed)
+        if (e.kind == base::OwnEntry::Kind::File && is_python_path(e.name)) return true;
+    if (depth >= kDeepestLook) return false;
+    for (const base::OwnEntry& e : *listed)
+        if (e.kind == base::OwnEntry::Kind::Folder && has_python_below(root, folder / e.name, depth + 1)) return true;
     return false;
+}
+
+}  // namespace
+
+bool folder_has_python_scripts(const fs::path& root, const fs::path& folder) {
+    // Any .py file, whatever the case of its ending.
+    return has_python_below(root, folder, 0);
 }
 
 PyWatch::PyWatch(fs::path folder, fs::path marker, std::function<void()> repaint)
     : folder_(std::move(folder)), marker_(std::move(marker)) {
-    flags_->has_python = folder_has_python_scripts(folder_);
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
+    flags_->has_python = folder_has_python_scripts(folder_, folder_);
+    // The scripts folder the user chose (or the workspace's), made on first use.
+    (void)base::make_named_folder(folder_);
     // The watches are in place before the constructor returns, so nothing
     // written afterwards is missed.
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return;
     std::map<int, fs::path> dirs;
-    add_tree(fd, folder_, dirs);
+    add_tree(fd, folder_, folder_, dirs);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread(watch_loop, fd, wake_, std::move(dirs), flags_, std::move(repaint));
+    thread_ = std::thread(watch_loop, fd, wake_, folder_, std::move(dirs), flags_, std::move(repaint));
 }
 
 PyWatch::~PyWatch() {

@@ -38,8 +38,9 @@ private:
     std::thread thread_;
 };
 
-// Any file ending in lower-case ".py" in the folder tree (links not followed).
-bool folder_has_python_scripts(const std::filesystem::path& folder);
+// Any file ending in ".py" (any case) in the tree of `folder`, the watched
+// `root` or a folder inside it (listed from the root, links not followed).
+bool folder_has_python_scripts(const std::filesystem::path& root, const std::filesystem::path& folder);
 // The text after the last "." of the final name is "py" in any case.
 bool is_python_path(const std::filesystem::path& p);
 

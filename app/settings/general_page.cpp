@@ -15,6 +15,7 @@
 #include "app/widgets/menu_popup.hpp"
 #include "app/motion.hpp"
 #include "app/notes/notes.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/widgets/drop_down.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/fonts.hpp"
@@ -27,6 +28,7 @@
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_input.hpp"
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/thread.hpp"
 #include "core/settings.hpp"
 #include "data/bar_cache.hpp"
@@ -95,8 +97,8 @@ void take_folder_answer(core::StoreWrite can_write, const GeneralPageContext& cx
 
 void start_folder_pick(const GeneralPageContext& cx, FolderKind kind, const std::filesystem::path& current) {
     if (cx.settings.folder_pick) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(current, ignored);
+    // The dialog starts in the folder in use: one the user named, or the workspace's own.
+    (void)base::make_named_folder(current, cx.workspace.dir);
     auto [tx, rx] = base::make_channel<std::optional<std::filesystem::path>>();
     const std::string title = kind == FolderKind::Scripts ? "Choose a scripts folder" : "Choose a snapshots folder";
     base::NamedThread("folder-pick", [tx = std::move(tx), title, start = current.string()]() mutable {
@@ -172,9 +174,8 @@ void folder_card(core::StoreWrite can_write, const GeneralPageContext& cx, Panel
 
     if (change) start_folder_pick(cx, kind, folder);
     if (open) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        (void)reveal_in_explorer(folder / ".");
+        if (auto made = base::make_named_folder(folder, cx.workspace.dir); made) (void)reveal_in_explorer(folder / ".");
+        else if (cx.notes) note_reveal_failed(*cx.notes, reveal_failure_text(folder, made.error()));
     }
     if (reset) set_folder_setting(can_write, cx, kind, std::nullopt);
 }

@@ -31,11 +31,11 @@ std::string setting_text(const std::filesystem::path& p) {
 
 std::uint64_t price_cache_bytes(const std::filesystem::path& cache_folder) {
     std::uint64_t total = 0;
-    for (std::string_view name : {"bars.db", "bars.db-wal", "bars.db-shm"}) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(cache_folder / name, ec);
-        if (!ec) total += size;
-    }
+    // Looked at from the workspace folder: a link in place of cache/ or a file is not counted.
+    for (std::string_view name : {"bars.db", "bars.db-wal", "bars.db-shm"})
+        if (auto there = base::look_at_own_file(cache_folder.parent_path(), cache_folder / name);
+            there && there->kind == base::OwnEntry::Kind::File && there->own)
+            total += there->size;
     return total;
 }
 
@@ -136,15 +136,17 @@ std::string shorten_middle(std::string_view text, float max_width,
 }
 
 void clear_saved_logo_files(const std::filesystem::path& folder) {
-    // The folder is the program's own in the workspace: never one a link stands for.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (it->symlink_status(ignored).type() == std::filesystem::file_type::directory) continue;
-        if (auto removed = base::remove_own_file(folder.parent_path(), it->path()); !removed)
-            base::write_log_line(
-                "LOGOS", fmt::format("couldn't remove {}: {}", it->path().filename().string(), removed.error()));
+    // The folder is the program's own in the workspace, listed from it: never one a link stands for.
+    auto listed = base::list_own_folder(folder.parent_path(), folder);
+    if (!listed) {
+        if (listed.error().kind != base::FileReadError::Kind::Missing)
+            base::write_log_line("LOGOS", fmt::format("couldn't clear the saved logos: {}", listed.error().text));
+        return;
+    }
+    for (const base::OwnEntry& e : *listed) {
+        if (e.kind == base::OwnEntry::Kind::Folder) continue;
+        if (auto removed = base::remove_own_file(folder.parent_path(), folder / e.name); !removed)
+            base::write_log_line("LOGOS", fmt::format("couldn't remove {}: {}", e.name, removed.error()));
     }
 }
 

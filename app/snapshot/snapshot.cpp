@@ -6,6 +6,7 @@
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"
 #include "base/base64.hpp"
+#include "base/regular_file.hpp"
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
 
@@ -29,13 +30,16 @@ std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, c
     return ticker + "_" + core::format_timeframe(tf) + "_" + when + ".png";
 }
 
-std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name) {
+std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name,
+                                           const std::filesystem::path& root) {
     std::filesystem::path path = folder / name;
     const std::string stem = std::filesystem::path(name).stem().string();
-    std::error_code ec;
-    // Anything at a name takes it, a link that leads nowhere too.
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && n < 10'000; ++n)
-        path = folder / (stem + "_" + std::to_string(n) + ".png");
+    // Anything at a name takes it, a link that leads nowhere too; looked at from the root.
+    const auto taken = [&](const std::filesystem::path& p) {
+        auto there = base::look_at_own_file(root.empty() ? folder : root, p);
+        return !there || there->kind != base::OwnEntry::Kind::Missing;
+    };
+    for (int n = 2; taken(path) && n < 10'000; ++n) path = folder / (stem + "_" + std::to_string(n) + ".png");
     return path;
 }
 
@@ -77,14 +81,14 @@ void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
     // The folder the user chose is taken as it stands; the workspace's
     // "snapshots" folder is the program's own and held from the workspace.
     const std::filesystem::path root = cx.own_folder ? *cx.own_folder : cx.workspace.dir;
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);  // the folder the user named is made on first use
+    // The folder the user named is made on first use (an error is the write's to tell).
+    if (cx.own_folder) (void)base::make_named_folder(root);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const Chart& chart = cx.chart;
     const std::filesystem::path path =
-        unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
+        unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local), root);
     const std::string name = path.filename().string();
     if (auto written = write_png_file(root, path, image); !written) {
         post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);

@@ -40,7 +40,10 @@ struct SnapshotContext {
 std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, const std::tm& local_time);
 // `name` in `folder`, or "<stem>_2.png", "<stem>_3.png", ... when a snapshot
 // of the same chart was saved in the same second: none replaces another.
-std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name);
+// Each name is looked at from `root` (the folder the snapshots are kept
+// under; empty: `folder`), no link on the way followed.
+std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name,
+                                           const std::filesystem::path& root = {});
 
 // The part of the picture under `rect` (points), at `pixels_per_point`; none
 // when nothing of it lies inside the picture.

@@ -1,5 +1,7 @@
 #include "app/widgets/list_helpers.hpp"
 
+#include "base/regular_file.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -78,17 +80,20 @@ std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path
     static constexpr std::string_view kCodex[] = {"auth.json", "config.toml"};
     const std::span<const std::string_view> files =
         agent == AgentKind::ClaudeCode ? std::span<const std::string_view>(kClaude) : kCodex;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return {};
+    // Listed and looked into from `folder` (the user's config folder): a
+    // folder there that is a link, or swapped for one, is not taken.
+    auto listed = base::list_own_folder(folder, folder);
+    if (!listed) return {};
     std::vector<fs::path> out;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
-        if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
-        if (std::ranges::any_of(files, [&](std::string_view f) { return fs::exists(it->path() / f, ec); }))
-            out.push_back(it->path());
+    for (const base::OwnEntry& e : *listed) {
+        if (e.kind != base::OwnEntry::Kind::Folder) continue;
+        if (e.name.size() <= prefix.size() || !e.name.starts_with(prefix)) continue;
+        const fs::path dir = folder / e.name;
+        if (std::ranges::any_of(files, [&](std::string_view f) {
+                auto there = base::look_at_own_file(folder, dir / f);
+                return there && there->kind != base::OwnEntry::Kind::Missing;
+            }))
+            out.push_back(dir);
     }
     // The listing order of a folder is the file system's; sorted, the order is the same everywhere.
     std::sort(out.begin(), out.end());

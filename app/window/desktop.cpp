@@ -77,8 +77,8 @@ std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path&
     if (headless()) return {};
     namespace fs = std::filesystem;
     std::error_code ec;
+    // Shown as it stands: a folder to show is made by the caller, from its root.
     fs::path folder = path.has_parent_path() ? path.parent_path() : path;
-    fs::create_directories(folder, ec);
     // A file is shown through its folder: handing the file itself to the
     // desktop opener would open (or run) it instead of showing it.
     fs::path target = fs::is_directory(path, ec) ? path : folder;

@@ -17,10 +17,10 @@
 namespace orv::app {
 
 void rotate_log(const std::filesystem::path& folder) {
-    std::error_code ec;
     auto log = folder / kLogName;
-    auto size = std::filesystem::file_size(log, ec);
-    if (ec || size <= kLogRotateBytes) return;
+    // The log's own size: a link at its name is no log of this program's.
+    auto there = base::look_at_own_file(folder, log);
+    if (!there || there->kind != base::OwnEntry::Kind::File || there->size <= kLogRotateBytes) return;
     // The last one goes, then this one takes its name: neither through a link.
     if (base::remove_own_file(folder, folder / kOldLogName)) (void)base::move_own_file(folder, log, kOldLogName);
 }

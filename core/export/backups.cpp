@@ -1,6 +1,7 @@
 #include "core/export/backups.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -19,22 +20,22 @@ std::filesystem::path backups_folder(const std::filesystem::path& data_folder) {
 StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& data_folder, std::string_view prefix,
                                                   std::string_view stamp, std::size_t keep) {
     const std::filesystem::path folder = backups_folder(data_folder);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    // Made and listed from the workspace folder: never through a link in place of backups/.
+    if (auto made = base::make_own_folder(data_folder, folder); !made)
+        return std::unexpected(StorageError::io(EIO, made.error()));
     const std::filesystem::path path = folder / fmt::format("{}{}.orvantis", prefix, stamp);
     ExportOptions options;
     options.root = data_folder;
     if (auto m = export_workspace(data_folder, all_sections, path, options); !m) return std::unexpected(m.error());
 
     std::vector<std::filesystem::path> candidates;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
-        const std::string name = it->path().filename().string();
-        if (it->path().extension() == ".orvantis" && base::is_valid_utf8(name) && name.starts_with(prefix))
-            candidates.push_back(it->path());
+    auto listed = base::list_own_folder(data_folder, folder);
+    if (!listed) return std::unexpected(StorageError::io(EIO, listed.error().text));
+    for (const base::OwnEntry& e : *listed) {
+        const std::filesystem::path p = folder / e.name;
+        if (e.kind == base::OwnEntry::Kind::File && p.extension() == ".orvantis" && base::is_valid_utf8(e.name) &&
+            e.name.starts_with(prefix))
+            candidates.push_back(p);
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
@@ -48,10 +49,12 @@ StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& d
 }
 
 void daily_backup_thread(const std::filesystem::path& data_folder, const std::string& today) {
-    std::error_code ec;
     const auto file = backups_folder(data_folder) / ("daily-" + today + ".orvantis");
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec) return;
-    if (!std::filesystem::exists(data_folder / workspace_db_name, ec)) return;
+    if (auto there = base::look_at_own_file(data_folder, file); !there || there->kind != base::OwnEntry::Kind::Missing)
+        return;
+    if (auto db = base::look_at_own_file(data_folder, data_folder / workspace_db_name);
+        !db || db->kind != base::OwnEntry::Kind::File)
+        return;
     if (auto r = write_backup(data_folder, "daily-", today, daily_backups_kept); !r)
         base::write_log_line("BACKUP", "Daily backup failed: " + r.error().text());
 }

@@ -111,8 +111,8 @@ bool write_script(const fs::path& scripts_folder, const ImportedScript& script, 
     for (const std::string& p : pieces) file /= p;
     base::WriteOptions options;
     options.temp_name = fs::path(pieces.back()).replace_extension("import-part").string();
-    std::error_code ec;
-    if (replace && fs::is_symlink(fs::symlink_status(file, ec)) && !base::remove_own_file(scripts_folder, file))
+    if (auto there = base::look_at_own_file(scripts_folder, file);
+        replace && there && there->kind == base::OwnEntry::Kind::Link && !base::remove_own_file(scripts_folder, file))
         return false;
     return bool(base::write_own_file(scripts_folder, file, script.content, options));
 }
@@ -187,9 +187,9 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         if (auto r = hold_imported_python(*db, archive->scripts); !r) return r.error().text();
         // The folder is made before the commit: an import that cannot write its
         // scripts is not applied at all.
-        std::error_code ec;
-        fs::create_directories(*scripts_folder, ec);
-        if (ec) return StorageError::io(ec.value(), ec.message()).text();
+        // The scripts folder is one the user named (or the workspace's own): made by its path.
+        if (auto made = base::make_named_folder(*scripts_folder); !made)
+            return StorageError::io(EIO, made.error()).text();
         if (auto r = put_setting_on(*db, setting_key::import_result,
                                     outcome_json(std::string(kStoppedBeforeScripts), staged.backup));
             !r)
@@ -228,8 +228,9 @@ fs::path pending_import_path(const fs::path& d) { return staging(d) / "pending.j
 fs::path pending_archive_path(const fs::path& d) { return staging(d) / "pending.orvantis"; }
 
 bool import_is_pending(const fs::path& data_folder) {
-    struct stat st {};
-    return ::stat(pending_import_path(data_folder).c_str(), &st) == 0;
+    // Anything at the record's name, a link too: the reading of it then says what stands there.
+    auto there = base::look_at_own_file(data_folder, pending_import_path(data_folder));
+    return there && there->kind != base::OwnEntry::Kind::Missing;
 }
 
 namespace {
@@ -298,9 +299,8 @@ StorageResult<void> hold_imported_python(Db& tx, const std::vector<ImportedScrip
 
 StorageResult<std::vector<std::string>> restore_scripts(const fs::path& scripts_folder,
                                                         const std::vector<ImportedScript>& scripts, bool replace) {
-    std::error_code ec;
-    fs::create_directories(scripts_folder, ec);
-    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    if (auto made = base::make_named_folder(scripts_folder); !made)
+        return std::unexpected(StorageError::io(EIO, made.error()));
     if (replace)
         for (const std::string& rel : list_script_files(scripts_folder))
             (void)base::remove_own_file(scripts_folder, scripts_folder / rel);
@@ -314,9 +314,10 @@ StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& ar
     if (auto proof = read_import_archive(archive); !proof) return std::unexpected(proof.error());
     auto backup = write_backup(data_folder, "before-import-", local_time_stamp(), import_backups_kept);
     if (!backup) return std::unexpected(backup.error());
+    // Made from the workspace folder, never through a link in place of the staging folder.
+    if (auto made = base::make_own_folder(data_folder, staging(data_folder)); !made)
+        return std::unexpected(StorageError::io(EIO, made.error()));
     std::error_code ec;
-    fs::create_directories(staging(data_folder), ec);
-    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
     const fs::path target = pending_archive_path(data_folder);
     if (!fs::equivalent(archive, target, ec)) {
         // Whatever stands at the name goes first (a link itself, never what it

@@ -40,11 +40,11 @@ CachedLogo read_cached_logo(const fs::path& folder, std::string_view key, const 
     auto text = base::read_own_file(logo_folder_root(folder), *file, kMaxCachedLogoBytes);
     if (!text) return {};
     if (text->empty()) {
-        std::error_code ec;
-        const auto written = fs::last_write_time(*file, ec);
-        if (ec) return {};
+        // Its date as read where its text was: from the workspace folder, never through a link.
+        const auto there = base::look_at_own_file(logo_folder_root(folder), *file);
+        if (!there || there->kind != base::OwnEntry::Kind::File) return {};
         const auto written_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                    std::chrono::file_clock::to_sys(there->written).time_since_epoch())
                                     .count();
         const auto age = std::chrono::milliseconds(clock.now_ms() - written_ms);
         if (age >= kNoLogoLifetime) return {};

@@ -1,5 +1,6 @@
 #include "data/logos/logo_workers.hpp"
 #include "base/thread.hpp"
+#include "base/regular_file.hpp"
 
 #include "data/http.hpp"
 #include "data/logos/logo_cache.hpp"
@@ -134,8 +135,8 @@ void logos_net_thread_loop(std::shared_ptr<LogoWorkers::Shared> s) {
 
 LogoWorkers::LogoWorkers(LogoWorkerConfig config) : shared_(std::make_shared<Shared>()) {
     shared_->config = std::move(config);
-    std::error_code ignored;
-    std::filesystem::create_directories(shared_->config.folder, ignored);
+    // logos/ is the program's own in the workspace: made from it, never through a link.
+    (void)base::make_own_folder(logo_folder_root(shared_->config.folder), shared_->config.folder);
     // A thread that cannot start is skipped: its queue is served by the others, or not at all.
     // Named and detached like every worker, so the window's exit waits for them and names any still running.
     try {

@@ -24,7 +24,7 @@ std::vector<Constituent> cached_constituents(const std::filesystem::path& data_f
     if (auto text = base::read_own_file(data_folder, path, kFeedBodyLimit)) {
         auto list = reader(*text);
         if (list.size() >= kEnoughConstituents) {
-            const auto age = file_age_ms(path, now_ms);
+            const auto age = file_age_ms(data_folder, path, now_ms);
             if (age && *age < kListFreshMs) return list;
             stale = std::move(list);
         }

@@ -14,7 +14,10 @@
 namespace orv::data {
 
 std::filesystem::path overview_folder(const std::filesystem::path& data_folder);
-// Milliseconds since the last write; nothing when unknown or in the future.
-std::optional<std::int64_t> file_age_ms(const std::filesystem::path& file, std::int64_t now_ms);
+// Milliseconds since the last write of a kept `file` of `data_folder` (looked
+// at from it, a link not followed); nothing when unknown, not a regular file
+// of the user's own with no other name, or in the future.
+std::optional<std::int64_t> file_age_ms(const std::filesystem::path& data_folder, const std::filesystem::path& file,
+                                        std::int64_t now_ms);
 
 }  // namespace orv::data

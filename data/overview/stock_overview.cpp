@@ -41,7 +41,7 @@ std::filesystem::path shares_cache_path(const std::filesystem::path& data_folder
 SharesCache load_shares_cache(const std::filesystem::path& data_folder, OverviewMarket market, std::int64_t now_ms) {
     SharesCache out;
     const auto path = shares_cache_path(data_folder, market);
-    out.age_ms = file_age_ms(path, now_ms);
+    out.age_ms = file_age_ms(data_folder, path, now_ms);
     const auto text = base::read_own_file(data_folder, path, kSharesFileLimit);
     if (!text) return out;
     auto parsed = parse_reply_json(*text);

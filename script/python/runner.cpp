@@ -14,6 +14,7 @@
 
 #include "base/regular_file.hpp"
 #include "base/thread.hpp"
+#include "core/scripts_tree.hpp"
 #include "script/python/jobs_closed.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/value.hpp"
@@ -56,18 +57,12 @@ namespace {
 python_event::Failed failed_event(std::string_view text) { return {series::display_text(text)}; }
 python_event::Log log_event(std::string_view text) { return {std::string(series::script_log_tail(text))}; }
 
-std::optional<fs::file_time_type> modified(const fs::path& p) {
-    std::error_code ec;
-    auto t = fs::last_write_time(p, ec);
-    if (ec) return std::nullopt;
-    return t;
-}
-
 class Runner {
 public:
-    Runner(const fs::path& script, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
+    Runner(const fs::path& script, const fs::path& folder, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
            const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times)
         : script_(script),
+          folder_(folder),
           python_dir_(python_dir),
           jobs_(jobs),
           events_(events),
@@ -89,7 +84,7 @@ public:
         }
         interpreter_ = python_executable(*interpreter);
         runner_path_ = kit / "_runner.py";
-        last_modified_ = modified(script_);
+        last_modified_ = core::script_modified_time(folder_, script_);
         while (pass()) {}
     }
 
@@ -102,7 +97,7 @@ private:
         if (job)
             while (auto newer = jobs_.try_recv()) job = std::move(newer);
         bool changed = false;
-        if (auto m = modified(script_); m != last_modified_) {
+        if (auto m = core::script_modified_time(folder_, script_); m != last_modified_) {
             last_modified_ = m;
             described_ = false;
             changed = true;
@@ -238,6 +233,7 @@ private:
     }
 
     fs::path script_;
+    fs::path folder_;  // the scripts folder the script lies in
     fs::path python_dir_;
     base::Receiver<PythonJob>& jobs_;
     const base::Sender<PythonEvent>& events_;
@@ -255,17 +251,21 @@ private:
 }  // namespace
 
 void run_python(const fs::path& script, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
-                const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times) {
-    Runner(script, python_dir, jobs, events, repaint, times).run();
+                const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times,
+                const fs::path& scripts_folder) {
+    Runner(script, scripts_folder.empty() ? script.parent_path() : scripts_folder, python_dir, jobs, events, repaint,
+           times)
+        .run();
 }
 
 void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs, fs::path script,
-                         fs::path python_dir, RepaintCallback repaint, RunnerTimes times) {
+                         fs::path python_dir, RepaintCallback repaint, RunnerTimes times, fs::path scripts_folder) {
     try {
-        base::NamedThread t("python",
-                            [events = std::move(events), jobs = std::move(jobs), script = std::move(script),
-                             python_dir = std::move(python_dir), repaint = std::move(repaint),
-                             times]() mutable { run_python(script, python_dir, jobs, events, repaint, times); });
+        base::NamedThread t("python", [events = std::move(events), jobs = std::move(jobs), script = std::move(script),
+                                       python_dir = std::move(python_dir), repaint = std::move(repaint), times,
+                                       scripts_folder = std::move(scripts_folder)]() mutable {
+            run_python(script, python_dir, jobs, events, repaint, times, scripts_folder);
+        });
         t.detach();
     } catch (...) {
         // A thread that can't start leaves the script without results; nothing more to do.

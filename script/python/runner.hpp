@@ -90,13 +90,17 @@ std::optional<std::string> find_python_interpreter();
 std::expected<void, std::string> install_kit(const std::filesystem::path& root, const std::filesystem::path& kit_dir);
 
 // The thread body; returns when there is no interpreter, the kit can't be
-// installed, or the job channel is closed.
+// installed, or the job channel is closed. `scripts_folder` is the folder the
+// script lies in (empty: the script's own folder): the script's date is read
+// with the folders on its way held from it (core::script_modified_time).
 void run_python(const std::filesystem::path& script, const std::filesystem::path& python_dir,
                 base::Receiver<PythonJob>& jobs, const base::Sender<PythonEvent>& events,
-                const RepaintCallback& repaint, RunnerTimes times = {});
+                const RepaintCallback& repaint, RunnerTimes times = {},
+                const std::filesystem::path& scripts_folder = {});
 
 // Starts the detached thread named "python" running run_python.
 void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs, std::filesystem::path script,
-                         std::filesystem::path python_dir, RepaintCallback repaint, RunnerTimes times = {});
+                         std::filesystem::path python_dir, RepaintCallback repaint, RunnerTimes times = {},
+                         std::filesystem::path scripts_folder = {});
 
 }  // namespace orv::script::python

@@ -13,10 +13,12 @@
 #include "app/editor/editor_context.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/editor/explorer.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_state.hpp"
+#include "app/logos/logo_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
@@ -42,10 +44,12 @@
 #include "core/secrets.hpp"
 #include "core/workspace.hpp"
 #include "core/workspace_locks.hpp"
+#include "data/bar_cache.hpp"
 #include "data/cache_lock.hpp"
 #include "data/cache_schema.hpp"
 #include "data/logos/logo_cache.hpp"
 #include "data/logos/logo_catalogue.hpp"
+#include "data/logos/logo_workers.hpp"
 #include "data/overview/constituent_cache.hpp"
 #include "data/overview/stock_overview.hpp"
 #include "data/transfer/sessions.hpp"
@@ -59,6 +63,7 @@
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/process_state.hpp"
+#include "tests/support/store_write.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -131,8 +136,11 @@ struct Outcome {
 };
 
 // A remover takes away files of its own by name (a link there itself, never
-// what it leads to, never through a folder that is a link).
-enum class Kind { Writer, Reader, Remover };
+// what it leads to, never through a folder that is a link). A lister lists a
+// folder or looks at a file's date, size or kind: nothing a plant leads to is
+// counted as the program's own. A maker makes a folder: never one through a
+// link, and what stands in its place is told.
+enum class Kind { Writer, Reader, Remover, Lister, Maker };
 // Where a refusal is told: to the user, in the diagnostics log, or nowhere (a
 // cache, made or fetched again next time; the log itself; a test's own file).
 enum class Told { User, Log, Nothing };
@@ -332,6 +340,7 @@ Outcome take_file_snapshot(Case& c) {
 
 std::vector<Member> listed_members();
 std::vector<Member> removal_members();
+std::vector<Member> folder_members();
 
 Outcome export_outgoing(Case& c) {
     core::ExportOptions options;
@@ -380,6 +389,7 @@ const std::vector<Member>& members() {
     static const std::vector<Member> all = [] {
         std::vector<Member> rows = listed_members();
         for (Member& m : removal_members()) rows.push_back(std::move(m));
+        for (Member& m : folder_members()) rows.push_back(std::move(m));
         add_database_rows(rows, "workspace-db", "the workspace database", std::string(core::workspace_db_name), "",
                           &open_workspace);
         add_database_rows(rows, "bar-cache-db", "the bar cache's database", "cache/" + std::string(data::kBarsDb),
@@ -1124,6 +1134,98 @@ std::vector<Member> removal_members() {
     };
 }
 
+// The members that list folders, look at files or make folders.
+std::vector<Member> folder_members() {
+    return {
+        {"price-cache-size",
+         "the bar cache's size shown in settings",
+         Kind::Lister,
+         Told::Nothing,
+         [](Case&) {
+             std::vector<Names> out;
+             for (const char* name : {"bars.db", "bars.db-wal", "bars.db-shm"})
+                 out.push_back({fs::path("cache") / name, {}});
+             return out;
+         },
+         "cache",
+         [](Case& c) { fs::create_directories(c.root / "cache"); },
+         {},
+         [](Case& c) {
+             return Outcome{price_cache_bytes(c.root / "cache") != 0, {}, {}};
+         },
+         AtTheName::Refuses,
+         [](Case&) { return std::string("a database of the victim's\n"); }},
+        {"overview-shares",
+         "the share counts' age",
+         Kind::Lister,
+         Told::Nothing,
+         at("overview/shares-us.json"),
+         "overview",
+         [](Case& c) { fs::create_directories(c.root / "overview"); },
+         {},
+         [](Case& c) {
+             const auto kept = data::load_shares_cache(c.root, data::OverviewMarket::Us, base::system_clock().now_ms());
+             return Outcome{kept.age_ms.has_value(), {}, {}};
+         },
+         AtTheName::Refuses,
+         [](Case&) { return std::string(R"({"AAPL":2.0})"); }},
+        {"bar-cache-folder",
+         "the bar cache's folder made",
+         Kind::Maker,
+         Told::User,
+         at("cache"),
+         "cache",
+         {},
+         {},
+         [](Case& c) {
+             data::BarCacheRegistry registry;
+             Outcome o;
+             {
+                 auto opened = registry.open(c.root / "cache");
+                 o = Outcome{bool(opened), opened ? "" : opened.error().message, {}};
+             }
+             registry.shutdown();
+             return o;
+         }},
+        {"logo-folder",
+         "the logos' folder made",
+         Kind::Maker,
+         Told::Nothing,
+         at("logos"),
+         "",
+         {},
+         {},
+         [](Case& c) {
+             data::LogoWorkerConfig config;
+             config.folder = logos_folder(c.root);
+             config.demo = true;
+             { data::LogoWorkers workers(std::move(config)); }
+             return Outcome{fs::is_directory(fs::symlink_status(logos_folder(c.root))), {}, {}};
+         }},
+        {"explorer-open-folder",
+         "a folder shown from the explorer",
+         Kind::Maker,
+         Told::User,
+         at("sub/new"),
+         "sub",
+         [](Case& c) {
+             with_app(c);
+             c.root = editor_scripts_folder(*c.app->app);
+             fs::create_directories(c.root / "sub");
+         },
+         {},
+         [](Case& c) {
+             EditorState& e = c.app->app->editor;
+             e.status_text.clear();
+             ExplorerFrame frame;
+             frame.action.kind = ExplorerActionKind::OpenFolderExternally;
+             frame.action.text = "sub/new";
+             apply_explorer_frame(::store_write_for_tests(), editor_context(*c.app->app), frame);
+             return Outcome{e.status_text.empty(), e.status_text, {}};
+         }},
+    };
+}
+
 // ---- the plants
 
 enum class Where { Temp, Final, Folder };
@@ -1226,7 +1328,7 @@ void meet(const Member& m, const Plant& plant, Where where) {
     fs::create_directories(c.root);
     fs::create_directories(c.victim_folder);
     const std::string stored = m.stored ? m.stored(c) : std::string();
-    put(c.victim, m.kind == Kind::Reader ? stored : std::string(kVictimText));
+    put(c.victim, m.kind == Kind::Reader || m.kind == Kind::Lister ? stored : std::string(kVictimText));
     ::chmod(c.victim.c_str(), 0664);
     const test::LogPathScope log(c.log);
     if (m.kind != Kind::Writer && where == Where::Folder) {
@@ -1280,7 +1382,17 @@ void meet(const Member& m, const Plant& plant, Where where) {
     EXPECT_EQ(entries_of(c.victim_folder), victims_before);
 
     if (m.kind == Kind::Remover) return;  // whatever it took away, it was inside the root
-    if (m.kind == Kind::Reader) {
+    if (m.kind == Kind::Maker) {
+        // Only a folder at the folder's name is one to use; anything else there is told.
+        if (where == Where::Final && std::string_view(plant.what) != "a folder" && m.told != Told::Nothing) {
+            EXPECT_FALSE(o.done) << "it went on as if a folder stood there";
+        }
+        if (!o.done && m.told != Told::Nothing) {
+            EXPECT_FALSE(o.words.empty()) << "what stood in the folder's place was not told";
+        }
+        return;
+    }
+    if (m.kind == Kind::Reader || m.kind == Kind::Lister) {
         EXPECT_FALSE(o.done) << "it took in what the plant leads to";
         if (m.told != Told::Nothing) {
             EXPECT_FALSE(o.words.empty()) << "nothing was said";

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -431,6 +432,125 @@ TEST(OwnFile, OnlyAnEmptyFolderOfItsOwnIsRemovedAsAFolder) {
     }
     EXPECT_TRUE(fs::is_directory(dir / "elsewhere" / "inner"));
     EXPECT_EQ(text_of(dir / "full" / "kept"), "kept");
+}
+
+// A listing holds the folder from the root: a link, a pipe or a file in the
+// folder's place (or on its way) is refused in words and nothing it leads to
+// is listed; each entry is told as it stands, a link as a link.
+TEST(OwnFolder, AListingNeverGoesThroughALinkNorWaitsOnAPipe) {
+    test::TempDir dir;
+    const fs::path root = dir / "ws", elsewhere = dir / "elsewhere";
+    fs::create_directories(root / "kept" / "inner");
+    fs::create_directories(elsewhere / "deeper");
+    std::ofstream(elsewhere / "private.txt") << "theirs";
+    std::ofstream(root / "kept" / "a.txt") << "12345";
+    fs::create_symlink(elsewhere / "private.txt", root / "kept" / "link");
+    fs::create_symlink(dir / "nowhere", root / "kept" / "dangling");
+    ASSERT_EQ(::mkfifo((root / "kept" / "pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(elsewhere, root / "linked");
+    fs::create_symlink(dir / "nowhere", root / "dangling");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    std::ofstream(root / "file") << "x";
+
+    auto listed = list_own_folder(root, root / "kept");
+    ASSERT_TRUE(listed) << listed.error().text;
+    std::map<std::string, OwnEntry::Kind> kinds;
+    for (const OwnEntry& e : *listed) kinds[e.name] = e.kind;
+    const std::map<std::string, OwnEntry::Kind> expected = {{"inner", OwnEntry::Kind::Folder},
+                                                            {"a.txt", OwnEntry::Kind::File},
+                                                            {"link", OwnEntry::Kind::Link},
+                                                            {"dangling", OwnEntry::Kind::Link},
+                                                            {"pipe", OwnEntry::Kind::Other}};
+    EXPECT_EQ(kinds, expected);
+    const auto a = std::ranges::find(*listed, std::string("a.txt"), &OwnEntry::name);
+    ASSERT_NE(a, listed->end());
+    EXPECT_EQ(a->size, 5u);
+    EXPECT_EQ(a->written, fs::last_write_time(root / "kept" / "a.txt"));
+    EXPECT_TRUE(a->own);
+
+    struct Case {
+        const char* folder;
+        Kind kind;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"linked", Kind::Refused, "it is a link, not a file of its own"},
+        {"linked/deeper", Kind::Refused, "the folder linked is a link, not a folder of its own"},
+        {"dangling", Kind::Refused, "it is a link, not a file of its own"},
+        {"fifo", Kind::NotRegular, "it is not a folder"},
+        {"file", Kind::NotRegular, "it is not a folder"},
+        {"missing", Kind::Missing, ""},
+    };
+    for (const Case& c : cases) {
+        std::expected<std::vector<OwnEntry>, FileReadError> got;
+        EXPECT_TRUE(test::returns_without_writer(root / "fifo", [&] { got = list_own_folder(root, root / c.folder); }))
+            << c.folder;
+        ASSERT_FALSE(got) << c.folder << " was listed";
+        EXPECT_EQ(got.error().kind, c.kind) << c.folder << ": " << got.error().text;
+        if (*c.why) {
+            EXPECT_EQ(got.error().text, c.why) << c.folder;
+        }
+    }
+    // The root itself is the user's as set, a link they made included.
+    fs::create_directory_symlink(root, dir / "ws-link");
+    auto through_root = list_own_folder(dir / "ws-link", dir / "ws-link");
+    ASSERT_TRUE(through_root);
+    EXPECT_EQ(through_root->size(), 5u);  // kept, linked, dangling, fifo and file
+}
+
+// A look at one file holds the folders on its way: one that is a link
+// refuses; a link at the name is a link, unless asked to be looked through.
+TEST(OwnFolder, ALookAtAFileHoldsItsFoldersAndTellsALinkAsALink) {
+    test::TempDir dir;
+    const fs::path root = dir / "ws", elsewhere = dir / "elsewhere";
+    fs::create_directories(root / "sub");
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "theirs.pine") << "theirs, longer";
+    std::ofstream(root / "sub" / "own.pine") << "own";
+    fs::create_symlink(elsewhere / "theirs.pine", root / "sub" / "mine.pine");
+    fs::create_directory_symlink(elsewhere, root / "linked");
+    ASSERT_EQ(::mkfifo((root / "sub" / "pipe").c_str(), 0600), 0);
+
+    const auto own = look_at_own_file(root, root / "sub" / "own.pine");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->kind, OwnEntry::Kind::File);
+    EXPECT_EQ(own->size, 3u);
+    EXPECT_EQ(own->written, fs::last_write_time(root / "sub" / "own.pine"));
+    EXPECT_EQ(look_at_own_file(root, root / "sub" / "mine.pine")->kind, OwnEntry::Kind::Link);
+    const auto followed = look_at_own_file(root, root / "sub" / "mine.pine", LinkAtName::Followed);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->kind, OwnEntry::Kind::File);
+    EXPECT_EQ(followed->size, 14u);
+    EXPECT_EQ(look_at_own_file(root, root / "sub" / "pipe")->kind, OwnEntry::Kind::Other);
+    EXPECT_EQ(look_at_own_file(root, root / "sub" / "none")->kind, OwnEntry::Kind::Missing);
+    EXPECT_EQ(look_at_own_file(root, root / "no" / "none")->kind, OwnEntry::Kind::Missing);
+    for (const auto link : {LinkAtName::Kept, LinkAtName::Followed}) {
+        const auto through = look_at_own_file(root, root / "linked" / "theirs.pine", link);
+        ASSERT_FALSE(through);
+        EXPECT_EQ(through.error().kind, Kind::Refused);
+        EXPECT_EQ(through.error().text, "the folder linked is a link, not a folder of its own");
+    }
+    EXPECT_FALSE(look_at_own_file(root, dir / "elsewhere" / "theirs.pine")) << "outside the root";
+}
+
+// A root the user named is made by its path; one inside the workspace is
+// made from it, never through a link below it.
+TEST(OwnFolder, ANamedRootIsMadeAndOneInsideTheWorkspaceIsHeldFromIt) {
+    test::TempDir dir;
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "chosen-link");
+    ASSERT_TRUE(make_named_folder(dir / "chosen-link" / "snaps"));  // the user's own link is theirs to follow
+    EXPECT_TRUE(fs::is_directory(dir / "elsewhere" / "snaps"));
+    std::ofstream(dir / "a-file") << "x";
+    EXPECT_FALSE(make_named_folder(dir / "a-file")) << "a file is no folder";
+    fs::create_directories(dir / "ws");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "ws" / "scripts");
+    const auto held = make_named_folder(dir / "ws" / "scripts" / "sub", dir / "ws");
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error(), "the folder scripts is a link, not a folder of its own");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "sub"));
+    ASSERT_TRUE(make_named_folder(dir / "ws" / "snapshots", dir / "ws"));
+    EXPECT_TRUE(fs::is_directory(dir / "ws" / "snapshots"));
 }
 
 }  // namespace

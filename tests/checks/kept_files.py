@@ -14,6 +14,13 @@ pipe, folder or another user's file in their place. This check holds that:
   rename, unlink, rmdir, ::remove, ::rename): a folder on the path swapped
   for a link would be followed; base::remove_own_file, remove_own_empty_folder,
   move_own_file and move_own_file_to hold the folders from the root;
+- nor makes a folder, lists one or reads a file's date, size or kind by its
+  path (std::filesystem::create_directories, create_directory,
+  directory_iterator, recursive_directory_iterator, last_write_time,
+  file_size, status, symlink_status, opendir, stat, lstat): a folder on the
+  path swapped for a link would be followed; base::make_own_folder,
+  make_named_folder (a root the user named), list_own_folder and
+  look_at_own_file hold the folders from the root;
 - SQLite opens a database by name only in core/kept_database.cpp, which
   looks at the path first and tells SQLite to follow no link: sqlite3_open
   anywhere else in product code is refused, to read as well (a link to read
@@ -49,6 +56,14 @@ RAW = [
     (re.compile(r"(?<![\w.>:])(?:::)?rmdir\s*\("), "rmdir"),
     (re.compile(r"(?<![\w.>])::remove\s*\("), "::remove"),
     (re.compile(r"(?<![\w.>:])(?:std::)?rename(?:at2?)?\s*\(|(?<![\w.>])::rename(?:at2?)?\s*\("), "::rename"),
+    # Folders made, folders listed and files looked at by their paths.
+    (re.compile(r"\bcreate_director(?:y|ies)(?:_symlink)?\s*\("), "create_directories"),
+    (re.compile(r"\b(?:recursive_)?directory_iterator\b"), "directory_iterator"),
+    (re.compile(r"\blast_write_time\s*\("), "last_write_time"),
+    (re.compile(r"(?<![\w.>])(?:(?:std::filesystem|fs)::)?file_size\s*\(|(?:\.|->)file_size\s*\("), "file_size"),
+    (re.compile(r"\b(?:std::filesystem|fs)::status\s*\(|\bsymlink_status\s*\("), "status"),
+    (re.compile(r"\b(?:fd)?opendir\s*\("), "opendir"),
+    (re.compile(r"(?<![\w.>:])(?:::)?l?stat\s*\(|(?<![\w.>])::l?stat\s*\("), "stat"),
 ]
 # std::remove of <cstdio> takes one path; the algorithm of that name takes a range.
 STD_REMOVE = re.compile(r"\bstd::remove\s*\(")
@@ -203,9 +218,11 @@ def main():
 
     if raw:
         fail = True
-        print("makes, removes or moves a file by its path outside base/ (write it with base::write_own_file,")
-        print("open it with base::open_own_file, remove or move it with base::remove_own_file or")
-        print("move_own_file, or name it in tests/checks/raw_file_writes.txt with the reason):")
+        print("makes, removes, moves, lists or looks at a file or folder by its path outside base/ (write it")
+        print("with base::write_own_file, open it with base::open_own_file, remove or move it with")
+        print("base::remove_own_file or move_own_file, make a folder with base::make_own_folder or")
+        print("make_named_folder, list one with base::list_own_folder, look at a file with")
+        print("base::look_at_own_file, or name it in tests/checks/raw_file_writes.txt with the reason):")
         print("\n".join("  " + r for r in raw))
     stale = sorted(f"{p} {w}" for p, ws in exceptions.items() for w in ws if (p, w) not in excused)
     if stale:
