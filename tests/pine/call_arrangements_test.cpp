@@ -9,6 +9,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -189,6 +190,56 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
     EXPECT_GT(guarded, 300 / 10);
+}
+
+// A var declaration's call runs on the first bar alone: what it gave there
+// is the variable's value on every bar after, whether the program runs as
+// lowering made it, in its general forms through the steady body, or as
+// the general walk alone. The values are worked out by hand from closes
+// 10, 12, 14, 19, 21, 23: the first bar's average of 1 is 10, one of 2 is
+// na there (and so stays na), and the averages of 3 from the third bar on
+// are 12, 15, 18, 21.
+TEST(PineCallArrangements, VarDeclarationsKeepTheirFirstBarsCall) {
+    const double na = std::nan("");
+    std::vector<series::Bar> bars;
+    for (const double c : {10.0, 12.0, 14.0, 19.0, 21.0, 23.0})
+        bars.push_back(series::Bar{std::int64_t(bars.size()) * 86'400'000, c, c + 1, c - 1, c, 1000});
+    struct Row {
+        const char* body;
+        std::vector<double> want;
+    } rows[] = {
+        {"var float first = ta.sma(close, 1)\nplot(ta.sma(close, 3) - first)\n", {na, na, 2, 5, 8, 11}},
+        {"slow = ta.sma(close, 3)\nvar float first = ta.sma(close, 1)\nplot(slow - first)\n", {na, na, 2, 5, 8, 11}},
+        {"var float first = ta.sma(close, 1)\nplot(first)\n", {10, 10, 10, 10, 10, 10}},
+        {"var float first = ta.sma(close, 2)\nplot(first)\nplot(ta.sma(close, 3))\n", {na, na, na, na, na, na}},
+    };
+    enum class Way { AsLowered, GeneralForms, GeneralWalk };
+    for (const Row& row : rows) {
+        const std::string src = std::string("//@version=5\nindicator(\"var\")\n") + row.body;
+        for (const Way way : {Way::AsLowered, Way::GeneralForms, Way::GeneralWalk}) {
+            SCOPED_TRACE(src + "way " + std::to_string(int(way)));
+            std::string error;
+            auto p = test_gen::forms_compile(src, &error, way != Way::AsLowered);
+            ASSERT_TRUE(p) << error;
+            auto& program = const_cast<CompiledScript&>(*p);
+            if (way == Way::GeneralForms) test_walk::drop_own_forms(program.body, {});
+            if (way == Way::GeneralWalk) detail::general_walk_only(program);
+            auto rt = pine_runtime_new(p, {});
+            if (way == Way::GeneralWalk) detail::general_walk_only(*rt);
+            series::StudyOutputs outputs;
+            series::StepOutputs out;
+            test_walk::ready_outputs(*p, bars.size(), outputs, out);
+            const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+            for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, i + 1, out, outputs);
+            ASSERT_FALSE(rt->error);
+            ASSERT_FALSE(outputs.values.empty());
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                const double got = outputs.values[0][i];
+                EXPECT_TRUE(std::isnan(row.want[i]) ? std::isnan(got) : got == row.want[i])
+                    << "bar " << i << ": " << got << ", not " << row.want[i];
+            }
+        }
+    }
 }
 
 }  // namespace
