@@ -141,7 +141,8 @@ private:
         const std::string v = "v" + std::to_string(made_++);
         switch (c_.pick(5)) {
             case 1: return "float " + v + " = " + number() + "\nplot(" + v + ")\n";
-            case 2: return "var float " + v + " = " + number() + "\nplot(" + v + ")\n";
+            // Half of them a call alone, which runs on the first bar only.
+            case 2: return "var float " + v + " = " + (c_.pick(2) ? number_call() : number()) + "\nplot(" + v + ")\n";
             case 3:
                 return "var float " + v + " = 0.0\nif " + flag() + "\n    " + v + " := " + v + " + " + number() +
                        "\nplot(" + v + ")\n";

@@ -221,6 +221,30 @@ inline unsigned forms_of(const Expr& e) {
     return f;
 }
 
+// Where `got`, stepped `where`, parts from the general walk's `want`; none
+// where they agree. `each_bar`: stepped a bar at a time, its error's bar too.
+inline std::optional<std::string> forms_apart(const FormsRan& got, const FormsRan& want, const std::string& where,
+                                              bool each_bar) {
+    if (forms_error_text(got.error) != forms_error_text(want.error))
+        return where + "\"" + forms_error_text(got.error) + "\", the general walk \"" + forms_error_text(want.error) +
+               "\"";
+    if (each_bar && got.error_bar != want.error_bar)
+        return where + "the error on bar " + std::to_string(got.error_bar) + ", the general walk's on bar " +
+               std::to_string(want.error_bar);
+    for (std::size_t k = 0; k < want.outputs.values.size(); ++k)
+        for (std::size_t i = 0; i < want.outputs.values[k].size(); ++i) {
+            const double a = got.outputs.values[k][i], b = want.outputs.values[k][i];
+            const bool same =
+                std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+            if (!same) {
+                char text[160];
+                std::snprintf(text, sizeof text, "plot %zu bar %zu: %.17g, the general walk %.17g", k, i, a, b);
+                return where + text;
+            }
+        }
+    return std::nullopt;
+}
+
 inline FormsCheck forms_check(const std::string& src) {
     FormsCheck c;
     auto general = forms_compile(src, &c.compile_error, true);
@@ -237,29 +261,20 @@ inline FormsCheck forms_check(const std::string& src) {
         if (got.steady) c.forms |= kFormSteady;
         if (got.steady_program) c.forms |= kFormSteadyProgram;
         if (got.field_program) c.forms |= kFormFieldPlot;
-        const std::string where = std::string("stepped ") + way.name + ": ";
-        if (forms_error_text(got.error) != forms_error_text(want.error)) {
-            c.mismatch = where + "\"" + forms_error_text(got.error) + "\", the general walk \"" +
-                         forms_error_text(want.error) + "\"";
-            return c;
-        }
-        if (way.run_bars == 0 && got.error_bar != want.error_bar) {
-            c.mismatch = where + "the error on bar " + std::to_string(got.error_bar) + ", the general walk's on bar " +
-                         std::to_string(want.error_bar);
-            return c;
-        }
-        for (std::size_t k = 0; k < want.outputs.values.size(); ++k)
-            for (std::size_t i = 0; i < want.outputs.values[k].size(); ++i) {
-                const double a = got.outputs.values[k][i], b = want.outputs.values[k][i];
-                const bool same =
-                    std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-                if (!same) {
-                    char text[160];
-                    std::snprintf(text, sizeof text, "plot %zu bar %zu: %.17g, the general walk %.17g", k, i, a, b);
-                    c.mismatch = where + text;
-                    return c;
-                }
-            }
+        c.mismatch = forms_apart(got, want, std::string("stepped ") + way.name + ": ", way.run_bars == 0);
+        if (c.mismatch) return c;
+    }
+    // The tests' own general forms (test_walk::drop_own_forms: the reference
+    // the benchmarks and many hand-written tests hold the forms to) with the
+    // steady body the runtime makes of them, which must take each statement
+    // as what it is. Those forms run version 5's and and or.
+    if (shaped->version < 6) {
+        auto walked = forms_compile(src, nullptr, true);
+        auto& program = const_cast<CompiledScript&>(*walked);
+        test_walk::drop_own_forms(program.body, {});
+        for (UserFunction& fn : program.functions) test_walk::drop_own_forms(fn.body, {});
+        c.mismatch = forms_apart(forms_run(walked, kFormsWays[0], false), want,
+                                 "the tests' general forms through the steady body: ", true);
     }
     return c;
 }
