@@ -9,6 +9,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -191,6 +192,45 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
     EXPECT_GT(guarded, 300 / 10);
+}
+
+// A call of a choice's branch, or of the right of a version 6 and or or,
+// runs in a guarded stretch of the steady body on its branch's bars alone,
+// so it never takes a form that works a run's bars out ahead (the check
+// forms_check makes of every script); the same call on every bar does.
+TEST(PineCallArrangements, GuardedCallsNeverWorkAhead) {
+    struct Row {
+        const char* src;
+        bool guarded;
+    } rows[] = {
+        {"//@version=5\nindicator(\"g\")\nplot(close > open ? ta.sma(close, 20) : ta.sma(high, 16))\n", true},
+        {"//@version=6\nindicator(\"g\")\nplot(close > open and ta.sma(close, 20) > ta.sma(open, 16) ? 1 : 0)\n", true},
+        {"//@version=6\nindicator(\"g\")\nplot(close > open or ta.sma(low, 20) > 100 ? 1 : 0)\n", true},
+        {"//@version=5\nindicator(\"g\")\nfast = ta.sma(close, 20)\nplot(close > open ? fast : 0)\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.src);
+        const test_gen::FormsCheck c = test_gen::forms_check(row.src);
+        ASSERT_TRUE(c.compiled) << c.compile_error;
+        EXPECT_FALSE(c.mismatch) << *c.mismatch;
+        EXPECT_EQ(bool(c.forms & test_gen::kFormGuardedCall), row.guarded);
+        EXPECT_TRUE(c.forms & test_gen::kFormSteady);
+        // The steady body the runtime made: a call on every bar works ahead.
+        auto p = test_gen::forms_compile(row.src, nullptr);
+        auto rt = pine_runtime_new(p, {});
+        series::StudyOutputs outputs;
+        series::StepOutputs out;
+        const auto& bars = test_gen::forms_bars();
+        test_walk::ready_outputs(*p, bars.size(), outputs, out);
+        const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+        for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, bars.size(), out, outputs);
+        ASSERT_EQ(rt->steady, PineRuntime::Steady::InUse);
+        const bool ahead = std::any_of(rt->steady_body.begin(), rt->steady_body.end(), [](const SteadyStep& s) {
+            return s.kind == SteadyKind::Call && detail::steady_call_works_ahead(s.call);
+        });
+        EXPECT_EQ(ahead, !row.guarded);
+        EXPECT_FALSE(test_gen::guarded_call_works_ahead(rt->steady_body));
+    }
 }
 
 // A var declaration's call runs on the first bar alone: what it gave there

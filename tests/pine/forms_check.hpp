@@ -34,7 +34,22 @@ struct FormsRan {
     bool steady = false;               // the runtime ran a steady body
     bool steady_program = false;       // and that body's float stores as a straight program
     bool field_program = false;        // a plotted tree of fields and numbers as a program over bars
+    bool guarded_ahead = false;        // a call of a guarded stretch in a form that works bars out ahead
 };
+
+// Whether a call of a guarded stretch of the steady body (a Skip's steps,
+// a Jump's) takes a form that works a run's bars out ahead: such a call
+// runs on its branch's bars alone.
+inline bool guarded_call_works_ahead(const std::vector<SteadyStep>& body) {
+    std::vector<std::uint8_t> guarded(body.size(), 0);
+    for (std::size_t k = 0; k < body.size(); ++k)
+        if (body[k].kind == SteadyKind::Skip || body[k].kind == SteadyKind::Jump)
+            for (std::size_t j = k + 1; j <= k + body[k].skip && j < body.size(); ++j) guarded[j] = 1;
+    for (std::size_t k = 0; k < body.size(); ++k)
+        if (guarded[k] && body[k].kind == SteadyKind::Call && detail::steady_call_works_ahead(body[k].call))
+            return true;
+    return false;
+}
 
 // The bars every script runs over: prices that wander, a bar with no
 // prices, a close and a volume that are NaN, an infinite high, zero prices.
@@ -152,6 +167,7 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
     s.error = ran.error;
     s.steady = ran.steady == PineRuntime::Steady::InUse;
     s.steady_program = s.steady && ran.steady_program_steps != 0;
+    s.guarded_ahead = s.steady && guarded_call_works_ahead(ran.steady_body);
     for (const DirectPlot& d : ran.steady_plots) s.field_program = s.field_program || d.flat;
     return s;
 }
@@ -262,6 +278,8 @@ inline FormsCheck forms_check(const std::string& src) {
         if (got.steady_program) c.forms |= kFormSteadyProgram;
         if (got.field_program) c.forms |= kFormFieldPlot;
         c.mismatch = forms_apart(got, want, std::string("stepped ") + way.name + ": ", way.run_bars == 0);
+        if (!c.mismatch && got.guarded_ahead)
+            c.mismatch = std::string("stepped ") + way.name + ": a guarded call works bars out ahead";
         if (c.mismatch) return c;
     }
     // The tests' own general forms (test_walk::drop_own_forms: the reference
