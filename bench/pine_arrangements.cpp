@@ -1,15 +1,17 @@
 // The same two averages arranged as scripts write them, each over 100,000
 // bars beside the same calls named by variables: in a choice's branches,
 // on the right of a version 6 and and or, inside another call's arguments
-// within a choice, beside a user function's call. Before timing, every
-// bar's plots are the general walk's; where a call runs on some bars only
-// (a branch, a short-cut), those of the same calls written by hand in an if
-// that runs them on the same bars (the benchmarks' general walk is version
-// 5's, whose and and or run both sides).
+// within a choice, beside a user function's call and beside a var
+// declaration's. Before timing, every bar's plots are the general walk's;
+// where a call runs on some bars only (a branch, a short-cut), those of the
+// same calls written by hand in an if that runs them on the same bars (the
+// benchmarks' general walk is version 5's, whose and and or run both sides).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "bench/bench_check.hpp"
 #include "bench/pine_script.hpp"
@@ -92,6 +94,34 @@ void BM_PineSmaCrossChoosingNamed(benchmark::State& state) {
         "");
 }
 
+// A var declaration's call runs on the first bar alone, beside one that
+// runs on every bar: first the plots are the rule's own, each bar's window
+// of 30 closes summed afresh (newest first, from -0.0) less the first
+// bar's close, and then the general walk's.
+Plots less_the_first_close(const std::vector<orv::series::Bar>& bars) {
+    constexpr std::size_t kLength = 30;
+    std::vector<double> row(bars.size(), std::nan(""));
+    for (std::size_t i = kLength - 1; i < bars.size(); ++i) {
+        double sum = -0.0;
+        for (std::size_t k = 0; k < kLength; ++k) sum += bars[i - k].close;
+        row[i] = sum / double(kLength) - bars[0].close;
+    }
+    return {row};
+}
+void run_beside_var(benchmark::State& state, const std::string& source) {
+    ScriptRun rule(state, source, 100'000);
+    if (!rule.compiled() || !orv::bench::plots_are(state, rule, less_the_first_close(rule.bars()), 0,
+                                                   "every bar plots the average less the first bar's close"))
+        return;
+    run_arranged(state, source, "");
+}
+void BM_PineSmaBesideVar(benchmark::State& state) {
+    run_beside_var(state, v5("var float first = ta.sma(close, 1)\nplot(ta.sma(close, 30) - first)\n"));
+}
+void BM_PineSmaBesideVarNamed(benchmark::State& state) {
+    run_beside_var(state, v5("slow = ta.sma(close, 30)\nvar float first = ta.sma(close, 1)\nplot(slow - first)\n"));
+}
+
 void BM_PineSmaBesideCall(benchmark::State& state) {
     run_arranged(state, v5(std::string(kHalf) + "plot(ta.sma(close, 10) + g(close) - ta.sma(close, 30))\n"), "");
 }
@@ -109,5 +139,7 @@ BENCHMARK(BM_PineSmaAfterOr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaAfterOrNamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossChoosing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossChoosingNamed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineSmaBesideVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineSmaBesideVarNamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaBesideCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaBesideCallNamed)->Unit(benchmark::kMillisecond);

@@ -318,6 +318,10 @@ bool math_extreme_node(const Expr& e);
 // Whether lowering gave a call of a built-in with a numeric form the
 // evaluator that makes it with no handler call (numeric_call_form).
 bool numeric_call_node(const Expr& e);
+// Whether a steady step's form of a call (SteadyStep::call) is one that
+// works a run's bars out ahead, which a call of a guarded stretch, run on
+// some bars only, never takes (for the tests that hold it to that).
+bool steady_call_works_ahead(SteadyFn f);
 // Whether lowering gave a call of a built-in, or a method call, the
 // evaluator that makes its arguments in place and calls its handler
 // straight (native_call_form, method_call_form).

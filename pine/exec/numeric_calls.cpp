@@ -8,6 +8,7 @@
 // refuses, a value whose kind only it tells apart) goes to the handler with
 // the arguments it would have been given.
 #include <algorithm>
+#include <iterator>
 
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
@@ -536,6 +537,12 @@ SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFra
         if (x && x->kind == ExprKind::BarField && series::is_bar_price(x->code)) return forms->steady_ahead[fixed];
     }
     return forms->steady_in_place[fixed];
+}
+
+bool steady_call_works_ahead(SteadyFn f) {
+    return f && std::any_of(std::begin(kNumericShapes), std::end(kNumericShapes), [f](const NumericForms& forms) {
+               return f == forms.steady_ahead[0] || f == forms.steady_ahead[1];
+           });
 }
 
 }  // namespace orv::pine::detail

@@ -40,6 +40,15 @@ namespace detail {
 
 namespace {
 
+// Whether `s` stores its call of a built-in of numbers in the form lowering
+// gives such a store in place `p`. A statement that stores nothing (a var
+// declaration, whose call runs on its first bar alone) has no such form,
+// and one whose forms were taken away (the general walk's) runs as itself.
+bool stores_call(const Stmt& s, Place p) {
+    const ExecFn store = numeric_store_form(s, p);
+    return store && s.exec == store;
+}
+
 // The step statement `entry` runs in, in form `form`, in the steady body;
 // `every_bar`: it runs on every bar (not in a guarded stretch).
 SteadyStep steady_step(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form, bool every_bar) {
@@ -63,9 +72,8 @@ SteadyStep steady_step(PineRuntime& rt, const StmtEntry& entry, std::uint16_t fo
         step.num = (form & kStmtNum) ? s.value->num : nullptr;
         step.plot = &rt.ctx.plot_values[s.number];
     } else if (s.value && numeric_call_node(*s.value) &&
-               (every_bar ? s.exec == numeric_store_form(s, Place{false, true})
-                          : (s.exec == numeric_store_form(s, Place{false, true}) ||
-                             s.exec == numeric_store_form(s, Place{true, true})) &&
+               (every_bar ? stores_call(s, Place{false, true})
+                          : (stores_call(s, Place{false, true}) || stores_call(s, Place{true, true})) &&
                                 std::find(frame.history_slots.begin(), frame.history_slots.end(), s.slot) ==
                                     frame.history_slots.end())) {
         // In a guarded stretch: the step stamps no history, and the value

@@ -9,6 +9,8 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -140,7 +142,8 @@ private:
         const std::string v = "v" + std::to_string(made_++);
         switch (c_.pick(5)) {
             case 1: return "float " + v + " = " + number() + "\nplot(" + v + ")\n";
-            case 2: return "var float " + v + " = " + number() + "\nplot(" + v + ")\n";
+            // Half of them a call alone, which runs on the first bar only.
+            case 2: return "var float " + v + " = " + (c_.pick(2) ? number_call() : number()) + "\nplot(" + v + ")\n";
             case 3:
                 return "var float " + v + " = 0.0\nif " + flag() + "\n    " + v + " := " + v + " + " + number() +
                        "\nplot(" + v + ")\n";
@@ -189,6 +192,95 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
     EXPECT_GT(guarded, 300 / 10);
+}
+
+// A call of a choice's branch, or of the right of a version 6 and or or,
+// runs in a guarded stretch of the steady body on its branch's bars alone,
+// so it never takes a form that works a run's bars out ahead (the check
+// forms_check makes of every script); the same call on every bar does.
+TEST(PineCallArrangements, GuardedCallsNeverWorkAhead) {
+    struct Row {
+        const char* src;
+        bool guarded;
+    } rows[] = {
+        {"//@version=5\nindicator(\"g\")\nplot(close > open ? ta.sma(close, 20) : ta.sma(high, 16))\n", true},
+        {"//@version=6\nindicator(\"g\")\nplot(close > open and ta.sma(close, 20) > ta.sma(open, 16) ? 1 : 0)\n", true},
+        {"//@version=6\nindicator(\"g\")\nplot(close > open or ta.sma(low, 20) > 100 ? 1 : 0)\n", true},
+        {"//@version=5\nindicator(\"g\")\nfast = ta.sma(close, 20)\nplot(close > open ? fast : 0)\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.src);
+        const test_gen::FormsCheck c = test_gen::forms_check(row.src);
+        ASSERT_TRUE(c.compiled) << c.compile_error;
+        EXPECT_FALSE(c.mismatch) << *c.mismatch;
+        EXPECT_EQ(bool(c.forms & test_gen::kFormGuardedCall), row.guarded);
+        EXPECT_TRUE(c.forms & test_gen::kFormSteady);
+        // The steady body the runtime made: a call on every bar works ahead.
+        auto p = test_gen::forms_compile(row.src, nullptr);
+        auto rt = pine_runtime_new(p, {});
+        series::StudyOutputs outputs;
+        series::StepOutputs out;
+        const auto& bars = test_gen::forms_bars();
+        test_walk::ready_outputs(*p, bars.size(), outputs, out);
+        const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+        for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, bars.size(), out, outputs);
+        ASSERT_EQ(rt->steady, PineRuntime::Steady::InUse);
+        const bool ahead = std::any_of(rt->steady_body.begin(), rt->steady_body.end(), [](const SteadyStep& s) {
+            return s.kind == SteadyKind::Call && detail::steady_call_works_ahead(s.call);
+        });
+        EXPECT_EQ(ahead, !row.guarded);
+        EXPECT_FALSE(test_gen::guarded_call_works_ahead(rt->steady_body));
+    }
+}
+
+// A var declaration's call runs on the first bar alone: what it gave there
+// is the variable's value on every bar after, whether the program runs as
+// lowering made it, in its general forms through the steady body, or as
+// the general walk alone. The values are worked out by hand from closes
+// 10, 12, 14, 19, 21, 23: the first bar's average of 1 is 10, one of 2 is
+// na there (and so stays na), and the averages of 3 from the third bar on
+// are 12, 15, 18, 21.
+TEST(PineCallArrangements, VarDeclarationsKeepTheirFirstBarsCall) {
+    const double na = std::nan("");
+    std::vector<series::Bar> bars;
+    for (const double c : {10.0, 12.0, 14.0, 19.0, 21.0, 23.0})
+        bars.push_back(series::Bar{std::int64_t(bars.size()) * 86'400'000, c, c + 1, c - 1, c, 1000});
+    struct Row {
+        const char* body;
+        std::vector<double> want;
+    } rows[] = {
+        {"var float first = ta.sma(close, 1)\nplot(ta.sma(close, 3) - first)\n", {na, na, 2, 5, 8, 11}},
+        {"slow = ta.sma(close, 3)\nvar float first = ta.sma(close, 1)\nplot(slow - first)\n", {na, na, 2, 5, 8, 11}},
+        {"var float first = ta.sma(close, 1)\nplot(first)\n", {10, 10, 10, 10, 10, 10}},
+        {"var float first = ta.sma(close, 2)\nplot(first)\nplot(ta.sma(close, 3))\n", {na, na, na, na, na, na}},
+    };
+    enum class Way { AsLowered, GeneralForms, GeneralWalk };
+    for (const Row& row : rows) {
+        const std::string src = std::string("//@version=5\nindicator(\"var\")\n") + row.body;
+        for (const Way way : {Way::AsLowered, Way::GeneralForms, Way::GeneralWalk}) {
+            SCOPED_TRACE(src + "way " + std::to_string(int(way)));
+            std::string error;
+            auto p = test_gen::forms_compile(src, &error, way != Way::AsLowered);
+            ASSERT_TRUE(p) << error;
+            auto& program = const_cast<CompiledScript&>(*p);
+            if (way == Way::GeneralForms) test_walk::drop_own_forms(program.body, {});
+            if (way == Way::GeneralWalk) detail::general_walk_only(program);
+            auto rt = pine_runtime_new(p, {});
+            if (way == Way::GeneralWalk) detail::general_walk_only(*rt);
+            series::StudyOutputs outputs;
+            series::StepOutputs out;
+            test_walk::ready_outputs(*p, bars.size(), outputs, out);
+            const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+            for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, i + 1, out, outputs);
+            ASSERT_FALSE(rt->error);
+            ASSERT_FALSE(outputs.values.empty());
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                const double got = outputs.values[0][i];
+                EXPECT_TRUE(std::isnan(row.want[i]) ? std::isnan(got) : got == row.want[i])
+                    << "bar " << i << ": " << got << ", not " << row.want[i];
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -34,7 +34,22 @@ struct FormsRan {
     bool steady = false;               // the runtime ran a steady body
     bool steady_program = false;       // and that body's float stores as a straight program
     bool field_program = false;        // a plotted tree of fields and numbers as a program over bars
+    bool guarded_ahead = false;        // a call of a guarded stretch in a form that works bars out ahead
 };
+
+// Whether a call of a guarded stretch of the steady body (a Skip's steps,
+// a Jump's) takes a form that works a run's bars out ahead: such a call
+// runs on its branch's bars alone.
+inline bool guarded_call_works_ahead(const std::vector<SteadyStep>& body) {
+    std::vector<std::uint8_t> guarded(body.size(), 0);
+    for (std::size_t k = 0; k < body.size(); ++k)
+        if (body[k].kind == SteadyKind::Skip || body[k].kind == SteadyKind::Jump)
+            for (std::size_t j = k + 1; j <= k + body[k].skip && j < body.size(); ++j) guarded[j] = 1;
+    for (std::size_t k = 0; k < body.size(); ++k)
+        if (guarded[k] && body[k].kind == SteadyKind::Call && detail::steady_call_works_ahead(body[k].call))
+            return true;
+    return false;
+}
 
 // The bars every script runs over: prices that wander, a bar with no
 // prices, a close and a volume that are NaN, an infinite high, zero prices.
@@ -152,6 +167,7 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
     s.error = ran.error;
     s.steady = ran.steady == PineRuntime::Steady::InUse;
     s.steady_program = s.steady && ran.steady_program_steps != 0;
+    s.guarded_ahead = s.steady && guarded_call_works_ahead(ran.steady_body);
     for (const DirectPlot& d : ran.steady_plots) s.field_program = s.field_program || d.flat;
     return s;
 }
@@ -221,6 +237,30 @@ inline unsigned forms_of(const Expr& e) {
     return f;
 }
 
+// Where `got`, stepped `where`, parts from the general walk's `want`; none
+// where they agree. `each_bar`: stepped a bar at a time, its error's bar too.
+inline std::optional<std::string> forms_apart(const FormsRan& got, const FormsRan& want, const std::string& where,
+                                              bool each_bar) {
+    if (forms_error_text(got.error) != forms_error_text(want.error))
+        return where + "\"" + forms_error_text(got.error) + "\", the general walk \"" + forms_error_text(want.error) +
+               "\"";
+    if (each_bar && got.error_bar != want.error_bar)
+        return where + "the error on bar " + std::to_string(got.error_bar) + ", the general walk's on bar " +
+               std::to_string(want.error_bar);
+    for (std::size_t k = 0; k < want.outputs.values.size(); ++k)
+        for (std::size_t i = 0; i < want.outputs.values[k].size(); ++i) {
+            const double a = got.outputs.values[k][i], b = want.outputs.values[k][i];
+            const bool same =
+                std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+            if (!same) {
+                char text[160];
+                std::snprintf(text, sizeof text, "plot %zu bar %zu: %.17g, the general walk %.17g", k, i, a, b);
+                return where + text;
+            }
+        }
+    return std::nullopt;
+}
+
 inline FormsCheck forms_check(const std::string& src) {
     FormsCheck c;
     auto general = forms_compile(src, &c.compile_error, true);
@@ -237,29 +277,22 @@ inline FormsCheck forms_check(const std::string& src) {
         if (got.steady) c.forms |= kFormSteady;
         if (got.steady_program) c.forms |= kFormSteadyProgram;
         if (got.field_program) c.forms |= kFormFieldPlot;
-        const std::string where = std::string("stepped ") + way.name + ": ";
-        if (forms_error_text(got.error) != forms_error_text(want.error)) {
-            c.mismatch = where + "\"" + forms_error_text(got.error) + "\", the general walk \"" +
-                         forms_error_text(want.error) + "\"";
-            return c;
-        }
-        if (way.run_bars == 0 && got.error_bar != want.error_bar) {
-            c.mismatch = where + "the error on bar " + std::to_string(got.error_bar) + ", the general walk's on bar " +
-                         std::to_string(want.error_bar);
-            return c;
-        }
-        for (std::size_t k = 0; k < want.outputs.values.size(); ++k)
-            for (std::size_t i = 0; i < want.outputs.values[k].size(); ++i) {
-                const double a = got.outputs.values[k][i], b = want.outputs.values[k][i];
-                const bool same =
-                    std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-                if (!same) {
-                    char text[160];
-                    std::snprintf(text, sizeof text, "plot %zu bar %zu: %.17g, the general walk %.17g", k, i, a, b);
-                    c.mismatch = where + text;
-                    return c;
-                }
-            }
+        c.mismatch = forms_apart(got, want, std::string("stepped ") + way.name + ": ", way.run_bars == 0);
+        if (!c.mismatch && got.guarded_ahead)
+            c.mismatch = std::string("stepped ") + way.name + ": a guarded call works bars out ahead";
+        if (c.mismatch) return c;
+    }
+    // The tests' own general forms (test_walk::drop_own_forms: the reference
+    // the benchmarks and many hand-written tests hold the forms to) with the
+    // steady body the runtime makes of them, which must take each statement
+    // as what it is. Those forms run version 5's and and or.
+    if (shaped->version < 6) {
+        auto walked = forms_compile(src, nullptr, true);
+        auto& program = const_cast<CompiledScript&>(*walked);
+        test_walk::drop_own_forms(program.body, {});
+        for (UserFunction& fn : program.functions) test_walk::drop_own_forms(fn.body, {});
+        c.mismatch = forms_apart(forms_run(walked, kFormsWays[0], false), want,
+                                 "the tests' general forms through the steady body: ", true);
     }
     return c;
 }

@@ -6,6 +6,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ RC_GTEST_PROP(PineForms, Version5FormsAgreeWithTheGeneralWalk, ()) { agrees_with
 RC_GTEST_PROP(PineForms, Version6FormsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(10, 6); }
 RC_GTEST_PROP(PineForms, LongerScriptsAgreeWithTheGeneralWalk, ()) { agrees_with_the_general_walk(24, 0); }
 
+// Whether the script body declares a var (or varip) variable by a call of a
+// built-in of numbers alone, as the program runs the calls where written.
+bool var_call_of(const CompiledScript& p) {
+    return std::any_of(p.body.begin(), p.body.end(), [](const StmtEntry& entry) {
+        const Stmt& s = entry.stmt;
+        return s.kind == StmtKind::VarDeclare && s.value && s.value->kind == ExprKind::NativeCall && s.value->native &&
+               s.value->native->numeric;
+    });
+}
+
 // The generator reaches every form the check is there for: over a fixed
 // set of its scripts, each form is picked somewhere.
 TEST(PineForms, GeneratedScriptsReachEveryForm) {
@@ -59,17 +70,19 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
         return std::uint8_t(seed >> 56);
     };
     unsigned reached = 0;
-    int failed = 0;
+    int failed = 0, var_calls = 0;
     for (int k = 0; k < 600; ++k) {
         std::vector<test_gen::Chunk> chunks(1 + next() % 10);
         for (test_gen::Chunk& c : chunks) {
             c.resize(next() % 41);
             for (std::uint8_t& b : c) b = next();
         }
-        const test_gen::FormsCheck c = test_gen::forms_check(test_gen::script_of(chunks));
+        const std::string src = test_gen::script_of(chunks);
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
         ASSERT_TRUE(c.compiled) << c.compile_error;
         reached |= c.forms;
         failed += c.failed ? 1 : 0;
+        var_calls += var_call_of(*test_gen::forms_compile(src, nullptr, true)) ? 1 : 0;
     }
     const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
@@ -80,6 +93,8 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 600 / 3);
+    // Var declarations of a built-in's call, whose call runs once.
+    EXPECT_GT(var_calls, 600 / 20);
 }
 
 // What the property found, shrunk: each once a difference between a form

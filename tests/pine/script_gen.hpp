@@ -598,6 +598,9 @@ private:
         std::string value;
         // na for a number, as a declaration's type lets it be.
         if ((t == Type::Float || t == Type::Int) && c.rarely(6)) value = "na";
+        // A var declaration's value now and then a built-in's call alone,
+        // which runs on the first bar only.
+        else if (!kw.empty() && t == Type::Float && c.rarely(3)) value = call(c, 3);
         else value = expr_of(c, t, 3);
         vars_.push_back({name, t, scope_, true});
         return pad(depth) + kw + type_name(t) + " " + name + " = " + value + "\n";
@@ -728,7 +731,8 @@ private:
                     std::to_string(c.pick(2) ? 16 + 4 * c.pick(3) : 1 + c.pick(5)) + ")";
         }
         vars_.push_back({name, Type::Float, 0, true});
-        return "float " + name + " = " + value + "\n";
+        // Now and then a var declaration's call, which runs on the first bar alone.
+        return (kind < 2 && c.rarely(4) ? "var float " : "float ") + name + " = " + value + "\n";
     }
 
     // A function of one or two series parameters: a local and a value that
