@@ -161,6 +161,15 @@ bool item_read(const Expr& x) {
 
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
 
+// array.size of an array variable, which reg_array_size reads in place.
+bool size_read(const Expr& x) {
+    static const NativeEntry* const array_size = entry_named("array.size");
+    if (x.kind != ExprKind::NativeCall || !array_size || x.native != array_size || x.args.size() != 1 || !x.kid[0])
+        return false;
+    const ExprKind id = x.kid[0]->kind;
+    return id == ExprKind::FrameVar || id == ExprKind::GlobalVar;
+}
+
 // array.set (a method call: `method`) whose value is an operator on an array
 // item read in place and another operand, as in a.set(i, a.get(i) + x): the
 // form that makes the operator itself, where the value's register evaluator
@@ -321,6 +330,7 @@ RegFn pick_reg(const Expr& e) {
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
     if (RegFn f = pure_call_reg_form(e)) return f;
+    if (size_read(e)) return reg_array_size;
     switch (e.kind) {
         case ExprKind::UserCall: return user_call_reg_form(e);
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
