@@ -81,7 +81,7 @@ double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
 // may be due. An id that is na or no array, or the clock due, takes the
 // general call, which gives the message (or reads the clock).
 RegValue reg_array_size(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
-    const Expr& id = *x.kid[0];
+    const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
     const PineFrame* of = id.kind == ExprKind::FrameVar ? &frame : outer;
     if (!of) return kBailed;
     PineHeap& heap = rt.ctx.heap;

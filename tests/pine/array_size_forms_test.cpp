@@ -3,7 +3,8 @@
 // operator) gives, bar for bar and to the bit, the same plots and errors as
 // the general walk, which calls the built-in: of the script's variable and
 // of one read in a function, of an array that grows and shrinks while a
-// loop reads its size, of na, and as an int beside ints and floats.
+// loop reads its size, of na, as a method, and as an int beside ints and
+// floats.
 #include <gtest/gtest.h>
 
 #include "tests/pine/forms_check.hpp"
@@ -37,6 +38,12 @@ TEST(PineArraySizeForms, ScriptsAgreeWithTheGeneralWalk) {
          "4)\n"
          "plot(bar_index > 7 ? array.size(a) : -1)\nplot(bar_index > 3 ? array.size(a) + 1 : 0)\n",
          true},
+        {"the method size() of an array, and of a map, which the map's own size answers",
+         "//@version=6\nindicator(\"t\")\nvar a = array.new_float()\nvar m = map.new<int, float>()\n"
+         "a.push(close)\nm.put(bar_index % 5, close)\nif a.size() > 4\n    a.shift()\nu = 0.0\n"
+         "for i = 0 to a.size() - 1\n    u += a.get(i)\n    if i == 0 and bar_index % 2 == 0\n        a.push(low)\n"
+         "plot(u)\nplot(a.size() * 1.5)\nplot(m.size() + a.size())\n",
+         false},
         {"a size beside a version 5 loop's end, read once",
          "//@version=5\nindicator(\"t\")\nvar a = array.new_int()\narray.unshift(a, bar_index)\n"
          "if array.size(a) >= 5\n    array.pop(a)\nt = 0\nfor i = 0 to array.size(a) - 1\n"
