@@ -188,6 +188,9 @@ RegValue reg_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, P
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
+// array.size of an array variable (the script's, in a function), or its
+// method size(): its count of items read where the array lies.
+RegValue reg_array_size(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
 // A past value at an offset tree that only reads (r[start + j]), of a
 // variable (the script's, in a function), a bar field or a source input.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);

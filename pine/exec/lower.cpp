@@ -161,6 +161,19 @@ bool item_read(const Expr& x) {
 
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
 
+// array.size of an array variable (or its method size() where only the
+// array namespace answers it), which reg_array_size reads in place.
+bool size_read(const Expr& x) {
+    static const NativeEntry* const array_size = entry_named("array.size");
+    if (!array_size) return false;
+    const Expr* id = nullptr;
+    if (x.kind == ExprKind::NativeCall && x.native == array_size && x.args.size() == 1) id = x.kid[0];
+    else if (x.kind == ExprKind::DynamicMethodCall && x.candidates.empty() && x.args.empty() && x.methods &&
+             (*x.methods)[3] == array_size)
+        id = x.receiver.get();
+    return id && (id->kind == ExprKind::FrameVar || id->kind == ExprKind::GlobalVar);
+}
+
 // array.set (a method call: `method`) whose value is an operator on an array
 // item read in place and another operand, as in a.set(i, a.get(i) + x): the
 // form that makes the operator itself, where the value's register evaluator
@@ -317,6 +330,7 @@ EvalFn pick_eval(Expr& e) {
 // The register evaluator of a node whose tree only reads; none for the rest.
 RegFn pick_reg(const Expr& e) {
     if ((e.kind == ExprKind::NativeCall || e.kind == ExprKind::DynamicMethodCall) && item_read(e)) return reg_item;
+    if (size_read(e)) return reg_array_size;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;

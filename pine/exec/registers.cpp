@@ -77,6 +77,22 @@ double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
     return tag_of(r) == ValueTag::Float ? std::bit_cast<double>(r.bits) : kNaN;
 }
 
+// As the built-in counts it: the array's items go through it, so the clock
+// may be due. An id that is na or no array, or the clock due, takes the
+// general call, which gives the message (or reads the clock).
+RegValue reg_array_size(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
+    const PineFrame* of = id.kind == ExprKind::FrameVar ? &frame : outer;
+    if (!of) return kBailed;
+    PineHeap& heap = rt.ctx.heap;
+    const PineArray* arr = heap.get_as<PineArray>(of->slots[id.slot]);
+    if (!arr) return kBailed;
+    heap.work += arr->items.size();
+    if (heap.work >= kWorkPerClockRead) [[unlikely]]
+        return kBailed;
+    return reg_int(std::int64_t(arr->items.size()));
+}
+
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
 
 // A source input's bar field now, as a bar field of its code reads it.
