@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace orv::data {
@@ -72,6 +73,21 @@ bool wants_earnings(const core::Symbol& s) {
 
 std::int64_t third_newest_time(const std::vector<Bar>& bars) {
     return bars[bars.size() >= 3 ? bars.size() - 3 : 0].time;
+}
+
+// Where a tastytrade stream's history starts: with bars held, at the third
+// newest, as a refresh does; without, far enough back that a first load's bars
+// are there across nights, weekends and holidays: five times as many bars'
+// length and a week more (a month bar counted as a day), saturating.
+std::int64_t tastytrade_stream_start(const ChartSession& s) {
+    if (!s.bars.empty()) return third_newest_time(s.bars);
+    const auto n = static_cast<std::int64_t>(scaled_count(s.timeframe, s.base_timeframe, 2'500, 5'000, 10'000) * 5);
+    const std::int64_t bar_ms = s.base_timeframe.unit == TimeUnit::Month ? 86'400'000 : s.base_timeframe.length_ms();
+    std::int64_t back = 0, start = 0;
+    if (__builtin_mul_overflow(n, bar_ms, &back) || __builtin_add_overflow(back, std::int64_t{604'800'000}, &back) ||
+        __builtin_sub_overflow(s.clock->now_ms(), back, &start))
+        return std::numeric_limits<std::int64_t>::min();
+    return start;
 }
 
 // One page of cached bars older than `before`, oldest first.
@@ -471,11 +487,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         bool stopped = false;
         StreamSink sink = [&](StreamItem& item) { return apply_live_candles(s, first_update, stopped, item); };
         const auto started = s.clock->mono();
-        const std::int64_t since =
-            s.bars.empty() ? s.clock->now_ms() - static_cast<std::int64_t>(load_count(s.timeframe, s.base_timeframe)) *
-                                                     s.base_timeframe.length_ms()
-                           : s.bars.back().time;
-        auto result = s.tastytrade ? s.source->stream_from(s.symbol, s.base_timeframe, since, sink)
+        auto result = s.tastytrade ? s.source->stream_from(s.symbol, s.base_timeframe, tastytrade_stream_start(s), sink)
                                    : s.source->stream(s.symbol, s.base_timeframe, sink);
         const auto ended = s.clock->mono();
         if (stopped || !s.gate->open()) {
