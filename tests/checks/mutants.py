@@ -477,7 +477,9 @@ class SharedSlot:
                     return fd
                 except OSError:
                     os.close(fd)
-            for _ in range(70):
+            # As often as the other builds' wrapper looks (/work/bin/orv-slot):
+            # one that looks less often waits behind every one of them.
+            for _ in range(20):
                 if self.procs.stopping.is_set():
                     raise Stopped()
                 time.sleep(0.1)

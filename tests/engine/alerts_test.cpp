@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <span>
@@ -463,6 +464,68 @@ TEST(AlertSeriesTest, LineLevels) {
     }
 }
 
+// The hub's events of an alert series' session are used up here, each kind
+// that can belong to one; the same events of any other session, and every
+// other kind, go back to the caller's other consumers untouched.
+TEST(AlertSeriesTest, EventsOfItsSessionsAreUsedUpAndOthersHandedBack) {
+    AlertSeriesMap series;
+    AlertSeries s;
+    s.request_id = 7;
+    series.emplace("X:A|1m", s);
+    const auto of = [](std::uint64_t id) {
+        return std::vector<data::HubEvent>{
+            data::ev::ChartReset{id},
+            data::ev::ChartBars{{}, id, false},
+            data::ev::LiveBar{{0, 1, 1, 1, 1, 1}, id},
+            data::ev::LotSize{id, 0.5},
+            data::ev::ChartStatus{data::ev::ChartStatus::Error, "no data", id},
+            data::ev::ChartEvents{{}, id},
+            data::ev::ChartOpened{id},
+            data::ev::ChartStreamState{{}, id},
+        };
+    };
+    for (const data::HubEvent& e : of(7)) EXPECT_FALSE(apply_series_event(series, e)) << e.index();
+    for (const data::HubEvent& e : of(8)) {
+        const auto back = apply_series_event(series, e);
+        ASSERT_TRUE(back) << e.index();
+        EXPECT_EQ(back->index(), e.index());
+    }
+    EXPECT_TRUE(apply_series_event(series, data::ev::Quote{}));
+}
+
+// A line has ended once no level is left from a time on: a segment, not
+// extended, whose later point lies before that time. Its own end still has
+// its level; a line of one point, or one extended, never ends.
+TEST(AlertSeriesTest, ALineEndsOnlyAfterItsLaterPoint) {
+    struct Case {
+        const char* name;
+        condition::Line line;
+        std::int64_t at;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"inside the segment", {AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 2999, false},
+        {"at its later point", {AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 3000, false},
+        {"just past it", {AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 3001, true},
+        {"before it begins", {AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 0, false},
+        {"points the other way round", {AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 3001, true},
+        {"points the other way round, at the later", {AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 3000, false},
+        {"extended", {AlertOp::Crossing, 1000, 10, 3000, 30, true, {}}, 1'000'000'000, false},
+        {"one point", {AlertOp::Crossing, 1000, 10, 1000, 30, false, {}}, 1'000'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(line_ended(c.line, c.at), c.ended);
+        // An ended line has no level then or later.
+        if (c.ended) {
+            EXPECT_FALSE(line_level(c.line, c.at));
+            EXPECT_FALSE(line_level(c.line, c.at + 1'000'000));
+        } else {
+            EXPECT_TRUE(line_level(c.line, std::max<std::int64_t>(c.at, 3000)));
+        }
+    }
+}
+
 // The latest close is of the symbol asked for, never of another symbol's newer bar.
 TEST(AlertSeriesTest, TheLatestCloseIsOfTheSymbolAsked) {
     AlertSeriesMap series;
@@ -482,6 +545,27 @@ AlertSeries series_closing_at(double close) {
     AlertSeries s;
     s.bars = {{0, 1, 1, 1, close, 1}};
     return s;
+}
+
+// Layout numbers begin afresh in every process, and none of them may be the
+// 0 of a handle never taken: the first maps of a process (the background
+// process's runtime, say) are read through fresh handles too. A process of
+// its own, from its start, is what shows it.
+[[noreturn]] void read_the_first_maps_and_exit() {
+    Alert a;
+    a.symbol = "X:A";
+    AlertSeriesMap first;
+    first.emplace(alert_series_key(a), series_closing_at(10));
+    const AlertSeriesMap second(first);
+    AlertSeriesHandle h1;
+    AlertSeriesHandle h2;
+    const bool read = first.series_of(a, h1) && second.series_of(a, h2);
+    std::_Exit(read ? 0 : 1);
+}
+
+TEST(AlertSeriesTest, TheFirstMapsOfAProcessAreReadThroughFreshHandles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(read_the_first_maps_and_exit(), ::testing::ExitedWithCode(0), "");
 }
 
 // A pass reads an alert's series through the handle it keeps: every change of

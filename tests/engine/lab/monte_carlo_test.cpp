@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <span>
+#include <vector>
 #include <cmath>
 #include <thread>
 
@@ -33,8 +35,14 @@ TEST(MonteCarlo, RunsAndKeptCurves) {
     struct Case {
         std::uint64_t asked, trades, runs, kept;
     };
-    const Case cases[] = {{5, 10, 10, 10},         {1'000'000, 10, 100'000, 100'000}, {50, 10, 50, 50},
-                          {1000, 999, 1000, 1000}, {1000, 99'999, 1000, 100},         {1000, 10'000'000, 1000, 100}};
+    const Case cases[] = {{5, 10, 10, 10},
+                          {1'000'000, 10, 100'000, 100'000},
+                          {50, 10, 50, 50},
+                          {1000, 999, 1000, 1000},
+                          {1000, 99'999, 1000, 100},
+                          {1000, 10'000'000, 1000, 100},
+                          // 5,000,000 ÷ 2,000 is 2,500, ÷ 1,999 or ÷ 2,001 not.
+                          {100'000, 1999, 100'000, 2500}};
     for (const Case& c : cases) {
         EXPECT_EQ(mc_run_count(c.asked), c.runs) << c.asked;
         EXPECT_EQ(mc_curves_kept(c.runs, c.trades), c.kept) << c.trades;
@@ -189,6 +197,81 @@ RC_GTEST_PROP(MonteCarlo, ReplayFiguresFollowFromItsCurve, ()) {
         std::sort(sorted.begin(), sorted.end());
         RC_ASSERT(steps == sorted);
     }
+}
+
+// The replays' random source as the lab's description gives it, written out
+// once more: SplitMix64 from (run + seed × 1000003) XOR the golden gamma, a
+// position below m the upper half of draw × m.
+struct ModelDraws {
+    std::uint64_t state;
+    ModelDraws(std::uint64_t run, std::uint64_t seed) : state((run + seed * 1000003u) ^ 0x9E3779B97F4A7C15u) {}
+    std::uint64_t below(std::uint64_t m) {
+        state += 0x9E3779B97F4A7C15u;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        z ^= z >> 31;
+        return std::uint64_t((unsigned __int128)z * m >> 64);
+    }
+};
+
+std::vector<double> model_sequence(std::span<const double> profits, McMethod method, std::uint64_t run,
+                                   std::uint64_t seed) {
+    ModelDraws draws(run, seed);
+    const std::size_t n = profits.size();
+    std::vector<double> seq;
+    if (method == McMethod::Bootstrap) {
+        for (std::size_t i = 0; i < n; ++i) seq.push_back(profits[draws.below(n)]);
+        return seq;
+    }
+    seq.assign(profits.begin(), profits.end());
+    for (std::size_t i = n - 1; i >= 1; --i) std::swap(seq[i], seq[draws.below(i + 1)]);
+    return seq;
+}
+
+// Each replay is the one its run number and seed name, on every machine: its
+// curve steps through the model's sequence. Powers of two keep every sum exact.
+TEST(MonteCarlo, EachReplayIsTheSequenceItsRunAndSeedDraw) {
+    const std::vector<double> profits{1, -2, 4, -8, 16, -32, 64};
+    for (McMethod method : {McMethod::Shuffle, McMethod::Bootstrap})
+        for (std::uint64_t seed : {0ull, 1ull, 7ull, 0xFFFFFFFFFFFFFFFFull})
+            for (std::uint64_t run : {0ull, 1ull, 5ull, 999ull}) {
+                SCOPED_TRACE(testing::Message() << int(method) << " seed " << seed << " run " << run);
+                McSetup s;
+                s.method = method;
+                s.seed = seed;
+                const McContext ctx{s, profits, 1000, run + 1};
+                const McRun got = mc_single_run(ctx, run);
+                std::vector<double> want{1000};
+                for (double p : model_sequence(profits, method, run, seed)) want.push_back(want.back() + p);
+                EXPECT_EQ(got.curve, want);
+            }
+}
+
+// Only the first K replays keep a curve; the others keep none.
+TEST(MonteCarlo, AReplayPastTheKeptCurvesKeepsNone) {
+    const std::vector<double> profits{3, -1, 2};
+    const McContext ctx{McSetup{}, profits, 10, 4};
+    EXPECT_EQ(mc_single_run(ctx, 3).curve.size(), 4u);
+    EXPECT_TRUE(mc_single_run(ctx, 4).curve.empty());
+    EXPECT_TRUE(mc_single_run(ctx, 5).curve.empty());
+}
+
+// A replay that ends where it started is no loss, and a drawdown of exactly
+// the ruin percent is ruin ("at least").
+TEST(MonteCarlo, ChancesAtTheirEdges) {
+    LabProgress progress;
+    McSetup s;
+    s.runs = 50;
+    const auto even = monte_carlo(std::vector<double>{5, -5}, s, 100, progress);
+    ASSERT_TRUE(even);
+    EXPECT_EQ(even->prob_loss, 0.0);
+    s.ruin_pct = 50;  // 128 down to 64 in every order
+    const auto half = monte_carlo(std::vector<double>{-32, -32}, s, 128, progress);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->max_drawdown_pct.p50, 50.0);
+    EXPECT_EQ(half->prob_ruin, 100.0);
+    EXPECT_EQ(half->prob_loss, 100.0);
 }
 
 }  // namespace

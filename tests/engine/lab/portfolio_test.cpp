@@ -118,6 +118,12 @@ TEST(Portfolio, OneLegSharesItsRowsFiguresAndTheDrawdownInPercentIsTheDeepest) {
         {{0, 1, 2}, 100, {-10, -5, -20}, {}, nan},
         // ... and one from a peak above zero counts.
         {{0, 1, 2, 3}, 100, {-10, -20, 100, 60}, {}, 40.0},
+        // A peak of exactly zero is not above zero: the fall from it has no percent.
+        {{0, 1, 2, 3}, 100, {0, -10, 100, 60}, {}, 40.0},
+        // A value that is no number is no peak and no fall.
+        {{0, 1, 2, 3}, 100, {100, nan, 50, 80}, {}, 50.0},
+        // A fall the sums' rounding explains is none, in money and in percent.
+        {{0, 1}, 100000, {100020.36300000001, 100020.363}, {}, 0.0},
     };
     for (const Case& c : cases) {
         const std::vector<PortfolioLegRun> one{leg("L", c.days, c.capital, c.equity, c.profits, 10, 12)};
@@ -125,6 +131,7 @@ TEST(Portfolio, OneLegSharesItsRowsFiguresAndTheDrawdownInPercentIsTheDeepest) {
         ASSERT_EQ(r.legs.size(), 1u);
         const TrialMetrics& row = r.legs[0].summary;
         if (std::isnan(c.drawdown_pct)) EXPECT_TRUE(std::isnan(r.max_drawdown_pct)) << c.equity[0];
+        else if (c.drawdown_pct == 0) EXPECT_EQ(r.max_drawdown_pct, 0) << c.equity[0];
         else EXPECT_NEAR(r.max_drawdown_pct, c.drawdown_pct, 1e-9) << c.equity[0];
         EXPECT_EQ(r.net_profit, c.equity.back() - c.capital) << c.equity[0];
         EXPECT_TRUE(same(r.max_drawdown, row.max_drawdown)) << c.equity[0];
