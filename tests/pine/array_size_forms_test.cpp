@@ -7,18 +7,13 @@
 // floats.
 #include <gtest/gtest.h>
 
-#include "tests/pine/forms_check.hpp"
+#include "tests/pine/forms_rows.hpp"
 
 namespace orv::pine {
 namespace {
 
 TEST(PineArraySizeForms, ScriptsAgreeWithTheGeneralWalk) {
-    struct Case {
-        const char* what;
-        const char* src;
-        bool fails;
-    };
-    const Case cases[] = {
+    const test_gen::RegisterRow cases[] = {
         {"a loop's end read again on every pass while the loop pushes and pops",
          "//@version=6\nindicator(\"t\")\nvar a = array.new_float()\narray.push(a, close)\n"
          "if array.size(a) > 6\n    array.shift(a)\ns = 0.0\nn = 0\nfor i = 0 to array.size(a) - 1\n"
@@ -50,13 +45,7 @@ TEST(PineArraySizeForms, ScriptsAgreeWithTheGeneralWalk) {
          "    t += array.get(a, i)\n    if i == 0\n        array.push(a, 1)\nplot(t)\nplot(array.size(a))\n",
          false},
     };
-    for (const Case& k : cases) {
-        const test_gen::FormsCheck c = test_gen::forms_check(k.src);
-        ASSERT_TRUE(c.compiled) << k.what << ": " << c.compile_error;
-        EXPECT_EQ(c.failed, k.fails) << k.what;
-        EXPECT_FALSE(c.mismatch) << k.what << ": " << c.mismatch.value_or("");
-        EXPECT_TRUE(c.forms & test_gen::kFormRegister) << k.what;
-    }
+    test_gen::expect_register_rows(cases);
 }
 
 }  // namespace

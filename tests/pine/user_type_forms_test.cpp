@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/pine/forms_check.hpp"
+#include "tests/pine/forms_rows.hpp"
 
 namespace orv::pine {
 namespace {
@@ -84,12 +85,7 @@ RC_GTEST_PROP(PineUserTypeForms, FieldsByPlaceGiveWhatTheirNamesGive, ()) {
 // Each with the forms it reaches, and whether the general walk stops on an
 // error (its words, line and bar the forms' too).
 TEST(PineUserTypeForms, ScriptsAgreeWithTheGeneralWalk) {
-    struct Case {
-        const char* what;
-        const char* src;
-        bool fails;
-    };
-    const Case cases[] = {
+    const test_gen::RegisterRow cases[] = {
         {"one function reads a field that two types keep in different places",
          "//@version=6\nindicator(\"t\")\ntype A\n    float x = 1.0\n    float y = 2.0\ntype B\n    float y = 3.0\n"
          "    float x = 4.0\n    float z = 5.0\ny_of(o) => o.y\nvar a = A.new()\nvar b = B.new(y = close)\n"
@@ -152,13 +148,7 @@ TEST(PineUserTypeForms, ScriptsAgreeWithTheGeneralWalk) {
          "plot(g(close) + f(1, 2, 3))\nplot(bar_index > 6 ? f(close, close[bar_index - 10], 1) : 0)\n",
          true},
     };
-    for (const Case& k : cases) {
-        const test_gen::FormsCheck c = test_gen::forms_check(k.src);
-        ASSERT_TRUE(c.compiled) << k.what << ": " << c.compile_error;
-        EXPECT_EQ(c.failed, k.fails) << k.what;
-        EXPECT_FALSE(c.mismatch) << k.what << ": " << c.mismatch.value_or("");
-        EXPECT_TRUE(c.forms & test_gen::kFormRegister) << k.what;
-    }
+    test_gen::expect_register_rows(cases);
 }
 
 // ---- calls of one-expression functions, put in place at their calls
