@@ -359,6 +359,13 @@ void with_app(Case& c) {
     c.drop = [&c] { c.app.reset(); };
 }
 
+// The explorer's rows: a window whose scripts folder, the root, holds a folder "sub".
+void with_scripts_sub(Case& c) {
+    with_app(c);
+    c.root = editor_scripts_folder(*c.app->app);
+    fs::create_directories(c.root / "sub");
+}
+
 // A database SQLite opens by name, met at its own name and at each name
 // SQLite keeps beside it, in turn: every open of it is refused, with words.
 void add_database_rows(std::vector<Member>& rows, const char* entry, const char* what, const std::string& file,
@@ -1015,37 +1022,21 @@ std::vector<Member> listed_members() {
 std::vector<Member> removal_members() {
     return {
         {"explorer-delete", "a script deleted in the explorer", Kind::Remover, Told::User, at("sub/rsi.pine"), "sub",
-         [](Case& c) {
-             with_app(c);
-             c.root = editor_scripts_folder(*c.app->app);
-             fs::create_directories(c.root / "sub");
-         },
-         [](Case& c) { put(c.root / "sub/rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
+         with_scripts_sub, [](Case& c) { put(c.root / "sub/rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
          [](Case& c) {
              EditorState& e = c.app->app->editor;
              delete_script_file(editor_context(*c.app->app), "sub/rsi.pine");
              return Outcome{e.status_text.starts_with("Deleted"), e.status_text, {}};
          }},
         {"explorer-delete", "an empty folder deleted in the explorer", Kind::Remover, Told::User, at("sub/empty"),
-         "sub",
-         [](Case& c) {
-             with_app(c);
-             c.root = editor_scripts_folder(*c.app->app);
-             fs::create_directories(c.root / "sub");
-         },
-         [](Case& c) { fs::create_directories(c.root / "sub/empty"); },
+         "sub", with_scripts_sub, [](Case& c) { fs::create_directories(c.root / "sub/empty"); },
          [](Case& c) {
              EditorState& e = c.app->app->editor;
              delete_script_folder(editor_context(*c.app->app), "sub/empty");
              return Outcome{e.status_text.starts_with("Deleted"), e.status_text, {}};
          }},
         {"explorer-move", "a script moved in the explorer", Kind::Remover, Told::User, at("sub/rsi.pine"), "sub",
-         [](Case& c) {
-             with_app(c);
-             c.root = editor_scripts_folder(*c.app->app);
-             fs::create_directories(c.root / "sub");
-         },
-         [](Case& c) { put(c.root / "rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
+         with_scripts_sub, [](Case& c) { put(c.root / "rsi.pine", "//@version=6\nindicator(\"r\")\n"); },
          [](Case& c) {
              EditorState& e = c.app->app->editor;
              move_script_entry(editor_context(*c.app->app), "rsi.pine", "sub");
@@ -1057,11 +1048,7 @@ std::vector<Member> removal_members() {
          Told::User,
          at("sub/New folder"),
          "sub",
-         [](Case& c) {
-             with_app(c);
-             c.root = editor_scripts_folder(*c.app->app);
-             fs::create_directories(c.root / "sub");
-         },
+         with_scripts_sub,
          {},
          [](Case& c) {
              EditorState& e = c.app->app->editor;
@@ -1208,11 +1195,7 @@ std::vector<Member> folder_members() {
          Told::User,
          at("sub/new"),
          "sub",
-         [](Case& c) {
-             with_app(c);
-             c.root = editor_scripts_folder(*c.app->app);
-             fs::create_directories(c.root / "sub");
-         },
+         with_scripts_sub,
          {},
          [](Case& c) {
              EditorState& e = c.app->app->editor;
