@@ -302,15 +302,14 @@ std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const eng
     return engine::alert_entry_price_values(rt, entry, now_ms);
 }
 
-std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {
-    if (!std::holds_alternative<condition::Script>(alert.condition)) return std::nullopt;
-    const series::StudyInstance* study = alert_study(rt, alert, env);
-    if (!study) return std::nullopt;
-    const engine::AlertSeries& s = rt.series.at(engine::alert_series_key(alert));
-    series::Study* state = study->current_state();
+std::optional<engine::ScriptCalls> study_alert_calls(const series::StudyInstance& study, std::int64_t bar_time) {
+    // A study stepping on another thread has handed its state to the step;
+    // one whose script stopped on an error has no calls to go by.
+    if (study.job || series::study_run_error(study)) return std::nullopt;
+    series::Study* state = study.current_state();
     series::Study* any = state ? state->as_any() : nullptr;
     engine::ScriptCalls out;
-    out.bar_time = s.bars.empty() ? 0 : s.bars.back().time;
+    out.bar_time = bar_time;
     if (auto* pine_rt = dynamic_cast<pine::PineRuntime*>(any)) {
         pine::render_pending_alerts(*pine_rt);
         for (const auto& a : pine_rt->ctx.alerts) out.calls.push_back({a.message, a.bar_time, a.title});
@@ -320,6 +319,14 @@ std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Al
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {
+    if (!std::holds_alternative<condition::Script>(alert.condition)) return std::nullopt;
+    const series::StudyInstance* study = alert_study(rt, alert, env);
+    if (!study) return std::nullopt;
+    const engine::AlertSeries& s = rt.series.at(engine::alert_series_key(alert));
+    return study_alert_calls(*study, s.bars.empty() ? 0 : s.bars.back().time);
 }
 
 void keep_alert_studies(AlertRuntime& rt, std::span<const Alert* const> evaluated) {

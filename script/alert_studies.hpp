@@ -42,6 +42,11 @@ std::optional<engine::WatchedPair> alert_feed_values(engine::AlertRuntime& rt, c
                                                      const AlertStudyEnv& env, std::int64_t now_ms);
 std::optional<engine::ScriptCalls> alert_script_calls(engine::AlertRuntime& rt, const engine::Alert& alert,
                                                       const AlertStudyEnv& env);
+// The alert() and alertcondition calls of a script's study (a Pine or an
+// in-process one) stepped up to the bar opened at `bar_time`: the alert's own
+// study, or the chart's that serves it. None for other studies, or while the
+// study steps on another thread.
+std::optional<engine::ScriptCalls> study_alert_calls(const series::StudyInstance& study, std::int64_t bar_time);
 
 // Forgets the studies of alerts that are no longer evaluated.
 void keep_alert_studies(engine::AlertRuntime& rt, std::span<const engine::Alert* const> evaluated);

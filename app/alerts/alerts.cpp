@@ -4,6 +4,7 @@
 
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart/mod/bar_transform.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "core/workspace.hpp"
@@ -40,6 +41,15 @@ constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
 using engine::Alert;
 using engine::WatchedPair;
 namespace condition = engine::condition;
+
+// The study's inputs as stored with an alert: {"values": {id: {"Int": 14}}}.
+base::json::Value study_inputs_json(const series::Inputs& inputs) {
+    base::json::Value values = base::json::Value::object();
+    for (const auto& [key, v] : inputs.values) values.set(key, series::input_value_to_value(v));
+    base::json::Value out = base::json::Value::object();
+    out.set("values", std::move(values));
+    return out;
+}
 
 // A line alert follows the drawing it was made from while that drawing is on the chart.
 std::optional<condition::Line> line_of(const condition::Line& stored, const Chart& chart) {
@@ -116,20 +126,48 @@ bool alert_drawing_gone(const Alert& a, std::span<const Chart* const> charts) {
     return shown;
 }
 
+namespace {
+
+// The chart's studies step over the bars as the source sends them, which an
+// alert's own series holds: no replay, no extended hours, no dividend
+// adjustment and no bars made into bricks or Heikin Ashi candles.
+bool computes_on_source_bars(const Chart& chart) {
+    return !chart.replay && !chart.ext && !chart.adj && chart.transform_key.empty() &&
+           chart_bar_transform_key(chart.style).empty();
+}
+
+// A script alert's own study would be the chart's one over again: the same
+// script with the same inputs, for the same symbol record, over the same bars.
+bool same_script_study(const Alert& a, const Chart& chart, const StudyEntry& study) {
+    if (!a.study_spec || study.placeholder || !study.instance.entry) return false;
+    // A Python study tells the chart no alert calls.
+    if (const auto script = core::parse_script_study_id(a.study_spec->id);
+        script && script->language == ScriptLang::Python)
+        return false;
+    if (!a.sym || !(*a.sym == chart.symbol) || !computes_on_source_bars(chart)) return false;
+    return a.study_spec->id == study.instance.entry->id &&
+           base::json::to_compact(a.study_spec->inputs) ==
+               base::json::to_compact(study_inputs_json(study.instance.inputs));
+}
+
+}  // namespace
+
 // Price and line alerts on the active chart's symbol take the chart's own
 // bars; plot alerts too while their study (found by its saved key) is on it
 // and the chart shows the alert's interval (a 1D volume is not the 1h chart's
-// volume). Everything else watches a bar series of its own.
+// volume), and script alerts while that study is the one their own would be
+// (so the script is not run twice, nor the window woken for a second run).
+// Everything else watches a bar series of its own.
 bool served_by_chart(const Alert& a, const Chart& chart, std::span<const Chart* const> open) {
     if (a.symbol != chart.symbol.id) return false;
     if (std::holds_alternative<condition::Price>(a.condition) || std::holds_alternative<condition::Line>(a.condition))
         return true;
-    if (std::holds_alternative<condition::Plot>(a.condition)) {
-        if (a.tf != core::format_timeframe(chart.tf)) return false;
-        const auto bound = alert_chart_study(a, open);
-        return bound && bound->chart == &chart;
-    }
-    return false;
+    const bool plot = std::holds_alternative<condition::Plot>(a.condition);
+    if (!plot && !std::holds_alternative<condition::Script>(a.condition)) return false;
+    if (a.tf != core::format_timeframe(chart.tf)) return false;
+    const auto bound = alert_chart_study(a, open);
+    if (!bound || bound->chart != &chart) return false;
+    return plot || same_script_study(a, chart, *bound->study);
 }
 
 bool served_by_chart(const Alert& a, const Chart& chart) {
@@ -233,19 +271,6 @@ bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {
     // Never loaded (the background process kept them): what the tables hold decides.
     return std::ranges::any_of(engine::load_alert_runtime(std::nullopt, workspace, {}).alerts, active);
 }
-
-namespace {
-
-// The study's inputs as stored with an alert: {"values": {id: {"Int": 14}}}.
-base::json::Value study_inputs_json(const series::Inputs& inputs) {
-    base::json::Value values = base::json::Value::object();
-    for (const auto& [key, v] : inputs.values) values.set(key, series::input_value_to_value(v));
-    base::json::Value out = base::json::Value::object();
-    out.set("values", std::move(values));
-    return out;
-}
-
-}  // namespace
 
 bool follow_alert_study(Alert& alert, std::span<const Chart* const> charts) {
     const auto bound = alert_chart_study(alert, charts);
@@ -399,7 +424,13 @@ void alerts_step(core::StoreWrite can_write, const AlertsContext& cx, WindowFram
             return chart_alert_values(e.alert, chart, now_ms);
         return script::alert_feed_values(rt, e, studies, now_ms);
     };
-    auto calls = [&](const Alert& a) { return script::alert_script_calls(rt, a, studies); };
+    auto calls = [&](const Alert& a) -> std::optional<engine::ScriptCalls> {
+        if (std::ranges::find(on_chart, a.id) == on_chart.end()) return script::alert_script_calls(rt, a, studies);
+        const Chart* only[] = {&chart};
+        const auto bound = alert_chart_study(a, only);
+        if (!bound || chart.bars.empty()) return std::nullopt;
+        return script::study_alert_calls(bound->study->instance, chart.bars.back().time);
+    };
     auto price = [&](const Alert& a) {
         if (auto p = latest_price(cx.chart, cx.hub_state, a.symbol)) return *p;
         if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;

@@ -145,7 +145,10 @@ bool alert_drawing_gone(const engine::Alert& a, std::span<const Chart* const> ch
 
 // Whether the active chart gives the alert its values: price and line alerts
 // on the chart's symbol, plot alerts whose study (of all the open charts
-// `open`) is on it, at the alert's interval. The second form knows only this chart.
+// `open`) is on it, at the alert's interval, and script alerts whose study is
+// on it as their own would run (the same script and inputs, the symbol record
+// they store, over the bars as the source sends them). The second form knows
+// only this chart.
 bool served_by_chart(const engine::Alert& a, const Chart& chart, std::span<const Chart* const> open);
 bool served_by_chart(const engine::Alert& a, const Chart& chart);
 // The watched pair the chart gives such an alert at the wall clock `now_ms`.

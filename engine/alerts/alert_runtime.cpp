@@ -278,15 +278,16 @@ std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& aler
     const auto* cond = std::get_if<condition::Script>(&alert.condition);
     if (!cond) return {};
     const auto [seen_it, priming] = rt.script_alerts.try_emplace(alert.id);
-    auto& seen = seen_it->second;
+    SeenScriptCalls& seen = seen_it->second;
     std::vector<std::string> out;
     for (const AlertCall& c : calls.calls) {
         if (cond->title ? c.title != *cond->title : !c.title.empty()) continue;
         // A call on the still-forming bar may yet go away: wait for the close.
         if (alert.freq == AlertFreq::OncePerBarClose && c.time >= calls.bar_time) continue;
-        if (!seen.emplace(c.time, c.message).second) continue;
-        if (!priming) out.push_back(c.message);
+        if (!seen.calls.emplace(c.time, c.message).second) continue;
+        if (!priming && c.time >= seen.bar_time) out.push_back(c.message);
     }
+    seen.bar_time = calls.bar_time;
     return out;
 }
 

@@ -128,6 +128,15 @@ struct ScriptCalls {
     std::vector<AlertCall> calls;
     std::int64_t bar_time = 0;  // the newest bar's
 };
+// What a script alert's evaluations have seen: the (time, message) of every
+// call, and the newest bar of the latest evaluation. A call made on a bar
+// older than that one is history when it shows up (a study computed again
+// from its first bar, the chart's study handing the alert to a copy of its
+// own or back): noted, never fired.
+struct SeenScriptCalls {
+    std::set<std::pair<std::int64_t, std::string>> calls;
+    std::int64_t bar_time = 0;
+};
 
 // A stored alert whose text didn't read: its row stays as it is and its text
 // is kept aside in the settings; it is not watched until it is mended.
@@ -162,8 +171,8 @@ struct AlertRuntime {
     // process found it beside its own studies (the window: a chart study the
     // alert names that fails on the chart). Filled anew at every pass.
     std::unordered_map<std::int64_t, std::string> watch_problems;
-    // The (time, message) of every call of a script alert seen so far.
-    std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::string>>> script_alerts;
+    // The calls of each script alert seen so far, and where they were seen up to.
+    std::unordered_map<std::int64_t, SeenScriptCalls> script_alerts;
 };
 
 // `alerts_fired_away` as stored (core::setting_key::alerts_fired_away): '+'
@@ -211,8 +220,9 @@ using AlertPrice = std::function<double(const Alert& alert)>;
 using AlertCalls = std::function<std::optional<ScriptCalls>(const Alert& alert)>;
 
 // The messages a script alert fires for these calls, in call order: each new
-// (time, message) pair whose title matches once; the first evaluation after a
-// load or a save only notes what is there.
+// (time, message) pair whose title matches once, unless it was made on a bar
+// older than the newest one the evaluation before saw; the first evaluation
+// after a load or a save only notes what is there.
 std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls);
 
 // The watched pair of a price or line alert of the list from the runtime's

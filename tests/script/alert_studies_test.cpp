@@ -88,7 +88,8 @@ TEST(ScriptCallFirings, SeenPairsTitlesAndTheFormingBar) {
     for (const Case& c : cases) {
         engine::AlertRuntime rt;
         const Alert a = script_alert(c.title, c.freq);
-        (void)engine::script_call_firings(rt, a, ScriptCalls{c.first, 5});
+        // Made when bar 1 was the newest: the calls since are no history.
+        (void)engine::script_call_firings(rt, a, ScriptCalls{c.first, 1});
         EXPECT_EQ(engine::script_call_firings(rt, a, ScriptCalls{c.second, 5}), c.fired) << c.what;
     }
     // The forming bar's call fires once a newer bar exists.
@@ -97,6 +98,45 @@ TEST(ScriptCallFirings, SeenPairsTitlesAndTheFormingBar) {
     (void)engine::script_call_firings(rt, a, ScriptCalls{{}, 5});
     EXPECT_TRUE(engine::script_call_firings(rt, a, ScriptCalls{{{"m", 5, ""}}, 5}).empty());
     EXPECT_EQ(engine::script_call_firings(rt, a, ScriptCalls{{{"m", 5, ""}}, 6}), std::vector<std::string>{"m"});
+}
+
+// The calls a study gives again once it is computed anew (its history sent
+// again, the chart's study handing the alert over to one of its own, which
+// may have other bars behind it) are history: a call made on a bar older
+// than the newest bar of the evaluation before never fires, and a call on
+// that bar or a later one fires as ever, unless it was seen.
+TEST(ScriptCallFirings, CallsOnBarsOlderThanTheLastEvaluationsAreHistory) {
+    struct Case {
+        std::string_view what;
+        AlertFreq freq;
+        std::int64_t before;  // the newest bar of the evaluation before
+        ScriptCalls now;
+        std::vector<std::string> fired;
+    };
+    const std::vector<Case> cases = {
+        {"a recomputed history with other words",
+         AlertFreq::OncePerBar,
+         5,
+         {{{"bar 0 of 40", 2, ""}, {"bar 1 of 40", 3, ""}, {"bar 3 of 40", 5, ""}}, 5},
+         {"bar 3 of 40"}},
+        {"the bar that was forming and the ones after",
+         AlertFreq::EveryTime,
+         5,
+         {{{"old", 4, ""}, {"closing", 5, ""}, {"new", 6, ""}}, 6},
+         {"closing", "new"}},
+        {"a bar close the evaluation before saw forming",
+         AlertFreq::OncePerBarClose,
+         5,
+         {{{"old", 4, ""}, {"closed", 5, ""}, {"forming", 6, ""}}, 6},
+         {"closed"}},
+        {"a history that went back", AlertFreq::OncePerBar, 5, {{{"a", 2, ""}, {"b", 3, ""}}, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        engine::AlertRuntime rt;
+        const Alert a = script_alert(std::nullopt, c.freq);
+        (void)engine::script_call_firings(rt, a, ScriptCalls{{{"seen", 1, ""}}, c.before});
+        EXPECT_EQ(engine::script_call_firings(rt, a, c.now), c.fired) << c.what;
+    }
 }
 
 struct AlertStudies : ::testing::Test {
