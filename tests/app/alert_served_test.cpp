@@ -5,6 +5,7 @@
 // chart's study goes the alert goes back to a copy of its own without a
 // firing missed or repeated.
 #include "app/alerts/alerts.hpp"
+#include "app/active_symbol.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
@@ -114,8 +115,9 @@ struct ServedScriptAlerts : ::testing::Test {
     // The hub's side: an alert's new session gets the bars sent so far.
     void answer_requests() {
         while (auto r = requests->try_recv()) {
-            if (auto* open = std::get_if<data::req::OpenChart>(&*r); open && open->session_id != chart.request_id) {
-                alert_sessions.insert(open->session_id);
+            if (auto* open = std::get_if<data::req::OpenChart>(&*r)) {
+                // The chart's own session too, after a change of symbol.
+                if (open->session_id != chart.request_id) alert_sessions.insert(open->session_id);
                 events->send(data::ev::ChartBars{sent, open->session_id, true});
             } else if (auto* close = std::get_if<data::req::CloseChart>(&*r)) {
                 alert_sessions.erase(close->session_id);
@@ -150,6 +152,7 @@ struct ServedScriptAlerts : ::testing::Test {
         }
         return true;
     }
+    void fire_as_own_copies(const std::function<void(std::uint64_t study)>& hand_over);
     static bool same_bar(const series::Bar& a, const series::Bar& b) { return a.time == b.time && a.close == b.close; }
 
     // Frames until the chart, its study and every alert's own study hold the
@@ -238,7 +241,10 @@ struct OwnCopy {
     }
 };
 
-TEST_F(ServedScriptAlerts, FiresAsItsOwnCopyWouldAndHandsOverWhenTheStudyGoes) {
+// Alerts of every kind of call and trigger, served by the chart's study,
+// then by copies of their own once `hand_over` took the study from them,
+// fire after each change of the bars what a copy of their own fires.
+void ServedScriptAlerts::fire_as_own_copies(const std::function<void(std::uint64_t study)>& hand_over) {
     struct Case {
         std::optional<std::string> title;  // none: any alert() call
         AlertFreq freq;
@@ -258,7 +264,7 @@ TEST_F(ServedScriptAlerts, FiresAsItsOwnCopyWouldAndHandsOverWhenTheStudyGoes) {
     ASSERT_TRUE(study());
     const std::uint64_t study_id = study()->id;
     const std::vector<Tick> feed = ticks();
-    const std::size_t hand_over = feed.size() / 2;
+    const std::size_t hand_over_at = feed.size() / 2;
     std::vector<std::int64_t> ids;
     std::vector<std::unique_ptr<OwnCopy>> copies;
     for (const Case& c : cases) {
@@ -274,14 +280,13 @@ TEST_F(ServedScriptAlerts, FiresAsItsOwnCopyWouldAndHandsOverWhenTheStudyGoes) {
     std::size_t seen = app.alerts.runtime.log.size();
     ASSERT_EQ(seen, 0u) << "the calls already made only prime";
     for (std::size_t step = 0; step < feed.size(); ++step) {
-        if (step == hand_over) {
-            // The user takes the study off the chart: each alert goes to a study of its own.
-            remove_study(chart, study_id);
-            ++chart.revision;
+        if (step == hand_over_at) {
+            hand_over(study_id);
+            answer_requests();
         }
         send_tick(feed[step]);
         const engine::AlertRuntime& rt = app.alerts.runtime;
-        if (step < hand_over) {
+        if (step < hand_over_at) {
             EXPECT_TRUE(rt.series.empty()) << "served by the chart, an alert opens no series of its own";
             EXPECT_TRUE(rt.script_sessions.empty()) << "served by the chart, an alert runs no copy of the script";
         } else {
@@ -297,6 +302,21 @@ TEST_F(ServedScriptAlerts, FiresAsItsOwnCopyWouldAndHandsOverWhenTheStudyGoes) {
     }
     for (std::size_t k = 0; k < copies.size(); ++k)
         EXPECT_FALSE(own[ids[k]].empty()) << "alert " << k << " never fired: the feed tells nothing";
+}
+
+TEST_F(ServedScriptAlerts, FireAsTheirOwnCopiesWouldAndHandOverWhenTheStudyIsRemoved) {
+    fire_as_own_copies([&](std::uint64_t study_id) {
+        remove_study(chart, study_id);
+        ++chart.revision;
+    });
+}
+
+TEST_F(ServedScriptAlerts, FireAsTheirOwnCopiesWouldAndHandOverWhenTheChartShowsAnotherSymbol) {
+    fire_as_own_copies([&](std::uint64_t) {
+        core::Symbol other = chart.symbol;
+        other.id += "X";
+        set_chart_symbol(store_write_for_tests(), app, std::move(other));
+    });
 }
 
 // Counted over the ticks the source sends, not over time: with the alert on
