@@ -212,6 +212,8 @@ double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*
 double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// The same on a variable's truth where it lies, as reg_conditional_var reads it.
+double num_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // A leaf standing as a branch: a variable (Slot), bar field (Bar) or past value (Back).
 NumFn leaf_num_form(Mode m);
 NumFn logic_num_form(bool is_and);
