@@ -275,7 +275,8 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 // better than the block's loop.
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter);
 // The steady body's leading float stores (rt.steady_body, just found) as
-// one straight program (rt.steady_program), where it makes them better.
+// one straight program (rt.steady_program), where it makes them better,
+// and the steps after them each through a step of its own.
 void make_steady_program(PineRuntime& rt);
 
 // A loop of int bounds and step (for_ints) whose body has a straight
