@@ -47,8 +47,23 @@ constexpr const char* kNamed = "fast = ta.sma(close, 10)\nslow = ta.sma(close, 3
 // A user function that is not one expression, which runs as a call.
 constexpr const char* kHalf = "g(x) =>\n    y = x + 1\n    y * 0.5\n";
 
-std::string v5(const std::string& body) { return kHead5 + body; }
-std::string v6(const std::string& body) { return kHead6 + body; }
+// The parts of a script one after the other. Appended rather than added:
+// g++ 12 takes the inlined copies of a sum of a string and a text for
+// writes out of bounds (-Warray-bounds).
+template <class... Parts>
+std::string joined(const Parts&... parts) {
+    std::string s;
+    (s.append(parts), ...);
+    return s;
+}
+template <class... Parts>
+std::string v5(const Parts&... body) {
+    return joined(kHead5, body...);
+}
+template <class... Parts>
+std::string v6(const Parts&... body) {
+    return joined(kHead6, body...);
+}
 
 void BM_PineSmaInChoice(benchmark::State& state) {
     run_arranged(state, v5("plot(close > open ? ta.sma(close, 10) : ta.sma(close, 30))\n"),
@@ -56,7 +71,7 @@ void BM_PineSmaInChoice(benchmark::State& state) {
                     "plot(v)\n"));
 }
 void BM_PineSmaInChoiceNamed(benchmark::State& state) {
-    run_arranged(state, v5(std::string(kNamed) + "plot(close > open ? fast : slow)\n"), "");
+    run_arranged(state, v5(kNamed, "plot(close > open ? fast : slow)\n"), "");
 }
 
 void BM_PineSmaAfterAnd(benchmark::State& state) {
@@ -65,7 +80,7 @@ void BM_PineSmaAfterAnd(benchmark::State& state) {
                     "plot(up ? 1 : 0)\n"));
 }
 void BM_PineSmaAfterAndNamed(benchmark::State& state) {
-    run_arranged(state, v6(std::string(kNamed) + "plot(close > open and fast > slow ? 1 : 0)\n"), "");
+    run_arranged(state, v6(kNamed, "plot(close > open and fast > slow ? 1 : 0)\n"), "");
 }
 
 void BM_PineSmaAfterOr(benchmark::State& state) {
@@ -74,7 +89,7 @@ void BM_PineSmaAfterOr(benchmark::State& state) {
                     "plot(up ? 1 : 0)\n"));
 }
 void BM_PineSmaAfterOrNamed(benchmark::State& state) {
-    run_arranged(state, v6(std::string(kNamed) + "plot(close > open or fast > slow ? 1 : 0)\n"), "");
+    run_arranged(state, v6(kNamed, "plot(close > open or fast > slow ? 1 : 0)\n"), "");
 }
 
 // The crossing's averages nested in it, as the choice's condition, and the
@@ -87,11 +102,11 @@ void BM_PineSmaCrossChoosing(benchmark::State& state) {
                     "else\n    v := ta.sma(close, 50)\nplot(v)\n"));
 }
 void BM_PineSmaCrossChoosingNamed(benchmark::State& state) {
-    run_arranged(
-        state,
-        v5(std::string(kNamed) + "up = ta.crossover(fast, slow)\nshort = ta.sma(close, 5)\nlong = ta.sma(close, 50)\n"
-                                 "plot(up ? short : long)\n"),
-        "");
+    run_arranged(state,
+                 v5(kNamed,
+                    "up = ta.crossover(fast, slow)\nshort = ta.sma(close, 5)\nlong = ta.sma(close, 50)\n"
+                    "plot(up ? short : long)\n"),
+                 "");
 }
 
 // A var declaration's call runs on the first bar alone, beside one that
@@ -123,10 +138,10 @@ void BM_PineSmaBesideVarNamed(benchmark::State& state) {
 }
 
 void BM_PineSmaBesideCall(benchmark::State& state) {
-    run_arranged(state, v5(std::string(kHalf) + "plot(ta.sma(close, 10) + g(close) - ta.sma(close, 30))\n"), "");
+    run_arranged(state, v5(kHalf, "plot(ta.sma(close, 10) + g(close) - ta.sma(close, 30))\n"), "");
 }
 void BM_PineSmaBesideCallNamed(benchmark::State& state) {
-    run_arranged(state, v5(std::string(kHalf) + kNamed + "plot(fast + g(close) - slow)\n"), "");
+    run_arranged(state, v5(kHalf, kNamed, "plot(fast + g(close) - slow)\n"), "");
 }
 
 }  // namespace

@@ -168,11 +168,12 @@ public:
     std::vector<SteadyCopy> steady_copies;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
-    // The steady body's first float stores (steady_program_steps of its
-    // steps) as one step program (pine/exec/steps.hpp), and its registers:
-    // a tree's values, then the literals it reads. None where it would make
-    // nothing, or while `steady_program_off` (for tests that hold it to the
-    // statements' loop).
+    // The steady body's first float stores and the steps after them
+    // (steady_program_steps of its steps) as one step program
+    // (pine/exec/steps.hpp), and its registers: a tree's values, then the
+    // literals it reads. None where its float stores would make nothing, or
+    // while `steady_program_off` (for tests that hold it to the statements'
+    // loop).
     std::vector<Step> steady_program;
     // The label table of the loop the program's steps were linked to
     // (Step::go), each step's code's place there; none until a loop links them.

@@ -130,6 +130,10 @@ double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFra
     return num_branch(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
 }
 
+double num_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_branch(rt, truth_of(frame.slots[e.kid[0]->slot]) ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
 double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& x = *e.kid[0];
     return float_neg(x.num(rt, x, frame, outer));

@@ -212,6 +212,8 @@ double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*
 double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// The same on a variable's truth where it lies, as reg_conditional_var reads it.
+double num_conditional_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // A leaf standing as a branch: a variable (Slot), bar field (Bar) or past value (Back).
 NumFn leaf_num_form(Mode m);
 NumFn logic_num_form(bool is_and);
@@ -273,7 +275,8 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 // better than the block's loop.
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter);
 // The steady body's leading float stores (rt.steady_body, just found) as
-// one straight program (rt.steady_program), where it makes them better.
+// one straight program (rt.steady_program), where it makes them better,
+// and the steps after them each through a step of its own.
 void make_steady_program(PineRuntime& rt);
 
 // A loop of int bounds and step (for_ints) whose body has a straight

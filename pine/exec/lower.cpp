@@ -477,6 +477,7 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::Conditional: {
             if (!num_branch_ok(*e.kid[1]) || !num_branch_ok(*e.kid[2])) return nullptr;
             const Expr& c = *e.kid[0];
+            if (c.kind == ExprKind::FrameVar && !c.test) return num_conditional_var;
             if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !is_comparison(c.op)) return num_conditional;
             const auto [l, r] = num_operand_modes(c);
             const NumFn choice = choice_num_form(c.op, l, r);

@@ -360,7 +360,10 @@ bool steady_store_in_place(PineRuntime& rt, const SteadyStep& step, PineFrame& f
     const NumericCall& call = *e.native->numeric;
     const NumericBound& b = frame.bound[e.state_slot];
     Value* place = step.place;
-    double x[Params + 1] = {};
+    // Only the series' numbers are read, as the step of a call found anew
+    // reads them (a call of none is given a 0 all the same).
+    double x[Params + 1];
+    if constexpr (Mask == 0) x[0] = 0.0;
     bool floats = true;
     std::size_t n = 0;
     for (std::size_t k = 0; k < Params; ++k) {

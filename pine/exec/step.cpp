@@ -348,8 +348,12 @@ void take_direct_plots(PineRuntime& rt) {
     std::size_t kept = 0;
     for (std::size_t k = 0; k < body.size(); ++k)
         if (!out[k]) body[kept++] = body[k];
+    const bool fewer = kept != body.size();
     body.resize(kept);
     rt.steady_plots = std::move(plots);
+    // The program names the body's steps by their places, which the plots
+    // taken out moved.
+    if (fewer && rt.steady_program_steps != 0) detail::make_steady_program(rt);
 }
 
 // A body of nothing but such plots has no declaration to wait for and none

@@ -349,6 +349,11 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
         case kConst:
         case kMove:
         case kJump:
+        case kSkip:
+        case kSteadyCall:
+        case kSteadyPlot:
+        case kSteadyStep:
+        case kSteadyStatement:
         case kNeg:
         case kNot:
         case kAnd:
@@ -575,6 +580,57 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     return ops;
 }
 
+namespace {
+
+// The steps of the steady body from `from` on, which the program runs as
+// that body's loop does, each through its own work (kSkip, kJump,
+// kSteadyCall, kSteadyPlot, kSteadyStep, kSteadyStatement) rather than the
+// loop's tests of its kind; how many. A stretch is taken whole or not at all.
+std::size_t steady_tail(const std::vector<SteadyStep>& body, std::size_t from, std::vector<Step>& ops) {
+    std::size_t end = std::min(body.size(), from + kNoSlot / 4);
+    // A stretch that would pass beyond the last step taken is left whole
+    // to the loop: the steps are taken up to its test.
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::size_t k = from; k < end; ++k) {
+            const SteadyStep& step = body[k];
+            const bool passes = step.kind == SteadyKind::Skip || step.kind == SteadyKind::Jump;
+            if (passes && k + 1 + step.skip > end) {
+                end = k;
+                cut = true;
+                break;
+            }
+        }
+    }
+    // The program's step of body step k is first + k - from.
+    const std::size_t first = ops.size();
+    for (std::size_t k = from; k < end; ++k) {
+        const SteadyStep& step = body[k];
+        Step op;
+        op.at = std::uint32_t(k);
+        op.entry = step.entry;
+        switch (step.kind) {
+            case SteadyKind::Skip:
+            case SteadyKind::Jump:
+                op.code = step.kind == SteadyKind::Skip ? kSkip : kJump;
+                op.place = step.place;
+                op.sb = std::uint16_t(first + k + 1 + step.skip - from);
+                break;
+            // A call with no form of its own is made as its statement.
+            case SteadyKind::Call: op.code = step.call && step.place ? kSteadyCall : kSteadyStatement; break;
+            case SteadyKind::PlotReg: op.code = kSteadyPlot; break;
+            case SteadyKind::Float:
+            case SteadyKind::Flag:
+            case SteadyKind::PlotSlot: op.code = kSteadyStep; break;
+            case SteadyKind::Other: op.code = kSteadyStatement; break;
+        }
+        ops.push_back(op);
+    }
+    return end - from;
+}
+
+}  // namespace
+
 void make_steady_program(PineRuntime& rt) {
     rt.steady_program.clear();
     rt.steady_linked = nullptr;
@@ -610,6 +666,7 @@ void make_steady_program(PineRuntime& rt) {
         return op.code != kCall && op.code != kGuard && op.code != kStore;
     });
     if (steps == 0 || made <= maker.calls || ops.size() >= kNoSlot / 2) return;
+    steps += steady_tail(body, steps, ops);
     Step end;
     end.code = kEnd;
     ops.push_back(end);

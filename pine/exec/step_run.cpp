@@ -291,14 +291,14 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         &&item_at, &&item_put_at, &&back_at, &&guard, &&const_step, &&move, &&jump, &&neg, &&not_step,
         &&and_step, &&or_step, &&leaf_slot, &&leaf_bar, &&ring_arith, &&ring_cmp, &&ring_branch,
         &&column_price, &&column_time, &&column_index, &&column_float, &&column_int, &&column_to_float,
-        &&column_neg_float, &&column_neg_int,
+        &&column_neg_float, &&column_neg_int, &&skip_step, &&steady_call, &&steady_plot, &&steady_step, &&steady_statement,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 40);
+    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 45);
     // A bar's price n bars back, NaN where there is none: on a loop's pass,
     // the bar seen; on a steady bar, the ring as the bar holds it.
     const auto price_at = [&](std::uint64_t n, std::uint8_t code) -> double {
@@ -645,6 +645,49 @@ move:
 jump:
     op = program + op->sb - 1;
     ORV_NEXT();
+skip_step:
+    if constexpr (Steady) {
+        const Value& test = *op->place;
+        if (!(test.tag == ValueTag::Bool ? test.flag : truth(test))) op = program + op->sb - 1;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
+steady_call:
+    if constexpr (Steady) {
+        const SteadyStep& made = (*body)[op->at];
+        if (!made.call(rt, made, frame)) [[unlikely]]
+            goto leave;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
+steady_plot:
+    if constexpr (Steady) {
+        if (!steady_plot_reg(rt, (*body)[op->at], frame)) [[unlikely]]
+            goto leave;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
+steady_step:
+    if constexpr (Steady) {
+        if (!steady_fast(rt, (*body)[op->at], frame)) [[unlikely]]
+            goto leave;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
+steady_statement:
+    if constexpr (Steady) {
+        const SteadyStep& made = (*body)[op->at];
+        f = run_block_stmt(rt, *made.entry, made.form, frame, nullptr, *out);
+        if (f != Flow::Normal) [[unlikely]]
+            goto bar_done;
+        ORV_NEXT();
+    } else {
+        __builtin_unreachable();
+    }
 neg:
     r[op->dst] = float_neg(r[op->a]);
     ORV_NEXT();

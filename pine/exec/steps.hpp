@@ -127,6 +127,18 @@ enum StepCode : std::uint16_t {
     kColumnToFloat,
     kColumnNegFloat,
     kColumnNegInt,
+    // The steady body's steps after its float stores, each its step's own
+    // work (the body's step `at`), in the program's loop: kSkip is a guarded
+    // stretch's test, on at step sb where its variable (place) isn't true;
+    // kSteadyCall a built-in's call stored; kSteadyPlot a plot of a tree in
+    // its register form; kSteadyStep any other step steady_fast makes. What
+    // a step's form can't make goes to the steady loop, from that step on.
+    // kSteadyStatement is any other statement, as that loop runs it.
+    kSkip,
+    kSteadyCall,
+    kSteadyPlot,
+    kSteadyStep,
+    kSteadyStatement,
     kNamedSteps
 };
 

@@ -39,11 +39,23 @@ S& state_at(void* state) {
     return *static_cast<S*>(state);
 }
 
+// sma_bar, in line in the steps of ta.sma, which run on most bars: an na
+// pushes nothing, so it takes none of the averages worked out ahead.
+[[gnu::always_inline]] inline double sma_of(TaSma& s, double x) {
+    if (std::isnan(x)) [[unlikely]]
+        return series::window_mean(s.sma.window, s.sma.length);
+    if (const double* r = s.ahead.take(x)) {
+        series::window_push(s.sma.window, x);
+        return r[0];
+    }
+    return series::sma_update(s.sma, x);
+}
+
 void* bind_sma(Value& cell, const Value* const* args) {
     return length_state<TaSma>(cell, args, 1, [](std::size_t n) { return TaSma{series::sma_new(n), {}}; });
 }
 void step_sma(void* st, const double* x, const SymbolContext&, RegValue* out) {
-    out[0] = ta_float(sma_bar(state_at<TaSma>(st), x[0]));
+    out[0] = ta_float(sma_of(state_at<TaSma>(st), x[0]));
 }
 
 // The bars worked out at once: enough that starting over is a small part of
@@ -84,7 +96,7 @@ void step_sma_ahead(void* st, const double* x, const NumericAhead& run, std::uin
             for (std::size_t j = 0; j < s.ahead.count(); ++j) r[j] = r[j] / double(length);
         }
     }
-    out[0] = ta_float(sma_bar(s, x[0]));
+    out[0] = ta_float(sma_of(s, x[0]));
 }
 // None for a window too short to pay: its bars are stepped as they come.
 NumericTaken taken_sma(void* st) {
@@ -243,15 +255,7 @@ std::int64_t change_length(const Value& v) {
     return n < 0 ? 0 : n;
 }
 
-// An na pushes nothing, so it takes none of the averages worked out ahead.
-double sma_bar(TaSma& s, double x) {
-    if (std::isnan(x)) return series::window_mean(s.sma.window, s.sma.length);
-    if (const double* r = s.ahead.take(x)) {
-        series::window_push(s.sma.window, x);
-        return r[0];
-    }
-    return series::sma_update(s.sma, x);
-}
+double sma_bar(TaSma& s, double x) { return sma_of(s, x); }
 
 double ema_bar(series::EmaState& s, double x) {
     if (std::isnan(x)) return s.prev;

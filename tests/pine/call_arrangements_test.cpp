@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,13 @@ public:
     std::string script() {
         const bool v6 = c_.pick(2) == 1;
         std::string s = std::string("//@version=") + (v6 ? "6" : "5") + "\nindicator(\"arrangement\")\n";
-        s += "len = input.int(" + std::to_string(2 + c_.pick(9)) + ")\n";
+        const unsigned len = 2 + c_.pick(9);
+        s += "len = input.int(" + std::to_string(len) + ")\n";
+        // A float stored before the calls: the steady body's program then
+        // runs the calls, stretches and plots after it as well. In half the
+        // scripts (by the input's parity) the calls read it.
+        mid_ = len % 2 == 1;
+        s += "mid = (high + low) / 2\n";
         // One function put in place (one expression) and one that isn't,
         // which in half the scripts fails on bar 25, as the failing parts
         // below do: a part that fails before a call that fails on that bar.
@@ -63,7 +70,8 @@ public:
 private:
     std::string series() {
         static constexpr const char* kSeries[] = {"close", "open", "(high + low) / 2", "close - open"};
-        return kSeries[c_.pick(4)];
+        const unsigned k = c_.pick(4);
+        return k == 2 && mid_ ? "mid" : kSeries[k];
     }
     // A literal, the input, a length worked out on the bar, or now and
     // then one that fails the call on some bar (0 from the first, or on
@@ -153,6 +161,7 @@ private:
     }
 
     Choices c_;
+    bool mid_ = false;
     std::vector<Call> calls_;
     std::vector<bool> named_;
     int made_ = 0;
@@ -172,10 +181,11 @@ RC_GTEST_PROP(PineCallArrangements, EveryArrangementAgreesWithTheGeneralWalk, ()
 // The arrangements reach what they are there for: calls lifted out of
 // other calls' arguments and beside user functions, calls lifted out of
 // choices' branches and the right of and and or into ifs of their own,
-// failures on a bar, and scripts that run to their end.
+// such ifs run by the steady body's program, failures on a bar, and
+// scripts that run to their end.
 TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
     std::uint64_t seed = 20261230;
-    int failed = 0, lifted = 0, guarded = 0;
+    int failed = 0, lifted = 0, guarded = 0, stretched = 0;
     for (int k = 0; k < 300; ++k) {
         test_gen::Chunk bytes(48);
         for (std::uint8_t& b : bytes) {
@@ -187,11 +197,27 @@ TEST(PineCallArrangements, ArrangementsReachTheirShapes) {
         failed += c.failed ? 1 : 0;
         lifted += (c.forms & test_gen::kFormLiftedCall) ? 1 : 0;
         guarded += (c.forms & test_gen::kFormGuardedCall) ? 1 : 0;
+        stretched += (c.forms & test_gen::kFormProgramStretch) ? 1 : 0;
     }
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, 300 / 2);
     EXPECT_GT(lifted, 300 / 2);
     EXPECT_GT(guarded, 300 / 10);
+    EXPECT_GT(stretched, 300 / 10);
+}
+
+// The runtime of `src` once it has stepped the forms checks' bars in runs,
+// as the chart computes a study's history.
+std::unique_ptr<PineRuntime> run_in_steps(const std::string& src) {
+    auto p = test_gen::forms_compile(src, nullptr);
+    auto rt = pine_runtime_new(p, {});
+    series::StudyOutputs outputs;
+    series::StepOutputs out;
+    const auto& bars = test_gen::forms_bars();
+    test_walk::ready_outputs(*p, bars.size(), outputs, out);
+    const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
+    for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, bars.size(), out, outputs);
+    return rt;
 }
 
 // A call of a choice's branch, or of the right of a version 6 and or or,
@@ -216,20 +242,43 @@ TEST(PineCallArrangements, GuardedCallsNeverWorkAhead) {
         EXPECT_EQ(bool(c.forms & test_gen::kFormGuardedCall), row.guarded);
         EXPECT_TRUE(c.forms & test_gen::kFormSteady);
         // The steady body the runtime made: a call on every bar works ahead.
-        auto p = test_gen::forms_compile(row.src, nullptr);
-        auto rt = pine_runtime_new(p, {});
-        series::StudyOutputs outputs;
-        series::StepOutputs out;
-        const auto& bars = test_gen::forms_bars();
-        test_walk::ready_outputs(*p, bars.size(), outputs, out);
-        const series::BarRun run{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false};
-        for (std::size_t i = 0; i < bars.size();) rt->step_run(run, i, bars.size(), out, outputs);
+        const auto rt = run_in_steps(row.src);
         ASSERT_EQ(rt->steady, PineRuntime::Steady::InUse);
         const bool ahead = std::any_of(rt->steady_body.begin(), rt->steady_body.end(), [](const SteadyStep& s) {
             return s.kind == SteadyKind::Call && detail::steady_call_works_ahead(s.call);
         });
         EXPECT_EQ(ahead, !row.guarded);
         EXPECT_FALSE(test_gen::guarded_call_works_ahead(rt->steady_body));
+    }
+}
+
+// After the steady body's first float stores (a choice's condition, the
+// left of an and or or), its program runs the guarded stretches, the calls
+// and the plots that follow as the steady loop does, each through its own
+// step; a plot the bar's hand-over takes out of the body leaves the
+// program naming the steps that stay. Each script agrees with the general
+// walk on every bar.
+TEST(PineCallArrangements, GuardedStretchesRunInTheSteadyProgram) {
+    const char* rows[] = {
+        "//@version=5\nindicator(\"g\")\nplot(close > open ? ta.sma(close, 20) : ta.sma(high, 16))\n",
+        "//@version=6\nindicator(\"g\")\nplot(close > open and ta.sma(close, 20) > ta.sma(open, 16) ? 1 : 0)\n",
+        "//@version=6\nindicator(\"g\")\nplot(close > open or ta.sma(low, 20) > 100 ? 1 : 0)\n",
+        "//@version=5\nindicator(\"g\")\nup = close > open\nplot(up ? ta.sma(close, 5) : ta.sma(close, 7) * 2)\n"
+        "plot(ta.sma(close, 3))\n",
+        "//@version=5\nindicator(\"g\")\nx = close * 2\nplot(x)\nplot(x > open ? ta.sma(close, 4) : x)\n",
+        // Both plots are handed over by the bar, and leave the body.
+        "//@version=5\nindicator(\"g\")\nx = close * 2\nplot(x)\ny = ta.sma(x, 3)\nplot(y)\n",
+    };
+    for (const char* src : rows) {
+        SCOPED_TRACE(src);
+        const test_gen::FormsCheck c = test_gen::forms_check(src);
+        ASSERT_TRUE(c.compiled) << c.compile_error;
+        EXPECT_FALSE(c.mismatch) << *c.mismatch;
+        EXPECT_TRUE(c.forms & test_gen::kFormSteadyProgram);
+        const auto rt = run_in_steps(src);
+        ASSERT_EQ(rt->steady, PineRuntime::Steady::InUse);
+        EXPECT_NE(rt->steady_program_steps, 0u);
+        EXPECT_EQ(rt->steady_program_steps, rt->steady_body.size());
     }
 }
 

@@ -35,6 +35,7 @@ struct FormsRan {
     bool steady_program = false;       // and that body's float stores as a straight program
     bool field_program = false;        // a plotted tree of fields and numbers as a program over bars
     bool guarded_ahead = false;        // a call of a guarded stretch in a form that works bars out ahead
+    bool program_stretch = false;      // a guarded stretch run by the steady body's program
 };
 
 // Whether a call of a guarded stretch of the steady body (a Skip's steps,
@@ -168,6 +169,8 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
     s.steady = ran.steady == PineRuntime::Steady::InUse;
     s.steady_program = s.steady && ran.steady_program_steps != 0;
     s.guarded_ahead = s.steady && guarded_call_works_ahead(ran.steady_body);
+    for (std::size_t k = 0; s.steady_program && k < ran.steady_program_steps && k < ran.steady_body.size(); ++k)
+        s.program_stretch = s.program_stretch || ran.steady_body[k].kind == SteadyKind::Skip;
     for (const DirectPlot& d : ran.steady_plots) s.field_program = s.field_program || d.flat;
     return s;
 }
@@ -202,6 +205,7 @@ constexpr unsigned kFormFieldPlot = 1024;    // a plotted tree of fields and num
 constexpr unsigned kFormLiftedCall = 2048;   // a built-in's call made by a declaration of its own before its statement
 constexpr unsigned kFormInlinedCall = 4096;  // a user function's call put in place as its body's expression
 constexpr unsigned kFormGuardedCall = 8192;  // calls of a branch lifted into an if of their own before their statement
+constexpr unsigned kFormProgramStretch = 16384;  // such an if run by the steady body's program
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -276,6 +280,7 @@ inline FormsCheck forms_check(const std::string& src) {
         const FormsRan got = forms_run(shaped, way, false);
         if (got.steady) c.forms |= kFormSteady;
         if (got.steady_program) c.forms |= kFormSteadyProgram;
+        if (got.program_stretch) c.forms |= kFormProgramStretch;
         if (got.field_program) c.forms |= kFormFieldPlot;
         c.mismatch = forms_apart(got, want, std::string("stepped ") + way.name + ": ", way.run_bars == 0);
         if (!c.mismatch && got.guarded_ahead)
