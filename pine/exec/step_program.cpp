@@ -374,6 +374,18 @@ bool counter_kept_by_loop(const std::vector<Step>& program, std::uint16_t counte
                        [&](const Step& op) { return keeps_variables(op) && !reads_counter_slot(op, counter); });
 }
 
+// Whether a step of the program may read the counter's register: a
+// register operand, a choice's branch or a store's leaves naming it. Only
+// the maker's counter reads it there (Maker::side), and a field that names
+// it by chance costs a pass one conversion, never a value.
+bool reads_counter_register(const std::vector<Step>& program) {
+    return std::any_of(program.begin(), program.end(), [](const Step& op) {
+        const auto is = [](std::uint8_t reg) { return reg == kCounterReg; };
+        return is(op.a) || is(op.b) || is(op.dst) || is(op.yes) || is(op.no) ||
+               ((std::uint64_t(op.m) >> kCounterReg) & 1) != 0;
+    });
+}
+
 // Moves the jumps of steps from `from` on by `by` steps, for a step put
 // before them.
 void shift_jumps(std::vector<Step>& ops, std::size_t from, std::uint16_t by) {
@@ -462,7 +474,9 @@ bool place_steps(PineRuntime& rt, std::vector<Step>& ops) {
 // the steps of the first program that read there (their sc 1) take the
 // bar found once, as the loop starts. Its `a` (the program that follows
 // it) and `b` (the other) are 1 where the loop needn't write the counter's
-// slot as each pass starts (counter_kept_by_loop).
+// slot as each pass starts (counter_kept_by_loop); its `kb` 1 where the
+// program that follows it reads the counter in its register, which the loop
+// then sets as each pass starts (the other program never does).
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<Step> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
@@ -572,6 +586,7 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
         mark_back(fast);
         hold(fast);
         ops[0].a = counter_kept_by_loop(fast, counter);
+        ops[0].kb = reads_counter_register(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));

@@ -59,10 +59,18 @@ namespace {
         if constexpr (Loop)                   \
             if (lazy) write_counter(counter); \
     } while (false)
-// After a statement made another way, with flow `f`: the bar seen is
+// After a statement made another way, with flow `f`: a text it left in
+// the pass's value is let go as the next pass starts, the bar seen is
 // forgotten, and the pass goes on or ends.
+#define ORV_TEXT_KEPT()                                 \
+    do {                                                \
+        if constexpr (Loop)                             \
+            if (v.tag >= ValueTag::String) [[unlikely]] \
+                pass_work |= kPassLetGo;                \
+    } while (false)
 #define ORV_GO_ON()                          \
     do {                                     \
+        ORV_TEXT_KEPT();                     \
         seen.forget();                       \
         if (!goes_on(f, p)) ORV_PASS_ENDS(); \
     } while (false)
@@ -239,6 +247,12 @@ namespace {
 
 namespace {
 
+// What a loop's pass does as it starts, where it does anything: counts
+// itself towards the loop limit (the passes weren't counted as the loop
+// started), writes the counter's slot, puts the counter in its register
+// (the program reads it there), lets go a text the last pass left.
+constexpr std::uint8_t kPassCounts = 1, kPassWrites = 2, kPassReg = 4, kPassLetGo = 8;
+
 // What a program runs over: a loop's passes, a stretch of bars, or a
 // column of bars.
 enum class Over { Passes, Bars, Columns };
@@ -325,6 +339,9 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     // only before a step runs anything another way and as the loop ends or
     // stops, holding then what it would have.
     bool lazy = false, ahead = false;
+    // What a pass does as it starts besides running its steps (kPass*
+    // bits): nothing, in the commonest loops, for one test a pass.
+    std::uint8_t pass_work = 0;
     Value* counter_slot = nullptr;
     const auto write_counter = [&](std::int64_t c) {
         if (shares(counter_slot->tag)) [[unlikely]]
@@ -351,6 +368,8 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         // they run reads the count, and each would pass count_iteration's test.
         ahead = head.ka != 0 && rt.loop_iterations < rt.loop_check_at && passes < rt.loop_check_at - rt.loop_iterations;
         if (ahead) rt.loop_iterations += passes;
+        const bool counter_reg = program == s->straight.data() + 1 && head.kb != 0;
+        pass_work = std::uint8_t((ahead ? 0 : kPassCounts) | (lazy ? 0 : kPassWrites) | (counter_reg ? kPassReg : 0));
     } else if constexpr (Steady) {
         rest = body->data() + rt.steady_program_steps;
         last = body->data() + body->size();
@@ -364,18 +383,22 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
 pass:
     if constexpr (Loop) {
         if (passes == 0) goto loop_done;
-        if (!ahead)
-            if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
-                // The slot holds the last pass's counter, as it would have.
-                if (lazy && passes != total) write_counter(counter - step);
-                return g;
+        if (pass_work != 0) [[unlikely]] {
+            if (pass_work & kPassCounts)
+                if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
+                    // The slot holds the last pass's counter, as it would have.
+                    if (lazy && passes != total) write_counter(counter - step);
+                    return g;
+                }
+            if (pass_work & kPassWrites) write_counter(counter);
+            if (pass_work & kPassReg) r[kCounterReg] = double(counter);
+            // A text kept from the previous pass is let go before this pass runs.
+            if (pass_work & kPassLetGo) {
+                v = Value::na();
+                pass_work &= std::uint8_t(~kPassLetGo);
             }
-        if (!lazy) write_counter(counter);
-        r[kCounterReg] = double(counter);
+        }
         counted.counter = counter;
-        // A text kept from the previous pass is let go before this pass runs.
-        if (v.tag >= ValueTag::String) [[unlikely]]
-            v = Value::na();
     } else if constexpr (Columns) {
         if (!bars->next()) return Flow::Normal;
     } else {
@@ -454,6 +477,7 @@ store_failed:
         // as the block's loop runs it.
         if ((op->code >= kFused && op->code < kRange) || is_whole_store_code(op->code) || op->b) {
             p = finish_pass(rt, s->body, op->at + 1, frame, outer, v, f);
+            ORV_TEXT_KEPT();
             seen.forget();
             ORV_PASS_ENDS();
         }
@@ -834,6 +858,7 @@ loop_done:
 #undef ORV_EMPTY
 #undef ORV_LOOP_ONLY
 #undef ORV_GO_ON
+#undef ORV_TEXT_KEPT
 #undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
 #undef ORV_NEXT
