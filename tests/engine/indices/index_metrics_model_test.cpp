@@ -239,7 +239,7 @@ TEST(IndexMetricsModel, AReturnReachesBackToTheFirstBarAndToTheCalendarsEnds) {
         {"a month back to the first bar", 19'768, 32, IndexMetric::Return1M},
         {"six months back to the first bar", 19'919, 183, IndexMetric::Return6M},
         {"at the calendar's last day", 3'000'000, 40, IndexMetric::Return1M},
-        {"at the calendar's first day", -3'000'000 + 45, 46, IndexMetric::Return1M},
+        {"at the calendar's first day", -3'000'000, 40, IndexMetric::Return1M},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
