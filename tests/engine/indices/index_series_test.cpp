@@ -107,6 +107,9 @@ TEST(IndexTimes, HalfYearlyRebalanceDates) {
         {utc(2023, 10, 2), utc(2024, 10, 1), utc(2024, 10, 1)},
         {utc(2024, 4, 1), utc(2024, 4, 1), std::nullopt},
         {-5, 0, std::nullopt},
+        // A `since` before 1970 counts as 1970 itself.
+        {utc(1960, 1, 1), utc(1970, 2, 1), std::nullopt},
+        {utc(1960, 1, 1), utc(1970, 4, 1), utc(1970, 4, 1)},
         {utc(2025, 1, 1), utc(2024, 1, 1), std::nullopt},
         // A moment beyond the calendar counts as 1970; the calendar's last
         // years still count as themselves.
