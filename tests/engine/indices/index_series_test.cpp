@@ -107,7 +107,14 @@ TEST(IndexTimes, HalfYearlyRebalanceDates) {
         {utc(2023, 10, 2), utc(2024, 10, 1), utc(2024, 10, 1)},
         {utc(2024, 4, 1), utc(2024, 4, 1), std::nullopt},
         {-5, 0, std::nullopt},
+        // A `since` before 1970 counts as 1970 itself.
+        {utc(1960, 1, 1), utc(1970, 2, 1), std::nullopt},
+        {utc(1960, 1, 1), utc(1970, 4, 1), utc(1970, 4, 1)},
         {utc(2025, 1, 1), utc(2024, 1, 1), std::nullopt},
+        // A moment beyond the calendar counts as 1970; the calendar's last
+        // years still count as themselves.
+        {0, std::numeric_limits<std::int64_t>::max(), utc(1970, 10, 1)},
+        {utc(32086, 4, 1), 11'000'000 * day, utc(32086, 10, 1)},
     };
     for (const Case& c : cases) EXPECT_EQ(rebalance_instant(c.since, c.now), c.expected) << c.since;
 }
@@ -279,6 +286,38 @@ TEST(IndexBuild, TheHalfYearlyDateLinksANewSegment) {
             EXPECT_EQ(d.segments[1].made, utc(2024, 4, 5));
         }
     }
+}
+
+// A rebalance links after the bar before its start: with common bars a
+// millisecond apart, the new segment still starts at the start itself.
+TEST(IndexBuild, ARebalanceStartsAtItsStartThoughABarLiesAMillisecondBefore) {
+    const std::vector<Bar> a{flat(1, 10), Bar{2 * day - 1, 11, 11, 11, 11, 0}, flat(2, 12)};
+    const std::vector<Bar> b{flat(1, 20), Bar{2 * day - 1, 21, 21, 21, 21, 0}, flat(2, 22)};
+    const MemberBars bars{{"A", a}, {"B", b}};
+    IndexDef d = def_of({"A", "B"}, Weighting::Equal);
+    ASSERT_TRUE(build_index(d, bars, {}, {}, 5));
+    d.pending = true;
+    ASSERT_TRUE(build_index(d, bars, {}, {}, 6));
+    ASSERT_EQ(d.segments.size(), 2u);
+    EXPECT_EQ(d.segments[1].from, 2 * day);
+    EXPECT_EQ(d.segments[1].anchor_time, 2 * day - 1);
+    EXPECT_EQ(d.segments[1].anchors, (std::vector<double>{11, 21}));
+}
+
+// A segment with a member that has no bars yields none, and the next
+// segment's bars begin at its own `from`, even when the first covers a
+// single day.
+TEST(IndexBuild, ASegmentWithoutItsMembersBarsYieldsNoneAndTheNextBeginsAtItsFrom) {
+    const std::vector<Bar> a{flat(1, 10), flat(2, 11), flat(3, 12)};
+    const MemberBars bars{{"A", a}};
+    const std::vector<Segment> segments{Segment{from_the_start, {"X", "A"}, {1.0, 1.0}, 0, {}, 0},
+                                        Segment{2 * day, {"A"}, {2.0}, day, {10}, 0}};
+    const auto got = index_bar_series(segments, bars, {}, from_the_start);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].time, 2 * day);
+    EXPECT_EQ(got[0].close, 22);
+    EXPECT_EQ(got[1].time, 3 * day);
+    EXPECT_EQ(got[1].close, 24);
 }
 
 TEST(IndexBuild, RestatedHistoryRescalesUnits) {

@@ -183,6 +183,12 @@ TEST(Portfolio, EdgeCases) {
     const auto r3 = combine_portfolio(three);
     EXPECT_TRUE(std::isnan(r3.correlation[0][1]));
     EXPECT_EQ(r3.percent_profitable, 0.0);
+    // Four times: three changes each (1, -2, 3 and -2, 5, -2) give a number.
+    const std::vector<PortfolioLegRun> four{leg("A", {0, 1, 2, 3}, 100, {100, 101, 99, 102}, {}, 1, 1),
+                                            leg("B", {0, 1, 2, 3}, 100, {100, 98, 103, 101}, {}, 1, 1)};
+    const auto r4 = combine_portfolio(four);
+    EXPECT_NEAR(r4.correlation[0][1], -168.0 / std::sqrt(114.0 * 294.0), 1e-12);
+    EXPECT_NEAR(r4.correlation[1][0], -168.0 / std::sqrt(114.0 * 294.0), 1e-12);
 
     // 1,000,000 to 1,210,000 over 730 days: 10 % a year; monthly returns over many months.
     std::vector<std::int64_t> days;
