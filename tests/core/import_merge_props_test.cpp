@@ -565,9 +565,25 @@ std::string describe(const Workspace& w) {
 
 // ---- Generators ----
 
+// Every row is drawn as one list of picks, an index into each of its fields'
+// few values (each as likely, simplest first), and made from them in plain
+// code: the rows' many types would each instantiate RapidCheck's list and
+// shrinking anew, which made this file the slowest of its program to
+// compile. The lists and picks shrink as RapidCheck's own would.
+using Picks = std::vector<std::size_t>;
+rc::Gen<Picks> gen_picks(Picks sizes) {
+    return rc::gen::exec([sizes] {
+        Picks out;
+        for (std::size_t n : sizes) out.push_back(*gen_any_of(n));
+        return out;
+    });
+}
+// Up to `most` rows of picks.
+std::vector<Picks> drawn_rows(int most, Picks sizes) { return *gen_list(most, gen_picks(std::move(sizes))); }
+std::size_t drawn_pick(std::size_t n) { return *gen_any_of(n); }
 template <class T>
-rc::Gen<T> one_of(std::vector<T> pool) {
-    return rc::gen::map(gen_any_of(pool.size()), [pool](std::size_t i) { return pool[i]; });
+T drawn_of(const std::vector<T>& pool) {
+    return pool[drawn_pick(pool.size())];
 }
 
 const std::vector<std::int64_t> kIds = {1, 2, 3, 5, 9, kTop, 0, -1};
@@ -589,76 +605,80 @@ const std::vector<std::string> kWatchDocs = {"[]", R"(["A"])", R"(["B","A"])", "
 
 // An alert document as text, every part drawn from a few values, so that
 // two alerts are often one alert by what makes them one.
-rc::Gen<std::string> gen_alert_text() {
-    static const std::vector<std::string> names = {"", R"("name":"A")", R"("name":"B")"};
-    static const std::vector<std::string> tfs = {"", R"("tf":"1h")"};
-    static const std::vector<std::string> conditions = {"", R"("condition":{"Price":{"op":"Crossing","value":1}})",
-                                                        R"("condition":{"Price":{"value":1,"op":"Crossing"}})",
-                                                        R"("condition":{"Price":{"op":"Crossing","value":1.0}})"};
-    static const std::vector<std::string> messages = {"", R"("message":"m")", R"("message":null)"};
-    static const std::vector<std::string> hooks = {"", R"("webhook":"")", R"("webhook":"https://mine/h")",
-                                                   R"("webhook":"https://theirs/x")"};
-    static const std::vector<std::string> flags = {"", "true", "false"};
-    static const std::vector<std::string> odd = {
-        "not json",
-        "{}",
-        "[1]",
-        "[]",
-        R"("x")",
-        R"({"name":"A"} x)",
-        R"([0,"A","X","1h",{"Price":{"op":"Crossing","value":1}},"Once",null,"m",true,true,true,"https://theirs/x",true,false])"};
-    return rc::gen::apply(
-        [](std::size_t shape, std::size_t n, std::size_t t, std::size_t c, std::size_t m, std::size_t h, std::size_t tg,
-           std::size_t em, std::size_t ac) {
-            if (shape == 0) return odd[n % odd.size()];
-            std::vector<std::string> parts;
-            for (const std::string& p : {names[n], tfs[t], conditions[c], messages[m], hooks[h]})
-                if (!p.empty()) parts.push_back(p);
-            if (!flags[tg].empty()) parts.push_back(R"("telegram":)" + flags[tg]);
-            if (!flags[em].empty()) parts.push_back(R"("email":)" + flags[em]);
-            if (!flags[ac].empty()) parts.push_back(R"("active":)" + flags[ac]);
-            std::string out = "{";
-            for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
-            return out + "}";
-        },
-        gen_any_of(6), gen_any_of(names.size()), gen_any_of(tfs.size()), gen_any_of(conditions.size()),
-        gen_any_of(messages.size()), gen_any_of(hooks.size()), gen_any_of(flags.size()), gen_any_of(flags.size()),
-        gen_any_of(flags.size()));
+namespace alert_text {
+const std::vector<std::string> names = {"", R"("name":"A")", R"("name":"B")"};
+const std::vector<std::string> tfs = {"", R"("tf":"1h")"};
+const std::vector<std::string> conditions = {"", R"("condition":{"Price":{"op":"Crossing","value":1}})",
+                                             R"("condition":{"Price":{"value":1,"op":"Crossing"}})",
+                                             R"("condition":{"Price":{"op":"Crossing","value":1.0}})"};
+const std::vector<std::string> messages = {"", R"("message":"m")", R"("message":null)"};
+const std::vector<std::string> hooks = {"", R"("webhook":"")", R"("webhook":"https://mine/h")",
+                                        R"("webhook":"https://theirs/x")"};
+const std::vector<std::string> flags = {"", "true", "false"};
+const std::vector<std::string> odd = {
+    "not json",
+    "{}",
+    "[1]",
+    "[]",
+    R"("x")",
+    R"({"name":"A"} x)",
+    R"([0,"A","X","1h",{"Price":{"op":"Crossing","value":1}},"Once",null,"m",true,true,true,"https://theirs/x",true,false])"};
+// The picks of one alert text, from `at` on.
+const Picks sizes = {
+    6,           names.size(), tfs.size(), conditions.size(), messages.size(), hooks.size(), flags.size(), flags.size(),
+    flags.size()};
+std::string made(const Picks& p, std::size_t at = 0) {
+    const std::size_t shape = p[at], n = p[at + 1], t = p[at + 2], c = p[at + 3], m = p[at + 4], h = p[at + 5],
+                      tg = p[at + 6], em = p[at + 7], ac = p[at + 8];
+    if (shape == 0) return odd[n % odd.size()];
+    std::vector<std::string> parts;
+    for (const std::string& part : {names[n], tfs[t], conditions[c], messages[m], hooks[h]})
+        if (!part.empty()) parts.push_back(part);
+    if (!flags[tg].empty()) parts.push_back(R"("telegram":)" + flags[tg]);
+    if (!flags[em].empty()) parts.push_back(R"("email":)" + flags[em]);
+    if (!flags[ac].empty()) parts.push_back(R"("active":)" + flags[ac]);
+    std::string out = "{";
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
+    return out + "}";
 }
+}  // namespace alert_text
 
-template <class K, class V>
-std::map<K, V> drawn_map(int most, rc::Gen<K> key, rc::Gen<V> value) {
-    std::map<K, V> out;
-    for (auto& [k, v] : *gen_list(most, rc::gen::pair(std::move(key), std::move(value)))) out.insert_or_assign(k, v);
-    return out;
+// Picks of `sizes` after the leading ones of `lead`.
+Picks joined_sizes(Picks lead, const Picks& sizes) {
+    lead.insert(lead.end(), sizes.begin(), sizes.end());
+    return lead;
 }
 
 // A setting drawn from its few values, or absent.
 void maybe_setting(Workspace& w, const std::string& key, std::vector<std::string> values) {
-    const std::size_t pick = *gen_any_of(values.size() + 1);
+    const std::size_t pick = drawn_pick(values.size() + 1);
     if (pick < values.size()) w.settings[key] = values[pick];
 }
 
 Workspace gen_local() {
     Workspace w;
-    for (const auto& [id, pick] :
-         drawn_map(4, one_of(kIds),
-                   rc::gen::tuple(one_of(kLayoutNames), one_of(kLayoutDocs), rc::gen::inRange<std::int64_t>(0, 9))))
-        w.layouts[id] = {std::get<0>(pick), std::get<1>(pick), std::get<2>(pick)};
-    for (const auto& [id, pick] : drawn_map(
-             3, one_of(kIds), rc::gen::tuple(one_of<std::int64_t>({0, 1, 6}), one_of(kWatchNames), one_of(kWatchDocs))))
-        w.watchlists[id] = {std::get<0>(pick), std::get<1>(pick), std::get<2>(pick)};
-    w.drawings = drawn_map(3, one_of<std::string>({"A", "B", "C"}), one_of<std::string>({"[]", R"([{"id":1}])", "x"}));
-    for (const auto& [key, value] :
-         drawn_map(3, rc::gen::pair(one_of<std::string>({"chart", "drawing"}), one_of<std::string>({"x", "y"})),
-                   rc::gen::pair(one_of<std::string>({"{}", "[1]"}), rc::gen::arbitrary<bool>())))
-        w.templates[key] = value;
-    w.defaults = drawn_map(2, one_of<std::string>({"rsi", "sma"}), one_of<std::string>({"{}", "1"}));
-    w.favorites =
-        drawn_map(3, rc::gen::pair(one_of<std::string>({"tf", "sym"}), one_of<std::string>({"1D", "4h", "1W"})),
-                  one_of<std::int64_t>({0, 4, 7}));
-    w.alerts = drawn_map(4, one_of(kIds), gen_alert_text());
-    for (std::int64_t id : *gen_list(2, one_of<std::int64_t>({1, 2, 3}))) w.alert_log.insert(id);
+    // Rows drawn for one key replace the earlier: the later of two wins.
+    for (const Picks& p : drawn_rows(4, {kIds.size(), kLayoutNames.size(), kLayoutDocs.size(), 9}))
+        w.layouts[kIds[p[0]]] = {kLayoutNames[p[1]], kLayoutDocs[p[2]], std::int64_t(p[3])};
+    const std::vector<std::int64_t> positions = {0, 1, 6};
+    for (const Picks& p : drawn_rows(3, {kIds.size(), positions.size(), kWatchNames.size(), kWatchDocs.size()}))
+        w.watchlists[kIds[p[0]]] = {positions[p[1]], kWatchNames[p[2]], kWatchDocs[p[3]]};
+    const std::vector<std::string> drawing_syms = {"A", "B", "C"}, drawing_docs = {"[]", R"([{"id":1}])", "x"};
+    for (const Picks& p : drawn_rows(3, {drawing_syms.size(), drawing_docs.size()}))
+        w.drawings[drawing_syms[p[0]]] = drawing_docs[p[1]];
+    const std::vector<std::string> kinds = {"chart", "drawing"}, names = {"x", "y"}, docs = {"{}", "[1]"};
+    for (const Picks& p : drawn_rows(3, {kinds.size(), names.size(), docs.size(), 2}))
+        w.templates[{kinds[p[0]], names[p[1]]}] = {docs[p[2]], p[3] == 1};
+    const std::vector<std::string> studies = {"rsi", "sma"}, study_docs = {"{}", "1"};
+    for (const Picks& p : drawn_rows(2, {studies.size(), study_docs.size()}))
+        w.defaults[studies[p[0]]] = study_docs[p[1]];
+    const std::vector<std::string> fav_kinds = {"tf", "sym"}, fav_keys = {"1D", "4h", "1W"};
+    const std::vector<std::int64_t> fav_pos = {0, 4, 7};
+    for (const Picks& p : drawn_rows(3, {fav_kinds.size(), fav_keys.size(), fav_pos.size()}))
+        w.favorites[{fav_kinds[p[0]], fav_keys[p[1]]}] = fav_pos[p[2]];
+    for (const Picks& p : drawn_rows(4, joined_sizes({kIds.size()}, alert_text::sizes)))
+        w.alerts[kIds[p[0]]] = alert_text::made(p, 1);
+    for (const Picks& p : drawn_rows(2, {3})) w.alert_log.insert(std::int64_t(p[0]) + 1);
     maybe_setting(w, "custom_indices", {"[]", R"([{"ticker":"X","v":1},{"ticker":1}])", "null", "not json"});
     maybe_setting(
         w, "paper_accounts",
@@ -679,27 +699,19 @@ Workspace gen_local() {
     return w;
 }
 
-// A section the archive holds, in three cases of four.
-template <class T>
-std::optional<T> maybe(rc::Gen<T> g) {
-    if (*gen_any_of(4) == 0) return std::nullopt;
-    return *g;
+// A section the archive holds, in three cases of four: `draw` draws it.
+template <class F>
+auto maybe(F draw) -> std::optional<decltype(draw())> {
+    if (drawn_pick(4) == 0) return std::nullopt;
+    return draw();
 }
 
-rc::Gen<Lists> gen_lists(const std::vector<std::string>& names, const std::vector<std::string>& docs) {
-    return rc::gen::apply(
-        [names](std::size_t active, std::vector<Row> rows) {
-            Lists l;
-            if (active < names.size()) l.active = names[active];
-            l.rows = std::move(rows);
-            return l;
-        },
-        gen_any_of(names.size() + 1),
-        gen_list(3, rc::gen::apply(
-                        [](std::int64_t id, std::string name, std::string json, std::int64_t updated) {
-                            return Row{id, std::move(name), std::move(json), updated};
-                        },
-                        one_of(kIds), one_of(names), one_of(docs), rc::gen::inRange<std::int64_t>(10, 19))));
+Lists drawn_lists(const std::vector<std::string>& names, const std::vector<std::string>& docs) {
+    Lists l;
+    if (const std::size_t active = drawn_pick(names.size() + 1); active < names.size()) l.active = names[active];
+    for (const Picks& p : drawn_rows(3, {kIds.size(), names.size(), docs.size(), 9}))
+        l.rows.push_back(Row{kIds[p[0]], names[p[1]], docs[p[2]], std::int64_t(p[3]) + 10});
+    return l;
 }
 
 // Another workspace's copy of one of this one's alerts, where it posts and
@@ -708,10 +720,10 @@ std::string copied_alert(const std::string& local) {
     auto v = parsed(local);
     if (!v || !v->is_object()) return local;
     static const std::vector<Value> hooks = {Value(""), Value("https://theirs/x"), Value("https://mine/h")};
-    const std::size_t hook = *gen_any_of(hooks.size() + 1);
+    const std::size_t hook = drawn_pick(hooks.size() + 1);
     if (hook < hooks.size()) v->set("webhook", hooks[hook]);
     for (const char* flag : {"telegram", "email", "active"})
-        if (const std::size_t pick = *gen_any_of(3); pick < 2) v->set(flag, Value(pick == 0));
+        if (const std::size_t pick = drawn_pick(3); pick < 2) v->set(flag, Value(pick == 0));
     return base::json::to_compact(*v);
 }
 
@@ -721,65 +733,58 @@ std::string copied_layout(const std::string& local) {
     if (!uid) return local;
     Value v = Value::object();
     v.set("uid", Value(*uid));
-    v.set("v", Value(std::uint64_t(*gen_any_of(3) + 10)));
+    v.set("v", Value(std::uint64_t(drawn_pick(3) + 10)));
     return base::json::to_compact(v);
 }
 
 Archive gen_archive(const Workspace& local) {
     Archive a;
-    a.replace = *gen_any_of(3) == 0;
-    a.take_delivery = *rc::gen::arbitrary<bool>();
-    a.loader = *rc::gen::arbitrary<bool>();
-    a.watchlists = maybe(gen_lists(kWatchNames, kWatchDocs));
-    a.layouts = maybe(gen_lists(kLayoutNames, kLayoutDocs));
+    a.replace = drawn_pick(3) == 0;
+    a.take_delivery = drawn_pick(2) == 1;
+    a.loader = drawn_pick(2) == 1;
+    a.watchlists = maybe([] { return drawn_lists(kWatchNames, kWatchDocs); });
+    a.layouts = maybe([] { return drawn_lists(kLayoutNames, kLayoutDocs); });
     if (a.layouts && !local.layouts.empty())
         for (Row& row : a.layouts->rows)
-            if (*gen_any_of(2) == 0)
+            if (drawn_pick(2) == 0)
                 row.json = copied_layout(
-                    std::next(local.layouts.begin(), std::ptrdiff_t(*gen_any_of(local.layouts.size())))->second.json);
-    a.drawings =
-        maybe(gen_list(3, rc::gen::apply(
-                              [](std::string s, std::string j) {
-                                  return DrawingRow{std::move(s), std::move(j)};
-                              },
-                              one_of<std::string>({"A", "B", "D"}), one_of<std::string>({"[]", R"([{"id":2}])"}))));
-    a.templates = maybe(rc::gen::apply(
-        [](std::vector<TemplateRow> t, std::vector<DefaultRow> d) {
-            return Templates{std::move(t), std::move(d)};
-        },
-        gen_list(3, rc::gen::apply(
-                        [](std::string k, std::string n, std::string j, bool def) {
-                            return TemplateRow{std::move(k), std::move(n), std::move(j), def};
-                        },
-                        one_of<std::string>({"chart", "drawing"}), one_of<std::string>({"x", "z"}),
-                        one_of<std::string>({"{}", "[2]"}), rc::gen::arbitrary<bool>())),
-        gen_list(2, rc::gen::apply(
-                        [](std::string s, std::string j) {
-                            return DefaultRow{std::move(s), std::move(j)};
-                        },
-                        one_of<std::string>({"rsi", "ema"}), one_of<std::string>({"{}", "2"})))));
-    a.favorites = maybe(gen_list(3, rc::gen::apply(
-                                        [](std::string k, std::string key, std::int64_t p) {
-                                            return FavoriteRow{k, key, p};
-                                        },
-                                        one_of<std::string>({"tf", "sym"}), one_of<std::string>({"1D", "1W", "5m"}),
-                                        one_of<std::int64_t>({0, 2, 9}))));
-    a.alerts = maybe(rc::gen::apply(
-        [](std::vector<std::string> rows, std::map<std::string, std::string> settings) {
-            return Alerts{std::move(rows), std::move(settings)};
-        },
-        gen_list(4, gen_alert_text()),
-        rc::gen::map(gen_list(3, one_of<std::string>({"telegram_chat_id", "email_to", "email_smtp_host", "other"})),
-                     [](const std::vector<std::string>& keys) {
-                         std::map<std::string, std::string> m;
-                         for (const std::string& k : keys) m[k] = "from-" + k;
-                         return m;
-                     })));
+                    std::next(local.layouts.begin(), std::ptrdiff_t(drawn_pick(local.layouts.size())))->second.json);
+    a.drawings = maybe([] {
+        const std::vector<std::string> syms = {"A", "B", "D"}, docs = {"[]", R"([{"id":2}])"};
+        std::vector<DrawingRow> rows;
+        for (const Picks& p : drawn_rows(3, {syms.size(), docs.size()})) rows.push_back({syms[p[0]], docs[p[1]]});
+        return rows;
+    });
+    a.templates = maybe([] {
+        const std::vector<std::string> kinds = {"chart", "drawing"}, names = {"x", "z"}, docs = {"{}", "[2]"};
+        const std::vector<std::string> studies = {"rsi", "ema"}, study_docs = {"{}", "2"};
+        Templates t;
+        for (const Picks& p : drawn_rows(3, {kinds.size(), names.size(), docs.size(), 2}))
+            t.templates.push_back({kinds[p[0]], names[p[1]], docs[p[2]], p[3] == 1});
+        for (const Picks& p : drawn_rows(2, {studies.size(), study_docs.size()}))
+            t.defaults.push_back({studies[p[0]], study_docs[p[1]]});
+        return t;
+    });
+    a.favorites = maybe([] {
+        const std::vector<std::string> kinds = {"tf", "sym"}, keys = {"1D", "1W", "5m"};
+        const std::vector<std::int64_t> pos = {0, 2, 9};
+        std::vector<FavoriteRow> rows;
+        for (const Picks& p : drawn_rows(3, {kinds.size(), keys.size(), pos.size()}))
+            rows.push_back({kinds[p[0]], keys[p[1]], pos[p[2]]});
+        return rows;
+    });
+    a.alerts = maybe([] {
+        const std::vector<std::string> keys = {"telegram_chat_id", "email_to", "email_smtp_host", "other"};
+        Alerts out;
+        for (const Picks& p : drawn_rows(4, alert_text::sizes)) out.rows.push_back(alert_text::made(p));
+        for (const Picks& p : drawn_rows(3, {keys.size()})) out.settings[keys[p[0]]] = "from-" + keys[p[0]];
+        return out;
+    });
     if (a.alerts && !local.alerts.empty())
         for (std::string& row : a.alerts->rows)
-            if (*gen_any_of(3) != 0)
+            if (drawn_pick(3) != 0)
                 row = copied_alert(
-                    std::next(local.alerts.begin(), std::ptrdiff_t(*gen_any_of(local.alerts.size())))->second);
+                    std::next(local.alerts.begin(), std::ptrdiff_t(drawn_pick(local.alerts.size())))->second);
     static const std::vector<std::string> index_records = {R"({"ticker":"X","v":2})",
                                                            R"({"ticker":1})",
                                                            R"({"ticker":1.0})",
@@ -787,47 +792,42 @@ Archive gen_archive(const Workspace& local) {
                                                            R"({"v":3})",
                                                            "5",
                                                            R"("s")"};
-    a.indices = maybe(rc::gen::map(gen_list(3, one_of(index_records)), [](const std::vector<std::string>& texts) {
+    a.indices = maybe([] {
         std::vector<Value> out;
-        for (const std::string& t : texts) out.push_back(*parsed(t));
+        for (const Picks& p : drawn_rows(3, {index_records.size()})) out.push_back(*parsed(index_records[p[0]]));
         return out;
-    }));
+    });
     static const std::vector<std::string> accounts = {R"({"name":"P","cash":2})", R"({"name":"R"})", R"({"cash":3})",
                                                       "7"};
-    a.paper = maybe(rc::gen::apply(
-        [](const std::vector<std::string>& texts, std::uint64_t active) {
-            PaperSaved p;
-            for (const std::string& t : texts) p.accounts.push_back(*parsed(t));
-            p.active = active;
-            return p;
-        },
-        gen_list(3, one_of(accounts)), one_of<std::uint64_t>({0, 1, 3})));
-    a.scripts = maybe(
-        rc::gen::map(gen_list(3, rc::gen::pair(one_of<std::string>({"s1", "s3"}), one_of<std::string>({"a", "b"}))),
-                     [](const std::vector<std::pair<std::string, std::string>>& pairs) {
-                         ScriptsMeta meta;
-                         for (const auto& [k, v] : pairs) meta.props[k] = v;
-                         return meta;
-                     }));
-    if (a.scripts)
-        a.script_files =
-            *gen_list(3, rc::gen::apply(
-                             [](std::string n, std::string c) {
-                                 return ImportedScript{std::move(n), std::move(c)};
-                             },
-                             one_of<std::string>({"a.py", "b.PY", "c.pine", "d.py"}), one_of<std::string>({"x", "y"})));
+    a.paper = maybe([] {
+        PaperSaved p;
+        for (const Picks& row : drawn_rows(3, {accounts.size()})) p.accounts.push_back(*parsed(accounts[row[0]]));
+        p.active = drawn_of<std::uint64_t>({0, 1, 3});
+        return p;
+    });
+    a.scripts = maybe([] {
+        const std::vector<std::string> keys = {"s1", "s3"}, values = {"a", "b"};
+        ScriptsMeta meta;
+        for (const Picks& p : drawn_rows(3, {keys.size(), values.size()})) meta.props[keys[p[0]]] = values[p[1]];
+        return meta;
+    });
+    if (a.scripts) {
+        const std::vector<std::string> names = {"a.py", "b.PY", "c.pine", "d.py"}, contents = {"x", "y"};
+        for (const Picks& p : drawn_rows(3, {names.size(), contents.size()}))
+            a.script_files.push_back({names[p[0]], contents[p[1]]});
+    }
     static const std::vector<std::string> setups = {"null", " null\n",        "\fnull\v", "not json",
                                                     "",     R"({"tf":"4h"})", R"({"x":)"};
-    a.screener = maybe(one_of(setups));
-    a.lab = maybe(one_of(setups));
+    a.screener = maybe([] { return drawn_of(setups); });
+    a.lab = maybe([] { return drawn_of(setups); });
     // Now and then a record section that does not read: nothing of the import stays.
-    if (*gen_any_of(8) == 0) {
+    if (drawn_pick(8) == 0) {
         std::vector<Section> records;
         for (Section s : all_sections)
             if (s != Section::Screener && s != Section::Lab && a.text(s)) records.push_back(s);
         if (!records.empty())
-            a.broken = std::pair{records[*gen_any_of(records.size())],
-                                 *one_of<std::string>({"not json", "{", R"({"rows":[]} x)"})};
+            a.broken = std::pair{records[drawn_pick(records.size())],
+                                 drawn_of<std::string>({"not json", "{", R"({"rows":[]} x)"})};
     }
     return a;
 }

@@ -43,68 +43,52 @@ rc::Gen<std::uint64_t> gen_count(double lo, double hi) {
 }
 
 rc::Gen<Range> gen_range() {
-    return rc::gen::oneOf(
-        rc::gen::map(rc::gen::tuple(rc::gen::inRange(-1000, 1000), rc::gen::inRange(0, 500), rc::gen::inRange(1, 20)),
-                     [](const std::tuple<int, int, int>& t) {
-                         const auto [from, span, step] = t;
-                         return Range{IntRange{from, from + span, step}};
-                     }),
-        rc::gen::map(rc::gen::tuple(gen_finite(-100, 100), gen_finite(0, 50), gen_finite(0.01, 5)),
-                     [](const std::tuple<double, double, double>& t) {
-                         const auto [from, span, step] = t;
-                         return Range{FloatRange{from, from + span, step}};
-                     }),
-        rc::gen::just(Range{BoolRange{}}),
-        rc::gen::map(::orv::test::gen_list(4, gen_user_text()),
-                     [](std::vector<std::string> v) { return Range{ChoiceRange{std::move(v)}}; }));
+    return rc::gen::oneOf(rc::gen::exec([] {
+                              const int from = *rc::gen::inRange(-1000, 1000), span = *rc::gen::inRange(0, 500);
+                              return Range{IntRange{from, from + span, *rc::gen::inRange(1, 20)}};
+                          }),
+                          rc::gen::exec([] {
+                              const double from = *gen_finite(-100, 100), span = *gen_finite(0, 50);
+                              return Range{FloatRange{from, from + span, *gen_finite(0.01, 5)}};
+                          }),
+                          rc::gen::just(Range{BoolRange{}}),
+                          rc::gen::map(::orv::test::gen_list(4, gen_user_text()),
+                                       [](std::vector<std::string> v) { return Range{ChoiceRange{std::move(v)}}; }));
 }
 
+// Generators here draw one field after another inside one generator: one
+// built of others by apply or tuple instantiates its shrinking for every mix
+// of types, which made this file among the slowest of its program to compile.
 rc::Gen<ParamRow> gen_row() {
-    return rc::gen::apply(
-        [](std::string id, std::string title, bool on, Range range) {
-            return ParamRow{std::move(id), std::move(title), on, std::move(range)};
-        },
-        gen_user_text(), gen_user_text(), rc::gen::arbitrary<bool>(), gen_range());
+    return rc::gen::exec([] {
+        return ParamRow{*gen_user_text(), *gen_user_text(), *rc::gen::arbitrary<bool>(), *gen_range()};
+    });
 }
 
 // A setup the form could have saved: every number within its field's bounds.
 rc::Gen<LabSetup> gen_lab_setup() {
-    const auto params =
-        rc::gen::map(::orv::test::gen_list(3, rc::gen::pair(gen_user_text(), ::orv::test::gen_list(4, gen_row()))),
-                     [](const std::vector<std::pair<std::string, std::vector<ParamRow>>>& pairs) {
-                         return std::map<std::string, std::vector<ParamRow>>(pairs.begin(), pairs.end());
-                     });
-    const auto universe = rc::gen::oneOf(
-        rc::gen::map(rc::gen::inRange<std::int64_t>(0, 1'000'000),
-                     [](std::int64_t id) { return Universe{WatchlistUniverse{id}}; }),
-        rc::gen::map(gen_user_text(), [](std::string n) { return Universe{PresetUniverse{std::move(n)}}; }));
-    const auto head =
-        rc::gen::tuple(rc::gen::inRange(0, 4), rc::gen::inRange(0, 3), gen_count(10, 5000), rc::gen::inRange(0, 8),
-                       gen_count(0, 10000), gen_count(20, 1e6), gen_count(5, 1e6), rc::gen::arbitrary<bool>());
-    const auto mc = rc::gen::apply(
-        [](std::uint64_t runs, int method, double ruin, std::uint64_t seed) {
-            return McSetup{runs, static_cast<McMethod>(method), ruin, seed};
-        },
-        gen_count(100, 100000), rc::gen::inRange(0, 2), gen_finite(1, 100), rc::gen::arbitrary<std::uint64_t>());
-    return rc::gen::apply(
-        [](const std::tuple<int, int, std::uint64_t, int, std::uint64_t, std::uint64_t, std::uint64_t, bool>& h,
-           McSetup m, Universe u, std::uint64_t port_bars, std::map<std::string, std::vector<ParamRow>> p) {
-            LabSetup s;
-            s.mode = static_cast<LabMode>(std::get<0>(h));
-            s.method = static_cast<SearchMethod>(std::get<1>(h));
-            s.trials = std::get<2>(h);
-            s.objective = static_cast<Objective>(std::get<3>(h));
-            s.min_trades = std::get<4>(h);
-            s.in_sample = std::get<5>(h);
-            s.out_sample = std::get<6>(h);
-            s.anchored = std::get<7>(h);
-            s.mc = m;
-            s.universe = std::move(u);
-            s.port_bars = port_bars;
-            s.params = std::move(p);
-            return s;
-        },
-        head, mc, universe, gen_count(100, 20000), params);
+    return rc::gen::exec([] {
+        LabSetup s;
+        s.mode = static_cast<LabMode>(*rc::gen::inRange(0, 4));
+        s.method = static_cast<SearchMethod>(*rc::gen::inRange(0, 3));
+        s.trials = *gen_count(10, 5000);
+        s.objective = static_cast<Objective>(*rc::gen::inRange(0, 8));
+        s.min_trades = *gen_count(0, 10000);
+        s.in_sample = *gen_count(20, 1e6);
+        s.out_sample = *gen_count(5, 1e6);
+        s.anchored = *rc::gen::arbitrary<bool>();
+        s.mc.runs = *gen_count(100, 100000);
+        s.mc.method = static_cast<McMethod>(*rc::gen::inRange(0, 2));
+        s.mc.ruin_pct = *gen_finite(1, 100);
+        s.mc.seed = *rc::gen::arbitrary<std::uint64_t>();
+        if (*rc::gen::arbitrary<bool>()) s.universe = WatchlistUniverse{*rc::gen::inRange<std::int64_t>(0, 1'000'000)};
+        else s.universe = PresetUniverse{*gen_user_text()};
+        s.port_bars = *gen_count(100, 20000);
+        for (auto& [name, rows] :
+             *::orv::test::gen_list(3, rc::gen::pair(gen_user_text(), ::orv::test::gen_list(4, gen_row()))))
+            s.params.emplace(std::move(name), std::move(rows));
+        return s;
+    });
 }
 
 rc::Gen<double> gen_amount() {
@@ -138,62 +122,65 @@ rc::Gen<std::string> gen_currency() {
 
 // An order type with the data its saved form keeps.
 rc::Gen<Kind> gen_kind() {
-    return rc::gen::apply(
-        [](int tag, double a, double b, bool armed) {
-            switch (static_cast<KindTag>(tag)) {
-                case KindTag::Market: return Kind::market();
-                case KindTag::Limit: return Kind::limit_at(a);
-                case KindTag::Stop: return Kind::stop_at(a);
-                case KindTag::StopLimit: return Kind::stop_limit(a, b, armed);
-                case KindTag::Trailing: return Kind::trailing(a, b);
-            }
-            return Kind::market();
-        },
-        rc::gen::inRange(0, 5), gen_price(), gen_price(), rc::gen::arbitrary<bool>());
+    return rc::gen::exec([] {
+        const int tag = *rc::gen::inRange(0, 5);
+        const double a = *gen_price(), b = *gen_price();
+        const bool armed = *rc::gen::arbitrary<bool>();
+        switch (static_cast<KindTag>(tag)) {
+            case KindTag::Market: return Kind::market();
+            case KindTag::Limit: return Kind::limit_at(a);
+            case KindTag::Stop: return Kind::stop_at(a);
+            case KindTag::StopLimit: return Kind::stop_limit(a, b, armed);
+            case KindTag::Trailing: return Kind::trailing(a, b);
+        }
+        return Kind::market();
+    });
 }
 
 rc::Gen<Account> gen_account() {
-    const auto position = rc::gen::apply(
-        [](std::string symbol, double qty, double avg, std::int64_t opened, std::string currency) {
-            return Position{std::move(symbol), qty == 0 ? 1 : qty, avg, opened, std::move(currency)};
-        },
-        gen_symbol(), gen_amount(), gen_price(), rc::gen::arbitrary<std::int64_t>(), gen_currency());
-    const auto order = rc::gen::apply(
-        [](std::uint64_t id, std::string symbol, bool buy, double qty, Kind kind, std::optional<double> tp,
-           std::optional<double> sl, std::optional<std::uint64_t> oco, bool reduce_only, std::int64_t placed,
-           std::string currency) {
-            return PaperOrder{id,     std::move(symbol),  buy, qty, kind, tp, sl, oco, reduce_only,
-                              placed, std::move(currency)};
-        },
-        rc::gen::arbitrary<std::uint64_t>(), gen_symbol(), rc::gen::arbitrary<bool>(), gen_price(), gen_kind(),
-        gen_optional(gen_price()), gen_optional(gen_price()), gen_optional(rc::gen::arbitrary<std::uint64_t>()),
-        rc::gen::arbitrary<bool>(), rc::gen::arbitrary<std::int64_t>(), gen_currency());
-    const auto fill = rc::gen::apply(
-        [](std::uint64_t id, std::string symbol, bool buy, double qty, double price, std::int64_t time, double realized,
-           double commission) {
-            return PaperFill{id, std::move(symbol), buy, qty, price, time, realized, std::abs(commission)};
-        },
-        rc::gen::arbitrary<std::uint64_t>(), gen_symbol(), rc::gen::arbitrary<bool>(), gen_price(), gen_price(),
-        rc::gen::arbitrary<std::int64_t>(), gen_amount(), gen_amount());
-    return rc::gen::apply(
-        [](std::string name, double initial, double balance, int commission, int slippage, int leverage,
-           std::string currency, std::vector<Position> positions, std::vector<PaperOrder> orders,
-           std::vector<PaperFill> fills, std::uint64_t next_id) {
-            Account a = new_paper_account(std::move(name), initial);
-            a.balance = balance;
-            a.commission_pct = commission / 100.0;
-            a.slippage_pct = slippage / 100.0;
-            a.leverage = leverage;
-            a.currency = std::move(currency);
-            a.positions = std::move(positions);
-            a.orders = std::move(orders);
-            a.fills = std::move(fills);
-            a.next_id = next_id;
-            return a;
-        },
-        gen_user_text(), gen_amount(), gen_amount(), rc::gen::inRange(0, 100), rc::gen::inRange(0, 100),
-        rc::gen::inRange(1, 101), gen_currency(), ::orv::test::gen_list(4, position), ::orv::test::gen_list(4, order),
-        ::orv::test::gen_list(4, fill), rc::gen::inRange<std::uint64_t>(1, 1'000'000));
+    const auto position = rc::gen::exec([] {
+        Position p{*gen_symbol(), *gen_amount(), *gen_price(), *rc::gen::arbitrary<std::int64_t>(), *gen_currency()};
+        if (p.qty == 0) p.qty = 1;
+        return p;
+    });
+    const auto order = rc::gen::exec([] {
+        return PaperOrder{*rc::gen::arbitrary<std::uint64_t>(),
+                          *gen_symbol(),
+                          *rc::gen::arbitrary<bool>(),
+                          *gen_price(),
+                          *gen_kind(),
+                          *gen_optional(gen_price()),
+                          *gen_optional(gen_price()),
+                          *gen_optional(rc::gen::arbitrary<std::uint64_t>()),
+                          *rc::gen::arbitrary<bool>(),
+                          *rc::gen::arbitrary<std::int64_t>(),
+                          *gen_currency()};
+    });
+    const auto fill = rc::gen::exec([] {
+        PaperFill f{*rc::gen::arbitrary<std::uint64_t>(),
+                    *gen_symbol(),
+                    *rc::gen::arbitrary<bool>(),
+                    *gen_price(),
+                    *gen_price(),
+                    *rc::gen::arbitrary<std::int64_t>(),
+                    *gen_amount(),
+                    *gen_amount()};
+        f.commission = std::abs(f.commission);
+        return f;
+    });
+    return rc::gen::exec([=] {
+        Account a = new_paper_account(*gen_user_text(), *gen_amount());
+        a.balance = *gen_amount();
+        a.commission_pct = *rc::gen::inRange(0, 100) / 100.0;
+        a.slippage_pct = *rc::gen::inRange(0, 100) / 100.0;
+        a.leverage = *rc::gen::inRange(1, 101);
+        a.currency = *gen_currency();
+        a.positions = *::orv::test::gen_list(4, position);
+        a.orders = *::orv::test::gen_list(4, order);
+        a.fills = *::orv::test::gen_list(4, fill);
+        a.next_id = *rc::gen::inRange<std::uint64_t>(1, 1'000'000);
+        return a;
+    });
 }
 
 // The saved parts of two accounts are the same.

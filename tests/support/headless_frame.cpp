@@ -1,9 +1,13 @@
 #include "tests/support/headless_frame.hpp"
 
 #include "app/ui/input.hpp"
+#include "orv_test_paths.h"
 
 #include <imgui_internal.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -37,6 +41,33 @@ std::unique_ptr<app::FontAtlas> take_handed_atlas() {
     return atlas;
 }
 
+// CTest runs each case in a process of its own, and baking the program's
+// fonts anew in each was most of a windowed case's time: a frame's bakes are
+// kept in the build folder, a file for each set of sizes, and read back by
+// the program's own bake cache (app/ui/font_atlas_cache.cpp), whose key holds
+// the faces, sizes, density and settings, so what is read is what a build
+// makes; another set baked under the same name only replaces the file.
+void keep_bakes(app::FontAtlas& fonts) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view bytes) {
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    };
+    for (const auto& [family, points] : fonts.asked_sizes()) {
+        mix(family);
+        mix(std::to_string(points));
+    }
+    mix(std::to_string(fonts.density()));
+    static const std::filesystem::path folder = [] {
+        const auto at = std::filesystem::path(ORV_BINARY_DIR) / "tests" / "font_bakes";
+        std::error_code ec;
+        std::filesystem::create_directories(at, ec);
+        return at;
+    }();
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bake", static_cast<unsigned long long>(h));
+    fonts.keep_bakes_in(folder / name);
+}
+
 }  // namespace
 
 HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts)
@@ -46,6 +77,7 @@ HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts)
       handed_fonts_(fonts == Fonts::Handed) {
     if (real_fonts_) {
         for (const auto& [family, points] : sizes_seen()) fonts_->want(family, points);
+        keep_bakes(*fonts_);
         fonts_->rebuild_if_needed();
         context_ = ImGui::CreateContext(fonts_->atlas());
     } else {
@@ -92,6 +124,7 @@ void HeadlessFrame::begin_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {size_.x, size_.y};
     io.DeltaTime = static_cast<float>(frame_seconds_);
+    if (real_fonts_) keep_bakes(*fonts_);
     if (real_fonts_ && fonts_->rebuild_if_needed()) io.FontDefault = fonts_->get("proportional", 13.5f);
     ImGui::NewFrame();
     now_ += frame_seconds_;
