@@ -55,6 +55,9 @@ TEST(ExportReader, ReadsSectionsScriptsAndSkipsRefusedScriptNames) {
     make_zip(file, {{"data/alerts.json", "{}"},
                     {"data/Alerts.json", "x"},
                     {"data/x/alerts.json", "x"},
+                    {"data/alerts.JSON", "x"},
+                    {"data/alerts.jsox", "x"},
+                    {"date/alerts.json", "x"},
                     {"scripts/lib/util.py", "u"},
                     {"scripts/a/./b.py", "b"},
                     {"scripts/../x.py", "1"},
@@ -65,6 +68,7 @@ TEST(ExportReader, ReadsSectionsScriptsAndSkipsRefusedScriptNames) {
                     {"scripts/x.txt", "1"},
                     {"scripts/x.PY", "1"},
                     {"folder/", ""},
+                    {"folder", "f"},  // beside the folder, which is skipped: no second entry of its name
                     {"manifest.json", std::string(kGoodManifest)}});
     auto a = read_import_archive(file);
     ASSERT_TRUE(a) << a.error().text();
@@ -330,6 +334,7 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
         // A signature broken: the locator's (no 64-bit record is looked for) or
         // the record's (none where the locator points); libzip judges the plain one.
         enum Broken { None, Locator, Record } broken = None;
+        bool fake_end = false;  // the comment's last 21 bytes a signature and 60,000 entries
     } cases[] = {
         {"a plain record behind the longest comment", Plain, 60'000, 0, 65'535, -1, too_big},
         {"a plain directory too big behind the longest comment", Plain, 0, 30'000'000, 65'535, -1, too_big},
@@ -341,6 +346,8 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
         {"a directory one byte over what two entries may have", Plain, 0, 2 * 1024 + 1, 0, -1, too_big},
         {"a 64-bit record without its locator", Wide, 1'000'000, 0, 0, -1, not_export, Case::Locator},
         {"a locator pointing at no 64-bit record", Wide, 1'000'000, 0, 0, -1, not_export, Case::Record},
+        // Too near the end to start an end record: the one before it is the archive's.
+        {"a comment ending in a signature 21 bytes from the end", Plain, 0, 0, 40, -1, "", Case::None, true},
     };
     const ArchiveLimits two{2, 1 << 20, 1 << 20};
     for (const Case& c : cases) {
@@ -369,16 +376,23 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
         if (c.broken == Case::Locator) bytes[eocd - 20 + 3] = '\x08';
         if (c.broken == Case::Record) bytes[eocd - 20 - 56 + 3] = '\x09';
         put16(bytes, eocd + 20, std::uint16_t(c.comment));
-        bytes += std::string(c.comment, 'c');
-        write_file(file, bytes);
+        std::string comment(c.comment, 'c');
+        if (c.fake_end) {
+            std::string fake(21, '\0');
+            fake.replace(0, 4, "PK\x05\x06");
+            put16(fake, 8, 60'000);
+            put16(fake, 10, 60'000);
+            comment.replace(comment.size() - fake.size(), fake.size(), fake);
+        }
+        write_file(file, bytes + comment);
         auto a = read_import_archive(file, two);
-        ASSERT_FALSE(a) << c.what;
-        EXPECT_EQ(a.error().text(), c.expected) << c.what;
+        EXPECT_EQ(a ? std::string() : a.error().text(), c.expected) << c.what;
     }
 }
 
 // The manifest is read to its limit and no further: one that fills the limit
 // exactly is whole, one a byte longer is cut there and so is no manifest.
+// Whitespace may follow its value, nothing else.
 TEST(ExportReader, AManifestIsReadToItsLimitAndNoFurther) {
     ArchiveLimits limits;
     limits.manifest_bytes = 200;
@@ -394,6 +408,14 @@ TEST(ExportReader, AManifestIsReadToItsLimitAndNoFurther) {
             ASSERT_FALSE(m);
             EXPECT_EQ(m.error().text(), "That isn't an Orvantis export file.");
         }
+    }
+    for (const std::string& tail : {std::string(" \n\t"), std::string(" x"), std::string("{}")}) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"manifest.json", json + tail}});
+        auto m = open_export_archive(file);
+        EXPECT_EQ(m ? std::string() : m.error().text(), tail == " \n\t" ? "" : "That isn't an Orvantis export file.")
+            << "followed by \"" << tail << "\"";
     }
 }
 
