@@ -335,13 +335,19 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
         // the record's (none where the locator points); libzip judges the plain one.
         enum Broken { None, Locator, Record } broken = None;
         bool fake_end = false;  // the comment's last 21 bytes a signature and 60,000 entries
+        // Entries allowed: more than the 65,535 a marked count reads as, where
+        // only the 64-bit record's count is too many.
+        std::uint64_t allowed = 2;
     } cases[] = {
         {"a plain record behind the longest comment", Plain, 60'000, 0, 65'535, -1, too_big},
         {"a plain directory too big behind the longest comment", Plain, 0, 30'000'000, 65'535, -1, too_big},
         {"a 64-bit record behind the longest comment", Wide, 1'000'000, 0, 65'535, -1, too_big},
-        {"a 64-bit record marked by the entry count alone", Wide, 1'000'000, 0, 0, 10, too_big},
-        {"a 64-bit record marked by the directory size alone", Wide, 1'000'000, 0, 0, 12, too_big},
-        {"a 64-bit record marked by the directory offset alone", Wide, 1'000'000, 0, 0, 16, too_big},
+        {"a 64-bit record marked by the entry count alone", Wide, 1'000'000, 0, 0, 10, too_big, Case::None, false,
+         70'000},
+        {"a 64-bit record marked by the directory size alone", Wide, 1'000'000, 0, 0, 12, too_big, Case::None, false,
+         70'000},
+        {"a 64-bit record marked by the directory offset alone", Wide, 1'000'000, 0, 0, 16, too_big, Case::None, false,
+         70'000},
         {"a directory of exactly what two entries may have", Plain, 0, 2 * 1024, 0, -1, not_export},
         {"a directory one byte over what two entries may have", Plain, 0, 2 * 1024 + 1, 0, -1, too_big},
         {"a 64-bit record without its locator", Wide, 1'000'000, 0, 0, -1, not_export, Case::Locator},
@@ -349,7 +355,6 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
         // Too near the end to start an end record: the one before it is the archive's.
         {"a comment ending in a signature 21 bytes from the end", Plain, 0, 0, 40, -1, "", Case::None, true},
     };
-    const ArchiveLimits two{2, 1 << 20, 1 << 20};
     for (const Case& c : cases) {
         test::TempDir dir;
         const fs::path file = dir / "x.orvantis";
@@ -385,7 +390,7 @@ TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedFiel
             comment.replace(comment.size() - fake.size(), fake.size(), fake);
         }
         write_file(file, bytes + comment);
-        auto a = read_import_archive(file, two);
+        auto a = read_import_archive(file, ArchiveLimits{c.allowed, 1 << 20, 1 << 20});
         EXPECT_EQ(a ? std::string() : a.error().text(), c.expected) << c.what;
     }
 }
