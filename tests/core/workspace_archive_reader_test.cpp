@@ -55,6 +55,9 @@ TEST(ExportReader, ReadsSectionsScriptsAndSkipsRefusedScriptNames) {
     make_zip(file, {{"data/alerts.json", "{}"},
                     {"data/Alerts.json", "x"},
                     {"data/x/alerts.json", "x"},
+                    {"data/alerts.JSON", "x"},
+                    {"data/alerts.jsox", "x"},
+                    {"date/alerts.json", "x"},
                     {"scripts/lib/util.py", "u"},
                     {"scripts/a/./b.py", "b"},
                     {"scripts/../x.py", "1"},
@@ -65,6 +68,7 @@ TEST(ExportReader, ReadsSectionsScriptsAndSkipsRefusedScriptNames) {
                     {"scripts/x.txt", "1"},
                     {"scripts/x.PY", "1"},
                     {"folder/", ""},
+                    {"folder", "f"},  // beside the folder, which is skipped: no second entry of its name
                     {"manifest.json", std::string(kGoodManifest)}});
     auto a = read_import_archive(file);
     ASSERT_TRUE(a) << a.error().text();
@@ -312,6 +316,132 @@ TEST(ExportReader, TheCountsOfTheEndRecordAreHeldToTheLimits) {
     EXPECT_EQ(a.error().text(), too_big);
 }
 
+// The end record is found behind the longest comment a ZIP file may carry, a
+// 64-bit end record is looked for when any one of the plain record's fields
+// says it is too small, and a directory of exactly the size its entries may
+// have is not refused for its size (libzip then finds the lie).
+TEST(ExportReader, TheEndRecordIsFoundBehindTheLongestCommentAndAnyOneMarkedField) {
+    const std::string too_big = "That file is too big to import.";
+    const std::string not_export = "That isn't an Orvantis export file.";
+    enum Form { Plain, Wide };
+    struct Case {
+        const char* what;
+        Form form;
+        std::uint64_t entries, directory_bytes;
+        std::size_t comment;  // bytes of the archive's comment after the end record
+        int marked;           // the one plain field left saying "see the 64-bit record": -1 all
+        std::string expected;
+        // A signature broken: the locator's (no 64-bit record is looked for) or
+        // the record's (none where the locator points); libzip judges the plain one.
+        enum Broken { None, Locator, Record } broken = None;
+        bool fake_end = false;  // the comment's last 21 bytes a signature and 60,000 entries
+        // Entries allowed: more than the 65,535 a marked count reads as, where
+        // only the 64-bit record's count is too many.
+        std::uint64_t allowed = 2;
+    } cases[] = {
+        {"a plain record behind the longest comment", Plain, 60'000, 0, 65'535, -1, too_big},
+        {"a plain directory too big behind the longest comment", Plain, 0, 30'000'000, 65'535, -1, too_big},
+        {"a 64-bit record behind the longest comment", Wide, 1'000'000, 0, 65'535, -1, too_big},
+        {"a 64-bit record marked by the entry count alone", Wide, 1'000'000, 0, 0, 10, too_big, Case::None, false,
+         70'000},
+        {"a 64-bit record marked by the directory size alone", Wide, 1'000'000, 0, 0, 12, too_big, Case::None, false,
+         70'000},
+        {"a 64-bit record marked by the directory offset alone", Wide, 1'000'000, 0, 0, 16, too_big, Case::None, false,
+         70'000},
+        {"a directory of exactly what two entries may have", Plain, 0, 2 * 1024, 0, -1, not_export},
+        {"a directory one byte over what two entries may have", Plain, 0, 2 * 1024 + 1, 0, -1, too_big},
+        {"a 64-bit record without its locator", Wide, 1'000'000, 0, 0, -1, not_export, Case::Locator},
+        {"a locator pointing at no 64-bit record", Wide, 1'000'000, 0, 0, -1, not_export, Case::Record},
+        // Too near the end to start an end record: the one before it is the archive's.
+        {"a comment ending in a signature 21 bytes from the end", Plain, 0, 0, 40, -1, "", Case::None, true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}"},
+                        {"manifest.json", std::string(kGoodManifest)}});
+        if (c.form == Wide) make_zip64_end(file, c.entries, c.directory_bytes);
+        std::string bytes = read_file(file);
+        const std::size_t eocd = bytes.size() - 22;
+        ASSERT_EQ(bytes.compare(eocd, 4, std::string("PK\x05\x06", 4)), 0) << c.what;
+        if (c.form == Plain) {
+            if (c.entries) {
+                put16(bytes, eocd + 8, std::uint16_t(c.entries));
+                put16(bytes, eocd + 10, std::uint16_t(c.entries));
+            }
+            if (c.directory_bytes) put32(bytes, eocd + 12, std::uint32_t(c.directory_bytes));
+        } else if (c.marked >= 0) {
+            // The real values back in every field but the marked one.
+            put16(bytes, eocd + 8, 2);
+            put16(bytes, eocd + 10, 2);
+            if (c.marked != 12) put32(bytes, eocd + 12, std::uint32_t(le32(bytes, eocd - 20 - 56 + 40)));
+            if (c.marked != 16) put32(bytes, eocd + 16, std::uint32_t(le32(bytes, eocd - 20 - 56 + 48)));
+            if (c.marked == 10) put16(bytes, eocd + 10, 0xFFFF);
+        }
+        if (c.broken == Case::Locator) bytes[eocd - 20 + 3] = '\x08';
+        if (c.broken == Case::Record) bytes[eocd - 20 - 56 + 3] = '\x09';
+        put16(bytes, eocd + 20, std::uint16_t(c.comment));
+        std::string comment(c.comment, 'c');
+        if (c.fake_end) {
+            std::string fake(21, '\0');
+            fake.replace(0, 4, "PK\x05\x06");
+            put16(fake, 8, 60'000);
+            put16(fake, 10, 60'000);
+            comment.replace(comment.size() - fake.size(), fake.size(), fake);
+        }
+        write_file(file, bytes + comment);
+        auto a = read_import_archive(file, ArchiveLimits{c.allowed, 1 << 20, 1 << 20});
+        EXPECT_EQ(a ? std::string() : a.error().text(), c.expected) << c.what;
+    }
+}
+
+// The manifest is read to its limit and no further: one that fills the limit
+// exactly is whole, one a byte longer is cut there and so is no manifest.
+// Whitespace may follow its value, nothing else.
+TEST(ExportReader, AManifestIsReadToItsLimitAndNoFurther) {
+    ArchiveLimits limits;
+    limits.manifest_bytes = 200;
+    const std::string json(kGoodManifest);
+    for (std::size_t size : {std::size_t(200), std::size_t(201)}) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"manifest.json", std::string(size - json.size(), ' ') + json}});
+        auto m = open_export_archive(file, limits);
+        if (size == 200) {
+            EXPECT_TRUE(m) << m.error().text();
+        } else {
+            ASSERT_FALSE(m);
+            EXPECT_EQ(m.error().text(), "That isn't an Orvantis export file.");
+        }
+    }
+    for (const std::string& tail : {std::string(" \n\t"), std::string(" x"), std::string("{}")}) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        make_zip(file, {{"manifest.json", json + tail}});
+        auto m = open_export_archive(file);
+        EXPECT_EQ(m ? std::string() : m.error().text(), tail == " \n\t" ? "" : "That isn't an Orvantis export file.")
+            << "followed by \"" << tail << "\"";
+    }
+}
+
+// The names of the entries, each with the record a directory keeps beside
+// it, are held to what a directory of that many entries may hold: exactly
+// that is taken, one byte more refused, a first name longer than a record too.
+TEST(ExportReader, EntryNamesAreHeldToWhatTheirDirectoryMayHold) {
+    ArchiveLimits two;
+    two.entries = 2;
+    // 46 bytes of record beside each name, 1,024 bytes an entry.
+    const std::string exact(1024 - 46, 'n');
+    EntryBudget fits(two);
+    EXPECT_FALSE(fits.add(exact, 0));
+    EXPECT_FALSE(fits.add(exact + "", 0));
+    EntryBudget over(two);
+    EXPECT_FALSE(over.add(exact, 0));
+    const auto refused = over.add(exact + "n", 0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, EntryRefusal::Kind::Names);
+}
+
 // An entry of `size` zero bytes made while the archive is written, so a test
 // holds none of it in memory.
 struct Zeros {
@@ -506,7 +636,8 @@ TEST(ExportReader, ScriptEntryNames) {
         {"a\\b.py", false},    {".cache/x.py", false}, {"./x.py", false},      {"x.txt", false},
         {"x.PY", false},       {"/etc/x.py", false},   {"//host/x.py", false}, {std::string_view("a\0.py", 5), false},
         {".py", false},        {"a:x.py", false},      {"z:x.py", false},      {"A:x.py", false},
-        {"Z:x.py", false},
+        {"Z:x.py", false},     {"1:x.py", true},       {"@:x.py", true},       {"[:x.py", true},
+        {"`:x.py", true},      {"{:x.py", true},
     };
     for (const auto& c : cases) EXPECT_EQ(checked_script_entry_name(c.name).has_value(), c.accepted) << c.name;
 }

@@ -16,6 +16,7 @@
 
 #include "series/ta.hpp"
 #include "series/ta_ahead.hpp"
+#include "tests/series/series_support.hpp"
 #include "tests/support/same_bits.hpp"
 
 namespace {
@@ -316,6 +317,173 @@ RC_GTEST_PROP(RunOfValues, ExtremesBackInRunsAreTheQueuesOverNaNAndTies, ()) {
     for (std::size_t j = 0; j < values.size(); ++j) {
         RC_ASSERT(same_bits(highs[j], extreme_update(queue_high, values[j]).back));
         RC_ASSERT(same_bits(lows[j], extreme_update(queue_low, values[j]).back));
+    }
+}
+
+// The highest (or lowest) of the newest `length` of values[0..i] and how many
+// bars back it stands: NaN until `length` came and for a window of NaN only;
+// of equal values the newest stands. A plain scan, newest first.
+Extreme model_extreme(const std::vector<double>& values, std::size_t i, std::size_t length, bool is_max) {
+    Extreme e{kNaN, kNaN};
+    if (i + 1 < length) return e;
+    for (std::size_t back = 0; back < length; ++back) {
+        const double v = values[i - back];
+        if (std::isnan(v)) continue;
+        if (std::isnan(e.value) || (is_max ? v > e.value : v < e.value)) e = Extreme{v, double(back)};
+    }
+    return e;
+}
+
+RollingHighLow high_low_of(const std::vector<std::size_t>& lengths) {
+    if (lengths.size() == 1) return RollingHighLow({lengths[0]});
+    if (lengths.size() == 2) return RollingHighLow({lengths[0], lengths[1]});
+    return RollingHighLow({lengths[0], lengths[1], lengths[2]});
+}
+
+// One to three windows of any length (powers of two among them, the longest
+// one too), taken in runs cut anywhere, shown ahead in blocks with a bar now
+// and then bringing another value than the one shown, and pushed one by one:
+// each bar's extremes are the scan's. Their bars back in runs too.
+RC_GTEST_PROP(RunOfValues, WindowExtremesInRunsAndAheadAreTheScans, ()) {
+    const auto lengths = *rc::gen::container<std::vector<std::size_t>>(*rc::gen::inRange<std::size_t>(1, 4),
+                                                                       rc::gen::inRange<std::size_t>(1, 41));
+    const auto pick = rc::gen::weightedElement<double>(
+        {{2, kNaN}, {1, -1.0}, {1, -0.0}, {1, 0.0}, {2, 2.0}, {1, 2.5}, {1, 7.0}, {1, kInf}, {1, -kInf}});
+    const std::size_t n = *rc::gen::inRange<std::size_t>(1, 200);
+    const auto highs = *rc::gen::container<std::vector<double>>(n, pick);
+    const auto lows = *rc::gen::container<std::vector<double>>(n, pick);
+    const auto cuts = *rc::gen::container<std::vector<std::size_t>>(8, rc::gen::inRange<std::size_t>(1, 90));
+    const std::size_t changed = *rc::gen::inRange<std::size_t>(0, n);  // a bar pushed with another value when shown
+
+    RollingHighLow runs = high_low_of(lengths), ahead = high_low_of(lengths);
+    std::vector<RollingExtremeBack> back_highs, back_lows;
+    for (std::size_t L : lengths) {
+        back_highs.emplace_back(L, true);
+        back_lows.emplace_back(L, false);
+    }
+    const std::size_t w = lengths.size();
+    std::vector<double> run_highs(n * w), run_lows(n * w), backs_high(w * n), backs_low(w * n);
+    std::vector<double> pushed_highs = highs;
+    pushed_highs[changed] = std::isnan(highs[changed]) ? 3.0 : highs[changed] + 0.5;
+    for (std::size_t i = 0, c = 0; i < n; ++c) {
+        const std::size_t m = std::min(cuts[c % cuts.size()], n - i);
+        runs.push_run(highs.data() + i, lows.data() + i, m, run_highs.data() + i * w, run_lows.data() + i * w);
+        for (std::size_t k = 0; k < w; ++k) {
+            back_highs[k].push_run(highs.data() + i, m, backs_high.data() + k * n + i);
+            back_lows[k].push_run(lows.data() + i, m, backs_low.data() + k * n + i);
+        }
+        ahead.look_ahead(
+            m, [&](std::size_t j) { return highs[i + j]; }, [&](std::size_t j) { return lows[i + j]; });
+        for (std::size_t j = i; j < i + m; ++j) {
+            ahead.push(pushed_highs[j], lows[j]);
+            for (std::size_t k = 0; k < w; ++k) {
+                const Extreme want_high = model_extreme(highs, j, lengths[k], true);
+                const Extreme want_low = model_extreme(lows, j, lengths[k], false);
+                const Extreme want_shown = model_extreme(pushed_highs, j, lengths[k], true);
+                RC_ASSERT(same_bits(run_highs[j * w + k], want_high.value));
+                RC_ASSERT(same_bits(run_lows[j * w + k], want_low.value));
+                RC_ASSERT(same_bits(ahead.high(k), want_shown.value));
+                RC_ASSERT(same_bits(ahead.low(k), want_low.value));
+                RC_ASSERT(same_bits(backs_high[k * n + j], want_high.back));
+                RC_ASSERT(same_bits(backs_low[k * n + j], want_low.back));
+            }
+        }
+        i += m;
+    }
+}
+
+// Bars drawn from a few prices, so that a rise of the high equal to the fall
+// of the low, a flat bar, a gap past the last close, NaN and infinities all
+// come often: the directional movement, the average true range and every
+// average picked by name in runs cut anywhere, against their updates bar by
+// bar, with the first bar's range counted and not. Equal bits or both NaN:
+// an average that is not a sum keeps whichever of two NaNs its last addition
+// kept, which is up to the order the compiler gave the operands in each path
+// (see ASumThatIsNaNIsTheOneNaN).
+RC_GTEST_PROP(RunOfValues, BarRunsGiveWhatTheirUpdatesGive, ()) {
+    using orv::test::same_value;
+    const auto price = rc::gen::weightedElement<double>(
+        {{1, kNaN}, {2, 0.0}, {2, 1.0}, {2, 2.0}, {2, 3.0}, {2, 4.0}, {1, kInf}, {1, -kInf}, {1, -0.0}});
+    const std::size_t n = *rc::gen::inRange<std::size_t>(1, 160);
+    std::vector<Bar> bars(n);
+    std::vector<double> closes(n), volumes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bars[i].time = std::int64_t(i) * 60'000;
+        bars[i].high = *price;
+        bars[i].low = *price;
+        bars[i].close = closes[i] = *price;
+        bars[i].volume = volumes[i] = *price;
+    }
+    const auto cuts = *rc::gen::container<std::vector<std::size_t>>(8, rc::gen::inRange<std::size_t>(1, 70));
+    const std::size_t di = *rc::gen::inRange<std::size_t>(1, 7), adx = *rc::gen::inRange<std::size_t>(1, 7);
+    const bool first_range = *rc::gen::arbitrary<bool>();
+
+    DmiState dmi_plain = dmi_new(di, adx), dmi_runs = dmi_new(di, adx);
+    dmi_plain.first_bar_range = dmi_runs.first_bar_range = first_range;
+    AtrState atr_plain = atr_new(di), atr_runs = atr_new(di);
+    atr_plain.first_bar_range = atr_runs.first_bar_range = first_range;
+    std::vector<MovingAverage> ma_plain, ma_runs;
+    for (const char* name : {"SMA", "EMA", "RMA", "WMA", "VWMA"}) {
+        ma_plain.push_back(ma_new_by_name(name, adx));
+        ma_runs.push_back(ma_new_by_name(name, adx));
+    }
+    WindowAhead scratch;
+    std::vector<double> dmi_scratch;
+    for (std::size_t i = 0, c = 0; i < n; ++c) {
+        const std::size_t m = std::min(cuts[c % cuts.size()], n - i);
+        // Each run's results in room of exactly its size.
+        std::vector<double> plus(m), minus(m), index(m), tr(m), atr(m);
+        dmi_run(dmi_runs, dmi_scratch, bars.data() + i, m, plus.data(), minus.data(), index.data());
+        atr_run(atr_runs, bars.data() + i, m, tr.data(), atr.data());
+        std::vector<std::vector<double>> averages(ma_runs.size(), std::vector<double>(m));
+        for (std::size_t k = 0; k < ma_runs.size(); ++k)
+            ma_run(ma_runs[k], scratch, closes.data() + i, volumes.data() + i, m, averages[k].data());
+        for (std::size_t j = 0; j < m; ++j) {
+            const Bar& b = bars[i + j];
+            const Dmi want = dmi_update(dmi_plain, b.high, b.low, b.close);
+            RC_ASSERT(same_value(plus[j], want.plus_di));
+            RC_ASSERT(same_value(minus[j], want.minus_di));
+            RC_ASSERT(same_value(index[j], want.adx));
+            RC_ASSERT(same_value(atr[j], atr_update(atr_plain, b.high, b.low, b.close)));
+            for (std::size_t k = 0; k < ma_runs.size(); ++k)
+                RC_ASSERT(same_value(averages[k][j], ma_update(ma_plain[k], b.close, b.volume)));
+        }
+        i += m;
+    }
+}
+
+// Each statistic worked out ahead puts its results from result `first` on,
+// whatever room a bar has: as at 0 in room of its own size.
+TEST(WindowAhead, ResultsGoFromTheFirstTheyAreGiven) {
+    const std::vector<double> values = hostile_values(120);
+    struct Statistic {
+        const char* name;
+        std::size_t width;
+        std::function<void(WindowAhead&, std::size_t)> work;
+    };
+    const std::size_t lengths[] = {3, 6, 9};
+    const Statistic statistics[] = {
+        {"sums", 3, [&](WindowAhead& a, std::size_t first) { sums_ahead(a, lengths, 3, first); }},
+        {"variance", 2, [](WindowAhead& a, std::size_t first) { stdev_ahead(a, false, first); }},
+        {"deviation", 2, [](WindowAhead& a, std::size_t first) { dev_ahead(a, first); }},
+        {"weighted sum", 1, [](WindowAhead& a, std::size_t first) { wma_ahead(a, first); }},
+        {"regression sums", 4, [](WindowAhead& a, std::size_t first) { linreg_ahead(a, first); }},
+    };
+    RollingWindow w = window_new(9);
+    for (std::size_t i = 0; i < 9; ++i) window_push(w, values[i]);
+    const auto next = [&](std::size_t j) { return values[9 + j]; };
+    constexpr std::size_t kBars = 100, kFirst = 3;
+    for (const Statistic& s : statistics) {
+        WindowAhead own, wider;
+        ASSERT_TRUE(own.start(w, kBars, s.width, next));
+        ASSERT_TRUE(wider.start(w, kBars, s.width + kFirst + 2, next));
+        s.work(own, 0);
+        s.work(wider, kFirst);
+        for (std::size_t j = 0; j < kBars; ++j)
+            for (std::size_t r = 0; r < s.width; ++r)
+                ASSERT_TRUE(
+                    same_bits(wider.results()[wider.per_bar() * j + kFirst + r], own.results()[s.width * j + r]))
+                    << s.name << ", bar " << j << ", result " << r;
     }
 }
 
