@@ -570,14 +570,19 @@ private:
         // Most bodies plain arithmetic, as the straight programs take them.
         const bool was_plain = plain_;
         plain_ = plain_ || c.pick(4) != 1;
-        // Some summing a pure call into a variable outside the loop, as a
-        // loop of powers does.
-        if (plain_ && c.pick(3) == 1) {
+        // Some summing into a variable outside the loop a pure call, as a
+        // loop of powers does, or the counter times another variable (both
+        // held in registers while the loop runs, where no pass sets it).
+        if (const unsigned sum = plain_ ? c.pick(3) : 0; sum != 0) {
             std::vector<const Var*> top;
             for (const Var& v : vars_)
                 if (v.scope == 0 && v.type == Type::Float && v.can_assign) top.push_back(&v);
-            if (!top.empty())
-                s += pad(depth + 1) + top[c.pick(unsigned(top.size()))]->name + " += " + pure_call(c, 2) + "\n";
+            if (!top.empty()) {
+                const unsigned at = c.pick(unsigned(top.size()));
+                // The counter times another variable, which no pass may set.
+                const std::string by = top.size() > 1 ? top[(at + 1) % top.size()]->name : float_leaf(c, 0);
+                s += pad(depth + 1) + top[at]->name + " += " + (sum == 1 ? pure_call(c, 2) : k + " * " + by) + "\n";
+            }
         }
         s += block(c, depth + 1);
         plain_ = was_plain;
