@@ -29,6 +29,16 @@ struct Line {
         std::size_t after = 0;   // the ',' or '}' after it
     };
     std::vector<Top> top;
+    // Every member of an object reached through objects, at any depth, with
+    // the brackets of the objects around it, the innermost last.
+    struct Member {
+        std::vector<std::string> path;
+        bool scalar = true;
+        std::size_t before = 0, after = 0;
+        std::vector<std::size_t> objects;
+    };
+    std::vector<Member> members;
+    std::vector<std::size_t> objects_open;  // while generating: the objects around the current member
 };
 
 void gen_blank(std::string& out) {
@@ -66,6 +76,7 @@ void gen_object(Line& line, const std::vector<std::string>& path, int depth) {
     std::string& out = line.text;
     const bool top = path.empty();
     out += '{';
+    line.objects_open.push_back(out.size() - 1);
     const int n = *rc::gen::inRange(top ? 1 : 0, top ? 7 : 4);
     std::vector<std::string> used;
     for (int i = 0; i < n; ++i) {
@@ -86,8 +97,10 @@ void gen_object(Line& line, const std::vector<std::string>& path, int depth) {
         gen_value(line, at, depth + 1, scalar);
         gen_blank(out);
         if (top) line.top.push_back({key, scalar, before, out.size()});
+        line.members.push_back({at, scalar, before, out.size(), line.objects_open});
     }
     out += '}';
+    line.objects_open.pop_back();
 }
 
 void gen_value(Line& line, std::vector<std::string> path, int depth, bool& scalar) {
@@ -177,6 +190,21 @@ RC_GTEST_PROP(CutLineProperties, AMemberIsReadAsTheLineHoldsItOrNotAtAllAndTheMo
                 if (truth.is_structured() || read != truth)
                     RC_FAIL(fmt::format("{}: {} read as {}, where the line holds {}", cut, json(paths[i]).dump(),
                                         read.dump(), truth.dump()));
+            }
+            // At any depth, a member whose text and the comma or brace after
+            // it lie in the first bytes is read as the line holds it.
+            for (const Line::Member& m : line.members) {
+                if (!m.scalar) continue;
+                // Or, in an object open at both ends of the cut, its comma
+                // before it lies in the last bytes.
+                const bool in_tail = m.path.size() > 1 && from <= m.before && text[m.before] == ',' &&
+                                     open[head] == m.objects.back() && open[from] == m.objects.back();
+                if (m.after >= head && !in_tail) continue;
+                const std::size_t i = std::size_t(std::find(paths.begin(), paths.end(), m.path) - paths.begin());
+                const json& truth = at_path(whole, m.path);
+                if ((*got)[i] != truth)
+                    RC_FAIL(fmt::format("{}: {} read as {}, where the {} bytes hold {}", cut, json(m.path).dump(),
+                                        (*got)[i].dump(), in_tail ? "last" : "first", truth.dump()));
             }
             for (const Line::Top& m : line.top) {
                 if (!m.scalar) continue;

@@ -175,5 +175,40 @@ TEST(BrokerEdges, AnOrderOfTheLeastQuantityThatCountsAsNothingDoesNothing) {
     }
 }
 
+// An exit that closes nothing where its level is reached, as one for 0 % of
+// its entry does, is not filled: it stays pending for a later bar, and its
+// one-cancels-all group keeps the other orders.
+TEST(BrokerEdges, AnExitThatClosesNothingAtItsLevelStaysPending) {
+    const std::vector<Bar> bars = {flat(0, 100), bar(1, 100, 106, 99, 104), flat(2, 104)};
+    const Broker b = run_orders(plain_props(), bars,
+                                {{0, buy("L").qty(1)},
+                                 {0, exit_order("X").from("L").percent(0).limit(105).oca("G", OcaType::Cancel)},
+                                 {0, order_sell("Y").qty(1).limit(200).oca("G", OcaType::Cancel)}});
+    ASSERT_EQ(b.fills.size(), 1u);
+    EXPECT_TRUE(b.closed_trades.empty());
+    ASSERT_EQ(b.entries.size(), 1u);
+    EXPECT_EQ(b.entries[0].size, 1);
+    std::vector<std::string> ids;
+    for (const BrokerOrder& o : b.pending) ids.push_back(o.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"X", "Y"}));
+}
+
+// A one-cancels-all reduction that leaves an order exactly the least quantity
+// that counts as nothing removes it. 1.25e-12 + 1e-12 is exact in doubles and
+// so is taking 1.25e-12 back off, so the order left holds exactly 1e-12.
+TEST(BrokerEdges, AnOrderReducedToTheLeastQuantityThatCountsAsNothingGoes) {
+    StrategyProps p = plain_props();
+    p.qty_step = 0;
+    const double fill = 1.25e-12;
+    const double other = fill + 1e-12;
+    ASSERT_EQ(other - fill, 1e-12);
+    const Broker b = run_orders(p, {flat(0, 100), flat(1, 100), flat(2, 100)},
+                                {{0, order_buy("A").qty(fill).oca("R", OcaType::Reduce)},
+                                 {0, order_buy("B").qty(other).limit(50).oca("R", OcaType::Reduce)}});
+    ASSERT_EQ(b.fills.size(), 1u);
+    EXPECT_EQ(b.fills[0].qty, fill);
+    EXPECT_TRUE(b.pending.empty());
+}
+
 }  // namespace
 }  // namespace orv::engine::test
