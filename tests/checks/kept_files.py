@@ -42,32 +42,35 @@ import sys
 PRODUCT = ["base", "platform", "core", "series", "data", "engine", "pine", "script", "agent", "app"]
 HOME = {"base/regular_file.hpp", "base/regular_file.cpp"}
 
+# (pattern, what it finds, a plain search each of its matches also meets: a
+# file that fails it is not searched, which is most of the time a search takes).
 RAW = [
-    (re.compile(r"\bofstream\b"), "std::ofstream"),
-    (re.compile(r"(?<![\w:])(?:std::)?fstream\b"), "std::fstream"),
-    (re.compile(r"\bf(?:re)?open\s*\("), "fopen"),
-    (re.compile(r"\bcopy_file\s*\("), "std::filesystem::copy_file"),
-    (re.compile(r"(?<![\w.])(?:::)?creat\s*\("), "creat"),
-    (re.compile(r"\bmk[so]?stemps?\s*\("), "mkstemp"),
-    (re.compile(r"\b(?:std::filesystem|fs)::remove_all\s*\("), "std::filesystem::remove_all"),
-    (re.compile(r"\b(?:std::filesystem|fs)::remove\s*\("), "std::filesystem::remove"),
-    (re.compile(r"\b(?:std::filesystem|fs)::rename\s*\("), "std::filesystem::rename"),
-    (re.compile(r"(?<![\w.>:])(?:::)?unlink(?:at)?\s*\("), "unlink"),
-    (re.compile(r"(?<![\w.>:])(?:::)?rmdir\s*\("), "rmdir"),
-    (re.compile(r"(?<![\w.>])::remove\s*\("), "::remove"),
-    (re.compile(r"(?<![\w.>:])(?:std::)?rename(?:at2?)?\s*\(|(?<![\w.>])::rename(?:at2?)?\s*\("), "::rename"),
+    (re.compile(r"\bofstream\b"), "std::ofstream", re.compile(r"ofstream")),
+    (re.compile(r"(?<![\w:])(?:std::)?fstream\b"), "std::fstream", re.compile(r"fstream")),
+    (re.compile(r"\bf(?:re)?open\s*\("), "fopen", re.compile(r"fopen|freopen")),
+    (re.compile(r"\bcopy_file\s*\("), "std::filesystem::copy_file", re.compile(r"copy_file")),
+    (re.compile(r"(?<![\w.])(?:::)?creat\s*\("), "creat", re.compile(r"creat")),
+    (re.compile(r"\bmk[so]?stemps?\s*\("), "mkstemp", re.compile(r"stemp")),
+    (re.compile(r"\b(?:std::filesystem|fs)::remove_all\s*\("), "std::filesystem::remove_all", re.compile(r"remove_all")),
+    (re.compile(r"\b(?:std::filesystem|fs)::remove\s*\("), "std::filesystem::remove", re.compile(r"remove")),
+    (re.compile(r"\b(?:std::filesystem|fs)::rename\s*\("), "std::filesystem::rename", re.compile(r"rename")),
+    (re.compile(r"(?<![\w.>:])(?:::)?unlink(?:at)?\s*\("), "unlink", re.compile(r"unlink")),
+    (re.compile(r"(?<![\w.>:])(?:::)?rmdir\s*\("), "rmdir", re.compile(r"rmdir")),
+    (re.compile(r"(?<![\w.>])::remove\s*\("), "::remove", re.compile(r"remove")),
+    (re.compile(r"(?<![\w.>:])(?:std::)?rename(?:at2?)?\s*\(|(?<![\w.>])::rename(?:at2?)?\s*\("), "::rename", re.compile(r"rename")),
     # Folders made, folders listed and files looked at by their paths.
-    (re.compile(r"\bcreate_director(?:y|ies)(?:_symlink)?\s*\("), "create_directories"),
-    (re.compile(r"\b(?:recursive_)?directory_iterator\b"), "directory_iterator"),
-    (re.compile(r"\blast_write_time\s*\("), "last_write_time"),
-    (re.compile(r"(?<![\w.>])(?:(?:std::filesystem|fs)::)?file_size\s*\(|(?:\.|->)file_size\s*\("), "file_size"),
-    (re.compile(r"\b(?:std::filesystem|fs)::status\s*\(|\bsymlink_status\s*\("), "status"),
-    (re.compile(r"\b(?:fd)?opendir\s*\("), "opendir"),
-    (re.compile(r"(?<![\w.>:])(?:::)?l?stat\s*\(|(?<![\w.>])::l?stat\s*\("), "stat"),
+    (re.compile(r"\bcreate_director(?:y|ies)(?:_symlink)?\s*\("), "create_directories", re.compile(r"create_director")),
+    (re.compile(r"\b(?:recursive_)?directory_iterator\b"), "directory_iterator", re.compile(r"directory_iterator")),
+    (re.compile(r"\blast_write_time\s*\("), "last_write_time", re.compile(r"last_write_time")),
+    (re.compile(r"(?<![\w.>])(?:(?:std::filesystem|fs)::)?file_size\s*\(|(?:\.|->)file_size\s*\("), "file_size", re.compile(r"file_size")),
+    (re.compile(r"\b(?:std::filesystem|fs)::status\s*\(|\bsymlink_status\s*\("), "status", re.compile(r"status")),
+    (re.compile(r"\b(?:fd)?opendir\s*\("), "opendir", re.compile(r"opendir")),
+    (re.compile(r"(?<![\w.>:])(?:::)?l?stat\s*\(|(?<![\w.>])::l?stat\s*\("), "stat", re.compile(r"stat\s*\(")),
 ]
 # std::remove of <cstdio> takes one path; the algorithm of that name takes a range.
 STD_REMOVE = re.compile(r"\bstd::remove\s*\(")
 OPEN_CALL = re.compile(r"(?<![\w.>])(?:::)?open(?:at)?\s*\(")
+OPEN_QUICK = re.compile(r"open(?:at)?\s*\(")
 # Libraries that make files by name: SQLite (opened only by the one open) and libzip (when it creates).
 SQLITE_HOME = "core/kept_database.cpp"
 LIBRARY_CALLS = [
@@ -79,11 +82,22 @@ KEPT_CALL = re.compile(
     r"|remove_write_leftovers|open_own_file|check_own_file)\b")
 
 
+# Where the next comment, literal or digit separator may begin: the text
+# between is copied whole rather than a character at a time.
+OPENING = re.compile(r"//|/\*|R\"|[\"']")
+
+
 def strip(text):
     """The code without comments, string and character literals (their places kept)."""
     out = []
     i, n = 0, len(text)
     while i < n:
+        m = OPENING.search(text, i)
+        if m is None:
+            out.append(text[i:])
+            break
+        out.append(text[i:m.start()])
+        i = m.start()
         c = text[i]
         if text.startswith("//", i):
             j = text.find("\n", i)
@@ -142,13 +156,15 @@ def top_level(args):
 def raw_uses(code):
     """(line, what) for every way of making, removing or moving a file outside base."""
     found = []
-    for pattern, what in RAW:
+    for pattern, what, quick in RAW:
+        if not quick.search(code):
+            continue
         for m in pattern.finditer(code):
             found.append((code.count("\n", 0, m.start()) + 1, what))
     for m in STD_REMOVE.finditer(code):
         if "," not in top_level(call_arguments(code, m.end() - 1)):
             found.append((code.count("\n", 0, m.start()) + 1, "::remove"))
-    for m in OPEN_CALL.finditer(code):
+    for m in OPEN_CALL.finditer(code) if OPEN_QUICK.search(code) else ():
         if "O_CREAT" in call_arguments(code, m.end() - 1):
             found.append((code.count("\n", 0, m.start()) + 1, "open(... O_CREAT ...)"))
     for pattern, makes, what in LIBRARY_CALLS:
