@@ -37,12 +37,23 @@ FUNCTION_ONLY = re.compile(r"^((?:[A-Z]\w*::)*~?[a-z_][a-z0-9_]*)$")
 QUALIFIERS = re.compile(r"^(?:\s|const\b|override\b|final\b|noexcept\b|mutable\b|&|->\s*[\w:<>,\s*&]+)*$")
 
 
+# Where the next comment or literal may begin: the code between is copied
+# whole rather than a character at a time.
+OPENING = re.compile(r"//|/\*|R\"|[\"']")
+
+
 def without_comments(text):
     """The code with its comments and the insides of its string literals blanked,
     so that a name in a comment or a text is not taken for a definition."""
     out = []
     i, n = 0, len(text)
     while i < n:
+        m = OPENING.search(text, i)
+        if m is None:
+            out.append(text[i:])
+            break
+        out.append(text[i:m.start()])
+        i = m.start()
         if text.startswith("//", i):
             j = text.find("\n", i)
             i = n if j < 0 else j
@@ -118,6 +129,7 @@ class Tree:
                         with open(full, encoding="utf-8", errors="replace") as f:
                             self.code[os.path.relpath(full, root)] = f.read()
         self.blanked = {}  # a file's code without its comments, made when a name is first looked for in it
+        self.bases = None  # the folders a path is looked for in, listed at the first look
         makefile = os.path.join(root, "Makefile")
         text = open(makefile, encoding="utf-8").read() if os.path.isfile(makefile) else ""
         self.builds = set(re.findall(r"^\w*BUILD\s*\?=\s*(\S+)", text, re.M))
@@ -137,10 +149,12 @@ class Tree:
     def path_stands(self, path):
         # A page speaks of a component's folders by their names inside it
         # (app/'s `chart/`, app/chart/'s `mod/`): two levels down are tried.
-        bases = [""] + [top + "/" for top in self.tops]
-        bases += [b + sub + "/" for b in bases[1:] for sub in sorted(os.listdir(os.path.join(self.root, b)))
-                  if os.path.isdir(os.path.join(self.root, b, sub))]
-        return any(os.path.exists(os.path.join(self.root, b + path.rstrip("/") + s)) for b in bases for s in STEMS)
+        if self.bases is None:
+            bases = [""] + [top + "/" for top in self.tops]
+            bases += [b + sub + "/" for b in bases[1:] for sub in sorted(os.listdir(os.path.join(self.root, b)))
+                      if os.path.isdir(os.path.join(self.root, b, sub))]
+            self.bases = bases
+        return any(os.path.exists(os.path.join(self.root, b + path.rstrip("/") + s)) for b in self.bases for s in STEMS)
 
     def program_stands(self, name):
         if name in self.programs:
