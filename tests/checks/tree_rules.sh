@@ -58,7 +58,11 @@ detached=$(grep -rlE 'std::thread' base platform core series data engine pine sc
 if [ -n "$detached" ]; then echo "a plain std::thread let go (make it a base::NamedThread):"; echo "$detached"; fail=1; fi
 
 product='base platform core series data engine pine script agent app'
-long=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) ! -path data/tls_roots.cpp -exec awk 'END { if (NR > 1000) print FILENAME ": " NR " lines" }' {} \;)
+# One awk over many files (an awk for each file was most of this check's time).
+long=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) ! -path data/tls_roots.cpp -exec awk '
+         FNR == 1 && NR > 1 && n > 1000 { print f ": " n " lines" }
+         { f = FILENAME; n = FNR }
+         END { if (n > 1000) print f ": " n " lines" }' {} +)
 if [ -n "$long" ]; then echo "files over 1,000 lines (split them by what they do):"; echo "$long"; fail=1; fi
 
 zoned=$(grep -rnE '(->|\.)(get_info|to_local|to_sys)\(|date::(zoned_time|make_zoned|zoned_seconds)' $product --include='*.cpp' --include='*.hpp' |
@@ -67,8 +71,8 @@ if [ -n "$zoned" ]; then echo "times read in a zone outside core/zone_rules (cal
 
 unsaid=$(find $product \( -name '*.cpp' -o -name '*.hpp' \) | sort | while read -r f; do
   case $f in *.cpp) [ -f "${f%.cpp}.hpp" ] && continue ;; esac
-  awk '/^#pragma once/ || /^[ \t]*$/ { next } { if ($0 !~ /^\/\//) bad = 1; exit } END { exit bad ? 0 : 1 }' "$f" && echo "$f"
-done)
+  printf '%s\n' "$f"
+done | tr '\n' '\0' | xargs -0 -r awk '/^#pragma once/ || /^[ \t]*$/ { next } { if ($0 !~ /^\/\//) print FILENAME; nextfile }')
 if [ -n "$unsaid" ]; then echo "modules that do not open with a comment on what they are for:"; echo "$unsaid"; fail=1; fi
 
 origins=$(grep -rlE 'StoreWriteOrigin' $product --include='*.cpp' --include='*.hpp' | sort |
