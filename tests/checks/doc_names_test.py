@@ -2,12 +2,13 @@
 """The docs pages' names check on a small made-up tree: what it finds, what it refuses."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "doc_names.py")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_names
+from check_run import run_main
 
 TREE = {
     "data/hub.cpp": """// run_hub_loop is named in this comment only: start_search(
@@ -106,9 +107,7 @@ def run_check(page, tree=None, reference=False):
             os.makedirs(os.path.dirname(os.path.join(root, path)) or root, exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root] + (["--reference"] if reference else [])
-                              + ["docs/page.md"], capture_output=True, text=True, timeout=120)
-        return done.returncode, done.stdout + done.stderr
+        return run_main(doc_names.main, ["--root", root] + (["--reference"] if reference else []) + ["docs/page.md"])
 
 
 class DocNamesCheck(unittest.TestCase):

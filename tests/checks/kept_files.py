@@ -197,11 +197,11 @@ def product_files(root):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
-def main():
+def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), "..", ".."))
     parser.add_argument("--data", default=None, help="the folder of kept_files.txt and raw_file_writes.txt")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     data = args.data or os.path.join(root, "tests", "checks")
 

@@ -4,12 +4,13 @@ file outside base/ is refused, a named exception passes, and the list of
 writers and readers must name exactly the files that call base's functions."""
 
 import os
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(HERE, "kept_files.py")
+sys.path.insert(0, HERE)
+import kept_files
+from check_run import run_main
 
 
 def tree(files, kept="", raw=""):
@@ -27,8 +28,7 @@ def tree(files, kept="", raw=""):
 
 
 def run(root):
-    r = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
-    return r.returncode, r.stdout + r.stderr
+    return run_main(kept_files.main, ["--root", root])
 
 
 CASES = [

@@ -2,12 +2,13 @@
 """The layering check on small made-up trees: what it lets through, what it stops."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.py")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layers
+from check_run import run_main
 
 # ui/ at the bottom, then chart/ (with mod/ under draw/), then two features,
 # then frame at the top. watchlists/ publishes its saved form.
@@ -174,9 +175,7 @@ def run_check(files, data, extra=()):
             os.makedirs(os.path.dirname(paths[-1]), exist_ok=True)
             with open(paths[-1], "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root, "--data", *paths, *extra],
-                              capture_output=True, text=True, timeout=120)
-        return done.returncode, done.stdout + done.stderr
+        return run_main(layers.main, ["--root", root, "--data", *paths, *extra])
 
 
 class LayeringCheck(unittest.TestCase):
@@ -213,10 +212,8 @@ class LayeringCheck(unittest.TestCase):
                     os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
                     with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                         f.write(body)
-                done = subprocess.run([sys.executable, CHECK, "--root", root, "--layers", os.path.join(root, "layers")],
-                                      capture_output=True, text=True, timeout=120)
-                out = done.stdout + done.stderr
-                self.assertEqual(done.returncode, status, out)
+                code, out = run_main(layers.main, ["--root", root, "--layers", os.path.join(root, "layers")])
+                self.assertEqual(code, status, out)
                 self.assertIn(text, out)
                 self.assertIn("app/: the layers hold", out)
 
