@@ -1,10 +1,11 @@
 // The agent's tools and the frame's step that runs them, compiled by
 // tests/store_write.cmake as it stands (the control, which must compile) and
-// with each plant below (each must not). The tools' context and table live
-// with the agents in the App, so they keep no right to write: code that
-// reaches them (a panel holding the App while it draws) can neither call a
-// function of the context that writes, nor take a right the context kept, nor
-// make one, nor run a tool, nor pump the sessions whose calls run tools.
+// with the plants below (ORV_PLANTS: each a function of its own, each of
+// which must not compile). The tools' context and table live with the agents
+// in the App, so they keep no right to write: code that reaches them (a
+// panel holding the App while it draws) can neither call a function of the
+// context that writes, nor take a right the context kept, nor make one, nor
+// run a tool, nor pump the sessions whose calls run tools.
 #include "agent/session_pump.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/tool_context.hpp"
@@ -22,23 +23,44 @@ const nlohmann::json kNewList = {{"action", "create"}, {"name", "Planted"}};
 // While it draws, a panel that holds the App reads the agents' state only.
 void planted_panel_draw(App& app) {
     AppAgents& agents = app_agents(app);
-    [[maybe_unused]] AgentToolContext& cx = *agents.tool_context;
-#if defined(ORV_PLANT_AGENT_CONTEXT_WRITES)
+    AgentToolContext& cx = *agents.tool_context;
+    (void)cx.watchlists.lists.size();
+}
+
+#if defined(ORV_PLANTS)
+void plant_agent_context_writes(App& app);
+void plant_agent_keeps_right(App& app);
+void plant_agent_makes_right(App& app);
+void plant_agent_calls_tool(App& app);
+void plant_agent_pumps(App& app);
+
+void plant_agent_context_writes(App& app) {
+    AgentToolContext& cx = *app_agents(app).tool_context;
     (void)cx.create_watchlist("Planted");  // the context's own write
-#elif defined(ORV_PLANT_AGENT_KEEPS_RIGHT)
+}
+
+void plant_agent_keeps_right(App& app) {
+    AgentToolContext& cx = *app_agents(app).tool_context;
     const core::StoreWrite kept = cx.can_write;  // a right the context kept
     (void)kept;
-#elif defined(ORV_PLANT_AGENT_MAKES_RIGHT)
+}
+
+void plant_agent_makes_right(App& app) {
+    AgentToolContext& cx = *app_agents(app).tool_context;
     (void)cx.create_watchlist(core::StoreWrite{}, "Planted");  // a right made up
-#elif defined(ORV_PLANT_AGENT_CALLS_TOOL)
+}
+
+void plant_agent_calls_tool(App& app) {
+    AppAgents& agents = app_agents(app);
     (void)agents.tools.at("watchlist")(agents.state, {1, "k", 1}, kNewList);  // a tool run from the table
-#elif defined(ORV_PLANT_AGENT_PUMPS)
+}
+
+void plant_agent_pumps(App& app) {
+    AppAgents& agents = app_agents(app);
     auto host = make_agent_host(app, nullptr);
     agent::agent_session_pump(agents.state, *host);  // the sessions pumped, their tool calls answered
-#else
-    (void)cx.watchlists.lists.size();
-#endif
 }
+#endif
 
 // The frame's step, handed the right, runs the same calls.
 void planted_agent_step(core::StoreWrite can_write, App& app) {

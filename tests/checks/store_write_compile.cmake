@@ -1,7 +1,8 @@
 # Builds each control (the files of tests/store_write.cmake as they stand),
-# which must compile, then each plant, which must fail with words matching its
-# pattern.
-#   cmake -DBUILD_DIR=<build folder> -DCONTROLS=<target,...> -DPLANTS=<target|NAME|pattern,...> -P store_write_compile.cmake
+# which must compile, then each file's plants at once, which must fail: the
+# compiler's words for each plant's function (from its "In function" line to
+# the next function's) must hold an error matching the plant's pattern.
+#   cmake -DBUILD_DIR=<build folder> -DCONTROLS=<target,...> -DPLANTS=<target|function|pattern,...> -P store_write_compile.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" controls "${CONTROLS}")
 foreach(control ${controls})
@@ -12,18 +13,35 @@ foreach(control ${controls})
   endif()
 endforeach()
 string(REPLACE "," ";" plants "${PLANTS}")
+set(built)
 foreach(plant ${plants})
   string(REPLACE "|" ";" parts "${plant}")
   list(GET parts 0 target)
+  list(GET parts 1 function)
   list(GET parts 2 pattern)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(rc EQUAL 0)
-    message(FATAL_ERROR "${target} compiled: a panel wrote the workspace while it drew")
+  if(NOT target IN_LIST built)
+    list(APPEND built ${target})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(rc EQUAL 0)
+      message(FATAL_ERROR "${target} compiled: a panel wrote the workspace while it drew")
+    endif()
+    set(said_${target} "${out}${err}")
   endif()
-  if(NOT "${out}${err}" MATCHES "error:[^\n]*${pattern}")
-    message(FATAL_ERROR "${target} failed, but not on the write (no error matching '${pattern}'):\n${out}${err}")
+  # The words from the plant's own function on, to the next function's.
+  set(words "${said_${target}}")
+  string(REGEX MATCH "In [a-z ]*function '[^'\n]*[^a-z_]${function}\\([^\n]*\n" head "${words}")
+  if(NOT head)
+    message(FATAL_ERROR "${function} compiled (the compiler said nothing of it): a panel wrote the workspace while it drew:\n${words}")
   endif()
-  string(REGEX MATCH "error:[^\n]*${pattern}[^\n]*" said "${out}${err}")
-  message(STATUS "${target} refused: ${said}")
+  string(FIND "${words}" "${head}" at)
+  string(LENGTH "${head}" head_length)
+  math(EXPR at "${at} + ${head_length}")
+  string(SUBSTRING "${words}" ${at} -1 words)
+  string(REGEX REPLACE "\n[^\n]*In [a-z ]*function '.*" "" words "${words}")
+  if(NOT words MATCHES "error:[^\n]*${pattern}")
+    message(FATAL_ERROR "${function} failed, but not on the write (no error matching '${pattern}'):\n${words}")
+  endif()
+  string(REGEX MATCH "error:[^\n]*${pattern}[^\n]*" said "${words}")
+  message(STATUS "${function} refused: ${said}")
 endforeach()
