@@ -9,6 +9,9 @@ add_test(NAME lazy_libraries COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/lazy_
 
 # Every source file is formatted as .clang-format says, by the formatter's pinned version (see the script).
 add_test(NAME format COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/format.sh ${PROJECT_SOURCE_DIR})
+# About a minute on a busy machine of two cores: started first in a fresh
+# build folder rather than last, where its definition would put it.
+set_tests_properties(format PROPERTIES COST 60)
 
 # The architecture page's rules on toolkit calls, JSON readers, state headers and threads (see the script).
 add_test(NAME tree_rules COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/tree_rules.sh ${PROJECT_SOURCE_DIR})

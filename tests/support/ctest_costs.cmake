@@ -6,6 +6,9 @@
 # for them. Once ctest has timings of its own, those count instead; a name
 # that is no longer a test is passed over.
 set(orv_costs
+  ExportLimits.EveryArchiveTheExportWritesTheImportTakesBackWhole 120
+  PythonRunner.WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun 80
+  PythonRunner.WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt 70
   Sandbox.StateHandOverIsBoundedInBreadth 30
   PythonRunner.AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunStarts 24
   ClaudeReader.InvalidBytesAndAHugeLineDoNotEndTheReading 22
