@@ -73,6 +73,23 @@ else()
   message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free, ${orv_jobs} cores)")
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
+# orv_batch_size(<out> <files> <size>): the batch size for <files> files in
+# batches of <size>, except that a last batch of at most an eighth of <size>
+# is shared out among the others (65 files in batches of 64 take one of 65,
+# not one of 64 and one of 1): a batch of a file or two costs its headers'
+# parsing again (the data tests' last file alone took 2.1 CPU s of which 65
+# in one batch keep 0.4), and the full batches grow by no more than an
+# eighth, within what the pool below allows for.
+function(orv_batch_size out files size)
+  math(EXPR full "${files} / ${size}")
+  math(EXPR rest "${files} % ${size}")
+  math(EXPR slack "${size} / 8")
+  if(full GREATER 0 AND rest GREATER 0 AND NOT rest GREATER slack)
+    math(EXPR size "(${files} + ${full} - 1) / ${full}")
+  endif()
+  set(${out} ${size} PARENT_SCOPE)
+endfunction()
+
 # orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
@@ -80,6 +97,10 @@ function(orv_unity target)
     set(batch ${ARGV1})
   endif()
   if(ORV_UNITY)
+    get_target_property(srcs ${target} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    list(LENGTH srcs files)
+    orv_batch_size(batch ${files} ${batch})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
   endif()
@@ -127,6 +148,8 @@ function(orv_unity_parts target)
     if(DEFINED batch_${name})
       set(batch ${batch_${name}})
     endif()
+    list(LENGTH files_${name} files)
+    orv_batch_size(batch ${files} ${batch})
     set(i 0)
     foreach(src ${files_${name}})
       math(EXPR n "${i} / ${batch}")
