@@ -20,10 +20,11 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time as the compiler launcher on every compile of a
-# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.47 GiB (the
+# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.56 GiB (the
 # interface tests' first; the interface's own up to 3.40 GiB; 5.2 GB under
 # AddressSanitizer), any other step up to 0.58 GB (the interface's
-# precompiled header). The pool counts a batch as 3,800 MiB, above the
+# precompiled header; 0.54 GiB at the last count, the interface tests' link
+# 0.52). The pool counts a batch as 3,800 MiB, above the
 # largest measured, since a batch grows with the files added to it between
 # two measurements; a batch that nears it is split (the engine's tests took
 # 3.64 GiB as one) rather than the figure raised: at 3,900 MiB two cores in
