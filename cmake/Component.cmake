@@ -77,10 +77,11 @@ set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
 # orv_batch_size(<out> <files> <size>): the batch size for <files> files in
 # batches of <size>, except that a last batch of at most an eighth of <size>
 # is shared out among the others (65 files in batches of 64 take one of 65,
-# not one of 64 and one of 1): a batch of a file or two costs its headers'
-# parsing again (the data tests' last file alone took 2.1 CPU s of which 65
-# in one batch keep 0.4), and the full batches grow by no more than an
-# eighth, within what the pool below allows for.
+# not one of 64 and one of 1): a batch of a file or two parses its headers
+# again (the Pine built-ins as batches of 32 and 2 took 36.4 and 34.1 CPU s
+# in two runs, as one of 34 34.9 and 32.5; the data tests' 65th file alone
+# cost about what it adds to the batch), and the full batches grow by no more
+# than an eighth, within what the pool below allows for.
 function(orv_batch_size out files size)
   math(EXPR full "${files} / ${size}")
   math(EXPR rest "${files} % ${size}")
