@@ -20,10 +20,11 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time as the compiler launcher on every compile of a
-# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.47 GiB (the
+# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.56 GiB (the
 # interface tests' first; the interface's own up to 3.40 GiB; 5.2 GB under
 # AddressSanitizer), any other step up to 0.58 GB (the interface's
-# precompiled header). The pool counts a batch as 3,800 MiB, above the
+# precompiled header; 0.54 GiB at the last count, the interface tests' link
+# 0.52). The pool counts a batch as 3,800 MiB, above the
 # largest measured, since a batch grows with the files added to it between
 # two measurements; a batch that nears it is split (the engine's tests took
 # 3.64 GiB as one) rather than the figure raised: at 3,900 MiB two cores in
@@ -73,6 +74,24 @@ else()
   message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free, ${orv_jobs} cores)")
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
+# orv_batch_size(<out> <files> <size>): the batch size for <files> files in
+# batches of <size>, except that a last batch of at most an eighth of <size>
+# is shared out among the others (65 files in batches of 64 take one of 65,
+# not one of 64 and one of 1): a batch of a file or two parses its headers
+# again (the Pine built-ins as batches of 32 and 2 took 36.4 and 34.1 CPU s
+# in two runs, as one of 34 34.9 and 32.5; the data tests' 65th file alone
+# cost about what it adds to the batch), and the full batches grow by no more
+# than an eighth, within what the pool below allows for.
+function(orv_batch_size out files size)
+  math(EXPR full "${files} / ${size}")
+  math(EXPR rest "${files} % ${size}")
+  math(EXPR slack "${size} / 8")
+  if(full GREATER 0 AND rest GREATER 0 AND NOT rest GREATER slack)
+    math(EXPR size "(${files} + ${full} - 1) / ${full}")
+  endif()
+  set(${out} ${size} PARENT_SCOPE)
+endfunction()
+
 # orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
@@ -80,6 +99,10 @@ function(orv_unity target)
     set(batch ${ARGV1})
   endif()
   if(ORV_UNITY)
+    get_target_property(srcs ${target} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    list(LENGTH srcs files)
+    orv_batch_size(batch ${files} ${batch})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
   endif()
@@ -127,6 +150,8 @@ function(orv_unity_parts target)
     if(DEFINED batch_${name})
       set(batch ${batch_${name}})
     endif()
+    list(LENGTH files_${name} files)
+    orv_batch_size(batch ${files} ${batch})
     set(i 0)
     foreach(src ${files_${name}})
       math(EXPR n "${i} / ${batch}")
