@@ -131,15 +131,13 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 
 namespace {
 
-// The field of `e` of the object in register `r`; bailed for a value that
-// isn't an object of a type with that field, which the general read takes.
-[[gnu::always_inline]] inline RegValue field_reg(PineRuntime& rt, const Expr& e, RegValue r) {
-    if (tag_of(r) != ValueTag::Object) [[unlikely]]
-        return kBailed;
+// The field of `e` of the object of heap id `id`; bailed for one that isn't
+// an object of a type with that field, which the general read takes.
+[[gnu::always_inline]] inline RegValue field_of_id(PineRuntime& rt, const Expr& e, std::uint32_t id) {
     // The heap's look-up (get_as) with the ends compared as places, which
     // spares two divisions by the items' sizes on every read.
     const auto& objects = rt.ctx.heap.objects;
-    const std::optional<HeapObject>* held = objects.data() + value_of(r).small;
+    const std::optional<HeapObject>* held = objects.data() + id;
     if (held >= std::to_address(objects.end()) || !*held) [[unlikely]]
         return kBailed;
     const PineObject* obj = std::get_if<PineObject>(&**held);
@@ -151,6 +149,13 @@ namespace {
         return kBailed;
     const Value* field = obj->fields.data() + k;
     return field < std::to_address(obj->fields.end()) ? reg_of(*field) : kRegNa;
+}
+
+// The same of the object in register `r`, bailed for any other value.
+[[gnu::always_inline]] inline RegValue field_reg(PineRuntime& rt, const Expr& e, RegValue r) {
+    if (tag_of(r) != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    return field_of_id(rt, e, value_of(r).small);
 }
 
 }  // namespace
@@ -165,7 +170,11 @@ RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // An object held in a variable (a parameter of a function put in place, a
 // loop's item) read where it lies, with no call of the variable's form.
 RegValue reg_field_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
-    return field_reg(rt, e, reg_of(frame.slots[e.kid[0]->slot]));
+    // An object's id is the slot's own word: no register value is made of it.
+    const Value& held = frame.slots[e.kid[0]->slot];
+    if (held.tag != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    return field_of_id(rt, e, held.small);
 }
 
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,
