@@ -31,7 +31,10 @@ public:
     }
 
     void expr(Expr& e) {
-        if (e.kind == ExprKind::FieldGet && e.name) e.places = places_of(*e.name);
+        if (e.kind == ExprKind::FieldGet && e.name) {
+            e.places = places_of(*e.name);
+            sole_place(e);
+        }
         for (ExprPtr& a : e.args)
             if (a) expr(*a);
         if (e.receiver) expr(*e.receiver);
@@ -48,6 +51,25 @@ public:
     }
 
 private:
+    // A field only one type has: that type (one more, 0 for none) and the
+    // field's place, kept in the node (a field read has no operands of its
+    // own there) so that a read of an object of that type looks nothing up.
+    static void sole_place(Expr& e) {
+        e.operand_at[0] = 0;
+        e.operand_at[1] = 0;
+        if (!e.places) return;
+        const std::vector<std::uint16_t>& at = *e.places;
+        std::size_t found = at.size();
+        for (std::size_t t = 0; t < at.size(); ++t) {
+            if (at[t] == kNoField) continue;
+            if (found != at.size()) return;
+            found = t;
+        }
+        if (found >= at.size() || found + 1 >= kNoField) return;
+        e.operand_at[0] = std::uint16_t(found + 1);
+        e.operand_at[1] = at[found];
+    }
+
     // Each name's table is made once and shared by all its reads and writes;
     // its place in a type is the first field of that name, as the look-up
     // by name finds it.
@@ -141,12 +163,15 @@ namespace {
     if (held >= std::to_address(objects.end()) || !*held) [[unlikely]]
         return kBailed;
     const PineObject* obj = std::get_if<PineObject>(&**held);
-    const std::vector<std::uint16_t>* places = e.places.get();
-    if (!obj || !places || obj->type >= places->size()) [[unlikely]]
+    if (!obj) [[unlikely]]
         return kBailed;
-    const std::uint16_t k = (*places)[obj->type];
-    if (k == kNoField) [[unlikely]]
-        return kBailed;
+    std::uint16_t k = e.operand_at[1];
+    if (std::uint32_t(obj->type) + 1 != e.operand_at[0]) [[unlikely]] {
+        const std::vector<std::uint16_t>* places = e.places.get();
+        if (!places || obj->type >= places->size()) return kBailed;
+        k = (*places)[obj->type];
+        if (k == kNoField) return kBailed;
+    }
     const Value* field = obj->fields.data() + k;
     return field < std::to_address(obj->fields.end()) ? reg_of(*field) : kRegNa;
 }
