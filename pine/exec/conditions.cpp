@@ -6,6 +6,17 @@
 
 namespace orv::pine::detail {
 
+Flow cond_of_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    Value v;
+    if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
+    yes = truth_of(v);
+    return Flow::Normal;
+}
+
+Flow cond_untested(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    return cond(rt, e, frame, outer, yes);
+}
+
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool x = false;
     if (Flow f = cond(rt, *e.kid[0], frame, outer, x); f != Flow::Normal) return f;
@@ -106,8 +117,9 @@ FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r) {
     });
 }
 
-TestFn logic_test_form(bool is_and, bool flat) {
+TestFn logic_test_form(bool is_and, bool flat, bool left_var) {
     if (flat) return is_and ? test_logic_flat<true> : test_logic_flat<false>;
+    if (left_var) return is_and ? test_logic_var<true> : test_logic_var<false>;
     return is_and ? test_logic<true> : test_logic<false>;
 }
 TestFn compare_test_form(Operator op, Mode l, Mode r) { return pick_code<CompareTest, Operator::Eq>(op, l, r); }

@@ -31,7 +31,10 @@ public:
     }
 
     void expr(Expr& e) {
-        if (e.kind == ExprKind::FieldGet && e.name) e.places = places_of(*e.name);
+        if (e.kind == ExprKind::FieldGet && e.name) {
+            e.places = places_of(*e.name);
+            sole_place(e);
+        }
         for (ExprPtr& a : e.args)
             if (a) expr(*a);
         if (e.receiver) expr(*e.receiver);
@@ -48,6 +51,25 @@ public:
     }
 
 private:
+    // A field only one type has: that type (one more, 0 for none) and the
+    // field's place, kept in the node (a field read has no operands of its
+    // own there) so that a read of an object of that type looks nothing up.
+    static void sole_place(Expr& e) {
+        e.operand_at[0] = 0;
+        e.operand_at[1] = 0;
+        if (!e.places) return;
+        const std::vector<std::uint16_t>& at = *e.places;
+        std::size_t found = at.size();
+        for (std::size_t t = 0; t < at.size(); ++t) {
+            if (at[t] == kNoField) continue;
+            if (found != at.size()) return;
+            found = t;
+        }
+        if (found >= at.size() || found + 1 >= kNoField) return;
+        e.operand_at[0] = std::uint16_t(found + 1);
+        e.operand_at[1] = at[found];
+    }
+
     // Each name's table is made once and shared by all its reads and writes;
     // its place in a type is the first field of that name, as the look-up
     // by name finds it.
@@ -131,26 +153,34 @@ Flow ev_field_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 
 namespace {
 
-// The field of `e` of the object in register `r`; bailed for a value that
-// isn't an object of a type with that field, which the general read takes.
-[[gnu::always_inline]] inline RegValue field_reg(PineRuntime& rt, const Expr& e, RegValue r) {
-    if (tag_of(r) != ValueTag::Object) [[unlikely]]
-        return kBailed;
+// The field of `e` of the object of heap id `id`; bailed for one that isn't
+// an object of a type with that field, which the general read takes.
+[[gnu::always_inline]] inline RegValue field_of_id(PineRuntime& rt, const Expr& e, std::uint32_t id) {
     // The heap's look-up (get_as) with the ends compared as places, which
     // spares two divisions by the items' sizes on every read.
     const auto& objects = rt.ctx.heap.objects;
-    const std::optional<HeapObject>* held = objects.data() + value_of(r).small;
+    const std::optional<HeapObject>* held = objects.data() + id;
     if (held >= std::to_address(objects.end()) || !*held) [[unlikely]]
         return kBailed;
     const PineObject* obj = std::get_if<PineObject>(&**held);
-    const std::vector<std::uint16_t>* places = e.places.get();
-    if (!obj || !places || obj->type >= places->size()) [[unlikely]]
+    if (!obj) [[unlikely]]
         return kBailed;
-    const std::uint16_t k = (*places)[obj->type];
-    if (k == kNoField) [[unlikely]]
-        return kBailed;
+    std::uint16_t k = e.operand_at[1];
+    if (std::uint32_t(obj->type) + 1 != e.operand_at[0]) [[unlikely]] {
+        const std::vector<std::uint16_t>* places = e.places.get();
+        if (!places || obj->type >= places->size()) return kBailed;
+        k = (*places)[obj->type];
+        if (k == kNoField) return kBailed;
+    }
     const Value* field = obj->fields.data() + k;
     return field < std::to_address(obj->fields.end()) ? reg_of(*field) : kRegNa;
+}
+
+// The same of the object in register `r`, bailed for any other value.
+[[gnu::always_inline]] inline RegValue field_reg(PineRuntime& rt, const Expr& e, RegValue r) {
+    if (tag_of(r) != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    return field_of_id(rt, e, value_of(r).small);
 }
 
 }  // namespace
@@ -165,7 +195,11 @@ RegValue reg_field(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
 // An object held in a variable (a parameter of a function put in place, a
 // loop's item) read where it lies, with no call of the variable's form.
 RegValue reg_field_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
-    return field_reg(rt, e, reg_of(frame.slots[e.kid[0]->slot]));
+    // An object's id is the slot's own word: no register value is made of it.
+    const Value& held = frame.slots[e.kid[0]->slot];
+    if (held.tag != ValueTag::Object) [[unlikely]]
+        return kBailed;
+    return field_of_id(rt, e, held.small);
 }
 
 Flow assign_field(PineRuntime& rt, const Stmt& s, const std::vector<std::uint16_t>* places, PineFrame& frame,

@@ -168,8 +168,9 @@ Flow exec_field_assign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFra
 // ---- condition tests (conditions.cpp)
 
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
-// `flat`: both operands are flat comparisons (Expr::flat).
-TestFn logic_test_form(bool is_and, bool flat);
+// `flat`: both operands are flat comparisons (Expr::flat); `left_var`: the
+// left one is a variable of the frame.
+TestFn logic_test_form(bool is_and, bool flat, bool left_var);
 // A flat comparison `op` whose operands are read as `l` and `r`.
 FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r);
 TestFn compare_test_form(Operator op, Mode l, Mode r);

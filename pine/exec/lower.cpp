@@ -102,7 +102,7 @@ TestFn pick_test(const Expr& e) {
         case ExprKind::And:
         case ExprKind::Or:
             if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
-            return logic_test_form(e.kind == ExprKind::And, e.flat);
+            return logic_test_form(e.kind == ExprKind::And, e.flat, e.args[0]->kind == ExprKind::FrameVar);
         case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
         default: return nullptr;
     }
@@ -551,7 +551,7 @@ ExecFn pick_exec(const Stmt& s, Place p) {
     }
 }
 
-void lower_expr(Expr& e, const FrameLayout* layout);
+void lower_expr(Expr& e, const FrameLayout* layout, bool branches_give = true);
 void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
 
 // x op v of a statement x op= v (its value lowered), lowered as one tree.
@@ -570,15 +570,16 @@ void lower_opt(ExprPtr& e, const FrameLayout* layout) {
     if (e) lower_expr(*e, layout);
 }
 
-// `layout`: the frame the node runs in, when known.
-void lower_expr(Expr& e, const FrameLayout* layout) {
+// `layout`: the frame the node runs in, when known; `branches_give`: its
+// branches' blocks give their values (all but an if whose value is unused).
+void lower_expr(Expr& e, const FrameLayout* layout, bool branches_give) {
     for (auto& a : e.args) lower_opt(a, layout);
     lower_opt(e.receiver, layout);
     for (Branch& b : e.branches) {
         lower_opt(b.condition, layout);
-        lower_block(b.body, layout);
+        lower_block(b.body, layout, branches_give);
     }
-    if (e.else_block) lower_block(*e.else_block, layout);
+    if (e.else_block) lower_block(*e.else_block, layout, branches_give);
     if (e.security) {
         SecurityRequest& r = *e.security;
         for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead}) lower_opt(*x, layout);
@@ -656,7 +657,13 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         Stmt& s = b[k].stmt;
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
         const Place place{gives && k + 1 == b.size(), !no_history};
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        // An if standing as a statement whose value nothing reads: nor are
+        // its branches' values read, and their statements take the forms of
+        // statements that give none (a loop there may run straight).
+        if (!place.last && s.kind == StmtKind::Eval && s.value && s.value->kind == ExprKind::IfExpr)
+            lower_expr(*s.value, layout, false);
+        else lower_opt(s.value, layout);
+        for (ExprPtr* x : {&s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
         for (ExprPtr& x : s.before) lower_opt(x, layout);
         // A loop's body gives a value only when the loop does.
         s.gives = place.last;

@@ -85,6 +85,13 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 [[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
+// A condition of no test made to its value, and that value's truth. Out of
+// line, so that the tests calling cond hold no value of their own and can
+// hand over to their last condition's test.
+[[gnu::noinline]] Flow cond_of_value(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
+// cond of a condition of no test (a variable's truth too), out of line.
+[[gnu::noinline]] Flow cond_untested(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
+
 // Evaluates a condition to a flag: comparisons, and, or and not through
 // their tests, which make no value; any other node through its evaluator.
 [[gnu::always_inline]] inline Flow cond(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
@@ -94,10 +101,15 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         yes = truth_of(frame.slots[e.slot]);
         return Flow::Normal;
     }
-    Value v;
-    if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
-    yes = truth_of(v);
-    return Flow::Normal;
+    return cond_of_value(rt, e, frame, outer, yes);
+}
+
+// cond as a test's last step: the condition's test handed over to, the
+// rest out of line, so that the caller keeps nothing across it.
+[[gnu::always_inline]] inline Flow cond_last(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                             bool& yes) {
+    if (e.test) return e.test(rt, e, frame, outer, yes);
+    return cond_untested(rt, e, frame, outer, yes);
 }
 
 [[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
@@ -518,18 +530,43 @@ bool flat_compare_as(const PineRuntime& rt, const Expr& c, const PineFrame& fram
     return compare_of<Code>(lt, lb, rt_tag, rb, yes);
 }
 
+// The right side of an and or or whose left side gave `left` and decided
+// it, made all the same (both sides are made before version 6).
 template <bool IsAnd>
-Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
-    bool left = false;
-    if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
-    if (e.lazy && logic_decided<IsAnd>(left)) {
-        yes = left;
-        return Flow::Normal;
-    }
+[[gnu::noinline]] Flow logic_right_anyway(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool left,
+                                          bool& yes) {
     bool right = false;
     if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
     yes = logic_op<IsAnd>(left, right);
     return Flow::Normal;
+}
+
+// An and or or whose left side gave `yes`: where that doesn't decide it
+// (true and r, false or r), the right side's flag is the answer, made
+// straight into `yes` as the test's last step.
+template <bool IsAnd>
+[[gnu::always_inline]] inline Flow logic_after_left(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                                    bool& yes) {
+    if (!logic_decided<IsAnd>(yes)) return cond_last(rt, *e.kid[1], frame, outer, yes);
+    if (e.lazy) return Flow::Normal;
+    return logic_right_anyway<IsAnd>(rt, e, frame, outer, yes, yes);
+}
+
+template <bool IsAnd>
+Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, yes); f != Flow::Normal) return f;
+    return logic_after_left<IsAnd>(rt, e, frame, outer, yes);
+}
+
+// The same whose left side is a variable, its truth read where it lies (a
+// bool here; any other value as test_logic reads it).
+template <bool IsAnd>
+Flow test_logic_var(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    const Value& left = frame.slots[e.kid[0]->slot];
+    if (left.tag != ValueTag::Bool) [[unlikely]]
+        return test_logic<IsAnd>(rt, e, frame, outer, yes);
+    yes = left.flag;
+    return logic_after_left<IsAnd>(rt, e, frame, outer, yes);
 }
 
 // and, or of two flat comparisons (Expr::flat) made where it stands; false

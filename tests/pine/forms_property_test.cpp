@@ -181,6 +181,20 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nfloat v0 = close * float(2 - bar_index)\n"
          "float v1 = math.abs(close * float(2 - bar_index))\nplot(v0)\nplot(v1)\nplot(math.abs(2 - bar_index))\n",
          test_gen::kFormFloat | test_gen::kFormRegister},
+        // An if that ends a function gives the function's value: its
+        // branches give theirs, a declaration's, an assignment's and a
+        // loop's, each in the form of a statement that gives its value.
+        {"an if's value given by its branches' last statements",
+         "//@version=5\nindicator(\"g\")\nf(x) =>\n    float s = 0.5\n    if bar_index % 3 == 0\n"
+         "        y = x * 2\n    else if bar_index % 3 == 1\n        s := x + 1\n    else\n        for i = 0 to 2\n"
+         "            s := s + x\nplot(f(close))\nplot(f(high) - f(low))\n",
+         0},
+        // An if whose value nothing reads: a loop ending a branch runs as
+        // its straight program.
+        {"a loop ending a branch of an if standing alone",
+         "//@version=5\nindicator(\"g\")\nfloat s = 0.0\nif bar_index % 2 == 0\n    for k = 0 to 3\n"
+         "        s := s + close[k]\nelse\n    s := s - 1.0\nplot(s)\n",
+         test_gen::kFormStraightLoop},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);
