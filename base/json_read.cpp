@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -34,8 +36,31 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     return n;
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The eight bytes at `p` as one word.
+std::uint64_t word_at(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether none of eight bytes ends a string's run of plain bytes: a quote, a
+// backslash or a control character. Sections hold strings of many
+// megabytes, so a string is passed over a word at a step up to its end.
+bool plain_word(std::uint64_t w) {
+    const auto zero_byte = [](std::uint64_t v) { return (v - kEachByte) & ~v & kHighBits; };
+    const std::uint64_t control = (w - kEachByte * 0x20) & ~w & kHighBits;
+    return (zero_byte(w ^ (kEachByte * '"')) | zero_byte(w ^ (kEachByte * '\\')) | control) == 0;
+}
+
 bool valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        if (s.size() - i >= 8 && (word_at(s.data() + i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
@@ -249,6 +274,10 @@ bool Reader::parse_string(std::string_view& out) {
     while (true) {
         std::size_t run = pos_;
         while (pos_ < text_.size()) {
+            if (text_.size() - pos_ >= 8 && plain_word(word_at(text_.data() + pos_))) {
+                pos_ += 8;
+                continue;
+            }
             unsigned char c = static_cast<unsigned char>(text_[pos_]);
             if (c == '"' || c == '\\' || c < 0x20) break;
             ++pos_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -79,16 +81,26 @@ void sort_map_by_key(ScriptMap& m) {
     });
 }
 
+// Valid bytes are copied a run at a time, and ASCII is passed over eight
+// bytes at a step: a script hands texts of megabytes to the host on every
+// bar, and a byte-at-a-time copy was most of such a run's time.
 std::string utf8_sanitize(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
+    std::size_t run = 0;  // the start of the valid bytes not yet copied
     std::size_t i = 0;
     while (i < n) {
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = p[i];
         if (c < 0x80) {
-            out += char(c);
             ++i;
             continue;
         }
@@ -104,18 +116,22 @@ std::string utf8_sanitize(std::string_view s) {
         }
         if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok) {
-            out.append(s.substr(i, len));
             i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            // Skip the lead byte and any continuation bytes that belong to it.
-            ++i;
-            while (i < n && (p[i] & 0xC0) == 0x80 && len > 1) {
-                ++i;
-                --len;
-            }
+            continue;
         }
+        if (out.empty()) out.reserve(n + 2);
+        out.append(s.substr(run, i - run));
+        out += "\xEF\xBF\xBD";
+        // Skip the lead byte and any continuation bytes that belong to it.
+        ++i;
+        while (i < n && (p[i] & 0xC0) == 0x80 && len > 1) {
+            ++i;
+            --len;
+        }
+        run = i;
     }
+    if (run == 0) return std::string(s);
+    out.append(s.substr(run));
     return out;
 }
 

@@ -135,7 +135,7 @@ std::optional<StorageError> document_refusal(Section s, const std::string& docum
                                      " can't be exported: they hold text that isn't valid UTF-8.");
     if (auto over = section_shape(s, document).over)
         return StorageError::message("The " + section_words(s) + " are too big to export: " + *over + ".");
-    if (auto problem = section_problem(s, document, loader))
+    if (auto problem = section_problem_within_shape(s, document, loader))
         return StorageError::message("The " + section_words(s) + " can't be exported: " + *problem + ".");
     return std::nullopt;
 }

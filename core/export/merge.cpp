@@ -755,15 +755,15 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
 }  // namespace
 
 std::optional<StorageError> section_problem_error(Section section, std::string_view text, SectionLoaderCheck loader) {
+    // First what it holds, counted as it streams: more than a workspace holds is refused before any record is built.
     if (auto over = section_shape(section, text).over) return section_read_error(section, StorageError::message(*over));
-    if (auto problem = section_problem(section, text, loader))
+    if (auto problem = section_problem_within_shape(section, text, loader))
         return section_read_error(section, StorageError::json(*problem));
     return std::nullopt;
 }
 
-std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader) {
-    // First what it holds, counted as it streams: more than a workspace holds is refused before any record is built.
-    if (auto over = section_shape(section, text).over) return over;
+std::optional<std::string> section_problem_within_shape(Section section, std::string_view text,
+                                                        SectionLoaderCheck loader) {
     if (auto problem = section_record_problem(section, text)) return problem;
     if (is_setup(section)) return std::nullopt;
     return loader ? loader(section, text) : std::nullopt;

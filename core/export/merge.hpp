@@ -67,10 +67,13 @@ StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_
 // checks the records alone.
 using SectionLoaderCheck = std::optional<std::string> (*)(Section section, std::string_view text);
 
-// Why a section's text cannot be imported, checked in the preview and again
-// when the import is applied; nothing when it reads. A lab or screener setup
-// is never refused for what it says: it is stored as it arrives.
-std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader);
+// Why a section's text whose shape (`section_shape`, checked first by the
+// caller) is within what an import takes cannot be imported: its records
+// and the loader; nothing when it reads. Checked in the preview, again when
+// the import is applied, and by the export. A lab or screener setup is
+// never refused for what it says: it is stored as it arrives.
+std::optional<std::string> section_problem_within_shape(Section section, std::string_view text,
+                                                        SectionLoaderCheck loader);
 // Why this computer will not read a setup that comes in all the same (not
 // JSON, or its loader refuses it), for the preview to say; nothing otherwise.
 std::optional<std::string> section_warning(Section section, std::string_view text, SectionLoaderCheck loader);

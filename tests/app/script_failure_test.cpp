@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -171,10 +172,15 @@ struct FailMemoryHog {
 
 // The in-process engines' budgets for one row: a session's memory made
 // short, and a bar's time short where the row ends on it, else long enough
-// that no loaded machine reaches it, nor the whole run's.
-script::test::ShortBudgets fail_budgets(bool timed) {
-    return script::test::ShortBudgets(timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20,
-                                      60'000'000'000ull);
+// that no loaded machine reaches it, nor the whole run's. A bar's time is
+// its thread's CPU time, of which an honest bar here spends well under a
+// millisecond however loaded the machine, so a bar that never ends is ended
+// at 20 ms (each host runs it again: a dozen runs a row); a row that fills
+// the memory has ten times that to reach it first.
+script::test::ShortBudgets fail_budgets(const FailLanguage& lang, const FailKind& kind) {
+    const bool timed = kind.timed && lang.kind != 0;
+    const std::uint64_t bar_ns = !timed ? 60'000'000'000ull : kind.memory ? 200'000'000ull : 20'000'000ull;
+    return script::test::ShortBudgets(bar_ns, 60'000'000'000ull, 16u << 20, 60'000'000'000ull);
 }
 
 // A chart of the failing bars.
@@ -355,7 +361,7 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
                 const std::string source = fail_script(lang, kind, bar);
                 const std::string file = std::string("fails.") + lang.ext;
                 const FailMemoryHog hog(kind.memory && lang.kind == 0);
-                const auto budgets = fail_budgets(kind.timed && lang.kind != 0);
+                const auto budgets = fail_budgets(lang, kind);
 
                 // The chart: its words are the ones every host must tell.
                 std::string words;
@@ -394,7 +400,7 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
 // The agents read a failed script's words where they read its values, and
 // its strategy's report is that failure, never the bars before it.
 TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
-    const auto budgets = fail_budgets(false);
+    const auto budgets = fail_budgets(kFailLanguages[0], kFailKinds[0]);
     testing_util::AppHarness harness;
     App& app = *harness.app;
     fs::create_directories(harness.dir / "scripts");
@@ -468,6 +474,12 @@ TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
 // background process runs).
 TEST(ScriptFailure, PythonOnTheChartTellsItsWordsAndTheOtherHostsRefuseIt) {
     if (!script::python::program_answers_version("python3")) GTEST_SKIP() << "no python3";
+    // The runners are given python3's own interpreter, asked once: where
+    // python3 is a version manager's shell script, each start through it
+    // costs several shells, twice a runner.
+    const char* named = std::getenv("ORVANTIS_PYTHON");
+    const ::orv::test::EnvScope python_env("ORVANTIS_PYTHON",
+                                           named ? std::string(named) : script::python::python_executable("python3"));
     const std::string head =
         "from orvantis import *\nstrategy('Fails')\nlength = input.int(5, 'Length')\n"
         "def compute(bars):\n    n = len(bars.close)\n"

@@ -333,6 +333,46 @@ TEST(JsonRoundTrip, SameBytes) {
     }
 }
 
+// A string reads the same wherever in it, and at whatever alignment, an
+// escape, a character of several bytes or a byte it may not hold stands:
+// long runs of plain bytes are passed over a word at a time.
+TEST(JsonRead, StringsReadTheSameAtEveryPlace) {
+    struct Piece {
+        std::string text;                 // as it stands in the JSON text
+        std::optional<std::string> read;  // what it reads as; nothing: the text is refused
+    };
+    const Piece pieces[] = {
+        {"\\\"", "\""},
+        {"\\\\", "\\"},
+        {"\\n", "\n"},
+        {"\\/", "/"},
+        {"\\u00e9", "\xC3\xA9"},
+        {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\x7F", "\x7F"},
+        {"\x01", std::nullopt},
+        {"\x1F", std::nullopt},
+        {"\t", std::nullopt},
+        {"\xFF", std::nullopt},
+        {"\xC3", std::nullopt},
+        {"\xED\xA0\x80", std::nullopt},
+    };
+    for (const Piece& piece : pieces)
+        for (std::size_t before = 0; before <= 17; ++before)
+            for (std::size_t after = 0; after <= 9; ++after) {
+                const std::string head(before, 'a'), tail(after, 'z');
+                const std::string text = "[\"" + head + piece.text + tail + "\",\"" + head + "\"]";
+                SCOPED_TRACE(text);
+                const auto v = parse_value(text);
+                ASSERT_EQ(v.has_value(), piece.read.has_value());
+                if (!v) continue;
+                ASSERT_TRUE(v->is_array() && v->as_array().size() == 2u);
+                EXPECT_EQ(v->as_array()[0].as_string(), head + *piece.read + tail);
+                EXPECT_EQ(v->as_array()[1].as_string(), head);
+            }
+}
+
 TEST(JsonValue, ReadsRecordsFromParsedValues) {
     auto v = parse_value(R"({"shade":"Dark","count":2})");
     ASSERT_TRUE(v);

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -49,11 +50,12 @@ ArchiveSizes limit_sizes_of(const fs::path& file) {
         if (zip_stat_index(za, i, 0, &st) == 0) out.total += st.size;
     }
     zip_discard(za);
-    // The end record closes the file (the export writes no comment).
-    const std::string bytes = read_file(file);
-    if (bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0)
-        for (int k = 3; k >= 0; --k)
-            out.directory = (out.directory << 8) | static_cast<unsigned char>(bytes[bytes.size() - 22 + 12 + k]);
+    // The end record closes the file (the export writes no comment); only
+    // its 22 bytes are read, the archive may hold a hundred megabytes.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(22, '\0');
+    if (in.seekg(-22, std::ios::end) && in.read(bytes.data(), 22) && bytes.starts_with("PK\x05\x06"))
+        for (int k = 3; k >= 0; --k) out.directory = (out.directory << 8) | static_cast<unsigned char>(bytes[12 + k]);
     return out;
 }
 

@@ -2,6 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "core/export/pending.hpp"
@@ -15,23 +19,44 @@ namespace {
 
 using namespace export_test;
 
-void make_bounds_zip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+// The entries and, when they hold none, the manifest `manifest` (if any) last.
+void make_bounds_zip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& given,
+                     std::string_view manifest = {}) {
     int err = 0;
     zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(za, nullptr);
+    // Views of the entries: some run to a hundred megabytes.
+    std::vector<std::pair<std::string_view, std::string_view>> entries(given.begin(), given.end());
+    if (!manifest.empty() &&
+        std::none_of(given.begin(), given.end(), [](const auto& e) { return e.first == "manifest.json"; }))
+        entries.emplace_back("manifest.json", manifest);
     for (const auto& [name, data] : entries) {
         zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
-        ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+        const zip_int64_t at = zip_file_add(za, std::string(name).c_str(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(at, 0) << name;
+        // Deflated as an export's entries are, at the quickest level: the
+        // entries run to a hundred megabytes of one byte.
+        ASSERT_EQ(zip_set_file_compression(za, zip_uint64_t(at), ZIP_CM_DEFLATE, 1), 0) << name;
     }
     ASSERT_EQ(zip_close(za), 0);
 }
 
 std::string repeated(std::string_view item, std::uint64_t n, std::string_view between = ",") {
-    std::string out;
-    out.reserve(n * (item.size() + between.size()));
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (i) out += between;
-        out += item;
+    if (n == 0) return {};
+    // Doubled rather than appended an item at a time: n runs to millions.
+    const std::size_t unit = between.size() + item.size();
+    std::string out(item);
+    out.reserve(item.size() + (n - 1) * unit);
+    std::uint64_t held = 1;
+    if (n > 1) {
+        out.append(between).append(item);
+        held = 2;
+    }
+    while (held < n) {
+        // The items after the first, each with what goes before it, once more.
+        const std::uint64_t more = std::min(held - 1, n - held);
+        out.append(out, item.size(), more * unit);
+        held += more;
     }
     return out;
 }
@@ -47,12 +72,21 @@ std::string numbered(std::string_view pattern, std::uint64_t n) {
 
 std::string drawing_rows(std::uint64_t rows, std::uint64_t per_row) {
     const std::string json = "[" + repeated(R"({\"k\":0})", per_row) + "]";
+    // Appended piece by piece into one buffer: a row holds millions of
+    // drawings, or a text millions of rows.
     std::string out = "[";
+    out.reserve(rows * (json.size() + 40) + 2);
+    char number[24];
     for (std::uint64_t i = 0; i < rows; ++i) {
         if (i) out += ',';
-        out += R"({"symbol":"S)" + std::to_string(i) + R"(","json":")" + json + R"("})";
+        out.append(R"({"symbol":"S)");
+        out.append(number, std::to_chars(number, number + sizeof number, i).ptr);
+        out.append(R"(","json":")");
+        out.append(json);
+        out.append(R"("})");
     }
-    return out + "]";
+    out += ']';
+    return out;
 }
 
 constexpr std::string_view kManifest =
@@ -224,10 +258,7 @@ TEST(ImportBounds, EverySectionIsHeldToWhatAWorkspaceHolds) {
     for (const Case& c : cases) {
         test::TempDir dir;
         const fs::path file = dir / "x.orvantis";
-        auto entries = c.entries;
-        if (std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.first == "manifest.json"; }))
-            entries.emplace_back("manifest.json", std::string(kManifest));
-        make_bounds_zip(file, entries);
+        make_bounds_zip(file, c.entries, kManifest);
         auto p = preview_import(file, nullptr);
         if (!c.refused.empty()) {
             ASSERT_FALSE(p) << c.what;

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -147,12 +149,23 @@ TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
 
 constexpr auto kHang = orv::test::kHangDeadline;
 
+// The interpreter python3 stands for, asked once a process: where python3 is
+// a version manager's shell script, each start through it costs several
+// shells before the interpreter runs, and every runner starts it twice.
+const std::string& resolved_python() {
+    static const std::string path = python_executable("python3");
+    return path;
+}
+
 // A runner on its own thread with the channels the interface would hold.
 class RunnerHarness {
 public:
     // `queued` jobs wait in the channel before the runner starts, so it finds them all at once.
+    // Unless the test names an interpreter or asks for the search on the PATH
+    // (`from_path`), the runner is given python3's own.
     explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times(),
-                           std::vector<PythonJob> queued = {}) {
+                           std::vector<PythonJob> queued = {}, bool from_path = false) {
+        if (!from_path && !std::getenv("ORVANTIS_PYTHON")) python_env_.emplace("ORVANTIS_PYTHON", resolved_python());
         script_path_ = dir_ / "script.py";
         write_file(script_path_, script);
         auto [jtx, jrx] = base::make_channel<PythonJob>();
@@ -232,6 +245,7 @@ public:
     orv::test::TempDir dir_;
 
 private:
+    std::optional<::orv::test::EnvScope> python_env_;  // restored once the runner has ended
     fs::path script_path_;
     std::optional<base::Sender<PythonJob>> jobs_;
     base::Receiver<PythonEvent> events_;
@@ -277,7 +291,9 @@ def compute(bars):
 
 TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerHarness h(kTaScript);
+    // The runner finds python3 on the PATH itself.
+    const ::orv::test::EnvScope python_env("ORVANTIS_PYTHON", std::nullopt);
+    RunnerHarness h(kTaScript, RunnerHarness::fast_times(), {}, true);
     auto bars = shared_bars(400);
     h.send(bars, 7);
     auto d = h.expect<python_event::Described>();
