@@ -20,8 +20,9 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time as the compiler launcher on every compile of a
-# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.56 GiB (the
-# interface tests' first; the interface's own up to 3.40 GiB; 5.2 GB under
+# clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.41 GiB (the
+# interface tests' first, 3.56 before their store properties drew their
+# fields in one gen::exec; the interface's own up to 3.40 GiB; 5.2 GB under
 # AddressSanitizer), any other step up to 0.58 GB (the interface's
 # precompiled header; 0.54 GiB at the last count, the interface tests' link
 # 0.52). The pool counts a batch as 3,800 MiB, above the

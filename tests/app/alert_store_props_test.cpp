@@ -65,33 +65,44 @@ rc::Gen<std::string> gen_study_id() {
                           gen_user_text());
 }
 
+// The generators of conditions and alerts draw each field inside one
+// gen::exec rather than through gen::apply over many generators: the same
+// fields from the same generators, without a tuple shrinker instantiated
+// for every combination of field types.
 rc::Gen<engine::Condition> gen_condition() {
-    return rc::gen::oneOf(
-        rc::gen::apply(
-            [](AlertOp op, double v) {
-                return engine::Condition(condition::Price{op, v});
-            },
-            gen_op(), gen_finite_in(-1e6, 1e6)),
-        rc::gen::apply(
-            [](AlertOp op, std::int64_t t1, double p1, std::int64_t t2, double p2, bool extend,
-               std::optional<std::uint64_t> drawing) {
-                return engine::Condition(condition::Line{op, t1, p1, t2, p2, extend, drawing});
-            },
-            gen_op(), rc::gen::arbitrary<std::int64_t>(), gen_finite_in(-1e6, 1e6), rc::gen::arbitrary<std::int64_t>(),
-            gen_finite_in(-1e6, 1e6), rc::gen::arbitrary<bool>(), gen_maybe(rc::gen::arbitrary<std::uint64_t>())),
-        rc::gen::apply(
-            [](std::uint64_t uid, std::string study, int plot, std::string title, AlertOp op,
-               std::optional<double> value, std::string key) {
-                return engine::Condition(
-                    condition::Plot{uid, std::move(study), std::uint64_t(plot), std::move(title), op, value, key});
-            },
-            rc::gen::arbitrary<std::uint64_t>(), gen_study_id(), rc::gen::inRange(0, 8), gen_user_text(), gen_op(),
-            gen_maybe(gen_finite_in(-1e4, 1e4)), gen_study_key()),
-        rc::gen::apply(
-            [](std::uint64_t uid, std::string study, std::optional<std::string> title, std::string key) {
-                return engine::Condition(condition::Script{uid, std::move(study), std::move(title), key});
-            },
-            rc::gen::arbitrary<std::uint64_t>(), gen_study_id(), gen_maybe(gen_user_text()), gen_study_key()));
+    return rc::gen::oneOf(rc::gen::exec([] {
+                              const AlertOp op = *gen_op();
+                              const double v = *gen_finite_in(-1e6, 1e6);
+                              return engine::Condition(condition::Price{op, v});
+                          }),
+                          rc::gen::exec([] {
+                              const AlertOp op = *gen_op();
+                              const auto t1 = *rc::gen::arbitrary<std::int64_t>();
+                              const double p1 = *gen_finite_in(-1e6, 1e6);
+                              const auto t2 = *rc::gen::arbitrary<std::int64_t>();
+                              const double p2 = *gen_finite_in(-1e6, 1e6);
+                              const bool extend = *rc::gen::arbitrary<bool>();
+                              const auto drawing = *gen_maybe(rc::gen::arbitrary<std::uint64_t>());
+                              return engine::Condition(condition::Line{op, t1, p1, t2, p2, extend, drawing});
+                          }),
+                          rc::gen::exec([] {
+                              const auto uid = *rc::gen::arbitrary<std::uint64_t>();
+                              std::string study = *gen_study_id();
+                              const int plot = *rc::gen::inRange(0, 8);
+                              std::string title = *gen_user_text();
+                              const AlertOp op = *gen_op();
+                              const auto value = *gen_maybe(gen_finite_in(-1e4, 1e4));
+                              std::string key = *gen_study_key();
+                              return engine::Condition(condition::Plot{uid, std::move(study), std::uint64_t(plot),
+                                                                       std::move(title), op, value, key});
+                          }),
+                          rc::gen::exec([] {
+                              const auto uid = *rc::gen::arbitrary<std::uint64_t>();
+                              std::string study = *gen_study_id();
+                              auto title = *gen_maybe(gen_user_text());
+                              std::string key = *gen_study_key();
+                              return engine::Condition(condition::Script{uid, std::move(study), std::move(title), key});
+                          }));
 }
 
 rc::Gen<base::json::Value> gen_spec_inputs() {
@@ -112,50 +123,31 @@ rc::Gen<base::json::Value> gen_spec_inputs() {
 // choices, expiry and the study a plot or script alert follows. Its webhook
 // is one the dialog takes.
 rc::Gen<Alert> gen_alert() {
-    const auto head = rc::gen::tuple(
-        gen_user_text(), rc::gen::element<std::string>("NASDAQ:AAPL", "BINANCE:BTCUSDT", "FX:EURUSD", "NSE:RELIANCE"),
-        rc::gen::element<std::string>("1m", "5m", "1h", "4h", "1D", "1W"), gen_user_text(), gen_condition(),
-        rc::gen::inRange(0, 4));
-    const auto flags = gen_list(5, rc::gen::arbitrary<bool>());
-    const auto times =
-        rc::gen::tuple(gen_maybe(rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000)),
-                       rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000), rc::gen::inRange<std::uint32_t>(0, 100000),
-                       gen_maybe(rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000)));
-    const auto spec = gen_maybe(rc::gen::apply(
-        [](std::string id, base::json::Value inputs) {
-            return engine::StudySpec{std::move(id), std::move(inputs)};
-        },
-        gen_study_id(), gen_spec_inputs()));
-    return rc::gen::apply(
-        [](const std::tuple<std::string, std::string, std::string, std::string, engine::Condition, int>& h,
-           std::vector<bool> f,
-           const std::tuple<std::optional<std::int64_t>, std::int64_t, std::uint32_t, std::optional<std::int64_t>>& t,
-           std::string webhook, std::optional<core::Symbol> sym, std::optional<engine::StudySpec> spec) {
-            f.resize(5, false);
-            Alert a;
-            a.name = std::get<0>(h);
-            a.symbol = std::get<1>(h);
-            a.tf = std::get<2>(h);
-            a.message = std::get<3>(h);
-            a.condition = std::get<4>(h);
-            a.freq = engine::AlertFreq(std::get<5>(h));
-            a.active = f[0];
-            a.notify = f[1];
-            a.sound = f[2];
-            a.telegram = f[3];
-            a.email = f[4];
-            a.webhook = std::move(webhook);
-            a.expires = std::get<0>(t);
-            a.created = std::get<1>(t);
-            a.fired = std::get<2>(t);
-            a.last_fired = std::get<3>(t);
-            a.sym = std::move(sym);
-            a.study_spec = std::move(spec);
-            return a;
-        },
-        head, flags, times,
-        rc::gen::element<std::string>("", "https://hooks.example.com/x?k=1", "https://[::1]:9000/hook"),
-        gen_maybe(::orv::test::gen_symbol_record()), spec);
+    return rc::gen::exec([] {
+        Alert a;
+        a.name = *gen_user_text();
+        a.symbol = *rc::gen::element<std::string>("NASDAQ:AAPL", "BINANCE:BTCUSDT", "FX:EURUSD", "NSE:RELIANCE");
+        a.tf = *rc::gen::element<std::string>("1m", "5m", "1h", "4h", "1D", "1W");
+        a.message = *gen_user_text();
+        a.condition = *gen_condition();
+        a.freq = engine::AlertFreq(*rc::gen::inRange(0, 4));
+        std::vector<bool> f = *gen_list(5, rc::gen::arbitrary<bool>());
+        f.resize(5, false);
+        a.active = f[0];
+        a.notify = f[1];
+        a.sound = f[2];
+        a.telegram = f[3];
+        a.email = f[4];
+        a.expires = *gen_maybe(rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000));
+        a.created = *rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000);
+        a.fired = *rc::gen::inRange<std::uint32_t>(0, 100000);
+        a.last_fired = *gen_maybe(rc::gen::inRange<std::int64_t>(1, 4'000'000'000'000));
+        a.webhook = *rc::gen::element<std::string>("", "https://hooks.example.com/x?k=1", "https://[::1]:9000/hook");
+        a.sym = *gen_maybe(::orv::test::gen_symbol_record());
+        if (*rc::gen::oneOf(rc::gen::just(false), rc::gen::just(true)))
+            a.study_spec = engine::StudySpec{*gen_study_id(), *gen_spec_inputs()};
+        return a;
+    });
 }
 
 core::Workspace open_ws(const std::filesystem::path& dir) {

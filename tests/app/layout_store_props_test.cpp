@@ -68,149 +68,153 @@ rc::Gen<series::Inputs> gen_inputs() {
                         });
 }
 
+// The generators below draw each field inside one gen::exec rather than
+// through gen::apply over many generators: the same fields from the same
+// generators, without a tuple shrinker instantiated for every combination
+// of field types (that alone took most of this file's compile time).
 rc::Gen<StudyLook> gen_look() {
-    const auto plot = rc::gen::apply(
-        [](bool visible, std::vector<Color> colors, int width, int style) {
-            return PlotLook{visible, std::move(colors), std::uint8_t(width), PlotStyle(style)};
-        },
-        rc::gen::arbitrary<bool>(), gen_list(3, gen_color()), rc::gen::inRange(0, 256), rc::gen::inRange(0, 12));
-    const auto hline = rc::gen::apply(
-        [](bool visible, double value, Color color, int style, int width) {
-            return HLineLook{visible, value, color, LineStyle(style), std::uint8_t(width)};
-        },
-        rc::gen::arbitrary<bool>(), gen_finite_in(-1e4, 1e4), gen_color(), rc::gen::inRange(0, 3),
-        rc::gen::inRange(0, 256));
-    const auto fill = rc::gen::apply(
-        [](bool visible, std::vector<Color> colors) {
-            return FillLook{visible, colors};
-        },
-        rc::gen::arbitrary<bool>(), gen_list(2, gen_color()));
-    return rc::gen::apply(
-        [](std::vector<PlotLook> plots, std::vector<HLineLook> hlines, std::vector<FillLook> fills, bool labels,
-           std::optional<int> precision, std::vector<bool> shown) {
-            StudyLook look{std::move(plots), std::move(hlines), std::move(fills), labels, std::nullopt, {}};
-            if (precision) look.precision = std::uint8_t(*precision);
-            for (std::size_t i = 0; i < look.intervals.size(); ++i) look.intervals[i] = i >= shown.size() || shown[i];
-            return look;
-        },
-        gen_list(3, plot), gen_list(2, hline), gen_list(2, fill), rc::gen::arbitrary<bool>(),
-        gen_maybe(rc::gen::inRange(0, 16)), gen_list(6, rc::gen::arbitrary<bool>()));
+    const auto plot = rc::gen::exec([] {
+        const bool visible = *rc::gen::arbitrary<bool>();
+        std::vector<Color> colors = *gen_list(3, gen_color());
+        const int width = *rc::gen::inRange(0, 256);
+        const int style = *rc::gen::inRange(0, 12);
+        return PlotLook{visible, std::move(colors), std::uint8_t(width), PlotStyle(style)};
+    });
+    const auto hline = rc::gen::exec([] {
+        const bool visible = *rc::gen::arbitrary<bool>();
+        const double value = *gen_finite_in(-1e4, 1e4);
+        const Color color = *gen_color();
+        const int style = *rc::gen::inRange(0, 3);
+        const int width = *rc::gen::inRange(0, 256);
+        return HLineLook{visible, value, color, LineStyle(style), std::uint8_t(width)};
+    });
+    const auto fill = rc::gen::exec([] {
+        const bool visible = *rc::gen::arbitrary<bool>();
+        std::vector<Color> colors = *gen_list(2, gen_color());
+        return FillLook{visible, std::move(colors)};
+    });
+    return rc::gen::exec([plot, hline, fill] {
+        std::vector<PlotLook> plots = *gen_list(3, plot);
+        std::vector<HLineLook> hlines = *gen_list(2, hline);
+        std::vector<FillLook> fills = *gen_list(2, fill);
+        const bool labels = *rc::gen::arbitrary<bool>();
+        const std::optional<int> precision = *gen_maybe(rc::gen::inRange(0, 16));
+        const std::vector<bool> shown = *gen_list(6, rc::gen::arbitrary<bool>());
+        StudyLook look{std::move(plots), std::move(hlines), std::move(fills), labels, std::nullopt, {}};
+        if (precision) look.precision = std::uint8_t(*precision);
+        for (std::size_t i = 0; i < look.intervals.size(); ++i) look.intervals[i] = i >= shown.size() || shown[i];
+        return look;
+    });
 }
 
 rc::Gen<SavedStudy> gen_study() {
-    const auto id = rc::gen::oneOf(rc::gen::element<std::string>("rsi", "sma", "volume", "macd", "pine:trend.pine",
-                                                                 "py:lib/calc.py", "luau:a.luau", "ts:x.ts"),
-                                   gen_user_text());
-    const auto key = rc::gen::oneOf(rc::gen::just(std::string()), ::orv::test::gen_saved_key());
-    return rc::gen::apply(
-        [](std::string id, series::Inputs inputs, StudyLook look, bool visible, int pane, std::string key) {
-            return SavedStudy{std::move(id), std::move(inputs),   std::move(look),
-                              visible,       std::uint64_t(pane), std::move(key)};
-        },
-        id, gen_inputs(), gen_look(), rc::gen::arbitrary<bool>(), rc::gen::inRange(0, 6), key);
+    return rc::gen::exec([] {
+        std::string id =
+            *rc::gen::oneOf(rc::gen::element<std::string>("rsi", "sma", "volume", "macd", "pine:trend.pine",
+                                                          "py:lib/calc.py", "luau:a.luau", "ts:x.ts"),
+                            gen_user_text());
+        series::Inputs inputs = *gen_inputs();
+        StudyLook look = *gen_look();
+        const bool visible = *rc::gen::arbitrary<bool>();
+        const int pane = *rc::gen::inRange(0, 6);
+        std::string key = *rc::gen::oneOf(rc::gen::just(std::string()), ::orv::test::gen_saved_key());
+        return SavedStudy{std::move(id), std::move(inputs),   std::move(look),
+                          visible,       std::uint64_t(pane), std::move(key)};
+    });
 }
 
 rc::Gen<ChartStyle> gen_style() {
-    // A zone's name is kept only for a chart shown in a zone of its own.
-    const auto zone = rc::gen::apply(
-        [](int kind, std::string zone) {
-            const auto k = TzMode::Kind(kind);
-            return TzMode{k, k == TzMode::Kind::Zone ? zone : std::string()};
-        },
-        rc::gen::inRange(0, 4), rc::gen::element<std::string>("", "Asia/Kolkata", "America/New_York"));
-    const auto head = rc::gen::tuple(rc::gen::inRange(0, 15), gen_color(), gen_color(), gen_color(),
-                                     rc::gen::inRange(0, 256), gen_maybe(gen_finite_in(-10, 1000)),
-                                     rc::gen::inRange(0, 65536), gen_maybe(rc::gen::inRange(0, 16)));
-    const auto tail = rc::gen::tuple(zone, gen_maybe(gen_color()), gen_maybe(gen_color()), rc::gen::arbitrary<bool>(),
-                                     rc::gen::arbitrary<bool>(), rc::gen::inRange(0, 3),
-                                     rc::gen::inRange(int(kScaleFontMin), int(kScaleFontMax) + 1));
-    return rc::gen::apply(
-        [](const std::tuple<int, Color, Color, Color, int, std::optional<double>, int, std::optional<int>>& h,
-           const std::tuple<TzMode, std::optional<Color>, std::optional<Color>, bool, bool, int, int>& t) {
-            ChartStyle s;
-            s.kind = ChartType(std::get<0>(h));
-            s.up_body = std::get<1>(h);
-            s.down_wick = std::get<2>(h);
-            s.line_color = std::get<3>(h);
-            s.line_width = std::uint8_t(std::get<4>(h));
-            s.box_size = std::get<5>(h);
-            s.atr_length = std::uint16_t(std::get<6>(h));
-            if (std::get<7>(h)) s.precision = std::uint8_t(*std::get<7>(h));
-            s.timezone = std::get<0>(t);
-            s.background = std::get<1>(t);
-            s.grid_horz = std::get<2>(t);
-            s.show_volume = std::get<3>(t);
-            s.watermark = std::get<4>(t);
-            s.crosshair_style = LineStyle(std::get<5>(t));
-            s.scale_font = std::uint8_t(std::get<6>(t));
-            return s;
-        },
-        head, tail);
+    return rc::gen::exec([] {
+        ChartStyle s;
+        s.kind = ChartType(*rc::gen::inRange(0, 15));
+        s.up_body = *gen_color();
+        s.down_wick = *gen_color();
+        s.line_color = *gen_color();
+        s.line_width = std::uint8_t(*rc::gen::inRange(0, 256));
+        s.box_size = *gen_maybe(gen_finite_in(-10, 1000));
+        s.atr_length = std::uint16_t(*rc::gen::inRange(0, 65536));
+        if (const std::optional<int> precision = *gen_maybe(rc::gen::inRange(0, 16)))
+            s.precision = std::uint8_t(*precision);
+        // A zone's name is kept only for a chart shown in a zone of its own.
+        const auto kind = TzMode::Kind(*rc::gen::inRange(0, 4));
+        const std::string zone = *rc::gen::element<std::string>("", "Asia/Kolkata", "America/New_York");
+        s.timezone = TzMode{kind, kind == TzMode::Kind::Zone ? zone : std::string()};
+        s.background = *gen_maybe(gen_color());
+        s.grid_horz = *gen_maybe(gen_color());
+        s.show_volume = *rc::gen::arbitrary<bool>();
+        s.watermark = *rc::gen::arbitrary<bool>();
+        s.crosshair_style = LineStyle(*rc::gen::inRange(0, 3));
+        s.scale_font = std::uint8_t(*rc::gen::inRange(int(kScaleFontMin), int(kScaleFontMax) + 1));
+        return s;
+    });
 }
 
 rc::Gen<Pane> gen_pane() {
-    return rc::gen::apply(
-        [](int id, int weight, bool autoscale, double lo, double hi) {
-            return Pane{std::uint64_t(id), float(weight) / 4.0f, PaneScale{autoscale, lo, hi}};
-        },
-        rc::gen::inRange(0, 6), rc::gen::inRange(1, 40), rc::gen::arbitrary<bool>(), gen_finite_in(-1e5, 1e5),
-        gen_finite_in(-1e5, 1e5));
+    return rc::gen::exec([] {
+        const int id = *rc::gen::inRange(0, 6);
+        const int weight = *rc::gen::inRange(1, 40);
+        const bool autoscale = *rc::gen::arbitrary<bool>();
+        const double lo = *gen_finite_in(-1e5, 1e5);
+        const double hi = *gen_finite_in(-1e5, 1e5);
+        return Pane{std::uint64_t(id), float(weight) / 4.0f, PaneScale{autoscale, lo, hi}};
+    });
 }
 
 rc::Gen<SavedCompare> gen_compare() {
-    return rc::gen::apply(
-        [](core::Symbol symbol, Color color, bool overlay, std::optional<int> mode, int pane, bool log, bool pct,
-           bool visible) {
-            std::optional<CompareMode> m;
-            if (mode) m = CompareMode(*mode);
-            return SavedCompare{std::move(symbol), color, overlay, m, std::uint64_t(pane), log, pct, visible};
-        },
-        ::orv::test::gen_symbol_record(), gen_color(), rc::gen::arbitrary<bool>(), gen_maybe(rc::gen::inRange(0, 3)),
-        rc::gen::inRange(0, 6), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>());
+    return rc::gen::exec([] {
+        core::Symbol symbol = *::orv::test::gen_symbol_record();
+        const Color color = *gen_color();
+        const bool overlay = *rc::gen::arbitrary<bool>();
+        const std::optional<int> mode = *gen_maybe(rc::gen::inRange(0, 3));
+        const int pane = *rc::gen::inRange(0, 6);
+        const bool log = *rc::gen::arbitrary<bool>();
+        const bool pct = *rc::gen::arbitrary<bool>();
+        const bool visible = *rc::gen::arbitrary<bool>();
+        std::optional<CompareMode> m;
+        if (mode) m = CompareMode(*mode);
+        return SavedCompare{std::move(symbol), color, overlay, m, std::uint64_t(pane), log, pct, visible};
+    });
 }
 
 rc::Gen<ChartState> gen_chart() {
-    const auto flags = gen_list(5, rc::gen::arbitrary<bool>());
-    return rc::gen::apply(
-        [](core::Symbol symbol, int count, int unit, ChartStyle style, std::vector<SavedStudy> studies,
-           std::vector<Pane> panes, std::vector<SavedCompare> compares, std::vector<bool> f) {
-            f.resize(5, false);
-            ChartState c;
-            c.symbol = std::move(symbol);
-            c.tf = core::Timeframe{std::uint32_t(count), core::TimeUnit(unit)};
-            // Within the longest interval a chart takes (ten years).
-            if (!core::timeframe_in_bounds(c.tf)) c.tf.count = std::uint32_t(1 + count % 120);
-            c.style = std::move(style);
-            c.legend_collapsed = f[0];
-            c.studies = std::move(studies);
-            c.panes = std::move(panes);
-            c.log = f[1];
-            c.adj = f[2];
-            c.ext = f[3];
-            c.compares = std::move(compares);
-            c.percent = f[4];
-            return c;
-        },
-        ::orv::test::gen_symbol_record(), rc::gen::inRange(1, 1000), rc::gen::inRange(0, 6), gen_style(),
-        gen_list(4, gen_study()), gen_list(3, gen_pane()), gen_list(2, gen_compare()), flags);
+    return rc::gen::exec([] {
+        ChartState c;
+        c.symbol = *::orv::test::gen_symbol_record();
+        const int count = *rc::gen::inRange(1, 1000);
+        const int unit = *rc::gen::inRange(0, 6);
+        c.tf = core::Timeframe{std::uint32_t(count), core::TimeUnit(unit)};
+        // Within the longest interval a chart takes (ten years).
+        if (!core::timeframe_in_bounds(c.tf)) c.tf.count = std::uint32_t(1 + count % 120);
+        c.style = *gen_style();
+        c.studies = *gen_list(4, gen_study());
+        c.panes = *gen_list(3, gen_pane());
+        c.compares = *gen_list(2, gen_compare());
+        std::vector<bool> f = *gen_list(5, rc::gen::arbitrary<bool>());
+        f.resize(5, false);
+        c.legend_collapsed = f[0];
+        c.log = f[1];
+        c.adj = f[2];
+        c.ext = f[3];
+        c.percent = f[4];
+        return c;
+    });
 }
 
 // A layout the window could have saved: one to four charts (more than the
 // grid shows are kept too), any grid, sync and active chart.
 rc::Gen<LayoutState> gen_layout() {
-    return rc::gen::apply(
-        [](int grid, std::vector<bool> sync, int active, ChartState first, std::vector<ChartState> more) {
-            sync.resize(5, false);
-            LayoutState l;
-            l.grid = LayoutGrid(grid);
-            l.sync = Sync{sync[0], sync[1], sync[2], sync[3], sync[4]};
-            l.charts.push_back(std::move(first));
-            for (ChartState& c : more) l.charts.push_back(std::move(c));
-            l.active = std::uint64_t(active) % l.charts.size();
-            return l;
-        },
-        rc::gen::inRange(0, 15), gen_list(5, rc::gen::arbitrary<bool>()), rc::gen::inRange(0, 8), gen_chart(),
-        gen_list(3, gen_chart()));
+    return rc::gen::exec([] {
+        LayoutState l;
+        l.grid = LayoutGrid(*rc::gen::inRange(0, 15));
+        std::vector<bool> sync = *gen_list(5, rc::gen::arbitrary<bool>());
+        sync.resize(5, false);
+        l.sync = Sync{sync[0], sync[1], sync[2], sync[3], sync[4]};
+        const int active = *rc::gen::inRange(0, 8);
+        l.charts.push_back(*gen_chart());
+        for (ChartState& c : *gen_list(3, gen_chart())) l.charts.push_back(std::move(c));
+        l.active = std::uint64_t(active) % l.charts.size();
+        return l;
+    });
 }
 
 // The layout store over a workspace of its own, outside a window: the live
@@ -456,31 +460,31 @@ RC_GTEST_PROP(LayoutStoreProperties, EachFailedWriteOfALayoutSaveIsToldAndLeaves
 // A layout as a damaged or hand-edited text can say it: every number of its
 // charts' looks anything its field holds, not only what the dialogs offer.
 rc::Gen<LayoutState> gen_any_layout() {
-    const auto numbers = gen_list(12, rc::gen::arbitrary<std::uint16_t>());
-    return rc::gen::apply(
-        [](LayoutState l, std::vector<std::uint16_t> v, double box) {
-            v.resize(12, 0);
-            for (ChartState& c : l.charts) {
-                ChartStyle& s = c.style;
-                s.scale_font = std::uint8_t(v[0]);
-                s.line_width = std::uint8_t(v[1]);
-                s.atr_length = v[2];
-                s.pnf_reversal = std::uint8_t(v[3]);
-                s.line_break = std::uint8_t(v[4]);
-                s.baseline_level = std::uint8_t(v[5]);
-                s.precision = std::uint8_t(v[6]);
-                s.box_size = box;
-                for (SavedStudy& st : c.studies) {
-                    st.look.precision = std::uint8_t(v[7]);
-                    for (PlotLook& p : st.look.plots) p.width = std::uint8_t(v[8]);
-                    for (HLineLook& h : st.look.hlines) h.width = std::uint8_t(v[9]);
-                }
-                for (Pane& p : c.panes) p.weight = float(v[10]) / 8.0f;
-                c.symbol.tick_size = double(v[11]) / 1e4;
+    return rc::gen::exec([] {
+        LayoutState l = *gen_layout();
+        std::vector<std::uint16_t> v = *gen_list(12, rc::gen::arbitrary<std::uint16_t>());
+        const double box = *gen_finite_in(-1e-3, 1e-3);
+        v.resize(12, 0);
+        for (ChartState& c : l.charts) {
+            ChartStyle& s = c.style;
+            s.scale_font = std::uint8_t(v[0]);
+            s.line_width = std::uint8_t(v[1]);
+            s.atr_length = v[2];
+            s.pnf_reversal = std::uint8_t(v[3]);
+            s.line_break = std::uint8_t(v[4]);
+            s.baseline_level = std::uint8_t(v[5]);
+            s.precision = std::uint8_t(v[6]);
+            s.box_size = box;
+            for (SavedStudy& st : c.studies) {
+                st.look.precision = std::uint8_t(v[7]);
+                for (PlotLook& p : st.look.plots) p.width = std::uint8_t(v[8]);
+                for (HLineLook& h : st.look.hlines) h.width = std::uint8_t(v[9]);
             }
-            return l;
-        },
-        gen_layout(), numbers, gen_finite_in(-1e-3, 1e-3));
+            for (Pane& p : c.panes) p.weight = float(v[10]) / 8.0f;
+            c.symbol.tick_size = double(v[11]) / 1e4;
+        }
+        return l;
+    });
 }
 
 // A damaged layout that still reads is opened in a window and drawn: what a
