@@ -334,8 +334,10 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         if (std::fabs(end) < 0x1p52) {
             out = Value::na();
             const bool ascending = end >= double(from.bits);
-            const double last = ascending ? std::floor(end) : std::ceil(end);
-            return for_straight(rt, s, frame, outer, from.bits, std::int64_t(last), ascending ? 1 : -1, true);
+            // The end's floor (ceiling) from its whole part, held exactly here.
+            const auto whole = std::int64_t(end);
+            const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
+            return for_straight(rt, s, frame, outer, from.bits, last, ascending ? 1 : -1, true);
         }
     }
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);

@@ -67,11 +67,7 @@ PineResult<std::uint64_t> index_arg(const Value& v, std::uint64_t bound) {
 
 std::int64_t int_arg(const Value& v, std::int64_t fallback) { return arg_int(v).value_or(fallback); }
 
-PineResult<std::uint64_t> dimension_arg(const Value& v) {
-    // A count in range (nearly every call), an int or a float, truncated
-    // toward zero as int_arg does.
-    if (v.tag == ValueTag::Int && std::uint64_t(v.i) <= kCollectionItemLimit) return std::uint64_t(v.i);
-    if (v.tag == ValueTag::Float && v.f >= 0 && v.f < double(kCollectionItemLimit + 1)) return std::uint64_t(v.f);
+PineResult<std::uint64_t> dimension_arg_rest(const Value& v) {
     const std::int64_t n = int_arg(v, 0);
     if (std::uint64_t(n) > kCollectionItemLimit)
         return pine_fail("An array can have 0 to 100,000 items (asked for " + std::to_string(n) + ").", 0);

@@ -35,8 +35,15 @@ PineResult<std::int64_t> index_number(const Value& v);
 std::string index_out_of_bounds(std::int64_t i, std::uint64_t n);
 // A whole number, or `fallback` for anything that isn't a bool, an int or a finite float.
 std::int64_t int_arg(const Value& v, std::int64_t fallback);
-// A count of items in 0..100,000.
-PineResult<std::uint64_t> dimension_arg(const Value& v);
+// A count of items in 0..100,000: an int or a float in range (nearly every
+// call) read here, truncated toward zero as int_arg does; the rest by
+// dimension_arg_rest.
+PineResult<std::uint64_t> dimension_arg_rest(const Value& v);
+inline PineResult<std::uint64_t> dimension_arg(const Value& v) {
+    if (v.tag == ValueTag::Int && std::uint64_t(v.i) <= kCollectionItemLimit) return std::uint64_t(v.i);
+    if (v.tag == ValueTag::Float && v.f >= 0 && v.f < double(kCollectionItemLimit + 1)) return std::uint64_t(v.f);
+    return dimension_arg_rest(v);
+}
 
 // bool 1/0, int as a float, float itself; every other kind NaN.
 inline double value_number(const Value& v) {

@@ -1000,6 +1000,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         // can't change read once, and one it changes read again.
         "r = 0.0\nn = bar_index % 4 + 0.5\nfor k = 0 to n\n    t = k * f\n    r := r + t\n",
         "r = 0.0\nfor k = 3 to z\n    t = k * close\n    r := r + t / 2\n",
+        "r = 0.0\nm = bar_index % 2 + 0.5\nfor k = 3 to m\n    t = k * close\n    r := r + t\nfor k = 1 to -m\n"
+        "    t = k * close\n    r := r + t\n",
         "r = 0.0\nfor k = -0.0 to 2.5\n    t = 1 / (k - 0.0)\n    r := r + t\n",
         "r = 0.0\nfor k = 0 to f by 1.0\n    t = k * 2.0\n    r := r + t\n",
         "var a = array.new_float(4, 1.0)\nm = bar_index % 3 + 0.0\nfor k = 0 to m\n    a.set(k, a.get(k) + close)\n"
