@@ -36,7 +36,8 @@
 // question and never answers: the chart waits for its first bars as long as
 // the lookup waits (until the transfer gives up, or the check's minute). Over
 // that wait its "Loading…" stands still: after the opening's first second the
-// window may draw only for workers' wakes and the toolbar's clock. The count
+// window may draw only for workers' wakes and the toolbar's clock, and the
+// settling frames that follow them. The count
 // is over the wait's own life, from the opening to the frame that takes the
 // chart's answer (the program's milliseconds): a chart that asked for a frame
 // each 0.25 s while it loaded drew one for each of those steps.
@@ -365,9 +366,19 @@ int offline_loading_window_check(int argc, char** argv) {
             fail("the chart's answer came " + std::to_string(*answer - first) + " ms after the first frame");
         long stray = 0;
         std::string stray_lines;
+        // The window draws a few settling frames after any woken frame; on a
+        // loaded machine they come seconds after the wake, so they belong to the
+        // frame before them rather than to the opening's first second.
+        bool after_woken = true;
         for (const auto& [ms, line] : lines) {
-            if (ms <= first + kOpeningMs || (answer && ms >= *answer)) continue;
-            if (line.find(" worker") != std::string::npos || clock_frame(line)) continue;
+            if (ms <= first + kOpeningMs || (answer && ms >= *answer)) {
+                after_woken = true;
+                continue;
+            }
+            const bool woken = line.find(" worker") != std::string::npos || clock_frame(line) ||
+                               (after_woken && line.ends_with(" settling"));
+            after_woken = woken;
+            if (woken) continue;
             ++stray;
             stray_lines += "  " + line + "\n";
         }
