@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,12 +76,16 @@ struct LimitCase {
     const char* what;
     std::vector<Section> sections;
     // Fills the workspace; it may export on its own to measure.
-    std::function<void(const fs::path& ws, Db& db)> make;
+    using Make = std::function<void(const fs::path& ws, Db& db)>;
+    Make make;
     std::string refusal;                  // empty: exported, and read back whole
     std::set<std::string> left_out = {};  // the scripts the export leaves out
     // What the archive must come to exactly (0: not checked).
     std::uint64_t total = 0;
     std::uint64_t directory = 0;
+    // The case's `make` changes the workspace the case before it left, so a
+    // limit and one past it share the thousands of files that fill it.
+    bool from_previous = false;
 };
 
 TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
@@ -95,12 +100,15 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             for (int i = 0; i < count; ++i) std::ofstream(scripts(ws) / limit_script_name(i)) << "x";
         };
     };
+    const auto one_script_more = [&](int count) {
+        return [&, count](const fs::path& ws, Db&) { std::ofstream(scripts(ws) / limit_script_name(count)) << "x"; };
+    };
     // Names: scripts seven folders down whose central directory records (46
-    // bytes and the name each) fill it to `over` past its limit.
-    const auto long_names = [&](std::int64_t over) {
-        return [&, over](const fs::path& ws, Db&) {
-            std::string folders;
-            for (int k = 0; k < 7; ++k) folders += limit_padding(250, char('a' + k)) + "/";
+    // bytes and the name each) fill it to its limit.
+    std::string folders;
+    for (int k = 0; k < 7; ++k) folders += limit_padding(250, char('a' + k)) + "/";
+    const auto long_names = [&] {
+        return [&](const fs::path& ws, Db&) {
             fs::create_directories(scripts(ws) / folders);
             const auto record = [](std::size_t name) { return 46 + name; };
             const std::uint64_t fixed =
@@ -108,7 +116,7 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             const std::uint64_t each =
                 record(std::string("scripts/").size() + folders.size() + limit_script_name(0).size());
             const std::uint64_t count = (directory_limit - fixed) / each;
-            std::uint64_t slack = directory_limit - fixed - count * each + std::uint64_t(over);
+            std::uint64_t slack = directory_limit - fixed - count * each;
             for (std::uint64_t i = 0; i < count; ++i) {
                 const std::uint64_t extra = std::min<std::uint64_t>(slack, 200);
                 slack -= extra;
@@ -118,10 +126,17 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             }
         };
     };
+    // One of those names a byte longer (each is at most 212 bytes).
+    const auto one_name_longer = [&](const fs::path& ws, Db&) {
+        const fs::path first = fs::directory_iterator(scripts(ws) / folders)->path();
+        std::string name = first.filename().string();
+        name.insert(7, "x");
+        fs::rename(first, first.parent_path() / name);
+    };
     // All bytes: eight scripts of the largest size (the scripts' limit
-    // together) and one symbol's drawings that fill the rest to `over` past it.
-    const auto all_bytes = [&](std::int64_t over) {
-        return [&, over](const fs::path& ws, Db& db) {
+    // together) and one symbol's drawings that fill the rest.
+    const auto all_bytes = [&] {
+        return [&](const fs::path& ws, Db& db) {
             fs::create_directories(scripts(ws));
             for (int i = 0; i < 8; ++i)
                 std::ofstream(scripts(ws) / limit_script_name(i)) << limit_padding(kScriptFileMaxBytes, ' ');
@@ -133,8 +148,11 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             const Section both[] = {Section::Drawings, Section::Scripts};
             ASSERT_TRUE(export_workspace(ws, both, scratch / "m.orvantis"));
             const std::uint64_t measured = limit_sizes_of(scratch / "m.orvantis").total;
-            drawings(1000 + (limits.bytes - measured) + std::uint64_t(over));
+            drawings(1000 + (limits.bytes - measured));
         };
+    };
+    const auto one_drawing_byte_more = [](const fs::path&, Db& db) {
+        exec_or_fail(db, "UPDATE drawings SET json = '[\"a' || substr(json, 3) WHERE symbol = 'A'");
     };
     const auto setting = [](std::string key, std::string value) {
         return [key, value](const fs::path&, Db& db) {
@@ -168,18 +186,28 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     const std::string at_nesting = "[" + limit_nesting(base::json::max_nesting - 1) + "]";
     const std::string past_nesting = "[" + limit_nesting(base::json::max_nesting) + "]";
 
+    // A case refused on the workspace the case before it left, changed by `make`.
+    const auto past_previous = [](const char* what, std::vector<Section> sections, LimitCase::Make make,
+                                  std::string refusal) {
+        LimitCase c{what, std::move(sections), std::move(make), std::move(refusal)};
+        c.from_previous = true;
+        return c;
+    };
     const LimitCase cases[] = {
         {"entries at the limit", scripts_only, many_scripts(int(limits.entries) - 2), ""},
-        {"one entry past the limit", scripts_only, many_scripts(int(limits.entries) - 1),
-         "The workspace is too big to export: an archive holds at most 20,000 files."},
-        {"names that fill the directory", scripts_only, long_names(0), "", {}, 0, directory_limit},
-        {"names one byte past the directory", scripts_only, long_names(1),
-         "The workspace is too big to export: the names of its scripts are too long together."},
-        {"all bytes at the limit", {Section::Drawings, Section::Scripts}, all_bytes(0), "", {}, limits.bytes},
-        {"all bytes one past the limit",
-         {Section::Drawings, Section::Scripts},
-         all_bytes(1),
-         "The workspace is too big to export."},
+        past_previous("one entry past the limit", scripts_only, one_script_more(int(limits.entries) - 2),
+                      "The workspace is too big to export: an archive holds at most 20,000 files."),
+        {"names that fill the directory", scripts_only, long_names(), "", {}, 0, directory_limit},
+        past_previous("names one byte past the directory", scripts_only, one_name_longer,
+                      "The workspace is too big to export: the names of its scripts are too long together."),
+        {"all bytes at the limit", {Section::Drawings, Section::Scripts}, all_bytes(), "", {}, limits.bytes},
+        past_previous("all bytes one past the limit", {Section::Drawings, Section::Scripts}, one_drawing_byte_more,
+                      "The workspace is too big to export."),
+        // The scripts at their limit together, as above, and one byte more.
+        past_previous(
+            "the scripts together one byte past their limit", scripts_only,
+            [&](const fs::path& ws, Db&) { write_file(scripts(ws) / "one.pine", " "); },
+            "The scripts folder is too big to export."),
         {"a section at its bytes", {Section::Lab}, lab_of_size(section_max_bytes(Section::Lab)), ""},
         {"a section one byte past its bytes",
          {Section::Lab},
@@ -204,12 +232,6 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
          script_files({{"big.pine", kScriptFileMaxBytes + 1}, {"small.pine", 10}}),
          "",
          {"big.pine"}},
-        {"the scripts together one byte past their limit", scripts_only,
-         [&](const fs::path& ws, Db& db) {
-             all_bytes(0)(ws, db);
-             write_file(scripts(ws) / "one.pine", " ");
-         },
-         "The scripts folder is too big to export."},
         {"names an import can't save",
          scripts_only,
          script_files({{"ok.pine", 1},
@@ -247,16 +269,15 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
          "The watchlists can't be exported: they hold text that isn't valid UTF-8."},
     };
     // One case's failed assertion ends that case alone.
-    const auto run = [&](const LimitCase& c) {
+    const auto run = [&](const LimitCase& c, const test::TempDir& dir, std::size_t index) {
         SCOPED_TRACE(c.what);
-        test::TempDir dir;
         const fs::path ws = dir / "ws";
         {
             auto db = open_workspace_db(ws);
             ASSERT_TRUE(db) << db.error().text();
             c.make(ws, *db);
         }
-        const fs::path dest = dir / "x.orvantis";
+        const fs::path dest = dir / (std::to_string(index) + ".orvantis");
         std::vector<LeftOutScript> left_out;
         auto m = export_workspace(ws, c.sections, dest, ExportOptions{true, &left_out});
         if (!c.refusal.empty()) {
@@ -304,7 +325,11 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             EXPECT_EQ(sizes.directory, c.directory);
         }
     };
-    for (const LimitCase& c : cases) run(c);
+    std::unique_ptr<test::TempDir> dir;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].from_previous || !dir) dir = std::make_unique<test::TempDir>();
+        run(cases[i], *dir, i);
+    }
 }
 
 }  // namespace
