@@ -246,7 +246,7 @@ set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>${orv_test_de
 # The test files themselves are not optimised at all: they are a third of a
 # clean build, and -O0 compiles their batches a fifth faster than -Og. What
 # they test is the libraries' code, optimised as the program ships it; the
-# few support files (loopback servers, the headless frame) keep -Og.
+# support files keep -Og, or more (tests/CMakeLists.txt).
 set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>${orv_test_debug}>)
 
 function(orv_tests name)

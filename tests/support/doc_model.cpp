@@ -18,6 +18,13 @@ namespace orv::test::doc {
 
 void showValue(const Json& v, std::ostream& os) { os << json_text(v); }
 
+Json::Json() = default;
+Json::Json(const Json&) = default;
+Json::Json(Json&&) noexcept = default;
+Json& Json::operator=(const Json&) = default;
+Json& Json::operator=(Json&&) noexcept = default;
+Json::~Json() = default;
+
 Json null_value() { return Json{}; }
 Json boolean_value(bool b) {
     Json v;

@@ -32,6 +32,16 @@ struct Json {
     std::vector<Json> items;        // an array's elements, or an object's values
     std::vector<std::string> keys;  // an object's keys, beside its values
     friend bool operator==(const Json&, const Json&) = default;
+
+    // Defined with the model, which is optimised: an inline copy would be
+    // the one the linker keeps from the first (unoptimised) test file, and
+    // copying and freeing values is most of the model's time.
+    Json();
+    Json(const Json&);
+    Json(Json&&) noexcept;
+    Json& operator=(const Json&);
+    Json& operator=(Json&&) noexcept;
+    ~Json();
 };
 
 // A shrunk case shows a value as its text.
