@@ -121,17 +121,15 @@ double num_cast_float(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFram
     return v.tag == ValueTag::Float ? v.f : kNaN;
 }
 // The same of a sum or difference of two variables (float(i - j)), read
-// in place: two ints well inside 2^52, whose sum's nearest double is the
-// sum of their doubles, exactly; any other operands as above.
+// in place: of two ints, the nearest double of the operator's int; any
+// other operands as above.
 template <Operator Op>
 double num_cast_sum(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     const Expr& sum = *e.kid[0];
     const Value& a = frame.slots[sum.operand_at[0]];
     const Value& b = frame.slots[sum.operand_at[1]];
-    constexpr std::uint64_t kExact = std::uint64_t(1) << 52;
-    if (a.tag == ValueTag::Int && b.tag == ValueTag::Int && std::uint64_t(a.i) + kExact < 2 * kExact &&
-        std::uint64_t(b.i) + kExact < 2 * kExact) [[likely]]
-        return Op == Operator::Add ? double(a.i) + double(b.i) : double(a.i) - double(b.i);
+    if (a.tag == ValueTag::Int && b.tag == ValueTag::Int) [[likely]]
+        return double(int_op<Op>(a.i, b.i));
     return num_cast_float(rt, e, frame, outer);
 }
 // float(x)'s float form: of a sum or difference of two variables, read in place.

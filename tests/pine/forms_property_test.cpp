@@ -211,9 +211,12 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "float u = close\nfloat w = open\nfloat r = 0.0\nfor j = 0 to 1\n"
          "    r += float(u - w) + nz(float(k0 + one))\nplot(r)\n",
          test_gen::kFormInlinedCall | test_gen::kFormCastSum},
+        // float() of a difference of two ints too large for their doubles
+        // to give it, and of a sum that wraps.
         {"float() of a difference of ints too large for their doubles'",
          "//@version=5\nindicator(\"g\")\nint big = 4503599627370496 * 2 + 1 + bar_index\nint one = bar_index % 1 + 1\n"
-         "float q = 0.0\nfor j = 0 to 1\n    q += float(big - one)\nplot(q - 18014398509481984.0)\n",
+         "int top = 4611686018427387904 + bar_index % 1\nfloat q = 0.0\nfor j = 0 to 1\n    q += float(big - one)\n"
+         "plot(q - 18014398509481984.0)\nplot(0.5 * float(top + top))\n",
          test_gen::kFormCastSum},
         // The same where a pass's object is na, or of another type with the
         // field elsewhere: the general walk's value or message.
