@@ -327,6 +327,9 @@ bool steady_call_works_ahead(SteadyFn f);
 // evaluator that makes its arguments in place and calls its handler
 // straight (native_call_form, method_call_form).
 bool native_call_node(const Expr& e);
+// Whether lowering gave float() of a sum or difference of two variables the
+// float form that reads them in place.
+bool cast_sum_node(const Expr& e);
 // Whether lowering gave a loop the form that reads its bounds in registers
 // (exec_for_reads).
 bool loop_bounds_in_registers(const Stmt& s);

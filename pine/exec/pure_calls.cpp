@@ -120,6 +120,29 @@ double num_cast_float(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFram
     const Value v = cast_float(value_of(r));
     return v.tag == ValueTag::Float ? v.f : kNaN;
 }
+// The same of a sum or difference of two variables (float(i - j)), read
+// in place: of two ints, the nearest double of the operator's int; any
+// other operands as above.
+template <Operator Op>
+double num_cast_sum(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& sum = *e.kid[0];
+    const Value& a = frame.slots[sum.operand_at[0]];
+    const Value& b = frame.slots[sum.operand_at[1]];
+    if (a.tag == ValueTag::Int && b.tag == ValueTag::Int) [[likely]]
+        return double(int_op<Op>(a.i, b.i));
+    return num_cast_float(rt, e, frame, outer);
+}
+// float(x)'s float form: of a sum or difference of two variables, read in place.
+NumFn cast_float_num_form(const Expr& e) {
+    const Expr* sum = e.args.size() == 1 ? e.kid[0] : nullptr;
+    if (sum && sum->kind == ExprKind::BinaryOp && sum->args.size() == 2 && sum->reg) {
+        if (sum->op == Operator::Add && sum->reg == binary_reg_form(Operator::Add, Mode::Slot, Mode::Slot))
+            return num_cast_sum<Operator::Add>;
+        if (sum->op == Operator::Sub && sum->reg == binary_reg_form(Operator::Sub, Mode::Slot, Mode::Slot))
+            return num_cast_sum<Operator::Sub>;
+    }
+    return num_cast_float;
+}
 
 // math.abs(x) as its handler makes it: an int's magnitude by the table's
 // negation (the least int stays itself), else the float magnitude of x's
@@ -171,7 +194,7 @@ RegFn pure_call_reg_form(const Expr& e) {
 }
 
 NumFn pure_call_num_form(const Expr& e) {
-    if (e.reg == reg_cast<true>) return num_cast_float;
+    if (e.reg == reg_cast<true>) return cast_float_num_form(e);
     if (!e.reg || !args_numbered(e)) return nullptr;
     if (e.reg == reg_pure<1>) return num_pure<1>;
     if (e.reg == reg_pure<2>) return num_pure<2>;
@@ -188,5 +211,9 @@ bool pure_call_float(const Expr& e) {
 bool pure_call_abs(const Expr& e) { return e.reg == reg_abs; }
 
 bool pure_call_cast(const Expr& e) { return e.reg == reg_cast<true> || e.reg == reg_cast<false>; }
+
+bool cast_sum_node(const Expr& e) {
+    return e.num == num_cast_sum<Operator::Add> || e.num == num_cast_sum<Operator::Sub>;
+}
 
 }  // namespace orv::pine::detail

@@ -88,7 +88,7 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
-                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall;
+                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -195,6 +195,42 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nfloat s = 0.0\nif bar_index % 2 == 0\n    for k = 0 to 3\n"
          "        s := s + close[k]\nelse\n    s := s - 1.0\nplot(s)\n",
          test_gen::kFormStraightLoop},
+        // A search's loop over objects: a function of one expression called
+        // with a field of the pass's object, its float() of int differences
+        // (na on one bar) read in place; and of floats, of a variable that
+        // is na.
+        {"a line's price at each object's place in a loop",
+         "//@version=5\nindicator(\"g\")\ntype P\n    int x\n    float y\n"
+         "int k0 = na\nf(int x1, float y1, int x2, float y2, int x) =>\n"
+         "    x2 == x1 ? y1 : y1 + (y2 - y1) * float(x - x1) / float(x2 - x1)\n"
+         "var ps = array.new<P>()\narray.push(ps, P.new(bar_index == 4 ? na : bar_index, close))\n"
+         "if array.size(ps) > 6\n    array.shift(ps)\nint a = bar_index % 5 == 0 ? bar_index : bar_index - 3\n"
+         "float acc = 0.0\nbool held = true\nfor k = 0 to array.size(ps) - 1\n    s = array.get(ps, k)\n"
+         "    lvl = f(a, low, bar_index, high, s.x)\n    acc += lvl + float(k - a)\n    if s.y < lvl\n"
+         "        held := false\nplot(acc)\nplot(held ? 1 : 0)\nint one = bar_index % 1 + 1\n"
+         "float u = close\nfloat w = open\nfloat r = 0.0\nfor j = 0 to 1\n"
+         "    r += float(u - w) + nz(float(k0 + one))\nplot(r)\n",
+         test_gen::kFormInlinedCall | test_gen::kFormCastSum},
+        // float() of a difference of two ints too large for their doubles
+        // to give it, and of a sum that wraps.
+        {"float() of a difference of ints too large for their doubles'",
+         "//@version=5\nindicator(\"g\")\nint big = 4503599627370496 * 2 + 1 + bar_index\nint one = bar_index % 1 + 1\n"
+         "int top = 4611686018427387904 + bar_index % 1\nfloat q = 0.0\nfor j = 0 to 1\n    q += float(big - one)\n"
+         "plot(q - 18014398509481984.0)\nplot(0.5 * float(top + top))\n",
+         test_gen::kFormCastSum},
+        // The same where a pass's object is na, or of another type with the
+        // field elsewhere: the general walk's value or message.
+        {"a field of an object of another type, or na, in such a loop",
+         "//@version=5\nindicator(\"g\")\ntype Q\n    float y\n    int x\ntype P\n    int x\n    float y\n"
+         "f(int x1, int x) =>\n    float(x - x1) * 0.5\n"
+         "g(int x1, int x) =>\n    float(x - x1) * 0.25\n"
+         "var ps = array.new<Q>()\nvar qs = array.new<P>()\narray.push(ps, Q.new(close, bar_index))\n"
+         "array.push(qs, P.new(bar_index, close))\nif array.size(ps) > 4\n    array.shift(ps)\n    array.shift(qs)\n"
+         "float acc = 0.0\nfor k = 0 to array.size(ps) - 1\n    acc += f(k, array.get(ps, k).x) + g(k, array.get(qs, "
+         "k).x)\n"
+         "plot(acc)\nP none = na\nfloat bad = 0.0\nfor k = 0 to 2\n    bad += f(k, bar_index == 7 ? none.x : k)\n"
+         "plot(bad)\n",
+         test_gen::kFormInlinedCall | test_gen::kFormCastSum},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

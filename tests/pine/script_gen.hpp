@@ -302,8 +302,16 @@ private:
         if (depth <= 0) return float_leaf(c, 0);
         const unsigned form = c.pick(plain_ ? 9 : 12);
         // A plain body's calls, as often as two of its other shapes: pure
-        // ones of numbers, which its program makes itself.
-        if (plain_ && form >= 7) return pure_call(c, depth);
+        // ones of numbers, which its program makes itself; now and then a
+        // call of a function of one expression (put in place) or float() of
+        // a sum of two variables, as a search's loop writes them.
+        if (plain_ && form >= 7) {
+            if (form == 8 && !in_fn_) {
+                if (const unsigned k = c.pick(3); k == 1 && !fns_.empty()) return user_call(c, depth);
+                else if (k == 2) return cast_sum(c);
+            }
+            return pure_call(c, depth);
+        }
         switch (form) {
             case 0:
             case 1: return float_leaf(c, depth - 1);
@@ -338,20 +346,39 @@ private:
                 }
                 return call(c, depth);
             case 10:
-                if (!fns_.empty() && !in_fn_) {
-                    const Fn& f = fns_[c.pick(unsigned(fns_.size()))];
-                    std::string s = f.name + "(";
-                    // Now and then a built-in call whose length fails on a bar
-                    // without prices: made, and failing, whether or not the
-                    // body reads its parameter (a call put in place too).
-                    for (int k = 0; k < f.params; ++k)
-                        s += (k ? ", " : "") + (c.rarely(3) ? length_call(c, depth, "math.max(1, int(close) % 5)")
-                                                            : float_expr(c, depth - 1));
-                    return s + ")";
-                }
+                if (!fns_.empty() && !in_fn_) return user_call(c, depth);
                 return float_leaf(c, depth - 1);
             default: return "(" + float_expr(c, depth - 1) + ")[" + offset(c, depth - 1) + "]";
         }
+    }
+
+    // A call of one of the script's functions.
+    std::string user_call(Choices& c, int depth) {
+        const Fn& f = fns_[c.pick(unsigned(fns_.size()))];
+        std::string s = f.name + "(";
+        // Now and then a built-in call whose length fails on a bar without
+        // prices: made, and failing, whether or not the body reads its
+        // parameter (a call put in place too).
+        for (int k = 0; k < f.params; ++k)
+            s += (k ? ", " : "") + (!plain_ && c.rarely(3) ? length_call(c, depth, "math.max(1, int(close) % 5)")
+                                                           : float_expr(c, depth - 1));
+        return s + ")";
+    }
+
+    // float() of a sum or difference of two variables: ints (a loop's
+    // counter) mostly, floats or na too.
+    // An int variable, or `none` where there is none.
+    std::string int_var(Choices& c, const std::string& none) {
+        const Var* v = pick_var(c, Type::Int);
+        return v ? v->name : none;
+    }
+
+    std::string cast_sum(Choices& c) {
+        const Type t = c.rarely(3) ? Type::Float : Type::Int;
+        const Var* a = pick_var(c, t);
+        const Var* b = pick_var(c, t);
+        const std::string l = a ? a->name : "bar_index", r = b ? b->name : int_literal(c);
+        return "float(" + l + (c.pick(2) ? " - " : " + ") + r + ")";
     }
 
     std::string number_expr(Choices& c, int depth) {
@@ -573,7 +600,7 @@ private:
         // Some summing into a variable outside the loop a pure call, as a
         // loop of powers does, or the counter times another variable (both
         // held in registers while the loop runs, where no pass sets it).
-        if (const unsigned sum = plain_ ? c.pick(3) : 0; sum != 0) {
+        if (const unsigned sum = plain_ ? c.pick(4) : 0; sum != 0) {
             std::vector<const Var*> top;
             for (const Var& v : vars_)
                 if (v.scope == 0 && v.type == Type::Float && v.can_assign) top.push_back(&v);
@@ -581,7 +608,12 @@ private:
                 const unsigned at = c.pick(unsigned(top.size()));
                 // The counter times another variable, which no pass may set.
                 const std::string by = top.size() > 1 ? top[(at + 1) % top.size()]->name : float_leaf(c, 0);
-                s += pad(depth + 1) + top[at]->name + " += " + (sum == 1 ? pure_call(c, 2) : k + " * " + by) + "\n";
+                // Or float() of the counter and another int, as a search's
+                // distances are.
+                const std::string add = sum == 1   ? pure_call(c, 2)
+                                        : sum == 2 ? k + " * " + by
+                                                   : "float(" + k + (c.pick(2) ? " - " : " + ") + int_var(c, k) + ")";
+                s += pad(depth + 1) + top[at]->name + " += " + add + "\n";
             }
         }
         s += block(c, depth + 1);
