@@ -151,7 +151,11 @@ namespace {
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
 // store_home_checked makes it (its line named first where kStore's n says).
-#define ORV_HOME_STORE(v, ch) \
+// `left`: the variable is the tree's left operand, read in its slot, a leaf
+// of it as na_from_leaves reads those: an na there makes the tree na, which
+// a loop's program stores (the steady body's leaves it to the steady loop,
+// whose steps' registers the test cost more than it saves).
+#define ORV_HOME_STORE(v, ch, left) \
     { \
         const double x = (v); \
         if ((ch) && op->n) rt.line = op->entry->line; \
@@ -162,18 +166,18 @@ namespace {
                 r[op->dst] = x; \
                 ORV_NEXT(); \
             } \
-            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+            if (((left) && Loop && slot.tag == ValueTag::Na) || na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
         } \
         goto store_failed; \
     }
 // The arithmetic step's value, then its store.
 #define ORV_FUSED_STEP(c, ka, kb, ch) \
     fused_##c##_##ka##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch)
+        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch, false)
 // The same with the variable stored as the left operand.
 #define ORV_FUSED_SLOT_STEP(c, kb, ch) \
     fused_slot_##c##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch)
+        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch, true)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
@@ -466,9 +470,9 @@ store:
         ORV_NEXT();
     goto store_failed;
 store_home:
-    ORV_HOME_STORE(r[op->a], false)
+    ORV_HOME_STORE(r[op->a], false, false)
 store_home_checked:
-    ORV_HOME_STORE(r[op->a], true)
+    ORV_HOME_STORE(r[op->a], true, false)
 store_na:
     // The tree's register form gives na here, as the block's loop stores
     // it; the home holds NaN, which the steps read as they read na.
