@@ -85,26 +85,31 @@ inline double libm_pow(double x, double y) { return libm_pow_fn(x, y); }
 // for |x| from 2^-64 to 2^64 that is within 0.0125 of a unit. So where the
 // exact square lies within 0.48 of a unit of the product, pow cannot round
 // to any other double and gives the product too (24 squares in 25). The
-// exact square's bits below the product's come from the mantissa's square
-// in 128 bits. Nearer a half unit, at a power of two (whose lower neighbour
-// is nearer) and outside that range, pow itself answers.
+// product's error, the exact square less the product, is fma's x*x - p: in
+// that range a double, held exactly (a product of x's halves by Dekker's
+// rule, inline, measured slower than libm's fma). Nearer a half unit, at a
+// power of two (whose lower neighbour is nearer) and outside that range,
+// pow itself answers.
 inline double square_as_pow(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     constexpr std::uint64_t kMantissa = 0x000fffffffffffffu;
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
+    // 0.48 of a unit in the last place of a product in [1, 2), made the one
+    // double strictly between the two multiples of the exact square's last
+    // place on either side (2^-104, or 2^-105 for a product in [2, 4) scaled
+    // to [1, 2)): the test below then holds exactly where the error is at
+    // most 0.48 units, as no error is 0.48 units itself.
+    constexpr double kMargin = 0x1.eb851eb851eb9p-54;
     // A biased exponent from 1023 - 64 to 1023 + 63.
     if (((bits >> 52) & 0x7ff) - (1023 - 64) > 127u) [[unlikely]]
         return libm_pow(x, 2.0);
-    const std::uint64_t m = (bits & kMantissa) | std::uint64_t(1) << 52;
-    const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;  // from 2^104 to 2^106
-    // The bits the product rounds away, and their half way.
-    const int below = 52 + int(square >> 105);
-    const std::uint64_t rest = std::uint64_t(square) & ((std::uint64_t(1) << below) - 1);
-    const std::uint64_t half = std::uint64_t(1) << (below - 1);
-    // Within 0.48 of a unit of the product: at least 0.02 of a unit, 0.04 of
-    // a half, from the half way.
-    const std::uint64_t off = rest > half ? rest - half : half - rest;
     const double p = x * x;
-    if ((std::bit_cast<std::uint64_t>(p) & kMantissa) != 0 && 25 * off >= half) [[likely]]
+    const auto product = std::bit_cast<std::uint64_t>(p);
+    const double error = std::fma(x, x, -p);
+    // The power of two at or below p, scaled to the margin: exact, a double
+    // of 2^-182 or more.
+    const double margin = std::bit_cast<double>(product & kExponent) * kMargin;
+    if ((product & kMantissa) != 0 && std::fabs(error) < margin) [[likely]]
         return p;
     return libm_pow(x, 2.0);
 }

@@ -129,8 +129,9 @@ struct Step {
     Value* place = nullptr;
     const HistoryRing* ra = nullptr;
     const HistoryRing* rb = nullptr;
-    // In the steady body's program, its code's place in the loop that runs
-    // it, linked once for that loop (one load less a step than its table).
+    // In the steady body's program and a loop's, its code's place in the
+    // loop that runs it, linked once for that loop (one load less a step
+    // than its table, and no register kept for the table).
     const void* go = nullptr;
 };
 

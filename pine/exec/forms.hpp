@@ -286,6 +286,9 @@ void make_steady_program(PineRuntime& rt);
 // float bound counts (for_bounds).
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step, bool floats = false);
+// Links a loop's program (straight_body's) to the loop that runs it: each
+// step's `go`, the place of its code there.
+void link_loop_steps(std::vector<Step>& program);
 
 // At a pass count the loops stop at: the loop limit, and the clock now and then.
 [[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);

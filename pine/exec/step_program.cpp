@@ -592,6 +592,7 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));
     ops[0].n = ops.size();
     ops.insert(ops.end(), plain.begin(), plain.end());
+    link_loop_steps(ops);
     return ops;
 }
 

@@ -37,11 +37,11 @@ namespace {
 // The steps, each a label of run_steps that goes straight on to the next
 // step's label (ORV_NEXT), or ends the pass with `f` and `p`
 // (ORV_PASS_ENDS): the loop goes on, stops or ends.
-#define ORV_NEXT()                           \
-    do {                                     \
-        ++op;                                \
-        if constexpr (Steady) goto * op->go; \
-        else goto* kSteps[op->code];         \
+#define ORV_NEXT()                             \
+    do {                                       \
+        ++op;                                  \
+        if constexpr (!Columns) goto * op->go; \
+        else goto* kSteps[op->code];           \
     } while (false)
 // A loop that ends before its last pass takes back the passes it counted
 // ahead and didn't make.
@@ -151,7 +151,11 @@ namespace {
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
 // The store of value v to a variable with a home, as store_home or (`ch`)
 // store_home_checked makes it (its line named first where kStore's n says).
-#define ORV_HOME_STORE(v, ch) \
+// `left`: the variable is the tree's left operand, read in its slot, a leaf
+// of it as na_from_leaves reads those: an na there makes the tree na, which
+// a loop's program stores (the steady body's leaves it to the steady loop,
+// whose steps' registers the test cost more than it saves).
+#define ORV_HOME_STORE(v, ch, left) \
     { \
         const double x = (v); \
         if ((ch) && op->n) rt.line = op->entry->line; \
@@ -162,18 +166,18 @@ namespace {
                 r[op->dst] = x; \
                 ORV_NEXT(); \
             } \
-            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+            if (((left) && Loop && slot.tag == ValueTag::Na) || na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
         } \
         goto store_failed; \
     }
 // The arithmetic step's value, then its store.
 #define ORV_FUSED_STEP(c, ka, kb, ch) \
     fused_##c##_##ka##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch)
+        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch, false)
 // The same with the variable stored as the left operand.
 #define ORV_FUSED_SLOT_STEP(c, kb, ch) \
     fused_slot_##c##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch)
+        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch, true)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
@@ -265,14 +269,17 @@ enum class Over { Passes, Bars, Columns };
 // float it couldn't store (or after its last) the body as the steady loop
 // runs it, what the last bar's body gave in `out`; over Columns, a plotted
 // tree's column program, chunk by chunk of the bars `bars` holds
-// (ColumnBars).
+// (ColumnBars). A loop's program and the steady body's go from step to
+// step by the labels linked in their steps (`go`); with `labels`, a loop's
+// run gives its table of labels and runs nothing.
 // The labels of steps only one of the kinds of program has go unused in
 // the others' loops.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-label"
 template <Over O, class Bars>
 Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, std::int64_t start, std::int64_t end,
-               std::int64_t step, bool floats, const std::vector<SteadyStep>* body, Value* out, Bars* bars) {
+               std::int64_t step, bool floats, const std::vector<SteadyStep>* body, Value* out, Bars* bars,
+               const void* const** labels = nullptr) {
     constexpr bool Loop = O == Over::Passes;
     // The steady body's program reads the places its steps found once.
     constexpr bool Steady = O == Over::Bars;
@@ -282,9 +289,6 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     double own[kRegisters];
     double* const r = Steady ? rt.steady_regs.data() : own;
     const Step* program;
-    if constexpr (Loop) program = program_now(*s, frame, r);
-    else if constexpr (Steady) program = rt.steady_program.data();
-    else program = bars->program->data();
     BarSeen seen;
     BarView view;
     const PineBar* fixed_bar = nullptr;
@@ -313,6 +317,14 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
     // clang-format on
     static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 45);
+    if constexpr (Loop)
+        if (labels) {
+            *labels = kSteps;
+            return Flow::Normal;
+        }
+    if constexpr (Loop) program = program_now(*s, frame, r);
+    else if constexpr (Steady) program = rt.steady_program.data();
+    else program = bars->program->data();
     // A bar's price n bars back, NaN where there is none: on a loop's pass,
     // the bar seen; on a steady bar, the ring as the bar holds it.
     const auto price_at = [&](std::uint64_t n, std::uint8_t code) -> double {
@@ -458,9 +470,9 @@ store:
         ORV_NEXT();
     goto store_failed;
 store_home:
-    ORV_HOME_STORE(r[op->a], false)
+    ORV_HOME_STORE(r[op->a], false, false)
 store_home_checked:
-    ORV_HOME_STORE(r[op->a], true)
+    ORV_HOME_STORE(r[op->a], true, false)
 store_na:
     // The tree's register form gives na here, as the block's loop stores
     // it; the home holds NaN, which the steps read as they read na.
@@ -862,6 +874,19 @@ loop_done:
 #undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
 #undef ORV_NEXT
+
+void link_loop_steps(std::vector<Step>& program) {
+    // The labels are the loop's own, the same for every program: asked once,
+    // of a runtime and frame the loop never reads.
+    static const void* const* const labels = [] {
+        PineRuntime rt;
+        PineFrame frame;
+        const void* const* table = nullptr;
+        run_steps<Over::Passes, OneBar>(rt, nullptr, frame, nullptr, 0, 0, 0, false, nullptr, nullptr, nullptr, &table);
+        return table;
+    }();
+    for (Step& at : program) at.go = labels[at.code];
+}
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step, bool floats) {

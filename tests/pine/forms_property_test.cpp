@@ -231,6 +231,13 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "plot(acc)\nP none = na\nfloat bad = 0.0\nfor k = 0 to 2\n    bad += f(k, bar_index == 7 ? none.x : k)\n"
          "plot(bad)\n",
          test_gen::kFormInlinedCall | test_gen::kFormCastSum},
+        // x += v in a loop with x na: from the start (its tree's one leaf a
+        // literal), and after an item that is na made it na.
+        {"a sum that is na in a loop",
+         "//@version=6\nindicator(\"g\")\na = array.new_float(4, bar_index % 3 == 0 ? na : 1.5)\n"
+         "float s = bar_index % 2 == 0 ? na : 0.5\nfloat t = 0.0\nfor j = 0 to 3\n    s += 2.0\n"
+         "    t += array.get(a, j)\n    s *= 1.5\nplot(s)\nplot(t)\n",
+         test_gen::kFormStraightLoop},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

@@ -196,6 +196,13 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
         const double p2 = std::ldexp(1.0, e);
         xs.insert(xs.end(), {p2, std::nextafter(p2, 0.0), std::nextafter(p2, kInf), std::sqrt(p2)});
     }
+    // Subnormals and the largest doubles, whose squares leave the range.
+    xs.insert(xs.end(), {std::numeric_limits<double>::denorm_min(), -1e-310, std::numeric_limits<double>::min(),
+                         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()});
+    // Ties: an odd a times 2^-26 at or above sqrt(2) squares to a product of
+    // [2, 4) exactly half a unit from two doubles.
+    for (std::int64_t a = 94'906'267; a < 94'906'267 + 2'000; a += 2)
+        for (int e : {-60, 0, 60}) xs.push_back(std::ldexp(double(a), e - 26));
     std::uint64_t s = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 2'000'000; ++i) {
         s ^= s << 13;
@@ -205,7 +212,7 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
         const double m = 1.0 + double(s >> 12) * 0x1p-52;
         xs.push_back(std::ldexp((s & 1) ? -m : m, int((s >> 1) % 141) - 70));
     }
-    int near_half = 0;
+    int near_half = 0, ties = 0;
     // libm's pow, which the compiler would make a product where it sees the 2.
     volatile double two = 2.0;
     for (double x : xs) {
@@ -213,7 +220,10 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
         const double got = pow_of(x, 2.0);
         ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : bits(got) == bits(want)) << x;
         near_half += std::isfinite(x) && want != x * x;
+        ties += std::isfinite(x) && std::fma(x, x, -x * x) != 0 &&
+                std::fabs(std::fma(x, x, -x * x)) == std::ldexp(0.5, std::ilogb(x * x) - 52);
     }
+    EXPECT_GE(ties, 3'000);
     // The sample reaches the squares where the product isn't pow's value.
     EXPECT_GT(near_half, 100);
     for (double y : {3.0, 0.5, -2.0, 2.5, 1.0})
