@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
-#include "tests/support/store_write.hpp"
 
 namespace {
 
@@ -38,7 +37,7 @@ BENCHMARK(BM_FormatLargeIndian);
 void BM_ThemeFadeStep(benchmark::State& state) {
     auto theme = ThemeState::starting_with("Orvantis Dark");
     ThemeSwitchHooks hooks;
-    apply_theme(store_write_for_tests(), theme, 0.0, "Orvantis Light", hooks);
+    apply_theme(theme, 0.0, "Orvantis Light", hooks);
     // Half way through, the step shows the blend of the two palettes, neither of them.
     {
         ThemeState half = theme;
