@@ -330,6 +330,9 @@ bool native_call_node(const Expr& e);
 // Whether lowering gave float() of a sum or difference of two variables the
 // float form that reads them in place.
 bool cast_sum_node(const Expr& e);
+// Whether lowering gave an operator on the script's variables in a function
+// the register form that reads them in place.
+bool outer_operator_node(const Expr& e);
 // Whether lowering gave a loop the form that reads its bounds in registers
 // (exec_for_reads).
 bool loop_bounds_in_registers(const Stmt& s);

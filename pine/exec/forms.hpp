@@ -204,6 +204,10 @@ double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 double num_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
+// An operator whose operands are each the script's variable (read in a
+// function) or a literal, one of them a variable: both read in place;
+// none where neither is a variable.
+RegFn binary_outer_reg_form(Operator op, bool left_global, bool right_global);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 
 // ---- float evaluators (floats.cpp)

@@ -358,6 +358,14 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
         case ExprKind::BinaryOp: {
             if (e.args.size() != 2 || e.op > Operator::Ge) return nullptr;
+            // The script's variables and literals read in place: a function's
+            // product of two of them (atr * mult) costs no call per operand.
+            const auto outer_leaf = [](const Expr& x) {
+                return x.kind == ExprKind::GlobalVar || (x.kind == ExprKind::Literal && !shares(x.value.tag));
+            };
+            const bool lg = e.args[0]->kind == ExprKind::GlobalVar, rg = e.args[1]->kind == ExprKind::GlobalVar;
+            if ((lg || rg) && outer_leaf(*e.args[0]) && outer_leaf(*e.args[1]))
+                return binary_outer_reg_form(e.op, lg, rg);
             return binary_reg_form(e.op, mode_of(*e.args[0]), mode_of(*e.args[1]));
         }
         case ExprKind::Conditional: {

@@ -116,6 +116,50 @@ RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 
 namespace {
 
+// An operand of an operator on the script's variables in a function: the
+// variable read where it lies in the script's frame (na where there is
+// none, as reg_global reads it), or a literal.
+template <bool Global>
+[[gnu::always_inline]] inline RegValue outer_operand(const Expr& x, const PineFrame* outer) {
+    if constexpr (Global) return outer ? reg_of(outer->slots[x.slot]) : kRegNa;
+    else return reg_of(x.value);
+}
+
+// An operator whose operands are the script's variables or literals, read
+// in place as reg_binary would have reg_global and reg_literal read them
+// (atr * mult in a function's loop), with no call per operand.
+template <Operator Code, bool LeftGlobal, bool RightGlobal>
+RegValue reg_binary_outer(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame* outer) {
+    const RegValue l = outer_operand<LeftGlobal>(*e.kid[0], outer);
+    const RegValue r = outer_operand<RightGlobal>(*e.kid[1], outer);
+    if (l.head == kRegBail || r.head == kRegBail) [[unlikely]]
+        return kBailed;
+    RegValue out;
+    if (number_op_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, out)) [[likely]]
+        return out;
+    return reg_binary_general(rt, Code, l, r);
+}
+
+template <Operator C>
+RegFn outer_form(bool left_global, bool right_global) {
+    if (left_global) return right_global ? reg_binary_outer<C, true, true> : reg_binary_outer<C, true, false>;
+    return right_global ? reg_binary_outer<C, false, true> : nullptr;
+}
+
+}  // namespace
+
+RegFn binary_outer_reg_form(Operator op, bool left_global, bool right_global) {
+    return with_operator(op, [&](auto k) -> RegFn { return outer_form<decltype(k)::value>(left_global, right_global); });
+}
+
+bool outer_operator_node(const Expr& e) {
+    return e.kind == ExprKind::BinaryOp && e.reg &&
+           e.reg == binary_outer_reg_form(e.op, e.kid[0]->kind == ExprKind::GlobalVar,
+                                          e.kid[1]->kind == ExprKind::GlobalVar);
+}
+
+namespace {
+
 template <Operator Code, Mode L, Mode R>
 RegValue reg_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     bool yes = false;

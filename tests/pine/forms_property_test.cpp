@@ -88,7 +88,8 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
-                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum;
+                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
+                          test_gen::kFormOuterOperator;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -231,6 +232,18 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "plot(acc)\nP none = na\nfloat bad = 0.0\nfor k = 0 to 2\n    bad += f(k, bar_index == 7 ? none.x : k)\n"
          "plot(bad)\n",
          test_gen::kFormInlinedCall | test_gen::kFormCastSum},
+        // Operators on the script's variables in a function's loop: a
+        // product with one na, ints that wrap or are divided by 0, a literal
+        // on either side, and texts, which take the general operator.
+        {"an operator on the script's variables in a function's loop",
+         "//@version=5\nindicator(\"g\")\nfloat m = bar_index % 4 == 0 ? na : 1.5\n"
+         "int big = 4611686018427387904 + bar_index % 1\nint zero = bar_index % 1\nstring t = \"ab\"\n"
+         "f(float p) =>\n    bool up = p > 0\n    float s = 0.0\n    for i = 0 to 2\n"
+         "        if up and close[i] < high[i] - m * big\n            s += 1.0\n"
+         "        if up or float(big + big) < 0.0\n            s += 2.0\n"
+         "        s += nz(big / zero, -1.0) + 2 * m + (m - 1)\n"
+         "        if str.length(t + t) > 3\n            s += 4.0\n    s\nplot(f(close))\n",
+         test_gen::kFormOuterOperator},
         // x += v in a loop with x na: from the start (its tree's one leaf a
         // literal), and after an item that is na made it na.
         {"a sum that is na in a loop",

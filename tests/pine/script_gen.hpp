@@ -810,6 +810,49 @@ private:
         return s;
     }
 
+    // A search's function after the script's first variables: a pass over
+    // a few bars testing a bool local and then a price against a bound
+    // moved by an operator on the script's variables (atr * mult), which the
+    // function reads but can't change, in an if in its loop and one after.
+    std::string scan_function(Choices& c) {
+        // A variable of the script's own for the bounds to read, at least.
+        const std::string g = fresh("v");
+        std::string s = "float " + g + " = " + float_expr(c, 2) + "\n";
+        const Var own{g, Type::Float, 0, true};
+        const Fn f{fresh("f"), 2};
+        const auto outer = [&] {
+            std::vector<const Var*> fit{&own};
+            for (const Var& v : vars_)
+                if (v.scope == 0 && (v.type == Type::Float || v.type == Type::Int)) fit.push_back(&v);
+            if (c.rarely(5)) return c.pick(2) ? float_literal(c) : int_literal(c);
+            return fit[c.pick(unsigned(fit.size()))]->name;
+        };
+        const auto bound = [&] {
+            const std::string a = outer();
+            return "(" + a + op_text(c, OperatorKind::Arithmetic) + outer() + ")";
+        };
+        const std::string up = fresh("t"), held = fresh("t"), n = fresh("t"), lvl = fresh("t");
+        const std::string field = kFields[c.pick(4)], logic = c.pick(3) == 2 ? " or " : " and ";
+        s += f.name + "(p0, p1) =>\n";
+        s += "    bool " + up + " = p0" + order_text(c) + "p1\n";
+        s += "    bool " + held + " = true\n    float " + n + " = 0.0\n";
+        s += "    for i = 0 to " + std::to_string(1 + c.pick(4)) + "\n";
+        s += "        float " + lvl + " = p0 + float(i) * 0.5\n";
+        s += "        if " + up + logic + lvl + order_text(c) + field + "[i] - " + bound() + "\n";
+        s += "            " + held + " := false\n";
+        s += "        if not " + up + " and " + lvl + compare_text(c) + field + "[i] + " + bound() + "\n";
+        s += "            " + n + " += " + bound() + "\n";
+        s += "    if " + held + logic + "p1" + order_text(c) + bound() + "\n";
+        s += "        " + n + " -= 0.5\n";
+        s += "    " + held + " ? " + n + " : -" + n + "\n";
+        fns_.push_back(f);
+        // Called at once too, its value plotted (the variables picked later
+        // are the same with it or without it).
+        s += "plot(" + f.name + "(" + float_expr(c, 2) + ", " + float_expr(c, 2) + "))\n";
+        ++top_plots_;
+        return s;
+    }
+
     std::string build(const std::vector<Chunk>& chunks) {
         static const Chunk none;
         Choices head(chunks.empty() ? none : chunks[0]);
@@ -823,6 +866,7 @@ private:
         for (unsigned k = head.pick(4); k > 0; --k) s += declare(head, 0, false);
         s += head_crossing(head);
         plain_ = head_ = false;
+        if (head.pick(3) != 0) s += scan_function(head);
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
             s += statement(c, 0, true);
