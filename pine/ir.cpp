@@ -18,6 +18,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->op = e.op;
     c->lazy = e.lazy;
     c->flat = e.flat;
+    c->held = e.held;
     for (const auto& a : e.args) c->args.push_back(clone_opt(a));
     for (std::size_t k = 0; k < std::size(c->kid); ++k)
         c->kid[k] = e.kid[k] && k < c->args.size() ? c->args[k].get() : nullptr;

@@ -314,6 +314,10 @@ struct Expr {
     // (literals, variables, bar fields, past values at offsets read in
     // place), which the test makes with no call; set with the evaluators.
     bool flat = false;
+    // BinaryOp: an operator on the script's variables in a function's loop,
+    // worked out before the loop into the hidden slot `slot`, which its
+    // register form reads (pine/exec/held_operators.cpp).
+    bool held = false;
     // Operands and arguments: Neg, Not [x]; BinaryOp, And, Or [l, r];
     // Conditional [c, then, else]; calls, Tuple and NewObject their values;
     // the *History kinds [offset] (ExprHistory [value, offset]); FieldGet [object].

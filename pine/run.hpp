@@ -333,6 +333,9 @@ bool cast_sum_node(const Expr& e);
 // Whether lowering gave an operator on the script's variables in a function
 // the register form that reads them in place.
 bool outer_operator_node(const Expr& e);
+// Whether lowering worked such an operator in a function's loop out before
+// the loop, its register form reading the value there.
+bool held_operator_node(const Expr& e);
 // Whether lowering gave a loop the form that reads its bounds in registers
 // (exec_for_reads).
 bool loop_bounds_in_registers(const Stmt& s);

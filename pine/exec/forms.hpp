@@ -208,6 +208,9 @@ RegFn binary_reg_form(Operator op, Mode l, Mode r);
 // function) or a literal, one of them a variable: both read in place;
 // none where neither is a variable.
 RegFn binary_outer_reg_form(Operator op, bool left_global, bool right_global);
+// Each function's loops' operators on the script's variables worked out
+// once before their loop (held_operators.cpp), before the forms are picked.
+void hold_loop_operators(CompiledScript& program);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 
 // ---- float evaluators (floats.cpp)

@@ -33,6 +33,8 @@ Mode mode_of(const Expr& x) {
         case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
         case ExprKind::NativeCall:
         case ExprKind::DynamicMethodCall: return item_read(x) ? Mode::Item : Mode::Any;
+        // An operator worked out before its loop is read from its slot.
+        case ExprKind::BinaryOp: return x.held ? Mode::Slot : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -358,6 +360,7 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
         case ExprKind::BinaryOp: {
             if (e.args.size() != 2 || e.op > Operator::Ge) return nullptr;
+            if (e.held) return reg_slot;
             // The script's variables and literals read in place: a function's
             // product of two of them (atr * mult) costs no call per operand.
             const auto outer_leaf = [](const Expr& x) {
@@ -612,7 +615,7 @@ void lower_expr(Expr& e, const FrameLayout* layout, bool branches_give) {
     if (e.kind == ExprKind::BinaryOp && e.args.size() == 2) {
         for (int k = 0; k < 2; ++k) {
             const Expr* a = e.args[std::size_t(k)].get();
-            if (a && a->kind == ExprKind::FrameVar) e.operand_at[k] = a->slot;
+            if (a && (a->kind == ExprKind::FrameVar || a->held)) e.operand_at[k] = a->slot;
             else if (a && a->kind == ExprKind::BarField) e.operand_at[k] = a->code;
         }
         // A literal on the right is kept in the node itself, which a binary
@@ -979,6 +982,7 @@ void lower_program(CompiledScript& program) {
     literal_variables(program);
     if (!program.env || !program.env->calls_in_place) lift_calls(program);
     put_calls_in_place(program);
+    hold_loop_operators(program);
     lower_block(program.body, &program.global_layout, false);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body, &fn.layout);

@@ -89,7 +89,7 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
                           test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
-                          test_gen::kFormOuterOperator;
+                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -234,7 +234,9 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          test_gen::kFormInlinedCall | test_gen::kFormCastSum},
         // Operators on the script's variables in a function's loop: a
         // product with one na, ints that wrap or are divided by 0, a literal
-        // on either side, and texts, which take the general operator.
+        // on either side, and texts, which take the general operator; one in
+        // a while's condition and body, the variable changed between two
+        // calls on the same bar (each call works it out again).
         {"an operator on the script's variables in a function's loop",
          "//@version=5\nindicator(\"g\")\nfloat m = bar_index % 4 == 0 ? na : 1.5\n"
          "int big = 4611686018427387904 + bar_index % 1\nint zero = bar_index % 1\nstring t = \"ab\"\n"
@@ -242,8 +244,11 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "        if up and close[i] < high[i] - m * big\n            s += 1.0\n"
          "        if up or float(big + big) < 0.0\n            s += 2.0\n"
          "        s += nz(big / zero, -1.0) + 2 * m + (m - 1)\n"
-         "        if str.length(t + t) > 3\n            s += 4.0\n    s\nplot(f(close))\n",
-         test_gen::kFormOuterOperator},
+         "        if str.length(t + t) > 3\n            s += 4.0\n    s\nplot(f(close))\n"
+         "g(float p) =>\n    float s = 0.0\n    i = 0\n    while i < 2 and p * (m * 2.0) < 100.0\n"
+         "        s += p * (m * 2.0)\n        i += 1\n    s\nm := bar_index % 3 == 0 ? na : 1.0\nx = g(2.0)\n"
+         "m := 3.0\nplot(x)\nplot(g(2.0))\n",
+         test_gen::kFormOuterOperator | test_gen::kFormHeldOperator},
         // x += v in a loop with x na: from the start (its tree's one leaf a
         // literal), and after an item that is na made it na.
         {"a sum that is na in a loop",
