@@ -33,6 +33,8 @@ void general_walk_only(Expr& e, bool evaluates_both) {
     e.num = nullptr;
     e.flat = false;
     e.flat_test = nullptr;
+    // An operator worked out before its loop is made where it stands.
+    e.held = false;
     // A call put in place is made as a call.
     e.inlined.reset();
     // Before version 6 an and or or evaluates both sides: lowering alone
