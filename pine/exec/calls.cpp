@@ -653,9 +653,13 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     const Expr& id = Method ? *e.receiver : *e.args[0];
     const Expr& index = Method ? *e.args[0] : *e.args[1];
     std::int64_t k = 0;
-    // The commonest form, an array variable and an int index, without a value made.
-    if (id.kind == ExprKind::FrameVar && int_index<I>(index, frame, k)) {
-        if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k)) {
+    // The commonest form, an array variable (the script's, in a function)
+    // and an int index, without a value made.
+    const Value* held = id.kind == ExprKind::FrameVar                ? &frame.slots[id.slot]
+                        : id.kind == ExprKind::GlobalVar && outer ? &outer->slots[id.slot]
+                                                                  : nullptr;
+    if (held && int_index<I>(index, frame, k)) {
+        if (const Value* item = array_item(rt.ctx.heap, *held, k)) {
             out = *item;
             return work_guard(rt);
         }
@@ -663,8 +667,7 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     }
     Value iv, ix;
     Flow f = Flow::Normal;
-    const Value* a =
-        id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
+    const Value* a = held ? held : reach<Mode::Any>(rt, id, frame, outer, iv, f);
     if (f != Flow::Normal) return f;
     const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;

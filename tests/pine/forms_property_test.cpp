@@ -249,6 +249,17 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "        s += p * (m * 2.0)\n        i += 1\n    s\nm := bar_index % 3 == 0 ? na : 1.0\nx = g(2.0)\n"
          "m := 3.0\nplot(x)\nplot(g(2.0))\n",
          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator},
+        // array.get of the script's arrays in a function's loop, read where
+        // they lie: floats, objects whose field is read, an item that is na,
+        // and an index past the end on one bar (the general call's message).
+        {"the script's arrays read in a function's loop",
+         "//@version=5\nindicator(\"g\")\ntype P\n    float y\nvar xs = array.new_float(3, 1.25)\n"
+         "var ps = array.new<P>()\narray.push(ps, P.new(bar_index % 4 == 0 ? na : close))\n"
+         "array.set(xs, bar_index % 3, bar_index % 5 == 0 ? na : open)\nif array.size(ps) > 3\n    array.shift(ps)\n"
+         "f(int n) =>\n    float s = 0.0\n    for i = 0 to n - 1\n        p = array.get(ps, i)\n"
+         "        s += nz(array.get(xs, i % 3)) + nz(p.y)\n    s\n"
+         "plot(f(bar_index == 30 ? 5 : math.min(array.size(ps), 3)))\n",
+         0},
         // x += v in a loop with x na: from the start (its tree's one leaf a
         // literal), and after an item that is na made it na.
         {"a sum that is na in a loop",
