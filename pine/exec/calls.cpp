@@ -655,7 +655,7 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     std::int64_t k = 0;
     // The commonest form, an array variable (the script's, in a function)
     // and an int index, without a value made.
-    const Value* held = id.kind == ExprKind::FrameVar                ? &frame.slots[id.slot]
+    const Value* held = id.kind == ExprKind::FrameVar             ? &frame.slots[id.slot]
                         : id.kind == ExprKind::GlobalVar && outer ? &outer->slots[id.slot]
                                                                   : nullptr;
     if (held && int_index<I>(index, frame, k)) {

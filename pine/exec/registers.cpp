@@ -149,7 +149,8 @@ RegFn outer_form(bool left_global, bool right_global) {
 }  // namespace
 
 RegFn binary_outer_reg_form(Operator op, bool left_global, bool right_global) {
-    return with_operator(op, [&](auto k) -> RegFn { return outer_form<decltype(k)::value>(left_global, right_global); });
+    return with_operator(op,
+                         [&](auto k) -> RegFn { return outer_form<decltype(k)::value>(left_global, right_global); });
 }
 
 bool outer_operator_node(const Expr& e) {
