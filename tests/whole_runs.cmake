@@ -33,9 +33,10 @@ function(orv_state_suites out folder)
 endfunction()
 orv_state_suites(orv_app_state_suites app CacheClearing CommandLine AlertDaemon)
 orv_state_suites(orv_data_state_suites data BarCacheFiles BarCacheShutdown)
-# The sweeps of every scene at every size hold no state of their own beyond
-# the fake agents' variables, and take minutes: they are left to ctest.
-list(REMOVE_ITEM orv_app_state_suites ItemSweep ItemSweepScenes ItemSweepSteady ItemSweepWords ItemSweepMenus)
+# The sweeps of every scene at every size (every suite of the sweep's file,
+# ItemSweep*) hold no state of their own beyond the fake agents' variables,
+# which the entry point's check holds, and take minutes: they are left to ctest.
+list(FILTER orv_app_state_suites EXCLUDE REGEX "^ItemSweep")
 function(orv_suite_filter out)
   set(filter "")
   foreach(s ${ARGN})
