@@ -11,18 +11,21 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # 32 took 11-14% more than two of 64, the script component's two 10% more
 # than one; the data component as one of 110 took 8% less than its two, but
 # 3.7 GB). The interface's files take three batches by folder (see
-# orv_unity_parts), of up to 3.3 GB. The interface's tests take batches of 32:
-# as batches of 64 two of them took 4.2 and 4.4 GB (its property tests hold
-# the most: one alone takes 1.7 GB), and a machine of 8 GB that compiled the
-# two at once ran out of memory; batches of 40 still reached 3.6 GB, and 32
-# cost 11% more CPU than 64 (348 s against 313 s). Every file-local name of a
+# orv_unity_parts), of up to 3.3 GB. The interface's tests keep their
+# property tests apart (orv_test_props_apart): in batches of 32 in the files'
+# order (as batches of 64 two of them took 4.2 and 4.4 GB, and a machine of
+# 8 GB that compiled the two at once ran out of memory) each of the eight
+# held one or two and compiled RapidCheck's common code again; as two batches
+# of six and five of 47 the same files took 283 CPU s instead of 319 (side
+# by side) and at most 3.08 GiB instead of 3.42. Every file-local name of a
 # component may meet every other in some batch: a new file's helpers need
 # names of their own.
 # The batches run in a pool sized from what its jobs and the others take,
 # measured with /usr/bin/time as the compiler launcher on every compile of a
 # clean build (GCC 12, RelWithDebInfo): a batch takes up to 3.41 GiB (the
-# interface tests' first, 3.56 before their store properties drew their
-# fields in one gen::exec; the interface's own up to 3.40 GiB; 5.2 GB under
+# interface's own up to 3.40 GiB; the interface tests' up to 3.08, 3.42
+# before their property tests took batches of their own, 3.56 before their
+# store properties drew their fields in one gen::exec; 5.2 GB under
 # AddressSanitizer), any other step up to 0.58 GB (the interface's
 # precompiled header; 0.54 GiB at the last count, the interface tests' link
 # 0.52). The pool counts a batch as 3,800 MiB, above the
@@ -271,4 +274,32 @@ function(orv_tests name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_FILES_OPT})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+endfunction()
+
+# orv_test_props_apart(<target> <props batch> <batch>): the property tests
+# (the files that include RapidCheck) in batches of their own, <props batch>
+# files each, and the other files in batches of <batch>. Each batch that holds
+# a property test compiles RapidCheck's generators and shrinkers for the
+# common value types again (two of the interface's together compiled 4.4 CPU s
+# less than apart), so spread over every batch they were compiled in each;
+# the other batches, without their memory, take more files.
+function(orv_test_props_apart target props_batch batch)
+  if(NOT ORV_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  set(props)
+  foreach(src ${srcs})
+    file(STRINGS ${src} uses REGEX "^#include <rapidcheck" LIMIT_COUNT 1)
+    if(uses)
+      get_filename_component(base ${src} NAME)
+      string(REPLACE "." "\\." base ${base})
+      list(APPEND props "/${base}$")
+    endif()
+  endforeach()
+  if(NOT props)
+    return()
+  endif()
+  list(JOIN props "|" props)
+  orv_unity_parts(${target} BATCH ${batch} PART_BATCH props ${props_batch} PARTS props "${props}" rest ".")
 endfunction()

@@ -12,7 +12,7 @@ namespace {
 
 using test::message_of;
 
-constexpr const char* default_style_text =
+constexpr const char* default_chart_style_text =
     R"({"kind":"Candles","up_body":144278015,"down_body":4063643135,"up_border":144278015,"down_border":4063643135,)"
     R"("up_wick":144278015,"down_wick":4063643135,"show_body":true,"show_borders":true,"show_wick":true,)"
     R"("color_on_prev_close":false,"line_color":694353919,"line_width":2,"area_top":694353735,"area_bottom":694353664,)"
@@ -39,8 +39,8 @@ base::Result<StudyLook> read_look(std::string_view text) {
 }
 
 TEST(ChartStyleDoc, DefaultsAndTheirText) {
-    EXPECT_EQ(chart_style_to_json(ChartStyle{}), default_style_text);
-    for (const char* text : {"{}", "[]", default_style_text}) {
+    EXPECT_EQ(chart_style_to_json(ChartStyle{}), default_chart_style_text);
+    for (const char* text : {"{}", "[]", default_chart_style_text}) {
         auto got = read_chart_style(text);
         ASSERT_TRUE(got) << text;
         EXPECT_EQ(*got, ChartStyle{}) << text;

@@ -59,11 +59,11 @@ TEST(DrawToolNames, GroupsHoldEveryToolOnce) {
     EXPECT_EQ(drawing_tool_group(DrawTool::GannSquareFixed), ToolGroup::Fib);
 }
 
-constexpr const char* default_style_text =
+constexpr const char* default_draw_style_text =
     R"({"color":694353919,"width":2,"line":"Solid","fill":694353715,"extend_left":false,"extend_right":false,"font":14,"labels":true})";
 
 TEST(DrawStyleDoc, WrittenForms) {
-    EXPECT_EQ(draw_style_to_json(DrawStyle{}), default_style_text);
+    EXPECT_EQ(draw_style_to_json(DrawStyle{}), default_draw_style_text);
     DrawStyle heart;
     heart.icon = DrawIcon::Heart;
     heart.counterclockwise = true;
@@ -93,7 +93,7 @@ TEST(DrawStyleDoc, DocumentsThatReadAndFail) {
     } cases[] = {
         {"{}", DrawStyle{}, ""},
         {"[]", DrawStyle{}, ""},
-        {default_style_text, DrawStyle{}, ""},
+        {default_draw_style_text, DrawStyle{}, ""},
         {R"({"icon":{"Bell":null}})", with([](DrawStyle& s) { s.icon = DrawIcon::Bell; }), ""},
         {R"({"counterclockwise":false,"width":5})", with([](DrawStyle& s) { s.width = 5; }), ""},
         {R"([1,3,"Dashed"])", with([](DrawStyle& s) {
@@ -177,7 +177,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     d.pts = {{1000, 1.5}, {2000, 2.0}};
     EXPECT_EQ(drawings_to_json({d}),
               std::string(R"([{"id":7,"tool":"TrendLine","pts":[{"t":1000,"p":1.5},{"t":2000,"p":2.0}],"style":)") +
-                  default_style_text + R"(,"text":"","locked":false,"hidden":false}])");
+                  default_draw_style_text + R"(,"text":"","locked":false,"hidden":false}])");
     Drawing full = d;
     full.tool = DrawTool::BarsPattern;
     full.text = "note \"x\"";
@@ -207,7 +207,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
 }
 
 TEST(DrawingDoc, ListsThatReadAndFail) {
-    std::string style = default_style_text;
+    std::string style = default_draw_style_text;
     auto ok = drawings_from_json(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style +
                                  R"(,"txt",true,false,false,null,null,null,[]]])");
     ASSERT_TRUE(ok) << ok.error().message;

@@ -34,11 +34,11 @@ struct LabWordsPanel {
 using LabWordsFrame = testing_util::PanelFrame<LabWordsPanel>;
 
 // The lab in `mode` with its sample strategy on a chart whose scripts settled.
-testing::AssertionResult lab_with_its_sample(App& app, LabMode mode) {
-    if (!add_lab_sample_strategy(app)) return testing::AssertionFailure() << "the sample strategy was not added";
-    if (!chart_scripts_settle(app)) return testing::AssertionFailure() << "the chart's scripts did not settle";
+::testing::AssertionResult lab_with_its_sample(App& app, LabMode mode) {
+    if (!add_lab_sample_strategy(app)) return ::testing::AssertionFailure() << "the sample strategy was not added";
+    if (!chart_scripts_settle(app)) return ::testing::AssertionFailure() << "the chart's scripts did not settle";
     app.lab.mode = mode;
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 // Whether a text drawn holds `part` (a wrapped note is drawn a line at a time).
