@@ -207,6 +207,7 @@ constexpr unsigned kFormInlinedCall = 4096;  // a user function's call put in pl
 constexpr unsigned kFormGuardedCall = 8192;  // calls of a branch lifted into an if of their own before their statement
 constexpr unsigned kFormProgramStretch = 16384;  // such an if run by the steady body's program
 constexpr unsigned kFormCastSum = 32768;         // float() of a sum of two variables read in place
+constexpr unsigned kFormOneArgCall = 65536;      // a built-in's call made straight from its one argument
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -229,6 +230,7 @@ inline unsigned forms_of(const Expr& e) {
     if (detail::native_call_node(e)) f |= kFormNativeCall;
     if (detail::running_sum_node(e)) f |= kFormRunningSum;
     if (detail::cast_sum_node(e)) f |= kFormCastSum;
+    if (detail::one_arg_call_node(e)) f |= kFormOneArgCall;
     if (e.reg) f |= kFormRegister;
     if (e.num) f |= kFormFloat;
     if (e.inlined) f |= kFormInlinedCall | forms_of(*e.inlined->body);
