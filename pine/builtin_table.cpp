@@ -31,6 +31,7 @@ NativeEntry entry_of(const BuiltinRow& row) {
     e.is_variable = row.flags.has(BuiltinFlag::Variable);
     e.numeric = row.numeric;
     e.pure_numeric = row.pure_numeric;
+    e.one_arg = row.one_arg;
     return e;
 }
 

@@ -30,6 +30,11 @@ using NativeResult = PineResult<Value>;
 // A built-in's implementation: context, arguments (one per parameter, or as
 // written for "*" entries) and the call site's state cell.
 using NativeFn = NativeResult (*)(SymbolContext&, const std::vector<Value>&, Value& state);
+// The same built-in called with one argument, made straight from it with no
+// list of arguments: true with its value in `out`; false, with nothing
+// changed or counted, where it leaves the call to its handler (which then
+// gives that value or error).
+using OneArgFn = bool (*)(SymbolContext&, const Value& arg, Value& out);
 
 // A built-in of numbers that keeps a state per call site (the ta.* averages,
 // oscillators and extremes), which the interpreter may make itself with no
@@ -139,6 +144,7 @@ struct NativeEntry {
     bool is_variable = false;
     const NumericCall* numeric = nullptr;  // where the interpreter may make the call itself
     const PureNumeric* pure_numeric = nullptr;
+    OneArgFn one_arg = nullptr;
 
     bool variadic() const { return params.size() == 1 && params[0] == "*"; }
 };
@@ -182,6 +188,7 @@ struct BuiltinRow {
     NativeFn handler = nullptr;  // null while the family is not implemented yet
     const NumericCall* numeric = nullptr;
     const PureNumeric* pure_numeric = nullptr;
+    OneArgFn one_arg = nullptr;
 };
 
 using BuiltinRows = std::span<const BuiltinRow>;

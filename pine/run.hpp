@@ -327,6 +327,9 @@ bool steady_call_works_ahead(SteadyFn f);
 // evaluator that makes its arguments in place and calls its handler
 // straight (native_call_form, method_call_form).
 bool native_call_node(const Expr& e);
+// Whether lowering gave a built-in's call of one argument read in place the
+// evaluator that makes it straight from that argument (NativeEntry::one_arg).
+bool one_arg_call_node(const Expr& e);
 // Whether lowering gave float() of a sum or difference of two variables the
 // float form that reads them in place.
 bool cast_sum_node(const Expr& e);

@@ -191,6 +191,17 @@ Flow ev_native_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     }
 }
 
+// A built-in of one argument read where it lies (a literal or a variable)
+// whose table row makes the call straight from it (NativeEntry::one_arg):
+// no list of arguments, the handler's value and the same guard; what the row
+// leaves, and an argument not found in place, go to the handler's call.
+Flow ev_one_arg_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Value* arg = peek(*e.args[0], frame, outer);
+    if (arg && e.native->one_arg(rt.ctx, *arg, out)) [[likely]]
+        return heap_guard(rt);
+    return ev_native_call<1, false>(rt, e, frame, outer, out);
+}
+
 // A user function's call as eval_compound makes it, its arguments made in
 // order into the pooled list kept at their count, so no list is grown or
 // emptied per call; the function's frame is the call site's, as always.
@@ -460,11 +471,26 @@ NumFn user_call_num_form(const Expr& e) {
     return e.inlined->held.empty() ? num_user_call_read : num_user_call_inlined;
 }
 
+namespace {
+
+// A call ev_one_arg_call makes: of one argument, a literal or a variable,
+// of a built-in whose row makes such a call, with no state of its own.
+bool one_arg_call_of(const Expr& e) {
+    if (e.args.size() != 1 || !e.native->one_arg || e.state_slot != kNoStateSlot) return false;
+    const ExprKind k = e.args[0]->kind;
+    return k == ExprKind::Literal || k == ExprKind::FrameVar || k == ExprKind::GlobalVar;
+}
+
+}  // namespace
+
+bool one_arg_call_node(const Expr& e) { return e.eval && e.eval == ev_one_arg_call; }
+
 EvalFn native_call_form(const Expr& e) {
     if (e.kind != ExprKind::NativeCall || !e.native || !e.native->handler || e.args.size() > kHeldArgsMost ||
         !std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a != nullptr; }))
         return nullptr;
     const bool state = e.state_slot != kNoStateSlot;
+    if (one_arg_call_of(e)) return ev_one_arg_call;
     switch (e.args.size()) {
         case 0: return native_call_of<0>(state);
         case 1: return native_call_of<1>(state);
@@ -476,6 +502,7 @@ EvalFn native_call_form(const Expr& e) {
 
 bool native_call_node(const Expr& e) {
     if (!e.eval) return false;
+    if (e.eval == ev_one_arg_call) return true;
     for (bool state : {false, true})
         for (EvalFn f : {native_call_of<0>(state), native_call_of<1>(state), native_call_of<2>(state),
                          native_call_of<3>(state), native_call_of<4>(state)})

@@ -318,7 +318,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     const RegValue to = end_reg<Step>(rt, b, frame, outer);
     // Two ints well inside 2^52, the end read once (before version 6, or a
     // literal): the int loop for_bounds would choose, chosen here.
-    const bool read_once = b.kind == ExprKind::Literal || rt.program->version < 6 || s.end_fixed;
+    const bool read_once = s.end_fixed || b.kind == ExprKind::Literal || rt.program->version < 6;
     if (exact_counter(from) && exact_counter(to) && read_once) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;

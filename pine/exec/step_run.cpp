@@ -251,6 +251,13 @@ namespace {
 
 namespace {
 
+// Whether an int is below 2^50 in size: one unsigned test, where the int
+// is moved up by just under 2^50.
+[[gnu::always_inline]] inline bool below_2_50(std::int64_t x) {
+    constexpr std::uint64_t kWhole = std::uint64_t(1) << 50;
+    return std::uint64_t(x) + (kWhole - 1) < 2 * kWhole - 1;
+}
+
 // What a loop's pass does as it starts, where it does anything: counts
 // itself towards the loop limit (the passes weren't counted as the loop
 // started), writes the counter's slot, puts the counter in its register
@@ -298,8 +305,7 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
     // counter from start to end where both are below 2^50 in size.
     CounterRead counted;
     counted.floats = floats;
-    counted.whole =
-        !floats || (std::max(start, -start) < (std::int64_t(1) << 50) && std::max(end, -end) < (std::int64_t(1) << 50));
+    counted.whole = !floats || (below_2_50(start) && below_2_50(end));
     // In the order of the codes: the named steps, then the families made per
     // operator and operand kinds, then the whole trees.
     // clang-format off

@@ -132,14 +132,7 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     const auto& items = (*arr)->items;
     // Without the nth argument (nearly every call) it is 0, with nothing to read.
     const std::int64_t nth = a.size() > 1 ? std::max<std::int64_t>(0, int_arg(a[1], 0)) : 0;
-    if (nth == 0) {
-        // The first in sorted order, with no list of the numbers made (na
-        // where none is a number).
-        double best = 0;
-        bool ints = true;
-        const bool any = largest ? first_in_order<true>(items, best, ints) : first_in_order<false>(items, best, ints);
-        return any ? number_value(best, ints) : Value::na();
-    }
+    if (nth == 0) return array_extreme(items, largest);
     std::vector<double> xs = array_numbers(items);
     if (std::uint64_t(nth) >= xs.size()) return Value::na();
     sort_float_list(xs, largest);
@@ -223,6 +216,15 @@ std::size_t last_not_greater(const std::vector<Value>& items, const Value& v) {
 
 }  // namespace
 
+Value array_extreme(const std::vector<Value>& items, bool largest) {
+    // The first in sorted order, with no list of the numbers made (na where
+    // none is a number).
+    double best = 0;
+    bool ints = true;
+    const bool any = largest ? first_in_order<true>(items, best, ints) : first_in_order<false>(items, best, ints);
+    return any ? number_value(best, ints) : Value::na();
+}
+
 NativeResult array_includes(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto r = array_search_from(c, a, false);
     if (!r) return r;
@@ -251,6 +253,19 @@ NativeResult array_avg(SymbolContext& c, const std::vector<Value>& a, Value&) {
     const std::vector<double> xs = array_numbers((*arr)->items);
     if (xs.empty()) return Value::na();
     return Value::floating(sum_in_order(xs) / double(xs.size()));
+}
+
+bool array_min_one(SymbolContext& c, const Value& id, Value& out) {
+    const PineArray* a = array_in_hand(c.heap, id);
+    if (!a) return false;
+    out = array_extreme(a->items, false);
+    return true;
+}
+bool array_max_one(SymbolContext& c, const Value& id, Value& out) {
+    const PineArray* a = array_in_hand(c.heap, id);
+    if (!a) return false;
+    out = array_extreme(a->items, true);
+    return true;
 }
 
 NativeResult array_min(SymbolContext& c, const std::vector<Value>& a, Value&) { return nth_extreme(c, a, false); }

@@ -53,18 +53,35 @@ ItemRange item_range(const Value& from_arg, const Value& to_arg, std::uint64_t n
 
 }  // namespace
 
-NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto n = dimension_arg(array_param(a, 0));
-    if (!n) return pine_fail(std::move(n.error()));
+Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill) {
     // Items na (the commonest) are made as they are, with no copy of the value each.
-    const Value& fill = array_param(a, 1);
     const Value na;
     const bool plain_na = std::memcmp(static_cast<const void*>(&fill), static_cast<const void*>(&na), sizeof na) == 0;
     // A list the collection freed with this room takes the items, as a new
     // list of them would.
-    if (std::vector<Value> kept; c.heap.pool.take(std::size_t(*n), plain_na ? na : fill, kept))
-        return new_array_value(c.heap, std::move(kept));
-    return new_array_value(c.heap, plain_na ? std::vector<Value>(*n) : std::vector<Value>(*n, fill));
+    if (std::vector<Value> kept; heap.pool.take(std::size_t(n), plain_na ? na : fill, kept))
+        return new_array_value(heap, std::move(kept));
+    return new_array_value(heap, plain_na ? std::vector<Value>(n) : std::vector<Value>(n, fill));
+}
+
+NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto n = dimension_arg(array_param(a, 0));
+    if (!n) return pine_fail(std::move(n.error()));
+    return array_of(c.heap, *n, array_param(a, 1));
+}
+
+bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
+    auto n = dimension_arg(size);
+    if (!n) return false;
+    out = array_of(c.heap, *n, Value::na());
+    return true;
+}
+
+bool array_size_one(SymbolContext& c, const Value& id, Value& out) {
+    const PineArray* a = array_in_hand(c.heap, id);
+    if (!a) return false;
+    out = Value::integer(std::int64_t(a->items.size()));
+    return true;
 }
 
 NativeResult array_from(SymbolContext& c, const std::vector<Value>& a, Value&) {

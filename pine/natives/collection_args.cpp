@@ -21,12 +21,17 @@ T* live_collection_object(PineHeap& heap, const Value& v) {
 
 }  // namespace
 
+PineArray* array_in_hand(PineHeap& heap, const Value& v) {
+    PineArray* a = v.tag == ValueTag::Object ? live_collection_object<PineArray>(heap, v) : nullptr;
+    if (a) heap.work += a->items.size();
+    return a;
+}
+
 PineResult<PineArray*> array_arg(PineHeap& heap, const Value& v) {
     if (v.tag == ValueTag::Na || v.is_absent())
         return pine_fail("The array is na (create it with array.new first).", 0);
-    PineArray* a = v.tag == ValueTag::Object ? live_collection_object<PineArray>(heap, v) : nullptr;
+    PineArray* a = array_in_hand(heap, v);
     if (!a) return pine_fail("This isn't an array.", 0);
-    heap.work += a->items.size();
     return a;
 }
 

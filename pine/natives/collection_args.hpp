@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kCollectionItemLimit = 100'000;
 // The live array a value names, or "The array is na (create it with
 // array.new first)." / "This isn't an array.".
 PineResult<PineArray*> array_arg(PineHeap& heap, const Value& v);
+// The array `v` refers to, its items counted as array_arg counts them; none,
+// with nothing counted, where array_arg would fail.
+PineArray* array_in_hand(PineHeap& heap, const Value& v);
 // The live map a value names, or "The map is na (create it with map.new
 // first)." / "This isn't a map.".
 PineResult<PineMap*> map_arg(PineHeap& heap, const Value& v);

@@ -42,6 +42,15 @@ Handler matrix_new, matrix_rows, matrix_columns, matrix_elements_count, matrix_g
 Handler matrix_sum, matrix_diff, matrix_mult, matrix_avg, matrix_min, matrix_max, matrix_median, matrix_trace,
     matrix_det, matrix_inv;
 
+// The calls of one argument made straight from it (OneArgFn): array.new's
+// family of a size alone, array.size, array.min and array.max.
+using OneArg = bool(SymbolContext&, const Value&, Value&);
+OneArg array_new_one, array_size_one, array_min_one, array_max_one;
+// array.min(id) and array.max(id) of an array's items (`largest`), na where
+// none is a number; array.new's array of n copies of `fill`.
+Value array_extreme(const std::vector<Value>& items, bool largest);
+Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill);
+
 // Row-major n×n floats: the determinant by elimination with partial pivoting
 // (no tolerance), and the Gauss-Jordan inverse (none when a pivot is below 1e-12).
 double matrix_determinant(std::vector<double> m, std::size_t n);

@@ -6,21 +6,31 @@
 
 namespace orv::pine {
 
+namespace {
+
+// The array.new family's row: every size and initial value to the one
+// handler, and a size alone made straight from it.
+constexpr BuiltinRow new_row(std::string_view name) {
+    return {name, "size,initial_value", kNoFlags, collection::array_new, nullptr, nullptr, collection::array_new_one};
+}
+
+}  // namespace
+
 BuiltinRows collection_builtins() {
     static const BuiltinRow rows[] = {
-        {"array.new", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_float", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_int", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_bool", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_string", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_color", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_line", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_label", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_box", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_table", "size,initial_value", kNoFlags, collection::array_new},
-        {"array.new_linefill", "size,initial_value", kNoFlags, collection::array_new},
+        new_row("array.new"),
+        new_row("array.new_float"),
+        new_row("array.new_int"),
+        new_row("array.new_bool"),
+        new_row("array.new_string"),
+        new_row("array.new_color"),
+        new_row("array.new_line"),
+        new_row("array.new_label"),
+        new_row("array.new_box"),
+        new_row("array.new_table"),
+        new_row("array.new_linefill"),
         {"array.from", "*", kNoFlags, collection::array_from},
-        {"array.size", "id", kNoFlags, collection::array_size},
+        {"array.size", "id", kNoFlags, collection::array_size, nullptr, nullptr, collection::array_size_one},
         {"array.get", "id,index", kNoFlags, collection::array_get},
         {"array.set", "id,index,value", kNoFlags, collection::array_set},
         {"array.first", "id", kNoFlags, collection::array_first},
@@ -40,8 +50,8 @@ BuiltinRows collection_builtins() {
         {"array.lastindexof", "id,value", kNoFlags, collection::array_lastindexof},
         {"array.sum", "id", kNoFlags, collection::array_sum},
         {"array.avg", "id", kNoFlags, collection::array_avg},
-        {"array.min", "id,nth", kNoFlags, collection::array_min},
-        {"array.max", "id,nth", kNoFlags, collection::array_max},
+        {"array.min", "id,nth", kNoFlags, collection::array_min, nullptr, nullptr, collection::array_min_one},
+        {"array.max", "id,nth", kNoFlags, collection::array_max, nullptr, nullptr, collection::array_max_one},
         {"array.range", "id", kNoFlags, collection::array_range},
         {"array.median", "id", kNoFlags, collection::array_median},
         {"array.mode", "id", kNoFlags, collection::array_mode},

@@ -209,6 +209,7 @@ constexpr unsigned kFormProgramStretch = 16384;  // such an if run by the steady
 constexpr unsigned kFormCastSum = 32768;         // float() of a sum of two variables read in place
 constexpr unsigned kFormOuterOperator = 65536;   // an operator on the script's variables in a function read in place
 constexpr unsigned kFormHeldOperator = 131072;   // such an operator in a loop worked out before the loop
+constexpr unsigned kFormOneArgCall = 262144;     // a built-in's call made straight from its one argument
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -233,6 +234,7 @@ inline unsigned forms_of(const Expr& e) {
     if (detail::cast_sum_node(e)) f |= kFormCastSum;
     if (detail::outer_operator_node(e)) f |= kFormOuterOperator;
     if (detail::held_operator_node(e)) f |= kFormHeldOperator;
+    if (detail::one_arg_call_node(e)) f |= kFormOneArgCall;
     if (e.reg) f |= kFormRegister;
     if (e.num) f |= kFormFloat;
     if (e.inlined) f |= kFormInlinedCall | forms_of(*e.inlined->body);

@@ -89,7 +89,7 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
                           test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
-                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator;
+                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -267,6 +267,25 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "float s = bar_index % 2 == 0 ? na : 0.5\nfloat t = 0.0\nfor j = 0 to 3\n    s += 2.0\n"
          "    t += array.get(a, j)\n    s *= 1.5\nplot(s)\nplot(t)\n",
          test_gen::kFormStraightLoop},
+        // Calls made straight from their one argument: the extremes of
+        // items na, ints, zeros of both signs and no items; sizes of a float
+        // (cut to its whole part) and of an int; then the general call's
+        // messages for an array that is na and a size below zero.
+        {"array calls of one argument read in place",
+         "//@version=6\nindicator(\"g\")\nint k = bar_index % 4\nfloat half = k + 1.5\n"
+         "a = array.new_float(k + 1)\nb = array.new<int>(half)\nfor j = 0 to k\n"
+         "    array.set(a, j, j == 1 ? na : j == 2 ? -0.0 : j * 1.5 - 2.0)\nfor j = 0 to array.size(b) - 1\n"
+         "    array.set(b, j, j - k)\nc = array.new_float(2)\narray.set(c, 0, 0.0)\narray.set(c, 1, -0.0)\n"
+         "e = array.new_float(0)\nplot(array.max(a))\nplot(array.min(a))\nplot(array.max(b))\nplot(array.min(b))\n"
+         "plot(1 / array.max(c))\nplot(1 / array.min(c))\nplot(array.max(e))\nplot(array.size(a) + array.size(b))\n",
+         test_gen::kFormOneArgCall},
+        {"array.max of an array that is na",
+         "//@version=6\nindicator(\"g\")\nfloat[] none = na\nfloat[] a = bar_index < 5 ? array.new_float(1) : none\n"
+         "plot(array.size(a))\nplot(array.max(a))\n",
+         test_gen::kFormOneArgCall},
+        {"array.new_float of a size below zero",
+         "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
+         test_gen::kFormOneArgCall},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

@@ -677,8 +677,10 @@ private:
                 case 1: size = "0"; break;
                 default: size = int_expr(c, 1); break;  // may be na or negative
             }
-            const std::string s = pad(depth) + (c.pick(2) ? "var " : "") + a + " = array.new_float(" + size + ", " +
-                                  float_expr(c, 1) + ")\n";
+            // Some of a size alone (items na), a call of one argument.
+            const std::string fill = c.pick(3) == 0 ? "" : ", " + float_expr(c, 1);
+            const std::string s =
+                pad(depth) + (c.pick(2) ? "var " : "") + a + " = array.new_float(" + size + fill + ")\n";
             arrays_.push_back(a);
             return s;
         }
@@ -887,6 +889,11 @@ private:
             if (plots + top_plots_ < 48) {
                 ++plots;
                 s += "plot(array.size(" + a + ") > 0 ? array.sum(" + a + ") : -1)\n";
+            }
+        for (const std::string& a : arrays_)
+            if (plots + top_plots_ < 48) {
+                ++plots;
+                s += "plot(array.max(" + a + ") - array.min(" + a + "))\n";
             }
         if (plots + top_plots_ == 0) s += "plot(close)\n";
         return s;
