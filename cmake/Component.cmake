@@ -170,8 +170,11 @@ endfunction()
 # that is not code generation goes into parsing the same standard and fmt
 # headers in every batch. The components of many batches that use these
 # headers get their own (flags differ between components), with the heavy
-# library headers most of their batches use; for the others building the
-# header costs about what it saves.
+# library headers most of their batches use (the interface's also its own
+# most included ones, see CMakeLists.txt); for the others building the
+# header costs about what it saves. Most of a batch's time is code
+# generation, not parsing: an app batch's own headers came to 1-4 CPU s of
+# its 80-90, the Pine component's standard headers to 1-3 s a batch.
 option(ORV_PCH "Precompile the common headers of the components" ON)
 set(ORV_PCH_STD <algorithm> <array> <chrono> <cmath> <cstdint> <filesystem> <functional>
     <map> <memory> <optional> <span> <string> <string_view> <utility> <vector> <fmt/format.h>)
