@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <optional>
 #include <utility>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pine/value.hpp"
@@ -389,12 +391,14 @@ void for_each_part(const Stmt& s, OnExpr&& on_expr, OnBlock&& on_block) {
         if (*x) on_expr(**x);
     on_block(s.body);
 }
-template <class OnExpr, class OnBlock>
-void for_each_part(const Expr& e, OnExpr&& on_expr, OnBlock&& on_block) {
-    for (const auto& a : e.args)
+// (`E` is Expr or const Expr: the walks that rewrite a tree take it too.)
+template <class E, class OnExpr, class OnBlock>
+requires std::same_as<std::remove_const_t<E>, Expr>
+void for_each_part(E& e, OnExpr&& on_expr, OnBlock&& on_block) {
+    for (auto& a : e.args)
         if (a) on_expr(*a);
     if (e.receiver) on_expr(*e.receiver);
-    for (const Branch& br : e.branches) {
+    for (auto& br : e.branches) {
         if (br.condition) on_expr(*br.condition);
         on_block(br.body);
     }

@@ -35,14 +35,8 @@ public:
             e.places = places_of(*e.name);
             sole_place(e);
         }
-        for (ExprPtr& a : e.args)
-            if (a) expr(*a);
-        if (e.receiver) expr(*e.receiver);
-        for (Branch& br : e.branches) {
-            if (br.condition) expr(*br.condition);
-            block(br.body);
-        }
-        if (e.else_block) block(*e.else_block);
+        for_each_part(
+            e, [&](Expr& x) { expr(x); }, [&](Block& b) { block(b); });
         if (e.security) {
             SecurityRequest& r = *e.security;
             for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})

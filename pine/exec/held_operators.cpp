@@ -62,14 +62,8 @@ private:
     // The blocks an expression holds (an if's, a switch's), for their loops.
     void blocks_of(Expr& e) {
         if (e.security) return;
-        for (ExprPtr& a : e.args)
-            if (a) blocks_of(*a);
-        if (e.receiver) blocks_of(*e.receiver);
-        for (Branch& br : e.branches) {
-            if (br.condition) blocks_of(*br.condition);
-            block(br.body);
-        }
-        if (e.else_block) block(*e.else_block);
+        for_each_part(
+            e, [&](Expr& x) { blocks_of(x); }, [&](Block& b) { block(b); });
     }
 
     // Every part of a loop that runs as it passes: its body, a while's
@@ -102,14 +96,8 @@ private:
             }
             return;
         }
-        for (ExprPtr& a : e.args)
-            if (a) take(*a, line, made);
-        if (e.receiver) take(*e.receiver, line, made);
-        for (Branch& br : e.branches) {
-            if (br.condition) take(*br.condition, line, made);
-            take_block(br.body, line, made);
-        }
-        if (e.else_block) take_block(*e.else_block, line, made);
+        for_each_part(
+            e, [&](Expr& x) { take(x, line, made); }, [&](Block& b) { take_block(b, line, made); });
     }
 
     static void leaf_key(const Expr& x, std::int64_t* at) {

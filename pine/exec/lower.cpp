@@ -916,14 +916,8 @@ private:
     void expr(Expr& e) {
         // A request's expression and arguments are left as they are.
         if (e.security) return;
-        for (ExprPtr& a : e.args)
-            if (a) expr(*a);
-        if (e.receiver) expr(*e.receiver);
-        for (Branch& b : e.branches) {
-            if (b.condition) expr(*b.condition);
-            block(b.body);
-        }
-        if (e.else_block) block(*e.else_block);
+        for_each_part(
+            e, [&](Expr& x) { expr(x); }, [&](Block& b) { block(b); });
         if (e.kind == ExprKind::UserCall) put_in_place(e);
     }
 
