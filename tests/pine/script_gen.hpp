@@ -835,11 +835,25 @@ private:
         };
         const std::string up = fresh("t"), held = fresh("t"), n = fresh("t"), lvl = fresh("t");
         const std::string field = kFields[c.pick(4)], logic = c.pick(3) == 2 ? " or " : " and ";
+        const unsigned last = 1 + c.pick(4);
+        // Half of them read an array of the script's by the loop's counter,
+        // its items unlike each other, now and then one past its end.
+        std::string items;
+        if (c.pick(2)) {
+            const std::string a = fresh("a");
+            const unsigned size = c.rarely(5) ? last : last + 1;
+            s += a + " = array.new_float(" + std::to_string(size) + ", " + float_expr(c, 1) + ")\n";
+            s += "array.set(" + a + ", 0, " + float_expr(c, 1) + ")\n";
+            s += "array.set(" + a + ", " + std::to_string(size - 1) + ", " + float_expr(c, 1) + ")\n";
+            arrays_.push_back(a);
+            items = a;
+        }
         s += f.name + "(p0, p1) =>\n";
         s += "    bool " + up + " = p0" + order_text(c) + "p1\n";
         s += "    bool " + held + " = true\n    float " + n + " = 0.0\n";
-        s += "    for i = 0 to " + std::to_string(1 + c.pick(4)) + "\n";
+        s += "    for i = 0 to " + std::to_string(last) + "\n";
         s += "        float " + lvl + " = p0 + float(i) * 0.5\n";
+        if (!items.empty()) s += "        " + lvl + " += array.get(" + items + ", i)\n";
         s += "        if " + up + logic + lvl + order_text(c) + field + "[i] - " + bound() + "\n";
         s += "            " + held + " := false\n";
         s += "        if not " + up + " and " + lvl + compare_text(c) + field + "[i] + " + bound() + "\n";
