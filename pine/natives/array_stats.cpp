@@ -112,7 +112,9 @@ bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
         b0 = better(p[0].f, b0);
         b1 = better(p[1].f, b1);
     }
-    if (p + 1 == end && p->tag == ValueTag::Float) {
+    // One item left, by the distance: an empty list's pointers are null,
+    // and null moved by one is no pointer.
+    if (end - p == 1 && p->tag == ValueTag::Float) {
         b0 = better(p->f, b0);
         ++p;
     }
