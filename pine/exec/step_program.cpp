@@ -121,6 +121,23 @@ bool is_store_code(std::uint16_t code) {
 // The variable a store step sets.
 std::uint16_t stored_slot(const Step& op) { return is_whole_store_code(op.code) ? op.to : op.sa; }
 
+// What steps `from` to `to` read that may fail the general walk, which
+// makes each read again where the program hands a statement over: 1 for
+// nothing, 2 for items alone (past the end), 0 for anything else (a past
+// value at an offset tree or a price's at a variable offset, below zero;
+// an evaluator's call).
+std::uint8_t reads_that_fail(const std::vector<Step>& ops, std::size_t from, std::size_t to) {
+    std::uint8_t reads = 1;
+    for (std::size_t k = from; k < to; ++k) {
+        const Step& op = ops[k];
+        if (op.code == kItem) reads = 2;
+        else if (op.code == kCall || op.code == kBack || op.code == kBackAt || (op.code == kPast && op.sa != kNoSlot) ||
+                 (op.code >= kWhole && op.code < kColumnOp))
+            return 0;
+    }
+    return reads;
+}
+
 // The store of statement `entry` (the `at`-th of its block) in form
 // `store_form` of its tree, whose steps from `tree_at` on were just made:
 // `top`, the block's own statements, along which variables get homes;
@@ -169,6 +186,11 @@ void store_steps(const StmtEntry& entry, std::uint16_t store_form, bool own, std
         const Operator how = arith_op_of(last.code);
         const bool checked = op.code == kStoreHomeChecked;
         last.code = ka == kSlot ? fused_slot_code(how, kb, checked) : fused_code(how, ka, kb, checked);
+        // x's na makes the tree na where no other read of it can fail, or
+        // where the step finds its items inside their arrays (from its
+        // tree's first step, sc).
+        last.ka = ka == kSlot && tree_at < kNoSlot ? reads_that_fail(ops, tree_at, ops.size() - 1) : 0;
+        last.sc = std::uint16_t(std::min<std::size_t>(tree_at, kNoSlot));
         last.sa = op.sa;
         last.sb = op.sb;
         last.dst = op.dst;

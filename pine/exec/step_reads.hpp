@@ -113,6 +113,21 @@ struct FoundItems {
     return kNaN;
 }
 
+// Whether every item steps `from` to `to` read lies inside its array at
+// this pass's counter, where they read items alone of the reads that may
+// fail the general walk (a kFusedSlot step's ka 2): none of them fails
+// there; an item not at the counter can't be told here.
+[[gnu::noinline]] inline bool items_inside(const Step* from, const Step* to, const FoundItems* held,
+                                           std::int64_t counter) {
+    for (const Step* op = from; op != to; ++op) {
+        if (op->code == kItem) return false;
+        if (op->code == kItemAt &&
+            (op->b >= kHeldArrays || std::uint64_t(int_op<Operator::Add>(counter, op->m)) >= held[op->b].size))
+            return false;
+    }
+    return true;
+}
+
 // A variable's float n places back as num_back_tree reads it: its slot at
 // 0, its ring past that; NaN for none (a negative n among them) and for any
 // other value.
@@ -121,6 +136,51 @@ struct FoundItems {
     const Value* at = value_back(frame, slots, slot, std::uint64_t(n));
     return at && at->tag == ValueTag::Float ? at->f : kNaN;
 }
+
+// A kBackAt step's reads as the loop runs: its fixed slot read once (plus
+// the step's m) and its variable's ring found once, kept for the last such
+// step run. No pass sets the fixed slot or pushes a value into a ring, so
+// each pass reads what num_back_tree would; the slot itself (an offset of 0)
+// is read as it is then, as a store of the pass may set it.
+struct PastAt {
+    const Step* step = nullptr;
+    bool whole = false;     // the fixed slot holds a number whole_of takes
+    std::int64_t base = 0;  // what it holds plus m
+    const Value* buf = nullptr;
+    std::size_t head = 0, len = 0;
+    [[gnu::always_inline]] double read(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted,
+                                       std::int64_t counter) {
+        if (&op != step) [[unlikely]]
+            find(op, frame, slots, counted);
+        if (!whole) [[unlikely]]
+            return kNaN;
+        // A negative offset is large here, past every value held.
+        const auto n = std::uint64_t(int_step(op.ka ? Operator::Sub : Operator::Add, base, counter));
+        const Value* at = nullptr;
+        if (n == 0) {
+            at = &slots[op.sa];
+        } else if (n <= len) [[likely]] {
+            const std::size_t k = head + len - std::size_t(n);
+            at = &buf[k >= len ? k - len : k];
+        }
+        return at && at->tag == ValueTag::Float ? at->f : kNaN;
+    }
+    [[gnu::noinline]] void find(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted) {
+        step = &op;
+        std::int64_t a = 0;
+        bool floats_read = false;
+        whole = counted.read(slots, op.sc, false, true, a, floats_read);
+        base = int_op<Operator::Add>(a, op.m);
+        buf = nullptr;
+        head = len = 0;
+        if (op.sa < frame.rings.size()) {
+            const HistoryRing& ring = frame.rings[op.sa];
+            buf = ring.buf.data();
+            head = ring.head;
+            len = ring.len;
+        }
+    }
+};
 
 // The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
 // (their slots in the head's m), as the loop starts: none (no data) for a

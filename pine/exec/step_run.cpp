@@ -153,8 +153,10 @@ namespace {
 // store_home_checked makes it (its line named first where kStore's n says).
 // `left`: the variable is the tree's left operand, read in its slot, a leaf
 // of it as na_from_leaves reads those: an na there makes the tree na, which
-// a loop's program stores (the steady body's leaves it to the steady loop,
-// whose steps' registers the test cost more than it saves).
+// a loop's program stores where nothing else the tree reads can fail (the
+// step's ka 1, or 2 with its items inside their arrays; the steady body's
+// leaves it to the steady loop, whose steps' registers the test cost more
+// than it saves).
 #define ORV_HOME_STORE(v, ch, left) \
     { \
         const double x = (v); \
@@ -166,7 +168,10 @@ namespace {
                 r[op->dst] = x; \
                 ORV_NEXT(); \
             } \
-            if (((left) && Loop && slot.tag == ValueTag::Na) || na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+            if (((left) && Loop && slot.tag == ValueTag::Na && \
+                 (op->ka == 1 || (op->ka == 2 && items_inside(program + op->sc, op + 1, held, counter)))) || \
+                na_from_leaves(r, std::uint32_t(op->m))) \
+                goto store_na; \
         } \
         goto store_failed; \
     }
@@ -342,6 +347,7 @@ Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* oute
         }
     };
     FoundItems held[kHeldArrays];
+    PastAt past_at;
     // No step of a bar changes the serial.
     const std::uint32_t serial = rt.serial;
     const void* const first = kSteps[program->code];
@@ -652,16 +658,7 @@ back_at:
     // whole_of gives an offset past every value held but where the fixed
     // slot takes it back, and there the float sum is the same.
     ORV_LOOP_ONLY({
-        double x = kNaN;
-        std::int64_t a = 0;
-        bool floats_read = false;
-        if (counted.read(slots, op->sc, false, true, a, floats_read)) [[likely]] {
-            // A negative offset is large here, past every value held.
-            const std::int64_t n =
-                int_step(op->ka ? Operator::Sub : Operator::Add, int_op<Operator::Add>(a, op->m), counter);
-            x = past_float(frame, slots, op->sa, n);
-        }
-        r[op->dst] = x;
+        r[op->dst] = past_at.read(*op, frame, slots, counted, counter);
         ORV_NEXT();
     })
 pure : {

@@ -165,7 +165,10 @@ enum CompareKind : std::uint8_t { kCmpReg, kCmpSlot, kCmpBar, kCmpInt };
 //   store as the store's, and the store's `b` taken as 1; 8 a operator.
 // - kFusedSlot: the same of x op= v whose left operand is the variable the
 //   store sets, read in its slot as the arithmetic step reads a variable,
-//   and whose right one is a register or a literal; 4 a operator.
+//   and whose right one is a register or a literal; 4 a operator. Its ka
+//   1 where nothing else its tree (from step sc on) reads can fail, 2
+//   where only its items can (the variable's na then makes the store na,
+//   with the items inside their arrays).
 // - kRange: the same if as kIf whose condition is an and (`a`) or an or
 //   (lazy: `b`) of two comparisons of a bar's past prices (codes ka and kb)
 //   at one offset (slot sa, or n where sa is kNoSlot) with variables the

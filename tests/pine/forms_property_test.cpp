@@ -283,6 +283,18 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=6\nindicator(\"g\")\nfloat[] none = na\nfloat[] a = bar_index < 5 ? array.new_float(1) : none\n"
          "plot(array.size(a))\nplot(array.max(a))\n",
          test_gen::kFormOneArgCall},
+        // Items of an array read at a loop's counter in sums: x += item,
+        // item - v and v - item, item * item, one past the counter; an item
+        // na on some bars and v na on others, which make the sums na; then
+        // an index past the end on a bar whose sum is na (the general
+        // call's message all the same).
+        {"a loop's items summed, past the end once a sum is na",
+         "//@version=6\nindicator(\"g\")\na = array.new_float(4, bar_index % 3 == 0 ? na : 1.5)\n"
+         "array.set(a, 1, bar_index % 5 == 0 ? na : close)\nfloat m = bar_index % 7 == 0 ? na : 0.25\n"
+         "int n = bar_index % 11 == 10 ? 3 : 2\nfloat s = 0.0\nfloat d = 0.0\nfloat t = 0.0\nfor j = 0 to n\n"
+         "    s += array.get(a, j)\n    d += (array.get(a, j) - m) * 2.0 + (m - array.get(a, j + 1)) / 4.0\n"
+         "    t += array.get(a, j) * array.get(a, j + 1) - m / array.get(a, j)\nplot(s)\nplot(d)\nplot(t)\n",
+         test_gen::kFormStraightLoop},
         {"array.new_float of a size below zero",
          "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
          test_gen::kFormOneArgCall},

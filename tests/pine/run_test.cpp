@@ -1313,6 +1313,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "for k = 0 to m\n    t = a.get(k) * 2 + close\n    r += a.get(k + 1)\n    a.set(k, t)\nr := r + a.get(1)\n",
         "var a = array.new_float(3, 1.0)\nn = bar_index % 2 == 0 ? 1125899906842624.0 : 0.0\nr = 0.0\n"
         "for k = n to n + 2\n    t = a.get(k) * 2\n    a.set(k, t)\n    r += t\n",
+        // Items at the counter in sums: x += item, item - v, v - item one
+        // past the counter (past the end on some bars), item * item; and
+        // the pass limit reached in a loop of such sums over an array long
+        // enough that the clock's count of items comes due every few
+        // passes. (An item that is na hands its statement over, which reads
+        // it again: counted twice, as the general read of any step that
+        // hands over is.)
+        "var a = array.new_float(5, 1.5)\na.set(1, close)\nm = z * 0.5\nr = 0.0\nd = 0.0\nt = 0.0\n"
+        "n = bar_index % 3 + 2\nfor k = 0 to n\n    r += a.get(k)\n"
+        "    d += (a.get(k) - m) * 2.0 + (m - a.get(k + 1)) / 4.0\n    t += a.get(k) * a.get(k + 1) - m / a.get(k)\n",
+        "var a = array.new_float(100000, 0.5)\nr = 0.0\nfor j = 0 to 60\n    for k = 0 to 99999\n"
+        "        r += a.get(k)\n",
         // x op= v whose tree tests kinds, v not stored in the body, as its
         // last statement: it names its line, as the block's loop runs it;
         // the same with every home taken.

@@ -869,6 +869,31 @@ private:
         return s;
     }
 
+    // A statistic's loop over an array of the script's own by its counter,
+    // the items summed: alone, beside a variable on either side, squared;
+    // na items and a variable na on some bars (a sum na from then on), and
+    // now and then an index one past the end. Its sum is plotted here: the
+    // variables the rest of the script picks from stay as they were.
+    std::string item_loop(Choices& c) {
+        const std::string a = fresh("a"), m = fresh("v"), sum = fresh("v");
+        const unsigned size = 2 + c.pick(3);
+        std::string s = a + " = array.new_float(" + std::to_string(size) + ", " + float_leaf(c, 0) + ")\n";
+        s += "array.set(" + a + ", 0, " + float_leaf(c, 0) + ")\n";
+        s += "float " + m + " = " + float_leaf(c, 0) + "\nfloat " + sum + " = 0.0\n";
+        s += "for i = 0 to " + std::to_string(c.rarely(8) ? size : size - 1) + "\n";
+        const std::string item = "array.get(" + a + ", i)";
+        switch (c.pick(4)) {
+            case 0: s += "    " + sum + " += " + item + "\n"; break;
+            case 1:
+                s += "    " + sum + " += (" + item + " - " + m + ") * 2.0 + (" + m + " - " + item + ") / 4.0\n";
+                break;
+            case 2: s += "    " + sum + " += " + item + " * " + item + " - " + m + " / " + item + "\n"; break;
+            default: s += "    " + sum + " += math.pow(" + item + " - " + m + ", 2)\n"; break;
+        }
+        ++top_plots_;
+        return s + "plot(" + sum + ")\n";
+    }
+
     std::string build(const std::vector<Chunk>& chunks) {
         static const Chunk none;
         Choices head(chunks.empty() ? none : chunks[0]);
@@ -883,6 +908,7 @@ private:
         s += head_crossing(head);
         plain_ = head_ = false;
         if (head.pick(3) != 0) s += scan_function(head);
+        if (head.pick(3) == 0) s += item_loop(head);
         for (std::size_t k = 1; k < chunks.size(); ++k) {
             Choices c(chunks[k]);
             s += statement(c, 0, true);
