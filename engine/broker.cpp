@@ -723,8 +723,13 @@ std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* for
                                       std::size_t bar_count, bool process_last) {
     const Broker* source = process_last ? committed : (forming ? forming : committed);
     if (!source) return std::nullopt;
-    Broker copy = broker_state_clone(*source);
     const std::size_t n = std::min(bar_count, bars.size());
+    // A copy's series have no room beyond their size, so the last bar's step
+    // would move each of them again: the room is made first and the copy
+    // assigned into it (a vector's assignment keeps the room it has).
+    Broker copy;
+    if (process_last && n > 0) broker_reserve_bars(copy, source->equity.size() + 1);
+    copy = *source;
     if (process_last && n > 0) {
         broker_process_bar(copy, n - 1, bars[n - 1]);
         broker_fill_on_close(copy, bars[n - 1]);
