@@ -58,7 +58,11 @@ Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill) {
     const Value na;
     const bool plain_na = std::memcmp(static_cast<const void*>(&fill), static_cast<const void*>(&na), sizeof na) == 0;
     // A list the collection freed with this room takes the items, as a new
-    // list of them would.
+    // list of them would: in the new array's own slot, where the fill holds
+    // nothing to share.
+    if (n <= ItemPool::kMaxRoom)
+        if (const auto id = heap_alloc_pooled_array(heap, std::size_t(n), plain_na ? na : fill))
+            return Value::object(*id);
     if (std::vector<Value> kept; heap.pool.take(std::size_t(n), plain_na ? na : fill, kept))
         return new_array_value(heap, std::move(kept));
     return new_array_value(heap, plain_na ? std::vector<Value>(n) : std::vector<Value>(n, fill));
