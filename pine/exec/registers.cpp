@@ -101,7 +101,7 @@ RegValue reg_one_arg_read(PineRuntime& rt, const Expr& x, PineFrame& frame, Pine
     Value v;
     if (!arg || !x.native->one_arg(rt.ctx, *arg, v)) [[unlikely]]
         return kBailed;
-    if (!memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+    if (heap_guard_due(rt)) [[unlikely]]
         return kBailed;
     return reg_of(v);
 }
