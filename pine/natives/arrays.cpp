@@ -74,7 +74,9 @@ NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
     return array_of(c.heap, *n, array_param(a, 1));
 }
 
-bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
+// In one frame with the size's read and the array's making (hundreds a bar
+// in some scripts).
+[[gnu::flatten]] bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
     auto n = dimension_arg(size);
     if (!n) return false;
     out = array_of(c.heap, *n, Value::na());
