@@ -109,6 +109,8 @@ public:
     // `out` (an empty list) made `n` copies of `fill` in a kept room of
     // exactly `n` items; false, `out` as it was, when none is kept.
     bool take(std::size_t n, const Value& fill, std::vector<Value>& out);
+    // Whether take would find a room of `n` items.
+    bool holds(std::size_t n) const { return n != 0 && n <= kMaxRoom && !lists_[n].empty(); }
     // Frees the lists kept: what one collection frees is kept until the next,
     // so lists of a room nothing makes again never fill the pool.
     void clear() {
@@ -167,6 +169,10 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
 // heap_alloc of an array, made in its slot without passing through a
 // HeapObject of its own (array.new makes hundreds a bar in some scripts).
 std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array);
+// The same of an array of `n` copies of `fill` (a kind below texts) in a
+// room the pool keeps (ItemPool::take), the room taken straight into the
+// object's slot; none where the pool keeps no room of n items.
+std::optional<std::uint32_t> heap_alloc_pooled_array(PineHeap& heap, std::size_t n, const Value& fill);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);
 Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind);
 Value drawings_of_kind(PineHeap& heap, DrawingKind kind);

@@ -330,6 +330,9 @@ bool native_call_node(const Expr& e);
 // Whether lowering gave a built-in's call of one argument read in place the
 // evaluator that makes it straight from that argument (NativeEntry::one_arg).
 bool one_arg_call_node(const Expr& e);
+// Whether lowering gave array.min or array.max of such an argument the
+// register form that makes it in a tree that only reads (reg_one_arg_read).
+bool one_arg_read_node(const Expr& e);
 // Whether lowering gave float() of a sum or difference of two variables the
 // float form that reads them in place.
 bool cast_sum_node(const Expr& e);

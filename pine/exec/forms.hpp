@@ -192,17 +192,21 @@ RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 // array.size of an array variable (the script's, in a function), or its
 // method size(): its count of items read where the array lies.
 RegValue reg_array_size(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
+// array.min or array.max of an array variable (the script's, in a function),
+// made straight from it as its one-argument call is (NativeEntry::one_arg).
+RegValue reg_one_arg_read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
 // A past value at an offset tree that only reads (r[start + j]), of a
 // variable (the script's, in a function), a bar field or a source input.
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 // A source input's field now.
 RegValue reg_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
-// Those two and reg_item in a float tree: the value where it is a float,
-// NaN for any other (so an operator beside them gives a number only where
-// the general one gives that float).
+// Those two, reg_item and reg_one_arg_read in a float tree: the value where
+// it is a float, NaN for any other (so an operator beside them gives a
+// number only where the general one gives that float).
 double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 double num_source(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+double num_one_arg_read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 // An operator whose operands are each the script's variable (read in a
 // function) or a literal, one of them a variable: both read in place;

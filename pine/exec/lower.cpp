@@ -176,6 +176,16 @@ bool size_read(const Expr& x) {
     return id && (id->kind == ExprKind::FrameVar || id->kind == ExprKind::GlobalVar);
 }
 
+// array.min or array.max of one argument whose call is made straight from it
+// (ev_one_arg_call), which reg_one_arg_read makes in a tree that only reads.
+bool one_arg_read(const Expr& x) {
+    static const NativeEntry* const array_min = entry_named("array.min");
+    static const NativeEntry* const array_max = entry_named("array.max");
+    return x.kind == ExprKind::NativeCall && x.native && (x.native == array_min || x.native == array_max) &&
+           one_arg_call_node(x) && x.args.size() == 1 && x.kid[0] &&
+           (x.kid[0]->kind == ExprKind::FrameVar || x.kid[0]->kind == ExprKind::GlobalVar);
+}
+
 // array.set (a method call: `method`) whose value is an operator on an array
 // item read in place and another operand, as in a.set(i, a.get(i) + x): the
 // form that makes the operator itself, where the value's register evaluator
@@ -333,6 +343,7 @@ EvalFn pick_eval(Expr& e) {
 RegFn pick_reg(const Expr& e) {
     if ((e.kind == ExprKind::NativeCall || e.kind == ExprKind::DynamicMethodCall) && item_read(e)) return reg_item;
     if (size_read(e)) return reg_array_size;
+    if (one_arg_read(e)) return reg_one_arg_read;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
@@ -406,7 +417,9 @@ bool num_float(const Expr& x) {
 // a float (an item, a past value or a source input read by their own
 // float forms), so
 // that an operator beside it makes a float where it makes a number.
-bool num_only_floats(const Expr& x) { return x.num == num_item || x.num == num_back_tree || x.num == num_source; }
+bool num_only_floats(const Expr& x) {
+    return x.num == num_item || x.num == num_back_tree || x.num == num_source || x.num == num_one_arg_read;
+}
 
 // Whether a node's float evaluator gives a condition's 1 or 0: the nodes
 // with a test of their own (comparisons, and, or, not).
@@ -498,6 +511,7 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::NativeCall:
         case ExprKind::DynamicMethodCall:
             if (e.reg == reg_item) return num_item;
+            if (e.reg == reg_one_arg_read) return num_one_arg_read;
             // An int's magnitude is an int, which no float form gives.
             if (pure_call_abs(e)) {
                 const Expr& x = *e.kid[0];

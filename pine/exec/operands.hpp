@@ -186,10 +186,15 @@ constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
 
 [[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt);
 
+// Whether heap_guard stops here: over the memory budget, or the clock due.
+[[gnu::always_inline]] inline bool heap_guard_due(const PineRuntime& rt) {
+    return !memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead;
+}
+
 // After every built-in call: the memory budget, and the clock once enough
 // collection items went through the built-ins.
 [[gnu::always_inline]] inline Flow heap_guard(PineRuntime& rt) {
-    if (!memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+    if (heap_guard_due(rt)) [[unlikely]]
         return heap_guard_stop(rt);
     return Flow::Normal;
 }

@@ -93,6 +93,25 @@ RegValue reg_array_size(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFr
     return reg_int(std::int64_t(arr->items.size()));
 }
 
+// The call as ev_one_arg_call makes it, with the guard after it: where the
+// guard would stop the script, or the call goes to its handler (an id that
+// is na or no array), the general call is made, which stops or fails.
+RegValue reg_one_arg_read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    const Value* arg = peek(*x.kid[0], frame, outer);
+    Value v;
+    if (!arg || !x.native->one_arg(rt.ctx, *arg, v)) [[unlikely]]
+        return kBailed;
+    if (heap_guard_due(rt)) [[unlikely]]
+        return kBailed;
+    return reg_of(v);
+}
+double num_one_arg_read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_one_arg_read(rt, x, frame, outer);
+    return tag_of(r) == ValueTag::Float ? std::bit_cast<double>(r.bits) : kNaN;
+}
+
+bool one_arg_read_node(const Expr& e) { return e.reg && e.reg == reg_one_arg_read; }
+
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
 
 // A source input's bar field now, as a bar field of its code reads it.

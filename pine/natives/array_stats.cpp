@@ -257,13 +257,14 @@ NativeResult array_avg(SymbolContext& c, const std::vector<Value>& a, Value&) {
     return Value::floating(sum_in_order(xs) / double(xs.size()));
 }
 
-bool array_min_one(SymbolContext& c, const Value& id, Value& out) {
+// Each in one frame with its pass over the items (hundreds a bar in some scripts).
+[[gnu::flatten]] bool array_min_one(SymbolContext& c, const Value& id, Value& out) {
     const PineArray* a = array_in_hand(c.heap, id);
     if (!a) return false;
     out = array_extreme(a->items, false);
     return true;
 }
-bool array_max_one(SymbolContext& c, const Value& id, Value& out) {
+[[gnu::flatten]] bool array_max_one(SymbolContext& c, const Value& id, Value& out) {
     const PineArray* a = array_in_hand(c.heap, id);
     if (!a) return false;
     out = array_extreme(a->items, true);

@@ -58,7 +58,11 @@ Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill) {
     const Value na;
     const bool plain_na = std::memcmp(static_cast<const void*>(&fill), static_cast<const void*>(&na), sizeof na) == 0;
     // A list the collection freed with this room takes the items, as a new
-    // list of them would.
+    // list of them would: in the new array's own slot, where the fill holds
+    // nothing to share.
+    if (n <= ItemPool::kMaxRoom)
+        if (const auto id = heap_alloc_pooled_array(heap, std::size_t(n), plain_na ? na : fill))
+            return Value::object(*id);
     if (std::vector<Value> kept; heap.pool.take(std::size_t(n), plain_na ? na : fill, kept))
         return new_array_value(heap, std::move(kept));
     return new_array_value(heap, plain_na ? std::vector<Value>(n) : std::vector<Value>(n, fill));
@@ -70,7 +74,9 @@ NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
     return array_of(c.heap, *n, array_param(a, 1));
 }
 
-bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
+// In one frame with the size's read and the array's making (hundreds a bar
+// in some scripts).
+[[gnu::flatten]] bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
     auto n = dimension_arg(size);
     if (!n) return false;
     out = array_of(c.heap, *n, Value::na());

@@ -210,6 +210,7 @@ constexpr unsigned kFormCastSum = 32768;         // float() of a sum of two vari
 constexpr unsigned kFormOuterOperator = 65536;   // an operator on the script's variables in a function read in place
 constexpr unsigned kFormHeldOperator = 131072;   // such an operator in a loop worked out before the loop
 constexpr unsigned kFormOneArgCall = 262144;     // a built-in's call made straight from its one argument
+constexpr unsigned kFormOneArgRead = 524288;     // array.min or array.max of one such in a tree that only reads
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -235,6 +236,7 @@ inline unsigned forms_of(const Expr& e) {
     if (detail::outer_operator_node(e)) f |= kFormOuterOperator;
     if (detail::held_operator_node(e)) f |= kFormHeldOperator;
     if (detail::one_arg_call_node(e)) f |= kFormOneArgCall;
+    if (detail::one_arg_read_node(e)) f |= kFormOneArgRead;
     if (e.reg) f |= kFormRegister;
     if (e.num) f |= kFormFloat;
     if (e.inlined) f |= kFormInlinedCall | forms_of(*e.inlined->body);

@@ -89,7 +89,8 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
                           test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
                           test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
-                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall;
+                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall |
+                          test_gen::kFormOneArgRead;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -278,11 +279,11 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "    array.set(b, j, j - k)\nc = array.new_float(2)\narray.set(c, 0, 0.0)\narray.set(c, 1, -0.0)\n"
          "e = array.new_float(0)\nplot(array.max(a))\nplot(array.min(a))\nplot(array.max(b))\nplot(array.min(b))\n"
          "plot(1 / array.max(c))\nplot(1 / array.min(c))\nplot(array.max(e))\nplot(array.size(a) + array.size(b))\n",
-         test_gen::kFormOneArgCall},
+         test_gen::kFormOneArgCall | test_gen::kFormOneArgRead},
         {"array.max of an array that is na",
          "//@version=6\nindicator(\"g\")\nfloat[] none = na\nfloat[] a = bar_index < 5 ? array.new_float(1) : none\n"
          "plot(array.size(a))\nplot(array.max(a))\n",
-         test_gen::kFormOneArgCall},
+         test_gen::kFormOneArgCall | test_gen::kFormOneArgRead},
         // Items of an array read at a loop's counter in sums: x += item,
         // item - v and v - item, item * item, one past the counter; an item
         // na on some bars and v na on others, which make the sums na; then
@@ -295,6 +296,20 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "    s += array.get(a, j)\n    d += (array.get(a, j) - m) * 2.0 + (m - array.get(a, j + 1)) / 4.0\n"
          "    t += array.get(a, j) * array.get(a, j + 1) - m / array.get(a, j)\nplot(s)\nplot(d)\nplot(t)\n",
          test_gen::kFormStraightLoop},
+        // The extremes in float trees of a loop's pass, of arrays each pass
+        // makes anew (of a float length, as a float counter's): floats,
+        // ints (one that wraps as an int), items na, no items, and an array
+        // that is na on one bar (the general call's message, on its line).
+        {"array extremes in float trees of a loop",
+         "//@version=5\nindicator(\"g\")\nfloat[] none = na\nfloat total = 0.0\nint cut = 0\n"
+         "for n = 1 to bar_index % 5 + 1.5\n    float[] a = array.new_float(n)\n    b = array.new_int(n, 7)\n"
+         "    for j = 0 to n - 1\n        array.set(a, j, j == 2 ? na : math.sin(j + bar_index))\n"
+         "        array.set(b, j, j * 3 - bar_index % 7)\n    r = array.max(a) - array.min(a)\n"
+         "    total += nz(r, -1.0) + array.max(a) * 0.5\n    cut += (array.max(b) - array.min(b)) / 4\n"
+         "    e = array.new_float(0)\n    total += nz(array.max(e) - 1.0, 0.25)\n"
+         "    c = bar_index == 33 and n == 2 ? none : a\n    total += array.min(c) * 2.0\n"
+         "plot(total)\nplot(cut)\nbig = array.new_int(2, 4611686018427387904)\nplot(array.max(big) * 2 + 1.5)\n",
+         test_gen::kFormOneArgRead},
         {"array.new_float of a size below zero",
          "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
          test_gen::kFormOneArgCall},
