@@ -204,7 +204,7 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
 
 // In one frame with the look-ups it makes (hundreds a bar in some scripts).
 [[gnu::flatten]] std::optional<std::uint32_t> heap_alloc_pooled_array(PineHeap& heap, std::size_t n,
-                                                                     const Value& fill) {
+                                                                      const Value& fill) {
     if (fill.tag >= ValueTag::String || !heap.pool.holds(n)) return std::nullopt;
     // A kept room has exactly n items' room: the array's bytes as array_bytes counts them.
     const std::uint32_t id = place_object(heap, PineArray{}, kObjectBaseBytes + n * sizeof(Value));

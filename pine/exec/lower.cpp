@@ -176,14 +176,13 @@ bool size_read(const Expr& x) {
     return id && (id->kind == ExprKind::FrameVar || id->kind == ExprKind::GlobalVar);
 }
 
-// array.min or array.max of one argument whose call is made straight from it
-// (ev_one_arg_call), which reg_one_arg_read makes in a tree that only reads.
+// array.min or array.max of a variable, whose call ev_one_arg_call makes
+// straight from it: reg_one_arg_read makes it in a tree that only reads.
 bool one_arg_read(const Expr& x) {
     static const NativeEntry* const array_min = entry_named("array.min");
     static const NativeEntry* const array_max = entry_named("array.max");
-    return x.kind == ExprKind::NativeCall && x.native && (x.native == array_min || x.native == array_max) &&
-           one_arg_call_node(x) && x.args.size() == 1 && x.kid[0] &&
-           (x.kid[0]->kind == ExprKind::FrameVar || x.kid[0]->kind == ExprKind::GlobalVar);
+    return one_arg_call_node(x) && (x.native == array_min || x.native == array_max) && x.kid[0] &&
+           x.kid[0]->kind != ExprKind::Literal;
 }
 
 // array.set (a method call: `method`) whose value is an operator on an array
