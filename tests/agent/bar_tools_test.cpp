@@ -2,6 +2,7 @@
 #include "agent/tools/indicator_listing.hpp"
 
 #include "series/builtins/catalog.hpp"
+#include "tests/support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,16 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
         std::string first_row_time;
     } cases[] = {
         {json::object(), 100, "2024-07-19T00:00:00Z"},
-        {{{"count", 0}}, 1, "2024-10-26T00:00:00Z"},
-        {{{"count", 5000}}, 300, "2024-01-01T00:00:00Z"},
-        {{{"count", -5}}, 100, "2024-07-19T00:00:00Z"},
-        {{{"count", 2.5}}, 100, "2024-07-19T00:00:00Z"},
-        {{{"count", "50"}}, 100, "2024-07-19T00:00:00Z"},
-        {{{"from", "2024-02-01"}, {"count", 10}}, 10, "2024-02-01T00:00:00Z"},
+        {test::json_text(R"({"count": 0})"), 1, "2024-10-26T00:00:00Z"},
+        {test::json_text(R"({"count": 5000})"), 300, "2024-01-01T00:00:00Z"},
+        {test::json_text(R"({"count": -5})"), 100, "2024-07-19T00:00:00Z"},
+        {test::json_text(R"({"count": 2.5})"), 100, "2024-07-19T00:00:00Z"},
+        {test::json_text(R"({"count": "50"})"), 100, "2024-07-19T00:00:00Z"},
+        {test::json_text(R"({"from": "2024-02-01", "count": 10})"), 10, "2024-02-01T00:00:00Z"},
         {{{"from", (k2024 + 31 * kDay) / 1000}, {"count", 10}}, 10, "2024-02-01T00:00:00Z"},
         {{{"from", k2024 + 31 * kDay}, {"count", 10}}, 10, "2024-02-01T00:00:00Z"},
-        {{{"to", "2024-01-10"}, {"count", 3}}, 3, "2024-01-08T00:00:00Z"},
-        {{{"from", "2024-02-01"}, {"to", "2024-01-01"}}, 0, ""},
+        {test::json_text(R"({"to": "2024-01-10", "count": 3})"), 3, "2024-01-08T00:00:00Z"},
+        {test::json_text(R"({"from": "2024-02-01", "to": "2024-01-01"})"), 0, ""},
     };
     for (const auto& c : cases) {
         const auto csv = bars_csv(bars, bars_request(c.args), 2);
@@ -78,7 +79,7 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
 TEST(GetBars, RowsWritePricesAtTheChartsDecimalsAndNoteWhereHistoryStarts) {
     std::vector<series::Bar> bars = {{k2024 + 1500, 0.0001, 1e16, std::numeric_limits<double>::quiet_NaN(),
                                       -std::numeric_limits<double>::infinity(), 100}};
-    const auto csv = bars_csv(bars, bars_request({{"from", "2023-12-01"}}), 4);
+    const auto csv = bars_csv(bars, bars_request(test::json_text(R"({"from": "2023-12-01"})")), 4);
     EXPECT_EQ(csv,
               "time,open,high,low,close,volume\n2024-01-01T00:00:01.5Z,0.0001,10000000000000000.0000,NaN,-inf,100\n"
               "# history starts at 2024-01-01T00:00:01.5Z\n");

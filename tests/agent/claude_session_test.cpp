@@ -5,6 +5,7 @@
 #include "tests/support/hang.hpp"
 
 #include "base/text.hpp"
+#include "tests/support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,15 @@ TEST(ClaudeSessionArgs, ExactlyTheStreamArgumentsAndOnlyTheOptionalOnesGiven) {
 }
 
 TEST(PermissionResponse, GrantsSuggestedRulesOnlyForTheWholeChat) {
-    const json input = {{"command", "ls"}};
-    const json rules = json::array({{{"type", "addRules"}}});
+    const json input = test::json_text(R"({"command": "ls"})");
+    const json rules = test::json_text(R"([{"type": "addRules"}])");
     EXPECT_EQ(permission_response(true, true, input, rules),
               (json{{"behavior", "allow"}, {"updatedInput", input}, {"updatedPermissions", rules}}));
     EXPECT_EQ(permission_response(true, false, input, rules), (json{{"behavior", "allow"}, {"updatedInput", input}}));
     EXPECT_EQ(permission_response(true, true, input, json::array()),
               (json{{"behavior", "allow"}, {"updatedInput", input}}));
     EXPECT_EQ(permission_response(false, true, input, rules),
-              (json{{"behavior", "deny"}, {"message", "The user declined this in Orvantis."}}));
+              (test::json_text(R"({"behavior": "deny", "message": "The user declined this in Orvantis."})")));
 }
 
 TEST(ClaudeSession, AFakeAgentTakesATurnAsksPermissionAndEnds) {

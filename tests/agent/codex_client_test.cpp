@@ -12,6 +12,7 @@
 #include "tests/agent/fake_program.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,8 @@ std::string described(const std::vector<AgentEvent>& events) {
 
 CodexClientState fresh_state(bool resume = false) {
     CodexClientState s;
-    s.thread_params = {{"approvalPolicy", "untrusted"},
-                       {"cwd", "/s"},
-                       {"developerInstructions", "d"},
-                       {"dynamicTools", json::array({"t"})},
-                       {"sandbox", "workspace-write"}};
+    s.thread_params = test::json_text(
+        R"({"approvalPolicy": "untrusted", "cwd": "/s", "developerInstructions": "d", "dynamicTools": ["t"], "sandbox": "workspace-write"})");
     if (resume) s.resume_thread = "old";
     s.request_counter = 1;
     s.pending_requests[1] = "init";
@@ -74,7 +72,7 @@ CodexClientState fresh_state(bool resume = false) {
 TEST(CodexHandleMessage, HandshakeThenThreadThenQueuedTurnsInOrder) {
     CapturedLines out;
     auto state = fresh_state();
-    state.queued_inputs = {json::array({"one"}), json::array({"two"})};
+    state.queued_inputs = {test::json_text(R"(["one"])"), test::json_text(R"(["two"])")};
     std::vector<AgentEvent> events = codex_handle_message(json::parse(R"({"id":1,"result":{}})"), *out.writer, state);
     EXPECT_TRUE(events.empty());
     events = codex_handle_message(json::parse(R"({"id":99,"result":{}})"), *out.writer, state);  // never asked
@@ -242,10 +240,10 @@ TEST(CodexAnswers, EachIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
         for (const Step step : c.steps) {
             switch (step) {
                 case Step::Ask:
-                    take(codex_handle_message({{"id", 9},
-                                               {"method", "item/commandExecution/requestApproval"},
-                                               {"params", {{"command", "ls"}, {"itemId", "i"}}}},
-                                              *out.writer, shared.state));
+                    take(codex_handle_message(
+                        test::json_text(
+                            R"({"id": 9, "method": "item/commandExecution/requestApproval", "params": {"command": "ls", "itemId": "i"}})"),
+                        *out.writer, shared.state));
                     break;
                 case Step::Cut:
                     take(codex_unreadable_message(
@@ -254,8 +252,9 @@ TEST(CodexAnswers, EachIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
                     break;
                 case Step::User: (void)codex_answer_approval(*out.writer, shared, "cx-9", true, false); break;
                 case Step::Unsupported:
-                    take(codex_handle_message({{"id", 9}, {"method", "some/newRequest"}, {"params", json::object()}},
-                                              *out.writer, shared.state));
+                    take(
+                        codex_handle_message(test::json_text(R"({"id": 9, "method": "some/newRequest", "params": {}})"),
+                                             *out.writer, shared.state));
                     break;
             }
         }
@@ -405,13 +404,18 @@ std::string errors_as(const json& schema, const std::string& type, const json& v
 // Codex's older approval requests do not take.
 TEST(CodexSchema, TheCheckerRefusesWhatCodexRefuses) {
     const json schema = stored_codex_schema();
-    EXPECT_EQ(errors_as(schema, "ExecCommandApprovalResponse", {{"decision", "approved_for_session"}}), "");
-    EXPECT_NE(errors_as(schema, "ExecCommandApprovalResponse", {{"decision", "denied"}}), "");
-    EXPECT_NE(errors_as(schema, "ApplyPatchApprovalResponse", {{"decision", "decline"}}), "");
-    EXPECT_NE(errors_as(schema, "CommandExecutionRequestApprovalResponse", {{"decision", "approved"}}), "");
-    EXPECT_NE(errors_as(schema, "InitializeParams", {{"clientInfo", {{"name", "orvantis"}}}}), "");
-    EXPECT_NE(errors_as(schema, "TurnStartParams", {{"threadId", "t"}, {"input", {{{"type", "text"}}}}}), "");
-    EXPECT_NE(errors_as(schema, "ThreadStartParams", {{"sandbox", "workspace"}}), "");
+    EXPECT_EQ(
+        errors_as(schema, "ExecCommandApprovalResponse", test::json_text(R"({"decision": "approved_for_session"})")),
+        "");
+    EXPECT_NE(errors_as(schema, "ExecCommandApprovalResponse", test::json_text(R"({"decision": "denied"})")), "");
+    EXPECT_NE(errors_as(schema, "ApplyPatchApprovalResponse", test::json_text(R"({"decision": "decline"})")), "");
+    EXPECT_NE(
+        errors_as(schema, "CommandExecutionRequestApprovalResponse", test::json_text(R"({"decision": "approved"})")),
+        "");
+    EXPECT_NE(errors_as(schema, "InitializeParams", test::json_text(R"({"clientInfo": {"name": "orvantis"}})")), "");
+    EXPECT_NE(
+        errors_as(schema, "TurnStartParams", test::json_text(R"({"threadId": "t", "input": [{"type": "text"}]})")), "");
+    EXPECT_NE(errors_as(schema, "ThreadStartParams", test::json_text(R"({"sandbox": "workspace"})")), "");
 }
 
 // Every line the program writes to Codex in a session, checked against a
@@ -515,7 +519,7 @@ TEST(CodexSchema, AResumedThreadAndEveryApprovalAnswerAreWhatCodexReads) {
     {
         CapturedLines out;
         CodexClientState state = fresh_state(true);
-        (void)codex_handle_message(json{{"id", 1}, {"result", json::object()}}, *out.writer, state);
+        (void)codex_handle_message(test::json_text(R"({"id": 1, "result": {}})"), *out.writer, state);
         std::istringstream in(out.finish());
         bool resumed = false;
         for (std::string line; std::getline(in, line);) {

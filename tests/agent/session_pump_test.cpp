@@ -10,6 +10,7 @@
 
 #include "agent/tool_result.hpp"
 #include "base/diag.hpp"
+#include "tests/support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ TEST(ApplyAgentEvent, BuildsTheTranscriptFromTheStream) {
     EXPECT_EQ(last_as<item::Assistant>(c).text, "b");
     apply_agent_event(s, h, c, event::UsageUpdate{{100, 50, 1000, 20}});
     EXPECT_EQ(c.context, 1120u);
-    apply_agent_event(s, h, c, event::PermissionAsk{"r1", "Bash", "", {{"command", "ls"}}, json::array()});
+    apply_agent_event(s, h, c,
+                      event::PermissionAsk{"r1", "Bash", "", test::json_text(R"({"command": "ls"})"), json::array()});
     EXPECT_EQ(last_as<item::Ask>(c).detail, "ls");
     apply_agent_event(s, h, c, event::TurnEnded{"", {1, 2, 3, 4}, 0.5, true});
     EXPECT_FALSE(c.busy);
@@ -145,10 +147,10 @@ TEST(PermissionDetail, ShowsWhatTheToolWouldDoAndSaysHowMuchIsHidden) {
     for (int i = 2; i <= 15; ++i) fifteen += "\n" + std::to_string(i);
     EXPECT_EQ(permission_detail("Write", {{"content", fifteen}}, ""),
               "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines");
-    EXPECT_EQ(permission_detail("Other", {{"diff", "d"}}, "why"), "d");
-    EXPECT_EQ(permission_detail("Other", {{"x", 1}}, "why"), "why");
-    EXPECT_EQ(permission_detail("Other", {{"x", 1}}, ""), "{\n  \"x\": 1\n}");
-    EXPECT_EQ(permission_detail("WebFetch", {{"url", 3}}, "why"), "");
+    EXPECT_EQ(permission_detail("Other", test::json_text(R"({"diff": "d"})"), "why"), "d");
+    EXPECT_EQ(permission_detail("Other", test::json_text(R"({"x": 1})"), "why"), "why");
+    EXPECT_EQ(permission_detail("Other", test::json_text(R"({"x": 1})"), ""), "{\n  \"x\": 1\n}");
+    EXPECT_EQ(permission_detail("WebFetch", test::json_text(R"({"url": 3})"), "why"), "");
 }
 
 // The fault this guards: a text ending in a line feed counted one line more
@@ -166,9 +168,9 @@ TEST(PermissionDetail, ALastLineFeedStartsNoFurtherLine) {
         {"Write",
          {{"content", fifteen.substr(0, fifteen.rfind("15\n"))}},
          "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14"},
-        {"Write", {{"content", "a\r\nb\r\n"}}, "a\nb"},
-        {"Write", {{"content", "\n\n"}}, "\n"},
-        {"Edit", {{"old_string", "x\n"}, {"new_string", "y\n"}}, "- x\n+ y"},
+        {"Write", test::json_text(R"({"content": "a\r\nb\r\n"})"), "a\nb"},
+        {"Write", test::json_text(R"({"content": "\n\n"})"), "\n"},
+        {"Edit", test::json_text(R"({"old_string": "x\n", "new_string": "y\n"})"), "- x\n+ y"},
     };
     for (const auto& c : cases) EXPECT_EQ(permission_detail(c.tool, c.input, ""), c.detail) << c.input.dump();
 }
@@ -235,7 +237,7 @@ TEST(CodexTurnInput, ImagesGoAsLocalImagesAfterTheOtherAttachments) {
     ASSERT_EQ(input.size(), 4u);
     EXPECT_EQ(input[0]["text"], "ctx");
     EXPECT_EQ(input[1]["type"], "text");
-    EXPECT_EQ(input[2], (json{{"type", "localImage"}, {"path", "/a/a.PNG"}}));
+    EXPECT_EQ(input[2], (test::json_text(R"({"type": "localImage", "path": "/a/a.PNG"})")));
     EXPECT_EQ(input[3]["text"], "hi");
 }
 
@@ -265,20 +267,19 @@ TEST(TurnContent, AttachedTextCannotCloseOrForgeItsBlockAndOtherFilesAreNamed) {
 }
 
 TEST(CodexToolResponse, JoinsTextsFirstThenImages) {
-    const json image = {{"type", "image"}, {"data", "QQ=="}};
+    const json image = test::json_text(R"({"type": "image", "data": "QQ=="})");
     struct Case {
         json reply, result;
     } cases[] = {
         {{{"result", tool_text_result("t")}},
-         {{"contentItems", {{{"type", "inputText"}, {"text", "t"}}}}, {"success", true}}},
+         test::json_text(R"({"contentItems": [{"type": "inputText", "text": "t"}], "success": true})")},
         {{{"result", tool_error_result("e")}},
-         {{"contentItems", {{{"type", "inputText"}, {"text", "e"}}}}, {"success", false}}},
+         test::json_text(R"({"contentItems": [{"type": "inputText", "text": "e"}], "success": false})")},
         {{{"result", {{"content", {image, {{"type", "text"}, {"text", "a"}}, {{"type", "text"}, {"text", "b"}}}}}}},
-         {{"contentItems",
-           {{{"type", "inputText"}, {"text", "a\nb"}},
-            {{"type", "inputImage"}, {"imageUrl", "data:image/png;base64,QQ=="}}}},
-          {"success", true}}},
-        {{{"error", 1}}, {{"contentItems", {{{"type", "inputText"}, {"text", ""}}}}, {"success", false}}},
+         test::json_text(
+             R"({"contentItems": [{"type": "inputText", "text": "a\nb"}, {"type": "inputImage", "imageUrl": "data:image/png;base64,QQ=="}], "success": true})")},
+        {test::json_text(R"({"error": 1})"),
+         test::json_text(R"({"contentItems": [{"type": "inputText", "text": ""}], "success": false})")},
     };
     for (const auto& c : cases) EXPECT_EQ(codex_tool_response(3, c.reply), (json{{"id", 3}, {"result", c.result}}));
 }
@@ -629,7 +630,7 @@ TEST_F(FakeAgent, AQuestionIsMarkedAnsweredOnlyWhenTheAnswerReachedTheAgent) {
     ASSERT_TRUE(test::wait_until(
         [&] { return std::filesystem::exists(dir / "answer") && !test::read_all(dir / "answer").empty(); }));
     const auto answer = json::parse(test::read_all(dir / "answer"));
-    EXPECT_EQ(answer["response"]["response"]["updatedPermissions"], json::array({{{"type", "addRules"}}}));
+    EXPECT_EQ(answer["response"]["response"]["updatedPermissions"], test::json_text(R"([{"type": "addRules"}])"));
 }
 
 // The fault this guards: a request id read from a line cut at the bound
@@ -671,7 +672,8 @@ TEST_F(FakeAgent, EachRequestIdIsAnsweredOnceAndAWaitingQuestionOnlyByTheUser) {
                 case Step::CutCall: drained.emplace_back(1, cut); break;
                 case Step::User: ASSERT_TRUE(answer_permission(here, 1, c.id, true, false)); continue;
                 case Step::AskAgain:
-                    drained.emplace_back(1, event::PermissionAsk{c.id, "Bash", "", {{"command", "ls"}}, {}});
+                    drained.emplace_back(
+                        1, event::PermissionAsk{c.id, "Bash", "", test::json_text(R"({"command": "ls"})"), {}});
                     break;
             }
             handle_agent_events(store_write_for_tests(), here, host, drained);

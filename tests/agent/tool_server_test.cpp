@@ -9,6 +9,7 @@
 #include "script/runner.hpp"
 #include "tests/agent/fake_host.hpp"
 #include "tests/script/script_support.hpp"
+#include "tests/support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,26 @@ TEST(ToolServer, AnswersTheProtocolMethodsAndEverythingElseWithAnEmptyResult) {
     struct Case {
         json message, result;
     } cases[] = {
-        {{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}},
-         {{"capabilities", {{"tools", json::object()}}},
-          {"protocolVersion", "2025-06-18"},
-          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
-        {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", ""}}}},
-         {{"capabilities", {{"tools", json::object()}}},
-          {"protocolVersion", ""},
-          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
-        {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", 5}}}},
-         {{"capabilities", {{"tools", json::object()}}},
-          {"protocolVersion", "2025-06-18"},
-          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
-        {{{"id", 1}, {"method", "tools/lis"}}, json::object()},
-        {{{"id", 1}, {"method", 3}}, json::object()},
+        {test::json_text(R"({"jsonrpc": "2.0", "id": 1, "method": "initialize"})"),
+         test::json_text(
+             R"({"capabilities": {"tools": {}}, "protocolVersion": "2025-06-18", "serverInfo": {"name": "orvantis", "version": "0.3.4"}})")},
+        {test::json_text(R"({"id": 1, "method": "initialize", "params": {"protocolVersion": ""}})"),
+         test::json_text(
+             R"({"capabilities": {"tools": {}}, "protocolVersion": "", "serverInfo": {"name": "orvantis", "version": "0.3.4"}})")},
+        {test::json_text(R"({"id": 1, "method": "initialize", "params": {"protocolVersion": 5}})"),
+         test::json_text(
+             R"({"capabilities": {"tools": {}}, "protocolVersion": "2025-06-18", "serverInfo": {"name": "orvantis", "version": "0.3.4"}})")},
+        {test::json_text(R"({"id": 1, "method": "tools/lis"})"), json::object()},
+        {test::json_text(R"({"id": 1, "method": 3})"), json::object()},
         {json::array({1, 2}), json::object()},
     };
     for (const auto& c : cases) EXPECT_EQ(reply(s, h, c.message)["result"], c.result) << c.message.dump();
-    EXPECT_EQ(reply(s, h, {{"method", "notifications/initialized"}}).dump(),
+    EXPECT_EQ(reply(s, h, test::json_text(R"({"method": "notifications/initialized"})")).dump(),
               R"({"id":null,"jsonrpc":"2.0","result":{}})");
-    EXPECT_EQ(reply(s, h, {{"id", 7}, {"method", "nothing"}}).dump(), R"({"id":7,"jsonrpc":"2.0","result":{}})");
-    EXPECT_EQ(reply(s, h, {{"id", 2}, {"method", "tools/list"}})["result"]["tools"], tool_catalogue());
+    EXPECT_EQ(reply(s, h, test::json_text(R"({"id": 7, "method": "nothing"})")).dump(),
+              R"({"id":7,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(reply(s, h, test::json_text(R"({"id": 2, "method": "tools/list"})"))["result"]["tools"],
+              tool_catalogue());
 }
 
 TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
@@ -73,8 +73,9 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
     EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "get_chart", json::array({1})),
               tool_text_result("chart"));
     EXPECT_EQ(seen, json::object());
-    EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "_say", {{"text", "  done \n"}}),
-              tool_text_result("done"));
+    EXPECT_EQ(
+        agent_tool_dispatch(store_write_for_tests(), s, h, to, "_say", test::json_text(R"({"text": "  done \n"})")),
+        tool_text_result("done"));
     EXPECT_EQ(agent_tool_dispatch(store_write_for_tests(), s, h, to, "_say", {}), tool_text_result(""));
     EXPECT_TRUE(agent_tool_dispatch(store_write_for_tests(), s, h, to, "alerts", {})->value("isError", false));
     const auto guide = agent_tool_dispatch(store_write_for_tests(), s, h, to, "scripting_guide", {})
@@ -261,8 +262,8 @@ TEST(ToolCatalogue, HoldsTheTwentyNineToolsWithSchemasThatTakeTheirOwnRequiredAr
 }
 
 TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
-    const json a = {{"n", 2.5},  {"s", " -1e3 "}, {"inf", "Infinity"}, {"bad", "12x"}, {"count", 7},
-                    {"neg", -1}, {"frac", 1.5},   {"flag", "true"},    {"t", "  x  "}};
+    const json a = test::json_text(
+        R"({"n": 2.5, "s": " -1e3 ", "inf": "Infinity", "bad": "12x", "count": 7, "neg": -1, "frac": 1.5, "flag": "true", "t": "  x  "})");
     EXPECT_EQ(arg_f64(a, "n"), 2.5);
     EXPECT_EQ(arg_f64(a, "s"), -1000.0);
     EXPECT_EQ(arg_f64(a, "inf"), std::numeric_limits<double>::infinity());
@@ -337,7 +338,7 @@ TEST(ToolArgs, TimesReadEveryIsoFormAndNothingElse) {
         {-1e300, std::numeric_limits<std::int64_t>::min()},
         {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
         {nullptr, std::nullopt},
-        {json::array({"2024-03-01"}), std::nullopt},
+        {test::json_text(R"(["2024-03-01"])"), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_tool_time(c.value), c.ms) << c.value.dump();
     // Years before 0 read and write with a sign and six digits.
@@ -394,10 +395,10 @@ TEST(ToolArgs, NumbersInTextsFollowTheDecimalSyntax) {
         {"++2", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(arg_f64({{"v", c.text}}, "v"), c.value) << c.text;
-    const auto nan = arg_f64({{"v", "NaN"}}, "v");
+    const auto nan = arg_f64(test::json_text(R"({"v": "NaN"})"), "v");
     ASSERT_TRUE(nan);
     EXPECT_TRUE(std::isnan(*nan));
-    EXPECT_EQ(arg_f64({{"v", true}}, "v"), std::nullopt);
+    EXPECT_EQ(arg_f64(test::json_text(R"({"v": true})"), "v"), std::nullopt);
 }
 
 TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
@@ -407,15 +408,15 @@ TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
         List texts;
     } cases[] = {
         {"NSE:MARUTI, NSE:M&M,,", List{"NSE:MARUTI", "NSE:M&M"}},
-        {json::array({"NSE:MARUTI", " NSE:M&M ", "", 5, nullptr}), List{"NSE:MARUTI", " NSE:M&M ", ""}},
+        {test::json_text(R"(["NSE:MARUTI", " NSE:M&M ", "", 5, null])"), List{"NSE:MARUTI", " NSE:M&M ", ""}},
         {" , ", List{}},
         {7, List{}},
         {json::object(), List{}},
     };
     for (const auto& c : cases) EXPECT_EQ(arg_text_list({{"symbols", c.value}}, "symbols"), c.texts) << c.value.dump();
     EXPECT_EQ(arg_text_list(json::object(), "symbols"), List{});
-    EXPECT_EQ(arg_str_raw({{"name", "  Nifty  "}}, "name"), "  Nifty  ");
-    EXPECT_EQ(arg_str_raw({{"name", 3}}, "name"), "");
+    EXPECT_EQ(arg_str_raw(test::json_text(R"({"name": "  Nifty  "})"), "name"), "  Nifty  ");
+    EXPECT_EQ(arg_str_raw(test::json_text(R"({"name": 3})"), "name"), "");
 }
 
 TEST(MarkdownTableRows, CellsBetweenBarsAndNoRowForTheAlignmentLine) {
