@@ -71,7 +71,7 @@ TEST(PermissionResponse, GrantsSuggestedRulesOnlyForTheWholeChat) {
     EXPECT_EQ(permission_response(true, true, input, json::array()),
               (json{{"behavior", "allow"}, {"updatedInput", input}}));
     EXPECT_EQ(permission_response(false, true, input, rules),
-              (test::json_text(R"({"behavior": "deny", "message": "The user declined this in Orvantis."})")));
+              test::json_text(R"({"behavior": "deny", "message": "The user declined this in Orvantis."})"));
 }
 
 TEST(ClaudeSession, AFakeAgentTakesATurnAsksPermissionAndEnds) {

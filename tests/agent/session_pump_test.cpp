@@ -237,7 +237,7 @@ TEST(CodexTurnInput, ImagesGoAsLocalImagesAfterTheOtherAttachments) {
     ASSERT_EQ(input.size(), 4u);
     EXPECT_EQ(input[0]["text"], "ctx");
     EXPECT_EQ(input[1]["type"], "text");
-    EXPECT_EQ(input[2], (test::json_text(R"({"type": "localImage", "path": "/a/a.PNG"})")));
+    EXPECT_EQ(input[2], test::json_text(R"({"type": "localImage", "path": "/a/a.PNG"})"));
     EXPECT_EQ(input[3]["text"], "hi");
 }
 
