@@ -20,11 +20,20 @@ case "${JOBS:-}" in
   ''|*[!0-9]*|0) jobs=$(nproc 2>/dev/null || echo 2) ;;
   *) jobs=$JOBS ;;
 esac
+# The files are shared out in as many runs as there are jobs: a start of the
+# formatter costs more than most files (with two jobs the check took 17.4
+# and 17.8 CPU s in runs of 20 files, 12.5 and 12.2 in two runs).
+files() {
+  find base platform core series data engine pine script agent app tests bench \
+    \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' \) -type f -print0
+}
+count=$(files | tr -dc '\0' | wc -c)
+per_run=$(( (count + jobs - 1) / jobs ))
+[ "$per_run" -gt 0 ] || per_run=1
 # Each file that would change is named (one line each, whole, whichever
 # of the parallel runs finds it); the check then fails.
-out=$(find base platform core series data engine pine script agent app tests bench \
-        \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' \) -type f -print0 |
-      xargs -0 -P "$jobs" -n 20 sh -c 'r=$(clang-format --dry-run --Werror "$@" 2>&1 |
+out=$(files |
+      xargs -0 -P "$jobs" -n "$per_run" sh -c 'r=$(clang-format --dry-run --Werror "$@" 2>&1 |
         sed -n "s/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p" | sort -u)
         [ -z "$r" ] || printf "%s\n" "$r"' sh |
       sort)
