@@ -128,7 +128,7 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     std::uint32_t& stamp = frame.stamps[s.slot];
     const bool gives = s.gives;
     // A body whose value is unused may run as its straight program.
-    if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {start, end, step});
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
         // The counter's slot holds a number unless the body gave it a text:
@@ -152,7 +152,7 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
     const std::int64_t start = s.value->value.i, end = s.a->value.i;
     const std::int64_t step = end >= start ? 1 : -1;
     // As for_ints hands it over, with no value of its own made.
-    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {start, end, step});
     return for_ints(rt, s, frame, outer, out, start, end, step);
 }
 
@@ -199,7 +199,7 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
     if (!ints && !reread && !s.gives && !s.straight.empty() && whole(start) && !std::signbit(start) && whole(inc) &&
         std::fabs(end) < kExact) {
         const double last = ascending ? std::floor(end) : std::ceil(end);
-        return for_straight(rt, s, frame, outer, std::int64_t(start), std::int64_t(last), std::int64_t(inc), true);
+        return for_straight(rt, s, frame, outer, {std::int64_t(start), std::int64_t(last), std::int64_t(inc), true});
     }
     double counter = start;
     bool first = true;
@@ -322,7 +322,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     if (exact_counter(from) && exact_counter(to) && read_once) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
-        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
+        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {from.bits, to.bits, step});
         return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
     }
     // An int start of 0 or more and a float end (n - 1 of a float counter n),
@@ -337,7 +337,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             // The end's floor (ceiling) from its whole part, held exactly here.
             const auto whole = std::int64_t(end);
             const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
-            return for_straight(rt, s, frame, outer, from.bits, last, ascending ? 1 : -1, true);
+            return for_straight(rt, s, frame, outer, {from.bits, last, ascending ? 1 : -1, true});
         }
     }
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
