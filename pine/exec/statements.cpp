@@ -343,6 +343,28 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
 }
 
+// A loop from an int literal of 0 or more to a float variable plus or minus
+// an int literal (for i = 0 to n - 1), its end read once, for a straight
+// program: its end made and floored as exec_for_reads makes them, without
+// its tests of what the loop's form already says. The rest goes on to it.
+Flow exec_for_from_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& b = *s.a;
+    const Value& v = frame.slots[b.operand_at[0]];
+    if (v.tag == ValueTag::Float) [[likely]] {
+        const double d = double(b.value.i);
+        const double end = b.op == Operator::Add ? v.f + d : v.f - d;
+        if (std::fabs(end) < 0x1p52) [[likely]] {
+            out = Value::na();
+            const std::int64_t from = s.value->value.i;
+            const bool ascending = end >= double(from);
+            const auto whole = std::int64_t(end);
+            const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
+            return for_straight(rt, s, frame, outer, {from, last, ascending ? 1 : -1, true});
+        }
+    }
+    return exec_for_reads<true>(rt, s, frame, outer, out);
+}
+
 }  // namespace
 
 ExecFn for_reads_form(const Stmt& s) {
@@ -352,12 +374,21 @@ ExecFn for_reads_form(const Stmt& s) {
                       b.args.size() == 2 && b.kid[0] && b.kid[1] && b.kid[0]->kind == ExprKind::FrameVar &&
                       b.kid[1]->kind == ExprKind::Literal && b.kid[1]->value.tag == ValueTag::Int &&
                       b.operand_at[0] == b.kid[0]->slot && b.value.tag == ValueTag::Int;
+    // Its end read once whatever the version, its straight program known
+    // (lowering picks the form after both).
+    const Expr& a = *s.value;
+    if (step && s.end_fixed && !s.gives && !s.straight.empty() && a.kind == ExprKind::Literal &&
+        a.value.tag == ValueTag::Int && a.value.i >= 0 && a.value.i < (std::int64_t(1) << 52))
+        return exec_for_from_literal;
     return step ? exec_for_reads<true> : exec_for_reads<false>;
 }
 
 bool loop_bounds_in_registers(const Stmt& s) {
-    return s.exec && (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false>);
+    return s.exec &&
+           (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false> || s.exec == exec_for_from_literal);
 }
+
+bool loop_from_literal_start(const Stmt& s) { return s.exec == exec_for_from_literal; }
 
 namespace {
 
