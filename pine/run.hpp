@@ -345,6 +345,9 @@ bool held_operator_node(const Expr& e);
 // Whether lowering gave a loop the form that reads its bounds in registers
 // (exec_for_reads).
 bool loop_bounds_in_registers(const Stmt& s);
+// Whether it is the form of a loop from an int literal to a float variable
+// plus or minus one (exec_for_from_literal).
+bool loop_from_literal_start(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

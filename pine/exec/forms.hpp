@@ -291,12 +291,17 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter);
 // and the steps after them each through a step of its own.
 void make_steady_program(PineRuntime& rt);
 
+// The counter's run of such a loop: its bounds and step (well inside the int
+// range); `floats`: the counter is a float of those whole values, as a loop
+// of a float bound counts (for_bounds). Handed over by reference, so that
+// the loop's start passes every argument in registers.
+struct LoopRun {
+    std::int64_t start = 0, end = 0, step = 0;
+    bool floats = false;
+};
 // A loop of int bounds and step (for_ints) whose body has a straight
-// program, counting its passes and setting its counter as for_ints does;
-// `floats`: the counter is a float of those whole values, as a loop of a
-// float bound counts (for_bounds).
-Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
-                  std::int64_t end, std::int64_t step, bool floats = false);
+// program, counting its passes and setting its counter as for_ints does.
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run);
 // Links a loop's program (straight_body's) to the loop that runs it: each
 // step's `go`, the place of its code there.
 void link_loop_steps(std::vector<Step>& program);

@@ -692,7 +692,6 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         // A loop's body gives a value only when the loop does.
         s.gives = place.last;
         lower_block(s.body, layout, place.last);
-        s.exec = pick_exec(s, place);
         s.form = 0;
         s.straight.clear();
         if (s.kind == StmtKind::ForRange && !place.last) s.straight = straight_body(s.body, s.slot);
@@ -705,6 +704,7 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
             ++written[s.slot];
             s.end_fixed = end_fixed_by(*s.a, written);
         }
+        s.exec = pick_exec(s, place);
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.

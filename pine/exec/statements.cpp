@@ -128,7 +128,7 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     std::uint32_t& stamp = frame.stamps[s.slot];
     const bool gives = s.gives;
     // A body whose value is unused may run as its straight program.
-    if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {start, end, step});
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
         // The counter's slot holds a number unless the body gave it a text:
@@ -152,7 +152,7 @@ Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
     const std::int64_t start = s.value->value.i, end = s.a->value.i;
     const std::int64_t step = end >= start ? 1 : -1;
     // As for_ints hands it over, with no value of its own made.
-    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {start, end, step});
     return for_ints(rt, s, frame, outer, out, start, end, step);
 }
 
@@ -199,7 +199,7 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
     if (!ints && !reread && !s.gives && !s.straight.empty() && whole(start) && !std::signbit(start) && whole(inc) &&
         std::fabs(end) < kExact) {
         const double last = ascending ? std::floor(end) : std::ceil(end);
-        return for_straight(rt, s, frame, outer, std::int64_t(start), std::int64_t(last), std::int64_t(inc), true);
+        return for_straight(rt, s, frame, outer, {std::int64_t(start), std::int64_t(last), std::int64_t(inc), true});
     }
     double counter = start;
     bool first = true;
@@ -322,7 +322,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     if (exact_counter(from) && exact_counter(to) && read_once) [[likely]] {
         out = Value::na();
         const std::int64_t step = to.bits >= from.bits ? 1 : -1;
-        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, from.bits, to.bits, step);
+        if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {from.bits, to.bits, step});
         return for_ints_block(rt, s, frame, outer, out, from.bits, to.bits, step);
     }
     // An int start of 0 or more and a float end (n - 1 of a float counter n),
@@ -337,10 +337,32 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             // The end's floor (ceiling) from its whole part, held exactly here.
             const auto whole = std::int64_t(end);
             const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
-            return for_straight(rt, s, frame, outer, from.bits, last, ascending ? 1 : -1, true);
+            return for_straight(rt, s, frame, outer, {from.bits, last, ascending ? 1 : -1, true});
         }
     }
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
+}
+
+// A loop from an int literal of 0 or more to a float variable plus or minus
+// an int literal (for i = 0 to n - 1), its end read once, for a straight
+// program: its end made and floored as exec_for_reads makes them, without
+// its tests of what the loop's form already says. The rest goes on to it.
+Flow exec_for_from_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& b = *s.a;
+    const Value& v = frame.slots[b.operand_at[0]];
+    if (v.tag == ValueTag::Float) [[likely]] {
+        const double d = double(b.value.i);
+        const double end = b.op == Operator::Add ? v.f + d : v.f - d;
+        if (std::fabs(end) < 0x1p52) [[likely]] {
+            out = Value::na();
+            const std::int64_t from = s.value->value.i;
+            const bool ascending = end >= double(from);
+            const auto whole = std::int64_t(end);
+            const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
+            return for_straight(rt, s, frame, outer, {from, last, ascending ? 1 : -1, true});
+        }
+    }
+    return exec_for_reads<true>(rt, s, frame, outer, out);
 }
 
 }  // namespace
@@ -352,12 +374,21 @@ ExecFn for_reads_form(const Stmt& s) {
                       b.args.size() == 2 && b.kid[0] && b.kid[1] && b.kid[0]->kind == ExprKind::FrameVar &&
                       b.kid[1]->kind == ExprKind::Literal && b.kid[1]->value.tag == ValueTag::Int &&
                       b.operand_at[0] == b.kid[0]->slot && b.value.tag == ValueTag::Int;
+    // Its end read once whatever the version, its straight program known
+    // (lowering picks the form after both).
+    const Expr& a = *s.value;
+    if (step && s.end_fixed && !s.gives && !s.straight.empty() && a.kind == ExprKind::Literal &&
+        a.value.tag == ValueTag::Int && a.value.i >= 0 && a.value.i < (std::int64_t(1) << 52))
+        return exec_for_from_literal;
     return step ? exec_for_reads<true> : exec_for_reads<false>;
 }
 
 bool loop_bounds_in_registers(const Stmt& s) {
-    return s.exec && (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false>);
+    return s.exec &&
+           (s.exec == exec_for_reads<true> || s.exec == exec_for_reads<false> || s.exec == exec_for_from_literal);
 }
+
+bool loop_from_literal_start(const Stmt& s) { return s.exec == exec_for_from_literal; }
 
 namespace {
 

@@ -306,6 +306,8 @@ inline const PineBar* fixed_bar_of(const PineRuntime& rt, const Stmt& s, const S
 // The passes the counter makes, as for_ints counts them (the bounds and
 // step are well inside the int range).
 inline std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step) {
+    // Most loops count by one, which needs no division.
+    if (step == 1) return start <= end ? std::uint64_t(end) - std::uint64_t(start) + 1 : 0;
     if (step > 0 && start <= end) return (std::uint64_t(end) - std::uint64_t(start)) / std::uint64_t(step) + 1;
     if (step < 0 && start >= end) return (std::uint64_t(start) - std::uint64_t(end)) / (0 - std::uint64_t(step)) + 1;
     return 0;

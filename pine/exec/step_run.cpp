@@ -288,10 +288,25 @@ enum class Over { Passes, Bars, Columns };
 // the others' loops.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-label"
+// What a run over bars or columns is given besides (a loop's run has none):
+// six arguments in all, each in its register, so that a loop's start is a
+// jump from for_straight.
+template <class Bars>
+struct StepsOver {
+    const std::vector<SteadyStep>* body = nullptr;
+    Value* out = nullptr;
+    Bars* bars = nullptr;
+    const void* const** labels = nullptr;
+};
 template <Over O, class Bars>
-Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, std::int64_t start, std::int64_t end,
-               std::int64_t step, bool floats, const std::vector<SteadyStep>* body, Value* out, Bars* bars,
-               const void* const** labels = nullptr) {
+Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, const LoopRun& run,
+               const StepsOver<Bars>* over) {
+    const std::int64_t start = run.start, end = run.end, step = run.step;
+    const bool floats = run.floats;
+    const std::vector<SteadyStep>* const body = over ? over->body : nullptr;
+    Value* const out = over ? over->out : nullptr;
+    Bars* const bars = over ? over->bars : nullptr;
+    const void* const** const labels = over ? over->labels : nullptr;
     constexpr bool Loop = O == Over::Passes;
     // The steady body's program reads the places its steps found once.
     constexpr bool Steady = O == Over::Bars;
@@ -885,20 +900,21 @@ void link_loop_steps(std::vector<Step>& program) {
         PineRuntime rt;
         PineFrame frame;
         const void* const* table = nullptr;
-        run_steps<Over::Passes, OneBar>(rt, nullptr, frame, nullptr, 0, 0, 0, false, nullptr, nullptr, nullptr, &table);
+        const StepsOver<OneBar> over{nullptr, nullptr, nullptr, &table};
+        run_steps<Over::Passes, OneBar>(rt, nullptr, frame, nullptr, LoopRun{}, &over);
         return table;
     }();
     for (Step& at : program) at.go = labels[at.code];
 }
 
-Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
-                  std::int64_t end, std::int64_t step, bool floats) {
-    return run_steps<Over::Passes, OneBar>(rt, &s, frame, outer, start, end, step, floats, nullptr, nullptr, nullptr);
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run) {
+    return run_steps<Over::Passes, OneBar>(rt, &s, frame, outer, run, nullptr);
 }
 
 template <class Bars>
 Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars) {
-    return run_steps<Over::Bars, Bars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, &body, &out, &bars);
+    const StepsOver<Bars> over{&body, &out, &bars, nullptr};
+    return run_steps<Over::Bars, Bars>(rt, nullptr, rt.main, nullptr, LoopRun{}, &over);
 }
 
 template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
@@ -912,7 +928,8 @@ void column_plot_rows(PineRuntime& rt, const std::vector<Step>& program, const s
     columns.count = count;
     columns.first_index = first_index;
     columns.row = row;
-    run_steps<Over::Columns, ColumnBars>(rt, nullptr, rt.main, nullptr, 0, 0, 0, false, nullptr, nullptr, &columns);
+    const StepsOver<ColumnBars> over{nullptr, nullptr, &columns, nullptr};
+    run_steps<Over::Columns, ColumnBars>(rt, nullptr, rt.main, nullptr, LoopRun{}, &over);
 }
 
 void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars) {

@@ -211,6 +211,7 @@ constexpr unsigned kFormOuterOperator = 65536;   // an operator on the script's 
 constexpr unsigned kFormHeldOperator = 131072;   // such an operator in a loop worked out before the loop
 constexpr unsigned kFormOneArgCall = 262144;     // a built-in's call made straight from its one argument
 constexpr unsigned kFormOneArgRead = 524288;     // array.min or array.max of one such in a tree that only reads
+constexpr unsigned kFormLiteralStart = 1048576;  // a loop from a literal to a float variable plus or minus one
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -219,6 +220,7 @@ inline unsigned forms_of(const Block& b) {
         const Stmt& s = entry.stmt;
         if (!s.straight.empty()) f |= kFormStraightLoop;
         if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
+        if (detail::loop_from_literal_start(s)) f |= kFormLiteralStart;
         if (s.form != 0) f |= kFormStatement;
         if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})

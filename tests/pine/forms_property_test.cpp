@@ -84,12 +84,13 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
         failed += c.failed ? 1 : 0;
         var_calls += var_call_of(*test_gen::forms_compile(src, nullptr, true)) ? 1 : 0;
     }
-    const unsigned want =
-        test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop | test_gen::kFormReadBounds |
-        test_gen::kFormNumericCall | test_gen::kFormStatement | test_gen::kFormRegister | test_gen::kFormFloat |
-        test_gen::kFormNativeCall | test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
-        test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum | test_gen::kFormOuterOperator |
-        test_gen::kFormHeldOperator | test_gen::kFormOneArgCall | test_gen::kFormOneArgRead;
+    const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
+                          test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
+                          test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
+                          test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
+                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
+                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall |
+                          test_gen::kFormOneArgRead | test_gen::kFormLiteralStart;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);
@@ -312,6 +313,15 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
         {"array.new_float of a size below zero",
          "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
          test_gen::kFormOneArgCall},
+        // Loops from a literal to a float variable less or plus one: its end
+        // na, fractional, below zero, whole, below a start of 2, and too large
+        // for a whole counter (the loop left after a few passes).
+        {"loops from a literal to a float variable and one",
+         "//@version=6\nindicator(\"g\")\nint m = bar_index % 6\n"
+         "float n = m == 0 ? na : m == 1 ? 3.5 : m == 2 ? -2.25 : m == 3 ? 1.0 : m == 4 ? 1e300 : 6.0\n"
+         "float s = 0.0\nfor i = 0 to n - 1\n    if i > 7\n        break\n    s += close * i\n"
+         "for i = 2 to n + 1\n    if i > 9\n        break\n    s += i * 0.5\nplot(s)\n",
+         test_gen::kFormLiteralStart | test_gen::kFormStraightLoop},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

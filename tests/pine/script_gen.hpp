@@ -544,15 +544,23 @@ private:
 
     // A loop bound: small ints and floats, computed from the bar or a
     // variable (na among them), so that loops stay short.
-    std::string bound(Choices& c, bool& is_float) {
+    std::string bound(Choices& c, bool& is_float, std::vector<std::string>& ahead) {
         switch (c.pick(10)) {
             case 0:
             case 1: return std::to_string(c.pick(6));
             case 2: return "bar_index % 4";
             case 3:
-            case 4:
                 if (const Var* v = pick_var(c, Type::Int)) return v->name + " % 5";
                 return "2";
+            case 4: {
+                // A float of its own less one, declared before the loop
+                // (`ahead`), which no pass sets: as a loop from 0 to n - 1 ends.
+                is_float = true;
+                const std::string e = fresh("e");
+                const Var* v = pick_var(c, Type::Float);
+                ahead.push_back("float " + e + " = " + (v ? v->name + " % 3" : std::string("close % 4")) + "\n");
+                return e + " - 1";
+            }
             case 5: is_float = true; return c.pick(2) ? "2.5" : "0.5";
             case 6: is_float = true; return "close % 4";
             case 7:
@@ -568,8 +576,9 @@ private:
 
     std::string for_loop(Choices& c, int depth) {
         bool is_float = false;
-        const std::string from = bound(c, is_float);
-        const std::string to = bound(c, is_float);
+        std::vector<std::string> ahead;
+        const std::string from = bound(c, is_float, ahead);
+        const std::string to = bound(c, is_float, ahead);
         std::string step;
         switch (c.pick(8)) {
             case 1: step = " by 1"; break;
@@ -585,7 +594,9 @@ private:
             default: break;
         }
         const std::string k = fresh("k");
-        std::string s = pad(depth) + "for " + k + " = " + from + " to " + to + step + "\n";
+        std::string s;
+        for (const std::string& line : ahead) s += pad(depth) + line;
+        s += pad(depth) + "for " + k + " = " + from + " to " + to + step + "\n";
         const std::size_t kept = vars_.size();
         vars_.push_back({k, is_float ? Type::Float : Type::Int, scope_ + 1, false});
         ++loops_;
