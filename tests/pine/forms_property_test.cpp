@@ -314,11 +314,12 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
          test_gen::kFormOneArgCall},
         // Loops from a literal to a float variable less or plus one: its end
-        // na, fractional, below zero, whole, below a start of 2, and too large
-        // for a whole counter (the loop left after a few passes).
+        // na, fractional, below zero, whole, below a start of 2 (whole, and
+        // fractional, where the count down ends at its ceiling, not its cut),
+        // and too large for a whole counter (the loop left after a few passes).
         {"loops from a literal to a float variable and one",
-         "//@version=6\nindicator(\"g\")\nint m = bar_index % 6\n"
-         "float n = m == 0 ? na : m == 1 ? 3.5 : m == 2 ? -2.25 : m == 3 ? 1.0 : m == 4 ? 1e300 : 6.0\n"
+         "//@version=6\nindicator(\"g\")\nint m = bar_index % 7\n"
+         "float n = m == 0 ? na : m == 1 ? 3.5 : m == 2 ? -2.25 : m == 3 ? 1.0 : m == 4 ? 1e300 : m == 5 ? 0.5 : 6.0\n"
          "float s = 0.0\nfor i = 0 to n - 1\n    if i > 7\n        break\n    s += close * i\n"
          "for i = 2 to n + 1\n    if i > 9\n        break\n    s += i * 0.5\nplot(s)\n",
          test_gen::kFormLiteralStart | test_gen::kFormStraightLoop},
