@@ -116,15 +116,23 @@ struct FoundItems {
 // Whether every item steps `from` to `to` read lies inside its array at
 // this pass's counter, where they read items alone of the reads that may
 // fail the general walk (a kFusedSlot step's ka 2): none of them fails
-// there; an item not at the counter can't be told here.
-[[gnu::noinline]] inline bool items_inside(const Step* from, const Step* to, const FoundItems* held,
+// there; an item not at the counter can't be told here. Where they do, their
+// arrays' items are counted again, as the block's loop reads them again
+// making its na another way (false where that brings the clock due, which
+// that read then reads).
+[[gnu::noinline]] inline bool items_inside(PineHeap& heap, const Step* from, const Step* to, const FoundItems* held,
                                            std::int64_t counter) {
+    std::uint64_t again = 0;
     for (const Step* op = from; op != to; ++op) {
         if (op->code == kItem) return false;
-        if (op->code == kItemAt &&
-            (op->b >= kHeldArrays || std::uint64_t(int_op<Operator::Add>(counter, op->m)) >= held[op->b].size))
-            return false;
+        if (op->code == kItemAt) {
+            if (op->b >= kHeldArrays || std::uint64_t(int_op<Operator::Add>(counter, op->m)) >= held[op->b].size)
+                return false;
+            again += held[op->b].size;
+        }
     }
+    if (heap.work + again >= kWorkPerClockRead) return false;
+    heap.work += again;
     return true;
 }
 

@@ -156,7 +156,9 @@ namespace {
 // a loop's program stores where nothing else the tree reads can fail (the
 // step's ka 1, or 2 with its items inside their arrays; the steady body's
 // leaves it to the steady loop, whose steps' registers the test cost more
-// than it saves).
+// than it saves), as the block's loop leaves it making that na another way:
+// the items read again counted, and a whole tree's line named, by the
+// general statement.
 #define ORV_HOME_STORE(v, ch, left) \
     { \
         const double x = (v); \
@@ -168,10 +170,12 @@ namespace {
                 r[op->dst] = x; \
                 ORV_NEXT(); \
             } \
-            if (((left) && Loop && slot.tag == ValueTag::Na && \
-                 (op->ka == 1 || (op->ka == 2 && items_inside(program + op->sc, op + 1, held, counter)))) || \
-                na_from_leaves(r, std::uint32_t(op->m))) \
+            if ((left) && Loop && slot.tag == ValueTag::Na && \
+                (op->ka == 1 || (op->ka == 2 && items_inside(rt.ctx.heap, program + op->sc, op + 1, held, counter)))) { \
+                if (op->form & kStmtWhole) rt.line = op->entry->line; \
                 goto store_na; \
+            } \
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
         } \
         goto store_failed; \
     }

@@ -310,6 +310,12 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "    c = bar_index == 33 and n == 2 ? none : a\n    total += array.min(c) * 2.0\n"
          "plot(total)\nplot(cut)\nbig = array.new_int(2, 4611686018427387904)\nplot(array.max(big) * 2 + 1.5)\n",
          test_gen::kFormOneArgRead},
+        // x += v in a loop with x na, the whole tree's general statement
+        // naming its line, where the pass limit is then reached.
+        {"a sum that is na in a loop past the pass limit",
+         "//@version=5\nindicator(\"g\")\nfloat s = bar_index % 2 == 0 ? na : 0.5\nt = 0.0\n"
+         "for j = 0 to 5000000\n    t := close * j\n    s += t * 2.0\nplot(s)\n",
+         test_gen::kFormStraightLoop},
         {"array.new_float of a size below zero",
          "//@version=6\nindicator(\"g\")\nint n = 4 - bar_index\na = array.new_float(n)\nplot(array.size(a))\n",
          test_gen::kFormOneArgCall},

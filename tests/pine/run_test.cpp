@@ -1353,6 +1353,13 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    t = a.get(k) + close\n    if k > 1.5 and t > 0\n        r := r + t\n    a.set(k, t)\n",
         // The counter read in its slot by a square and a pure call only.
         "m = bar_index % 4 + 1.0\nr = 0.0\nfor k = 0 to m\n    t = math.pow(k, 2) + math.sqrt(k)\n    r := r + t\n",
+        // Sums of x op= v of items at the counter (in a choice, and after the
+        // item's set) made na by an item that is na: the block's loop makes
+        // the na again through the general statement, which reads the items
+        // again (the clock's count) and names its line.
+        "y = close[2]\nn = bar_index % 3 + 2\nb = array.new_float(n)\nfor k = 0 to n - 1\n    b.set(k, y[k])\nr = 0.0\n"
+        "for k = 0 to n\n    r += (k < n ? b.get(k) : 0.5) * 2.0\nfor k = 0 to n - 1\n    b.set(k, r)\n    r += "
+        "b.get(k)\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
