@@ -309,6 +309,19 @@ template <bool Step>
     return tag_of(r) == ValueTag::Int && std::uint64_t(r.bits) + (kExact - 1) < 2 * kExact - 1;
 }
 
+// A straight program's loop from an int of 0 or more to a float end within
+// 2^52: the float counter of whole values for_bounds would choose, its last
+// value the end's floor (ceiling counting down) from its whole part, held
+// exactly here.
+[[gnu::always_inline]] inline Flow for_straight_to_float(PineRuntime& rt, const Stmt& s, PineFrame& frame,
+                                                         PineFrame* outer, Value& out, std::int64_t from, double end) {
+    out = Value::na();
+    const bool ascending = end >= double(from);
+    const auto whole = std::int64_t(end);
+    const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
+    return for_straight(rt, s, frame, outer, {from, last, ascending ? 1 : -1, true});
+}
+
 template <bool Step>
 Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     const RegValue from = bound_reg(rt, *s.value, frame, outer);
@@ -331,14 +344,7 @@ Flow exec_for_reads(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     if (tag_of(to) == ValueTag::Float && exact_counter(from) && from.bits >= 0 && read_once && !s.gives &&
         !s.straight.empty()) {
         const double end = std::bit_cast<double>(to.bits);
-        if (std::fabs(end) < 0x1p52) {
-            out = Value::na();
-            const bool ascending = end >= double(from.bits);
-            // The end's floor (ceiling) from its whole part, held exactly here.
-            const auto whole = std::int64_t(end);
-            const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
-            return for_straight(rt, s, frame, outer, {from.bits, last, ascending ? 1 : -1, true});
-        }
+        if (std::fabs(end) < 0x1p52) return for_straight_to_float(rt, s, frame, outer, out, from.bits, end);
     }
     return for_reads_rest<Step>(rt, s, frame, outer, out, from, to);
 }
@@ -353,14 +359,8 @@ Flow exec_for_from_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, Pin
     if (v.tag == ValueTag::Float) [[likely]] {
         const double d = double(b.value.i);
         const double end = b.op == Operator::Add ? v.f + d : v.f - d;
-        if (std::fabs(end) < 0x1p52) [[likely]] {
-            out = Value::na();
-            const std::int64_t from = s.value->value.i;
-            const bool ascending = end >= double(from);
-            const auto whole = std::int64_t(end);
-            const std::int64_t last = ascending ? whole - (double(whole) > end) : whole + (double(whole) < end);
-            return for_straight(rt, s, frame, outer, {from, last, ascending ? 1 : -1, true});
-        }
+        if (std::fabs(end) < 0x1p52) [[likely]]
+            return for_straight_to_float(rt, s, frame, outer, out, s.value->value.i, end);
     }
     return exec_for_reads<true>(rt, s, frame, outer, out);
 }
