@@ -309,6 +309,11 @@ void link_loop_steps(std::vector<Step>& program);
 // At a pass count the loops stop at: the loop limit, and the clock now and then.
 [[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);
 
+// A loop stopped at its checkpoint `f` after a pass of `body` (a while
+// loop's `condition` read since): the line set to the one the general walk
+// names there (loop_stop.cpp).
+[[gnu::noinline]] Flow pass_stopped(PineRuntime& rt, const Block& body, Flow f, const Expr* condition = nullptr);
+
 // Counts one loop pass, with one test until the next checkpoint.
 [[gnu::always_inline]] inline Flow count_iteration(PineRuntime& rt) {
     if (++rt.loop_iterations < rt.loop_check_at) [[likely]]

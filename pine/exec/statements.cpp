@@ -130,7 +130,7 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     // A body whose value is unused may run as its straight program.
     if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, {start, end, step});
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return counter != start ? pass_stopped(rt, s.body, f) : f;
         // The counter's slot holds a number unless the body gave it a text:
         // its words are written as they stand.
         if (shares(slot.tag)) [[unlikely]]
@@ -216,7 +216,7 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
         }
         first = false;
         if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return counter != start ? pass_stopped(rt, s.body, f) : f;
         // A counter well inside the int range converts as saturating_int does.
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
@@ -403,7 +403,7 @@ Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
     const std::size_t count = items->size() / stride;
     Value v;
     for (std::size_t k = 0; k < count; ++k) {
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return k != 0 ? pass_stopped(rt, s.body, f) : f;
         Value* item = &(*items)[k * stride];
         if (s.index_flag)
             assign_slot(rt, frame, s.index_slot, stride == 1 ? Value::integer(std::int64_t(k)) : std::move(item[0]));
@@ -539,11 +539,13 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case StmtKind::WhileLoop: {
             out = Value::na();
             Value v;
+            const std::uint64_t passes_before = rt.loop_iterations;
             for (;;) {
                 bool go = false;
                 if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
                 if (!go) break;
-                if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+                if (Flow f = count_iteration(rt); f != Flow::Normal)
+                    return rt.loop_iterations > passes_before + 1 ? pass_stopped(rt, s.body, f, s.value.get()) : f;
                 Flow f;
                 const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
                 if (p == Pass::Stop) return f;

@@ -431,7 +431,7 @@ pass:
                 if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
                     // The slot holds the last pass's counter, as it would have.
                     if (lazy && passes != total) write_counter(counter - step);
-                    return g;
+                    return passes != total ? pass_stopped(rt, s->body, g) : g;
                 }
             if (pass_work & kPassWrites) write_counter(counter);
             if (pass_work & kPassReg) r[kCounterReg] = double(counter);

@@ -329,6 +329,36 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "float s = 0.0\nfor i = 0 to n - 1\n    if i > 7\n        break\n    s += close * i\n"
          "for i = 2 to n + 1\n    if i > 9\n        break\n    s += i * 0.5\nplot(s)\n",
          test_gen::kFormLiteralStart | test_gen::kFormStraightLoop},
+        // The pass limit reached on one bar by loops whose bodies' forms
+        // name no line: the general walk names the body's last statement's.
+        {"a loop's program of one statement past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfor i = 0 to n\n"
+         "    s += close * i\nplot(s)\n",
+         test_gen::kFormStraightLoop},
+        {"a loop's program of two statements past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nfloat s = 0.0\nfloat t = 0.0\n"
+         "for i = 0 to n\n    t := high - i\n    s := s + t * 0.5\nplot(s)\nplot(t)\n",
+         test_gen::kFormStraightLoop},
+        // Its last statement an if: the line of the branch that ran, found
+        // by the line a statement of it named (array.set's).
+        {"a loop's program ending in an if's branch past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfloat u = 0.0\n"
+         "a = array.new_float(2, 0.0)\nfor i = 0 to n\n    s += close * i\n    if s >= 0\n        a.set(0, s)\n"
+         "        u := s * 2.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        {"a loop ending in an if's else past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfloat u = 0.0\n"
+         "a = array.new_float(2, 0.0)\nfor i = 0 to n\n    s += close * i\n    if s < 0\n        u := 1.0\n    else\n"
+         "        a.set(0, s)\n        u := s * 2.0\nplot(s)\nplot(u)\n",
+         0},
+        {"a loop that gives its value past the pass limit",
+         "//@version=5\nindicator(\"g\")\nf(int n) =>\n    float s = 0.0\n    for i = 0 to n\n        s := close * i\n"
+         "plot(f(bar_index == 7 ? 6000000 : 2))\n",
+         test_gen::kFormStatement},
+        {"a while loop past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
+         "while i < n\n    i += 1\n    s := close * 2.0\nplot(s)\n",
+         0},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pine/run.hpp"
+#include "tests/pine/forms_check.hpp"
 #include "tests/pine/script_support.hpp"
 #include "tests/support/crowded_cpu.hpp"
 
@@ -107,6 +108,59 @@ TEST(PineTimeLimit, AStepCountsWhatItReallyTookAndNoMoreOnEveryPath) {
             } else {
                 EXPECT_FALSE(rt->error) << rt->error->message;
             }
+        }
+    }
+}
+
+// The clock read at a loop's checkpoint deep in its passes (the 50th
+// reading, a jump of 2 s) stops the run on the line the general walk names
+// there, whichever form runs the loop: the body's last statement's, the
+// statement's of the branch that ran where that is an if.
+TEST(PineTimeLimit, ALoopStoppedByTheClockNamesTheGeneralWalksLine) {
+    struct Case {
+        const char* what;
+        const char* src;
+        std::uint32_t line;
+    } const cases[] = {
+        {"a loop's program of one statement",
+         "//@version=6\nindicator(\"x\")\nfloat n = 1e300\nfloat s = 0.0\nfor i = 0 to n\n    s += close * "
+         "i\nplot(s)\n",
+         6},
+        {"a loop's program of two statements",
+         "//@version=5\nindicator(\"x\")\nfloat s = 0.0\nfloat t = 0.0\nfor i = 0 to 4000000\n    t := high - i\n"
+         "    s := s + t * 0.5\nplot(s)\n",
+         7},
+        {"a loop ending in an if whose branch doesn't run",
+         "//@version=5\nindicator(\"x\")\nfloat s = 0.0\nfor i = 0 to 4000000\n    s += close * i\n    if s < 0\n"
+         "        s := 0.0\nplot(s)\n",
+         6},
+        {"a loop that gives its value",
+         "//@version=5\nindicator(\"x\")\nf(int n) =>\n    float s = 0.0\n    for i = 0 to n\n        s := close * i\n"
+         "plot(f(4000000))\n",
+         7},
+        {"a while loop",
+         "//@version=5\nindicator(\"x\")\nint i = 0\nfloat s = 0.0\nwhile i < 4000000\n    i += 1\n"
+         "    s := close * 2.0\nplot(s)\n",
+         7},
+    };
+    const auto bars = day_bars(3);
+    for (const Case& c : cases) {
+        for (const bool general : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (general ? ", the general walk" : ", its forms"));
+            const auto program = test_gen::forms_compile(c.src, nullptr, general);
+            ASSERT_TRUE(program);
+            if (general) detail::general_walk_only(const_cast<CompiledScript&>(*program));
+            g_clocks = FakeClocks{};
+            g_clocks.jump_at = 50;
+            g_clocks.jump_wall = g_clocks.jump_cpu = 2'000'000'000;
+            auto rt = pine_runtime_new(program, {});
+            if (general) detail::general_walk_only(*rt);
+            rt->run_time.use_clocks(&kFakeClocks);
+            rt->time_limit_ms = 1'000;
+            step_bars(*rt, bars, false);
+            ASSERT_TRUE(rt->error);
+            EXPECT_EQ(rt->error->message, "The script took longer than 1 second to calculate.");
+            EXPECT_EQ(rt->error->line, c.line);
         }
     }
 }

@@ -1,0 +1,106 @@
+// The line a loop stopped at its checkpoint (the pass limit, the clock)
+// names: the one the general walk names there, worked out as it stops.
+#include "pine/exec/forms.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// Whether a tree holds statements of its own (an if's or a switch's
+// branches), which would name their lines as they run.
+bool holds_block(const Expr& e) {
+    if (!e.branches.empty() || e.else_block) return true;
+    bool held = false;
+    for_each_part(
+        e, [&](const Expr& x) { held = held || holds_block(x); }, [](const Block&) {});
+    return held;
+}
+
+// Whether a block's statements may end a pass before its last (a continue
+// outside the loops it holds).
+bool may_continue(const Block& b) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        if (s.kind == StmtKind::ContinueStmt) return true;
+        if (s.kind == StmtKind::ForRange || s.kind == StmtKind::ForEach || s.kind == StmtKind::WhileLoop) continue;
+        bool found = false;
+        const auto in_expr = [&](const Expr& e, const auto& self) -> void {
+            for (const Branch& br : e.branches) found = found || may_continue(br.body);
+            if (e.else_block) found = found || may_continue(*e.else_block);
+            for_each_part(
+                e, [&](const Expr& x) { self(x, self); }, [](const Block&) {});
+        };
+        for_each_part(
+            s, [&](const Expr& e) { in_expr(e, in_expr); }, [](const Block&) {});
+        if (found) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+bool loop_stmt(const Stmt& s) {
+    return s.kind == StmtKind::ForRange || s.kind == StmtKind::ForEach || s.kind == StmtKind::WhileLoop;
+}
+
+// Whether a statement of the block, or of the blocks it holds, is on `line`.
+bool holds_line(const Block& b, std::uint32_t line) {
+    for (const StmtEntry& entry : b) {
+        if (entry.line == line) return true;
+        bool found = false;
+        const auto in_expr = [&](const Expr& e, const auto& self) -> void {
+            for (const Branch& br : e.branches) found = found || holds_line(br.body, line);
+            if (e.else_block) found = found || holds_line(*e.else_block, line);
+            for_each_part(
+                e, [&](const Expr& x) { self(x, self); }, [](const Block&) {});
+        };
+        for_each_part(
+            entry.stmt, [&](const Expr& e) { in_expr(e, in_expr); },
+            [&](const Block& body) { found = found || holds_line(body, line); });
+        if (found) return true;
+    }
+    return false;
+}
+
+// The line the general walk names once a block has run to its end: its
+// last statement's, or where that is an if or a switch, the one of the
+// branch that ran, found by the line the forms named in it (each names
+// the if's as it starts); none where that can't be told.
+std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
+    if (b.empty() || loop_stmt(b.back().stmt)) return std::nullopt;
+    const StmtEntry& last = b.back();
+    const Stmt& s = last.stmt;
+    const Expr* chosen = s.kind == StmtKind::Eval && s.value &&
+                                 (s.value->kind == ExprKind::IfExpr || s.value->kind == ExprKind::SwitchExpr)
+                             ? s.value.get()
+                             : nullptr;
+    if (!chosen) {
+        bool held = false;
+        for_each_part(
+            s, [&](const Expr& e) { held = held || holds_block(e); }, [](const Block&) {});
+        return held ? std::nullopt : std::optional<std::uint32_t>(last.line);
+    }
+    // No branch named a line: none ran, or one whose forms name none.
+    if (named == last.line) return last.line;
+    for (const Branch& br : chosen->branches)
+        if (holds_line(br.body, named)) return end_line(br.body, named);
+    if (chosen->else_block && holds_line(*chosen->else_block, named)) return end_line(*chosen->else_block, named);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The general walk names the line of each statement it begins, where a
+// form that can't fail names none: after a whole pass, the line is that of
+// the last statement the pass began, set here off the passes' path. A body
+// that may continue, or a while loop whose condition holds statements,
+// leaves it to the line the forms named.
+Flow pass_stopped(PineRuntime& rt, const Block& body, Flow f, const Expr* condition) {
+    if (may_continue(body) || (condition && holds_block(*condition))) return f;
+    if (const auto line = end_line(body, rt.line)) rt.line = *line;
+    return f;
+}
+
+}  // namespace orv::pine::detail
