@@ -49,7 +49,7 @@ string(REPLACE ";" "," orv_store_write_list "${orv_store_write_targets}")
 add_test(NAME store_write_compile
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DCONTROLS=store_write_control
                  "-DPLANTS=${orv_store_write_list}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checks/store_write_compile.cmake)
-# Among the longest tests (about 60 s on a busy machine of two cores): a cost
+# Among the longest tests on a busy machine of two cores: a cost
 # of its own starts it first in a fresh build folder, where ctest has no
 # timings and would start it near the end, after the tests defined before it.
 set_tests_properties(store_write_compile PROPERTIES LABELS checks TIMEOUT 600 COST 90)
