@@ -31,16 +31,21 @@ function(orv_state_suites out folder)
   list(REMOVE_DUPLICATES suites)
   set(${out} ${suites} PARENT_SCOPE)
 endfunction()
-orv_state_suites(orv_app_state_suites app CacheClearing CommandLine AlertDaemon)
+# SecretServiceDesktop writes the user's keyring, beside the process (its runs
+# of the program drop the shards, see below).
+orv_state_suites(orv_app_state_suites app CacheClearing CommandLine AlertDaemon SecretServiceDesktop)
 orv_state_suites(orv_data_state_suites data BarCacheFiles BarCacheShutdown)
 # The sweeps of every scene at every size (every suite of the sweep's file,
 # ItemSweep*) hold no state of their own beyond the fake agents' variables,
 # which the entry point's check holds, and take minutes: they are left to ctest.
 list(FILTER orv_app_state_suites EXCLUDE REGEX "^ItemSweep")
+# A suite by its own name, or by an instantiation's prefix (Members/KeptFilesTable):
+# a bare "*History.*" would take DemoOneHistory too, which holds no such state
+# and cost the data runs 4.3 CPU s.
 function(orv_suite_filter out)
   set(filter "")
   foreach(s ${ARGN})
-    string(APPEND filter "*${s}.*:")
+    string(APPEND filter "${s}.*:*/${s}.*:")
   endforeach()
   set(${out} ${filter} PARENT_SCOPE)
 endfunction()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,29 @@ void keep_bakes(app::FontAtlas& fonts) {
     fonts.keep_bakes_in(folder / name);
 }
 
+// The sizes the window's panels draw with beyond the ones the typeface's
+// install bakes, in the order they are first asked for. A frame asks for them
+// one panel at a time and so rebuilds its atlas after each (and a fresh build
+// folder bakes each of these sets once): once a frame asks for one of them, it
+// asks for all, and the next build bakes them together.
+constexpr std::pair<std::string_view, float> kWindowSizes[] = {
+    {"proportional", 12.0f}, {"proportional", 13.0f}, {"semibold", 9.5f},      {"proportional", 19.0f},
+    {"semibold", 14.0f},     {"medium", 11.5f},       {"proportional", 8.0f},  {"proportional", 14.5f},
+    {"proportional", 20.0f}, {"semibold", 13.0f},     {"medium", 11.0f},       {"proportional", 15.5f},
+    {"semibold", 9.0f},      {"display", 56.0f},      {"proportional", 12.5f}, {"semibold", 17.0f},
+    {"medium", 12.0f},       {"proportional", 34.0f}, {"semibold", 13.5f},     {"proportional", 15.0f},
+    {"semibold", 11.0f},     {"proportional", 11.0f}, {"semibold", 12.0f},     {"proportional", 10.5f},
+    {"semibold", 12.5f},     {"proportional", 14.0f}, {"medium", 15.0f},       {"proportional", 16.0f},
+    {"semibold", 16.0f},     {"proportional", 17.0f}, {"semibold", 18.0f},     {"semibold", 8.5f},
+};
+
+bool asks_a_window_size(const app::FontAtlas& fonts) {
+    for (const auto& [family, points] : fonts.asked_sizes())
+        for (const auto& [f, p] : kWindowSizes)
+            if (family == f && points == p) return true;
+    return false;
+}
+
 }  // namespace
 
 HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts)
@@ -124,6 +148,10 @@ void HeadlessFrame::begin_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {size_.x, size_.y};
     io.DeltaTime = static_cast<float>(frame_seconds_);
+    if (real_fonts_ && !window_sizes_ && asks_a_window_size(*fonts_)) {
+        for (const auto& [family, points] : kWindowSizes) fonts_->want(family, points);
+        window_sizes_ = true;
+    }
     if (real_fonts_) keep_bakes(*fonts_);
     if (real_fonts_ && fonts_->rebuild_if_needed()) io.FontDefault = fonts_->get("proportional", 13.5f);
     ImGui::NewFrame();

@@ -119,6 +119,7 @@ private:
     double frame_seconds_ = 1.0 / 60.0;
     bool real_fonts_ = true;
     bool handed_fonts_ = false;
+    bool window_sizes_ = false;  // the window's common sizes were asked for at once
     std::vector<std::pair<ImGuiKey, ImGuiKeyChord>> release_next_;
 };
 
