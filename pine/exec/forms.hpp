@@ -309,6 +309,11 @@ void link_loop_steps(std::vector<Step>& program);
 // At a pass count the loops stop at: the loop limit, and the clock now and then.
 [[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);
 
+// Whether a statement of this kind is a loop (its body runs its passes).
+inline bool is_loop(StmtKind k) {
+    return k == StmtKind::ForRange || k == StmtKind::ForEach || k == StmtKind::WhileLoop;
+}
+
 // A loop stopped at its checkpoint `f` after a pass of `body` (a while
 // loop's `condition` read since): the line set to the one the general walk
 // names there (loop_stop.cpp).

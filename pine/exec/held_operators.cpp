@@ -30,8 +30,6 @@ bool holdable(const Expr& e) {
 // A statement's expressions (a loop's body is its own).
 std::array<ExprPtr*, 5> parts(Stmt& s) { return {&s.value, &s.a, &s.b, &s.c, &s.color}; }
 
-bool is_loop(StmtKind k) { return k == StmtKind::ForRange || k == StmtKind::ForEach || k == StmtKind::WhileLoop; }
-
 class Holder {
 public:
     explicit Holder(FrameLayout& layout) : layout_(layout) {}

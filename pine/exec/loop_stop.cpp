@@ -22,7 +22,7 @@ bool may_continue(const Block& b) {
     for (const StmtEntry& entry : b) {
         const Stmt& s = entry.stmt;
         if (s.kind == StmtKind::ContinueStmt) return true;
-        if (s.kind == StmtKind::ForRange || s.kind == StmtKind::ForEach || s.kind == StmtKind::WhileLoop) continue;
+        if (is_loop(s.kind)) continue;
         bool found = false;
         const auto in_expr = [&](const Expr& e, const auto& self) -> void {
             for (const Branch& br : e.branches) found = found || may_continue(br.body);
@@ -35,14 +35,6 @@ bool may_continue(const Block& b) {
         if (found) return true;
     }
     return false;
-}
-
-}  // namespace
-
-namespace {
-
-bool loop_stmt(const Stmt& s) {
-    return s.kind == StmtKind::ForRange || s.kind == StmtKind::ForEach || s.kind == StmtKind::WhileLoop;
 }
 
 // Whether a statement of the block, or of the blocks it holds, is on `line`.
@@ -69,7 +61,7 @@ bool holds_line(const Block& b, std::uint32_t line) {
 // branch that ran, found by the line the forms named in it (each names
 // the if's as it starts); none where that can't be told.
 std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
-    if (b.empty() || loop_stmt(b.back().stmt)) return std::nullopt;
+    if (b.empty() || is_loop(b.back().stmt.kind)) return std::nullopt;
     const StmtEntry& last = b.back();
     const Stmt& s = last.stmt;
     const Expr* chosen = s.kind == StmtKind::Eval && s.value &&
