@@ -207,7 +207,7 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
                                                                       const Value& fill) {
     if (fill.tag >= ValueTag::String || !heap.pool.holds(n)) return std::nullopt;
     // A kept room has exactly n items' room: the array's bytes as array_bytes counts them.
-    const std::uint32_t id = place_object(heap, PineArray{}, kObjectBaseBytes + n * sizeof(Value));
+    const std::uint32_t id = place_object(heap, PineArray{{}, ItemKind::Numbers}, kObjectBaseBytes + n * sizeof(Value));
     heap.pool.take(n, fill, std::get_if<PineArray>(&*heap.objects[id])->items);
     return id;
 }
@@ -265,13 +265,15 @@ bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
 
 namespace {
 
-// Frees an object. A list of plain items goes to the pool where there is
-// room, or gives its room back at once: each item's destructor would only
+// Frees an object. A list of plain items (an array of Numbers without a
+// look) goes to the pool where there is room, or gives its room back at once: each item's destructor would only
 // test its kind, so the list is ended without its destructor (an empty one
 // takes its place) and its room handed back.
 void free_object(ItemPool& pool, std::optional<HeapObject>& slot) {
     std::vector<Value>* items = item_list(*slot);
-    if (items && holds_only_plain_values(*items) && !pool.keep(*items)) {
+    const auto* array = std::get_if<PineArray>(&*slot);
+    if (items && ((array && array->kind == ItemKind::Numbers) || holds_only_plain_values(*items)) &&
+        !pool.keep(*items)) {
         Value* const room = items->data();
         const std::size_t capacity = items->capacity();
         std::construct_at(items);
@@ -343,7 +345,9 @@ void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, PineArray> || std::is_same_v<T, PineMatrix>) push_values(x.items);
+                if constexpr (std::is_same_v<T, PineArray>) {
+                    if (x.kind != ItemKind::Numbers) push_values(x.items);
+                } else if constexpr (std::is_same_v<T, PineMatrix>) push_values(x.items);
                 else if constexpr (std::is_same_v<T, PineObject>) push_values(x.fields);
                 else if constexpr (std::is_same_v<T, PineMap>) {
                     push_values(x.keys);

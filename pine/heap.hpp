@@ -37,9 +37,18 @@ struct MapKeyHash {
 };
 MapKey map_key_of(const Value& v);
 
+// What an array's items may be: Numbers where each is na, a bool, an int,
+// a float or a colour (nothing to let go, no object to follow), which the
+// collection then passes by; Any where that isn't known. The makers that
+// know it say so; a store of any other item makes it Any (note_item).
+enum class ItemKind : std::uint8_t { Any, Numbers };
 struct PineArray {
     std::vector<Value> items;
+    ItemKind kind = ItemKind::Any;
 };
+inline void note_item(PineArray& a, const Value& v) {
+    if (v.tag >= ValueTag::String) a.kind = ItemKind::Any;
+}
 struct PineMap {
     std::vector<Value> keys;
     std::vector<Value> values;
@@ -169,8 +178,8 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
 // heap_alloc of an array, made in its slot without passing through a
 // HeapObject of its own (array.new makes hundreds a bar in some scripts).
 std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array);
-// The same of an array of `n` copies of `fill` (a kind below texts) in a
-// room the pool keeps (ItemPool::take), the room taken straight into the
+// The same of an array of `n` copies of `fill` (a kind below texts, so of
+// Numbers) in a room the pool keeps (ItemPool::take), the room taken straight into the
 // object's slot; none where the pool keeps no room of n items.
 std::optional<std::uint32_t> heap_alloc_pooled_array(PineHeap& heap, std::size_t n, const Value& fill);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);

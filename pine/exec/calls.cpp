@@ -767,6 +767,7 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
             if (r.head != kRegBail) {
                 if (Value* item = array_item(rt.ctx.heap, frame.slots[operands[0]->slot], at)) {
                     *item = value_of(r);
+                    stored_item(rt.ctx.heap, frame.slots[operands[0]->slot], *item);
                     out = Value::na();
                     return work_guard(rt);
                 }
@@ -780,6 +781,7 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     if (std::int64_t at = 0; index_of(args[1], Operator::Assign, 0, at)) {
         if (Value* item = array_item(rt.ctx.heap, args[0], at)) {
             *item = std::move(args[2]);
+            stored_item(rt.ctx.heap, args[0], *item);
             out = Value::na();
             return work_guard(rt);
         }

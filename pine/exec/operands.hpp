@@ -321,6 +321,13 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
     return &arr->items[std::size_t(k)];
 }
 
+// After `item` of array `a` (found by array_item) was stored: its kind kept
+// true, looked up again only for an item that isn't a number.
+[[gnu::always_inline]] inline void stored_item(PineHeap& heap, const Value& a, const Value& item) {
+    if (item.tag >= ValueTag::String) [[unlikely]]
+        note_item(*heap.get_as<PineArray>(a), item);
+}
+
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
 template <Mode M>

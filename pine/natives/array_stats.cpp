@@ -349,7 +349,7 @@ NativeResult array_standardize(SymbolContext& c, const std::vector<Value>& a, Va
     std::vector<Value> out;
     out.reserve(items.size());
     for (const Value& v : items) out.push_back(Value::floating((value_number(v) - mean) / sd));
-    return new_array_value(c.heap, std::move(out));
+    return new_array_value(c.heap, std::move(out), ItemKind::Numbers);
 }
 
 NativeResult array_abs(SymbolContext& c, const std::vector<Value>& a, Value&) {
@@ -367,7 +367,7 @@ NativeResult array_abs(SymbolContext& c, const std::vector<Value>& a, Value&) {
                                              : std::llabs(v.i)));
         else out.push_back(Value::na());
     }
-    return new_array_value(c.heap, std::move(out));
+    return new_array_value(c.heap, std::move(out), ItemKind::Numbers);
 }
 
 NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
@@ -410,7 +410,7 @@ NativeResult array_sort_indices(SymbolContext& c, const std::vector<Value>& a, V
     std::vector<Value> out;
     out.reserve(order.size());
     for (std::uint64_t p : order) out.push_back(Value::integer(std::int64_t(p)));
-    return new_array_value(c.heap, std::move(out));
+    return new_array_value(c.heap, std::move(out), ItemKind::Numbers);
 }
 
 NativeResult array_binary_search(SymbolContext& c, const std::vector<Value>& a, Value&) {

@@ -11,8 +11,8 @@
 
 namespace orv::pine {
 
-Value new_array_value(PineHeap& heap, std::vector<Value> items) {
-    return Value::object(heap_alloc_array(heap, PineArray{std::move(items)}));
+Value new_array_value(PineHeap& heap, std::vector<Value> items, ItemKind kind) {
+    return Value::object(heap_alloc_array(heap, PineArray{std::move(items), kind}));
 }
 
 namespace collection {
@@ -63,9 +63,10 @@ Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill) {
     if (n <= ItemPool::kMaxRoom)
         if (const auto id = heap_alloc_pooled_array(heap, std::size_t(n), plain_na ? na : fill))
             return Value::object(*id);
+    const ItemKind kind = fill.tag < ValueTag::String ? ItemKind::Numbers : ItemKind::Any;
     if (std::vector<Value> kept; heap.pool.take(std::size_t(n), plain_na ? na : fill, kept))
-        return new_array_value(heap, std::move(kept));
-    return new_array_value(heap, plain_na ? std::vector<Value>(n) : std::vector<Value>(n, fill));
+        return new_array_value(heap, std::move(kept), kind);
+    return new_array_value(heap, plain_na ? std::vector<Value>(n) : std::vector<Value>(n, fill), kind);
 }
 
 NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
@@ -116,6 +117,7 @@ NativeResult array_set(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto i = index_arg(array_param(a, 1), items.size());
     if (!i) return pine_fail(std::move(i.error()));
     items[*i] = array_param(a, 2);
+    note_item(**arr, items[*i]);
     return Value::na();
 }
 
@@ -140,6 +142,7 @@ NativeResult array_push(SymbolContext& c, const std::vector<Value>& a, Value&) {
     if (items.size() >= kCollectionItemLimit) return pine_fail("An array can't have more than 100,000 items.", 0);
     const std::size_t before = items.capacity();
     items.push_back(array_param(a, 1));
+    note_item(**arr, items.back());
     note_added_items(c.heap, before, items);
     return Value::na();
 }
@@ -150,6 +153,7 @@ NativeResult array_unshift(SymbolContext& c, const std::vector<Value>& a, Value&
     auto& items = (*arr)->items;
     const std::size_t before = items.capacity();
     items.insert(items.begin(), array_param(a, 1));
+    note_item(**arr, items.front());
     note_added_items(c.heap, before, items);
     return Value::na();
 }
@@ -185,6 +189,7 @@ NativeResult array_insert(SymbolContext& c, const std::vector<Value>& a, Value&)
     if (pos < 0 || pos > n) return pine_fail(index_out_of_bounds(*i, items.size()), 0);
     const std::size_t before = items.capacity();
     items.insert(items.begin() + std::ptrdiff_t(pos), array_param(a, 2));
+    note_item(**arr, array_param(a, 2));
     note_added_items(c.heap, before, items);
     return Value::na();
 }
@@ -218,6 +223,7 @@ NativeResult array_concat(SymbolContext& c, const std::vector<Value>& a, Value&)
     if (auto room = reserve_items(c, items, n); !room) return pine_fail(std::move(room.error()));
     // By position, since concat(a, a) reads the list it grows; no room is taken past the reserve.
     for (std::size_t k = 0; k < n; ++k) items.push_back(added[k]);
+    if ((*second)->kind != ItemKind::Numbers) (*first)->kind = ItemKind::Any;
     return array_param(a, 0);
 }
 
@@ -226,7 +232,7 @@ NativeResult array_copy(SymbolContext& c, const std::vector<Value>& a, Value&) {
     if (!arr) return pine_fail(std::move(arr.error()));
     if (!memory_allows(c, (*arr)->items.size() * sizeof(Value))) return pine_fail(memory_refused_text(c), 0);
     std::vector<Value> items = (*arr)->items;
-    return new_array_value(c.heap, std::move(items));
+    return new_array_value(c.heap, std::move(items), (*arr)->kind);
 }
 
 NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) {
@@ -236,7 +242,7 @@ NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) 
     const ItemRange r = item_range(array_param(a, 1), array_param(a, 2), items.size());
     if (!memory_allows(c, (r.to - r.from) * sizeof(Value))) return pine_fail(memory_refused_text(c), 0);
     std::vector<Value> part(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to));
-    return new_array_value(c.heap, std::move(part));
+    return new_array_value(c.heap, std::move(part), (*arr)->kind);
 }
 
 NativeResult array_fill(SymbolContext& c, const std::vector<Value>& a, Value&) {
@@ -246,6 +252,7 @@ NativeResult array_fill(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto& items = (*arr)->items;
     const ItemRange r = item_range(array_param(a, 2), array_param(a, 3), items.size());
     std::fill(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to), value);
+    if (r.to > r.from) note_item(**arr, value);
     return Value::na();
 }
 

@@ -13,8 +13,9 @@ namespace orv::pine {
 
 struct SymbolContext;
 
-// Stores a new array or matrix and returns its reference.
-Value new_array_value(PineHeap& heap, std::vector<Value> items);
+// Stores a new array or matrix and returns its reference; `kind` what the
+// maker knows of the array's items.
+Value new_array_value(PineHeap& heap, std::vector<Value> items, ItemKind kind = ItemKind::Any);
 Value new_matrix_value(PineHeap& heap, std::vector<Value> items, std::uint64_t rows, std::uint64_t columns);
 
 namespace collection {

@@ -177,7 +177,7 @@ NativeResult matrix_mult(SymbolContext& c, const std::vector<Value>& a, Value&) 
             for (std::uint64_t k = 0; k < inner; ++k) s += value_number(left.items[r * inner + k]) * value_number(v[k]);
             out.push_back(Value::floating(s));
         }
-        return new_array_value(c.heap, std::move(out));
+        return new_array_value(c.heap, std::move(out), ItemKind::Numbers);
     }
     const PineMatrix& right = *std::get<const PineMatrix*>(*op);
     if (right.rows != inner)

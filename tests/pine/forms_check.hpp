@@ -17,9 +17,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pine/compile.hpp"
+#include "pine/heap.hpp"
 #include "pine/run.hpp"
 #include "series/study.hpp"
 #include "tests/pine/general_walk.hpp"
@@ -36,7 +38,21 @@ struct FormsRan {
     bool field_program = false;        // a plotted tree of fields and numbers as a program over bars
     bool guarded_ahead = false;        // a call of a guarded stretch in a form that works bars out ahead
     bool program_stretch = false;      // a guarded stretch run by the steady body's program
+    bool kinds_hold = true;            // every array of Numbers (ItemKind) holds numbers alone
 };
+
+// Whether every array the heap holds as one of Numbers holds numbers alone:
+// the collection passes such an array's items by, so a maker or a store
+// that got it wrong would keep a text or an object it no longer follows.
+inline bool item_kinds_hold(const PineHeap& heap) {
+    for (const auto& o : heap.objects) {
+        const PineArray* a = o ? std::get_if<PineArray>(&*o) : nullptr;
+        if (!a || a->kind != ItemKind::Numbers) continue;
+        for (const Value& v : a->items)
+            if (v.tag >= ValueTag::String) return false;
+    }
+    return true;
+}
 
 // Whether a call of a guarded stretch of the steady body (a Skip's steps,
 // a Jump's) takes a form that works a run's bars out ahead: such a call
@@ -166,6 +182,7 @@ inline FormsRan forms_run(const std::shared_ptr<const CompiledScript>& p, const 
     }
     const PineRuntime& ran = static_cast<const PineRuntime&>(*rt);
     s.error = ran.error;
+    s.kinds_hold = item_kinds_hold(ran.ctx.heap);
     s.steady = ran.steady == PineRuntime::Steady::InUse;
     s.steady_program = s.steady && ran.steady_program_steps != 0;
     s.guarded_ahead = s.steady && guarded_call_works_ahead(ran.steady_body);
@@ -257,6 +274,9 @@ inline unsigned forms_of(const Expr& e) {
 // where they agree. `each_bar`: stepped a bar at a time, its error's bar too.
 inline std::optional<std::string> forms_apart(const FormsRan& got, const FormsRan& want, const std::string& where,
                                               bool each_bar) {
+    for (const FormsRan* ran : {&got, &want})
+        if (!ran->kinds_hold)
+            return where + (ran == &got ? "" : "the general walk: ") + "an array of numbers holds another kind";
     if (forms_error_text(got.error) != forms_error_text(want.error))
         return where + "\"" + forms_error_text(got.error) + "\", the general walk \"" + forms_error_text(want.error) +
                "\"";

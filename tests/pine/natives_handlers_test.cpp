@@ -7,22 +7,12 @@
 #include "pine/compile.hpp"
 #include "pine/natives/time.hpp"
 #include "pine/symbol_context.hpp"
+#include "tests/pine/handler_call.hpp"
 
 namespace orv::pine {
 namespace {
 
-Value call(SymbolContext& ctx, const char* name, std::vector<Value> args, Value* state = nullptr) {
-    const NativeEntry* e = native_lookup(name);
-    EXPECT_NE(e, nullptr) << name;
-    if (!e || !e->handler) {
-        ADD_FAILURE() << name << " has no handler";
-        return Value::na();
-    }
-    Value scratch = Value::absent();
-    auto r = e->handler(ctx, args, state ? *state : scratch);
-    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error().message);
-    return r ? *r : Value::na();
-}
+using test_handlers::call;
 
 SymbolContext context() {
     auto env = std::make_shared<CompileEnv>();
