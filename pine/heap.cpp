@@ -212,6 +212,13 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
     return id;
 }
 
+[[gnu::flatten]] std::optional<std::uint32_t> heap_alloc_pooled_na_array(PineHeap& heap, std::size_t n) {
+    if (!heap.pool.holds(n)) return std::nullopt;
+    const std::uint32_t id = place_object(heap, PineArray{{}, ItemKind::Numbers}, kObjectBaseBytes + n * sizeof(Value));
+    heap.pool.take_na(n, std::get_if<PineArray>(&*heap.objects[id])->items);
+    return id;
+}
+
 namespace {
 // Whether no item holds a text, a tuple or a built-in's state: the kinds
 // below strings hold nothing to let go, and the kinds of items or-ed together
@@ -261,6 +268,16 @@ bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
     }
     out.resize(n, fill);
     return true;
+}
+
+void ItemPool::take_na(std::size_t n, std::vector<Value>& out) {
+    // `out` is empty: the kept list is swapped in, leaving an empty one to drop.
+    out.swap(lists_[n].back());
+    lists_[n].pop_back();
+    held_ -= n;
+    __builtin_memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(Value));
+    if (out.size() != n) [[unlikely]]
+        out.resize(n);
 }
 
 namespace {

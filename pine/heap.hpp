@@ -118,6 +118,9 @@ public:
     // `out` (an empty list) made `n` copies of `fill` in a kept room of
     // exactly `n` items; false, `out` as it was, when none is kept.
     bool take(std::size_t n, const Value& fill, std::vector<Value>& out);
+    // take of na items where holds(n): the room's items written as zero
+    // bytes, a plain na's, with no fill to look at.
+    void take_na(std::size_t n, std::vector<Value>& out);
     // Whether take would find a room of `n` items.
     bool holds(std::size_t n) const { return n != 0 && n <= kMaxRoom && !lists_[n].empty(); }
     // Frees the lists kept: what one collection frees is kept until the next,
@@ -182,6 +185,9 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array);
 // Numbers) in a room the pool keeps (ItemPool::take), the room taken straight into the
 // object's slot; none where the pool keeps no room of n items.
 std::optional<std::uint32_t> heap_alloc_pooled_array(PineHeap& heap, std::size_t n, const Value& fill);
+// The same of n na items (array.new of a size alone, hundreds a bar in some
+// scripts), with nothing of a fill to look at.
+std::optional<std::uint32_t> heap_alloc_pooled_na_array(PineHeap& heap, std::size_t n);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);
 Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind);
 Value drawings_of_kind(PineHeap& heap, DrawingKind kind);

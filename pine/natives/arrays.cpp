@@ -75,9 +75,28 @@ NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
     return array_of(c.heap, *n, array_param(a, 1));
 }
 
+namespace {
+
+// A size as dimension_arg reads it where it stands (an int, a float in
+// range, truncated) of at most a room the pool keeps; past that room for
+// any other, which the pool never holds.
+std::size_t room_size(const Value& v) {
+    constexpr std::size_t kNone = ItemPool::kMaxRoom + 1;
+    if (v.tag == ValueTag::Int) return std::uint64_t(v.i) <= ItemPool::kMaxRoom ? std::size_t(v.i) : kNone;
+    if (v.tag == ValueTag::Float && v.f >= 0 && v.f < double(kNone)) return std::size_t(v.f);
+    return kNone;
+}
+
+}  // namespace
+
 // In one frame with the size's read and the array's making (hundreds a bar
 // in some scripts).
 [[gnu::flatten]] bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
+    // The commonest: a size of a room the collection freed.
+    if (const auto id = heap_alloc_pooled_na_array(c.heap, room_size(size))) {
+        out = Value::object(*id);
+        return true;
+    }
     auto n = dimension_arg(size);
     if (!n) return false;
     out = array_of(c.heap, *n, Value::na());

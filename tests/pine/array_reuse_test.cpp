@@ -35,6 +35,13 @@ struct Shape {
     std::function<double(std::size_t plot, std::size_t bar)> want;
 };
 
+// Arrays of na items but one set: the sum of those set, and the nas.
+double one_set_among_nas(std::size_t plot, std::size_t bar) {
+    double s = 0, nas = 0;
+    for (int k = 0; k < kMade; ++k) s += item_of(bar, k), nas += items_of(k) - 1;
+    return plot == 0 ? s : nas;
+}
+
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> rows = {
         {"kept nowhere (every array garbage by the next pass)",
@@ -61,11 +68,7 @@ const std::vector<Shape>& shapes() {
          "    array.set(a, bar_index % array.size(a), bar_index * 1000 + k)\n    for x in a\n        if na(x)\n        "
          "    nas += 1\n        else\n            total += x\n"
          "plot(total)\nplot(nas)\n",
-         [](std::size_t plot, std::size_t bar) {
-             double s = 0, nas = 0;
-             for (int k = 0; k < kMade; ++k) s += item_of(bar, k), nas += items_of(k) - 1;
-             return plot == 0 ? s : nas;
-         }},
+         one_set_among_nas},
         {"pushed into an array a var keeps",
          "//@version=5\nindicator(\"g\")\nvar keep = array.new<array<float>>()\nfor k = 0 to 199\n"
          "    a = array.new_float(1 + k % 4, bar_index * 1000 + k)\n    if k % 45 == 0\n        array.push(keep, a)\n"
@@ -131,6 +134,20 @@ const std::vector<Shape>& shapes() {
              // Keys 0 (k = 0), 1 (k = 67) and 2 (k = 134) of the bar before.
              return sum_of(bar - 1, 0) + sum_of(bar - 1, 67) + sum_of(bar - 1, 134);
          }},
+        {"made with na items of a size in an int variable",
+         "//@version=5\nindicator(\"g\")\nfloat total = 0.0\nint nas = 0\nfor k = 0 to 199\n"
+         "    n = 1 + k % 4\n    float[] a = array.new_float(n)\n"
+         "    array.set(a, bar_index % array.size(a), bar_index * 1000 + k)\n    for x in a\n        if na(x)\n        "
+         "    nas += 1\n        else\n            total += x\n"
+         "plot(total)\nplot(nas)\n",
+         one_set_among_nas},
+        {"made with na items of a size in a float variable, truncated",
+         "//@version=5\nindicator(\"g\")\nfloat total = 0.0\nint nas = 0\nfor k = 0 to 199\n"
+         "    float n = 1 + k % 4 + 0.75\n    float[] a = array.new_float(n)\n"
+         "    array.set(a, bar_index % array.size(a), bar_index * 1000 + k)\n    for x in a\n        if na(x)\n        "
+         "    nas += 1\n        else\n            total += x\n"
+         "plot(total)\nplot(nas)\n",
+         one_set_among_nas},
     };
     return rows;
 }
