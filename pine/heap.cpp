@@ -400,4 +400,8 @@ void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
     heap.new_bytes = 0;
 }
 
+void note_other_item(PineHeap& heap, const Value& a) {
+    if (PineArray* arr = heap.get_as<PineArray>(a)) arr->kind = ItemKind::Any;
+}
+
 }  // namespace orv::pine

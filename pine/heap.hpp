@@ -49,6 +49,9 @@ struct PineArray {
 inline void note_item(PineArray& a, const Value& v) {
     if (v.tag >= ValueTag::String) a.kind = ItemKind::Any;
 }
+struct PineHeap;
+// The same, out of the callers' hot paths, for array `a` given an item that isn't a number.
+[[gnu::cold, gnu::noinline]] void note_other_item(PineHeap& heap, const Value& a);
 struct PineMap {
     std::vector<Value> keys;
     std::vector<Value> values;

@@ -325,7 +325,7 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
 // true, looked up again only for an item that isn't a number.
 [[gnu::always_inline]] inline void stored_item(PineHeap& heap, const Value& a, const Value& item) {
     if (item.tag >= ValueTag::String) [[unlikely]]
-        note_item(*heap.get_as<PineArray>(a), item);
+        note_other_item(heap, a);
 }
 
 // The room an operand reached in place doesn't need: nothing to make or free.
