@@ -15,6 +15,19 @@
 #include "pine/run.hpp"
 #include "series/study.hpp"
 
+// A function whose loops over bars run at a speed that follows where they
+// fall in a 64-byte line starts each of its loops on one (GCC; clang has no
+// such attribute). Its functions start on one already (CMakeLists.txt).
+// And one that goes from label to label (run_steps) starts each label a jump
+// alone reaches on a 32-byte window, the most the core fetches at once.
+#if defined(__clang__)
+#define ORV_LOOPS_ON_LINES
+#define ORV_LABELS_ON_WINDOWS
+#else
+#define ORV_LOOPS_ON_LINES [[gnu::optimize("align-loops=64")]]
+#define ORV_LABELS_ON_WINDOWS [[gnu::optimize("align-jumps=32")]]
+#endif
+
 namespace orv::pine::detail {
 
 // What a bar's step sets from its bar before its body runs besides the ring
@@ -187,7 +200,7 @@ public:
     // would set besides is set once, as for the last of them: the ring's
     // newest bars, the serial, the bar's own state. None where a memory
     // check is due (the next bar's step makes it).
-    void untimed_fields() {
+    ORV_LOOPS_ON_LINES void untimed_fields() {
         PineRuntime& rt = rt_;
         if (rt.steps_seen + 1 >= rt.sample_every || at_ >= end_) return;
         if (rt.ctx.texts.bytes() != rt.memory_checked.texts || rt.ctx.memory_limit != rt.memory_checked.limit) return;

@@ -637,8 +637,9 @@ struct ColumnBars {
             }
         }
     }
-    // The program's end (`end`): column 0 plotted into the chunk's row.
-    void plot(const Step& end) {
+    // The program's end (`end`): column 0 plotted into the chunk's row (its
+    // loop down the chunk's bars ran a tenth slower where it crossed a line).
+    ORV_LOOPS_ON_LINES void plot(const Step& end) {
         double* const v = f[0].data();
         if (end.a) {
             // An infinity is a gap (plot_output), made down the column.

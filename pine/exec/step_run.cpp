@@ -302,9 +302,11 @@ struct StepsOver {
     Bars* bars = nullptr;
     const void* const** labels = nullptr;
 };
+// Its steps' labels start on a 32-byte window wherever the function lands:
+// placed 32 bytes on, the loop benchmark's steps ran 8 % slower.
 template <Over O, class Bars>
-Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer, const LoopRun& run,
-               const StepsOver<Bars>* over) {
+ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& frame, PineFrame* outer,
+                                     const LoopRun& run, const StepsOver<Bars>* over) {
     const std::int64_t start = run.start, end = run.end, step = run.step;
     const bool floats = run.floats;
     const std::vector<SteadyStep>* const body = over ? over->body : nullptr;
