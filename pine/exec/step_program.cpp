@@ -237,6 +237,21 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             store_steps(entry, store_form, store_form == s.form, std::uint32_t(at), top, tree_at, ops, maker);
             continue;
         }
+        // A float literal stored (x = 0.0, a sum set as a pass starts): a
+        // constant's step and the store, as the literal's register form stores it.
+        if ((s.form & ~kStmtStamp) == kStmtStore && s.value && s.value->kind == ExprKind::Literal &&
+            s.value->value.tag == ValueTag::Float && s.slot != kNoSlot) {
+            maker.begin_tree();
+            const std::size_t tree_at = ops.size();
+            Step lit;
+            lit.code = kConst;
+            lit.k = s.value->value.f;
+            lit.sa = kNoSlot;
+            ops.push_back(lit);
+            ++made;
+            store_steps(entry, s.form, true, std::uint32_t(at), top, tree_at, ops, maker);
+            continue;
+        }
         if (s.form == kStmtIf && ops.size() < kNoSlot) {
             const Branch& branch = s.value->branches[0];
             const Expr& c = *branch.condition;
