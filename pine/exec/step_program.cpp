@@ -237,6 +237,22 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             store_steps(entry, store_form, store_form == s.form, std::uint32_t(at), top, tree_at, ops, maker);
             continue;
         }
+        // A float literal stored (x = 0.0, a sum set as a pass starts): a
+        // constant's step and the store, as the literal's register form stores
+        // it. It costs what the block's loop spends on it: it counts neither
+        // for the program nor against it.
+        if ((s.form & ~kStmtStamp) == kStmtStore && s.value && s.value->kind == ExprKind::Literal &&
+            s.value->value.tag == ValueTag::Float && s.slot != kNoSlot) {
+            maker.begin_tree();
+            const std::size_t tree_at = ops.size();
+            Step lit;
+            lit.code = kConst;
+            lit.k = s.value->value.f;
+            lit.sa = kNoSlot;
+            ops.push_back(lit);
+            store_steps(entry, s.form, true, std::uint32_t(at), top, tree_at, ops, maker);
+            continue;
+        }
         if (s.form == kStmtIf && ops.size() < kNoSlot) {
             const Branch& branch = s.value->branches[0];
             const Expr& c = *branch.condition;
@@ -292,6 +308,15 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
     }
 }
 
+// Whether a step may read register `reg`: an operand, a choice's branch, a
+// store's leaves or a range test's homes naming it (a field that names it by
+// chance keeps a store as it was).
+bool may_read_reg(const Step& op, std::uint8_t reg) {
+    if (op.a == reg || op.b == reg || op.yes == reg || op.no == reg || ((std::uint64_t(op.m) >> reg) & 1) != 0)
+        return true;
+    return is_range_code(op.code) && (op.dst == reg || kTemps + op.form == reg);
+}
+
 // The program of a body, with the variables in `pinned` read in their
 // registers; empty when it isn't worth it.
 std::vector<Step> program_of(const Block& body, const std::uint16_t* pinned, std::uint16_t counter) {
@@ -299,6 +324,22 @@ std::vector<Step> program_of(const Block& body, const std::uint16_t* pinned, std
     Maker maker(ops, pinned, counter);
     int made = 0;
     block_steps(body, ops, maker, made, true);
+    // A store that can't store its float (an int of two ints) and whose home
+    // no later step reads before a store gives it to another variable goes
+    // on with the pass once its statement has run, as a store without a
+    // home does: nothing the pass reads is stale. (Only the body's own
+    // statements have homes, and each of those runs on every pass it reaches.)
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        Step& op = ops[k];
+        if ((op.code != kStore && op.code != kStoreHome && op.code != kStoreHomeChecked) || !op.b) continue;
+        bool read = false;
+        for (std::size_t later = k + 1; later < ops.size() && op.dst != kNoHome; ++later) {
+            const Step& next = ops[later];
+            if ((read = may_read_reg(next, op.dst))) break;
+            if (is_store_code(next.code) && next.dst == op.dst) break;
+        }
+        if (!read) op.b = 0;
+    }
     Step end;
     end.code = kEnd;
     ops.push_back(end);

@@ -355,6 +355,33 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nf(int n) =>\n    float s = 0.0\n    for i = 0 to n\n        s := close * i\n"
          "plot(f(bar_index == 7 ? 6000000 : 2))\n",
          test_gen::kFormStatement},
+        // Loops in a loop whose pass sets its sums from float literals, the
+        // pass a program around the inner loops' statements: inner ends read
+        // from the outer counter and from a float that is na, fractional,
+        // below the start or whole; a break and a continue in the inner loop
+        // and in the outer one; arrays made each pass and their extremes.
+        {"loops in a pass that sets its sums from literals",
+         "//@version=6\nindicator(\"g\")\nint m = bar_index % 6\n"
+         "float len = m == 0 ? na : m == 1 ? 2.5 : m == 2 ? 0.0 : m == 3 ? -1.0 : 4.0 + m\nfloat total = 0.0\n"
+         "for n = 1 to 3\n    float s = 0.0\n    float[] a = array.new_float(n)\n    for j = 0 to n - 1\n"
+         "        array.set(a, j, close[j] * 0.5)\n    for k = 0 to len - 1\n        if k > 5\n            break\n"
+         "        if k == 2\n            continue\n        s += k * 0.25\n    float c = 0.0\n    for j = 0 to n - 1\n"
+         "        c += array.get(a, j) - s\n    r = array.max(a) - array.min(a)\n    v = math.sqrt(c * c / n)\n"
+         "    if v > 0\n        total += r / v\n    if total > 1e6\n        break\n    if s > 2.0\n        continue\n"
+         "    total += s\nplot(total)\n",
+         test_gen::kFormStraightLoop},
+        // The pass limit reached in the inner loop of such a pass, by a float
+        // end and by an int one: the general walk's message and line.
+        {"a loop in a pass that sets its sums from literals past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat big = bar_index == 7 ? 1e300 : 2.0\nfloat total = 0.0\n"
+         "for n = 0 to 2\n    float s = 0.0\n    float t = 1.5\n    for k = 0 to big\n        s += close * k\n"
+         "    total += s + t\nplot(total)\n",
+         test_gen::kFormStraightLoop},
+        {"an int loop in a pass that sets its sums from literals past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint big = bar_index == 7 ? 6000000 : 2\nfloat total = 0.0\n"
+         "for n = 0 to 2\n    float s = 0.0\n    float t = 1.5\n    for k = 0 to big\n        s := s + close * k\n"
+         "    total += s + t\nplot(total)\n",
+         test_gen::kFormStraightLoop},
         {"a while loop past the pass limit",
          "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
          "while i < n\n    i += 1\n    s := close * 2.0\nplot(s)\n",

@@ -627,6 +627,15 @@ private:
                 s += pad(depth + 1) + top[at]->name + " += " + add + "\n";
             }
         }
+        // Now and then a sum set from a float literal as each pass starts and
+        // a loop of its own inside the pass, as a search over windows writes
+        // them: the pass a program around the inner loop's statement.
+        if (depth < 2 && c.pick(4) == 0) {
+            const std::string z = fresh("z");
+            s += pad(depth + 1) + "float " + z + " = " + (c.pick(2) ? "0.0" : "1.5") + "\n";
+            vars_.push_back({z, Type::Float, scope_ + 1, true});
+            s += for_loop(c, depth + 1);
+        }
         s += block(c, depth + 1);
         plain_ = was_plain;
         --loops_;
