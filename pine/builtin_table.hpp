@@ -87,34 +87,33 @@ inline double libm_pow(double x, double y) { return libm_pow_fn(x, y); }
 // nearest. libm's pow works the power out to within 0.009 of a unit in the
 // last place before its one rounding, plus 1.3 * 2^-68 of |y log x| in
 // units (its stated bound, 0.54 units, is the sum at the largest |y log x|);
-// for |x| from 2^-64 to 2^64 that is within 0.0125 of a unit. So where the
-// exact square lies within 0.48 of a unit of the product, pow cannot round
-// to any other double and gives the product too (24 squares in 25). The
-// product's error, the exact square less the product, is fma's x*x - p: in
-// that range a double, held exactly (a product of x's halves by Dekker's
-// rule, inline, measured slower than libm's fma). Nearer a half unit, at a
-// power of two (whose lower neighbour is nearer) and outside that range,
-// pow itself answers.
+// for |x| from 2^-64 to 2^64 that is within 0.0126 of a unit. So where the
+// exact square lies within 0.485 of a unit of the product, pow cannot round
+// to any other double and gives the product too (about 29 squares in 30).
+// The exact square is the product of the 53-bit mantissas, 105 or 106 bits,
+// made in integers (no call, where libm's fma is one): the bits the product
+// drops, as a fraction of its unit, say how far it lies. Nearer a half
+// unit, at a power of two (whose lower neighbour is nearer) and outside that
+// range, pow itself answers.
 inline double square_as_pow(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     constexpr std::uint64_t kMantissa = 0x000fffffffffffffu;
-    constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
-    // 0.48 of a unit in the last place of a product in [1, 2), made the one
-    // double strictly between the two multiples of the exact square's last
-    // place on either side (2^-104, or 2^-105 for a product in [2, 4) scaled
-    // to [1, 2)): the test below then holds exactly where the error is at
-    // most 0.48 units, as no error is 0.48 units itself.
-    constexpr double kMargin = 0x1.eb851eb851eb9p-54;
+    // The dropped fractions from 0.485 (97/200) to 0.515 of a unit, in 64
+    // bits: the least 64-bit fraction not below 0.485.
+    constexpr std::uint64_t kBandLow = 0x7C28F5C28F5C28F6u;
+    static_assert((unsigned __int128)kBandLow * 200 >= (unsigned __int128)97 << 64 &&
+                  (unsigned __int128)(kBandLow - 1) * 200 < (unsigned __int128)97 << 64);
     // A biased exponent from 1023 - 64 to 1023 + 63.
     if (((bits >> 52) & 0x7ff) - (1023 - 64) > 127u) [[unlikely]]
         return libm_pow(x, 2.0);
     const double p = x * x;
-    const auto product = std::bit_cast<std::uint64_t>(p);
-    const double error = std::fma(x, x, -p);
-    // The power of two at or below p, scaled to the margin: exact, a double
-    // of 2^-182 or more.
-    const double margin = std::bit_cast<double>(product & kExponent) * kMargin;
-    if ((product & kMantissa) != 0 && std::fabs(error) < margin) [[likely]]
+    const std::uint64_t m = (bits & kMantissa) | (std::uint64_t(1) << 52);
+    const unsigned __int128 square = (unsigned __int128)m * m;
+    // The square's top bit, 2^105 (a product in [2, 4) scaled to [1, 2)),
+    // drops one bit more.
+    const unsigned top = unsigned(std::uint64_t(square >> 64) >> 41);
+    const std::uint64_t dropped = std::uint64_t(square) << (12 - top);
+    if ((std::bit_cast<std::uint64_t>(p) & kMantissa) != 0 && dropped - kBandLow > 0 - 2 * kBandLow) [[likely]]
         return p;
     return libm_pow(x, 2.0);
 }

@@ -155,7 +155,7 @@ struct PastAt {
     bool whole = false;     // the fixed slot holds a number whole_of takes
     std::int64_t base = 0;  // what it holds plus m
     const Value* buf = nullptr;
-    std::size_t head = 0, len = 0;
+    std::size_t top = 0, len = 0;  // the ring's head plus its length, and its length
     [[gnu::always_inline]] double read(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted,
                                        std::int64_t counter) {
         if (&op != step) [[unlikely]]
@@ -164,14 +164,21 @@ struct PastAt {
             return kNaN;
         // A negative offset is large here, past every value held.
         const auto n = std::uint64_t(int_step(op.ka ? Operator::Sub : Operator::Add, base, counter));
-        const Value* at = nullptr;
-        if (n == 0) {
-            at = &slots[op.sa];
-        } else if (n <= len) [[likely]] {
-            const std::size_t k = head + len - std::size_t(n);
-            at = &buf[k >= len ? k - len : k];
+        // From 1 to len places back (nearly every read), one test: the ring's
+        // place n back, as find_back finds it.
+        if (n - 1 < len) [[likely]] {
+            // Past the ring's end where the place lies before its head: no
+            // branch, either being as likely.
+            const std::size_t k = top - std::size_t(n);
+            const std::size_t wrap = k >= len ? len : 0;
+            return float_or_nan(buf[k - wrap]);
         }
-        return at && at->tag == ValueTag::Float ? at->f : kNaN;
+        return n == 0 ? float_or_nan(slots[op.sa]) : kNaN;
+    }
+    [[gnu::always_inline]] static double float_or_nan(const Value& at) {
+        if (at.tag == ValueTag::Float) [[likely]]
+            return at.f;
+        return kNaN;
     }
     [[gnu::noinline]] void find(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted) {
         step = &op;
@@ -180,11 +187,11 @@ struct PastAt {
         whole = counted.read(slots, op.sc, false, true, a, floats_read);
         base = int_op<Operator::Add>(a, op.m);
         buf = nullptr;
-        head = len = 0;
+        top = len = 0;
         if (op.sa < frame.rings.size()) {
             const HistoryRing& ring = frame.rings[op.sa];
             buf = ring.buf.data();
-            head = ring.head;
+            top = ring.head + ring.len;
             len = ring.len;
         }
     }

@@ -183,9 +183,23 @@ namespace {
 #define ORV_FUSED_STEP(c, ka, kb, ch) \
     fused_##c##_##ka##_##kb##_##ch: \
         ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch, false)
-// The same with the variable stored as the left operand.
+// The same with the variable stored as the left operand. Over a float
+// (nearly every pass of a running sum), its first word stays as it is, so
+// the float alone is written, as put_payload writes it; the rest as the
+// store makes it.
 #define ORV_FUSED_SLOT_STEP(c, kb, ch) \
-    fused_slot_##c##_##kb##_##ch: \
+    fused_slot_##c##_##kb##_##ch: { \
+        Value& held = ORV_PLACE(sa); \
+        if (held.first_word() == std::uint64_t(ValueTag::Float)) [[likely]] { \
+            const double x = arith<Operator::c>(held.f, kb == kReg ? r[op->b] : op->k); \
+            if (!std::isnan(x)) [[likely]] { \
+                if ((ch) && op->n) rt.line = op->entry->line; \
+                held.f = x; \
+                r[op->dst] = x; \
+                ORV_NEXT(); \
+            } \
+        } \
+    } \
         ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch, true)
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or

@@ -230,6 +230,22 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
         for (double x : {0.1, 7.0, -3.0, 1e-300}) EXPECT_EQ(bits(pow_of(x, y)), bits(std::pow(x, y))) << x << ' ' << y;
 }
 
+// Squares whose product pow rounds the other way, in four stretches of
+// binades: in each, the two of 400 million whose products drop farthest from
+// half a unit (0.4915 to 0.5087 of one), which a band too narrow would make
+// the product.
+TEST(PineMath, SquaresPowRoundsOtherwise) {
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    volatile double two = 2.0;
+    for (double x : {0x1.f9dcfe62eef6fp-39, 0x1.4c6a35dddf13ep-47, 0x1.6985826e50407p-8, 0x1.f86c17c6f0313p-3,
+                     0x1.f9f1bc8a33fffp+17, 0x1.f5b7d38ff7729p+26, 0x1.fe19723b3b6eap+41, 0x1.62cc23582859ep+57}) {
+        const double want = std::pow(x, double(two));
+        ASSERT_NE(bits(want), bits(x * x)) << x;
+        EXPECT_EQ(bits(pow_of(x, 2.0)), bits(want)) << x;
+        EXPECT_EQ(bits(pow_of(-x, 2.0)), bits(want)) << x;
+    }
+}
+
 TEST(PineMath, RandomSequences) {
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
     for (int i = 0; i < 20; ++i) {
