@@ -196,22 +196,6 @@ constexpr Vec2 kSweepSizes[] = {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {2560.0f, 
 constexpr Widget kSideWidgets[] = {Widget::Watchlist, Widget::Alerts,   Widget::ObjectTree, Widget::Hotlists,
                                    Widget::Dom,       Widget::Calendar, Widget::News,       Widget::Notifications};
 
-// The font sizes most scenes draw with beyond the ones the typeface's install
-// bakes. Asked for before the first frame, they are baked in one build of the
-// atlas instead of in one whole rebuild after another as each scene's panels
-// first use them, which was most of the sweep's time; a size missing here
-// still comes, one rebuild later.
-constexpr std::pair<std::string_view, float> kSweepFontSizes[] = {
-    {"proportional", 8.0f},  {"proportional", 10.5f}, {"proportional", 11.0f}, {"proportional", 12.0f},
-    {"proportional", 12.5f}, {"proportional", 13.0f}, {"proportional", 14.0f}, {"proportional", 14.5f},
-    {"proportional", 15.0f}, {"proportional", 15.5f}, {"proportional", 16.0f}, {"proportional", 17.0f},
-    {"proportional", 19.0f}, {"proportional", 20.0f}, {"proportional", 34.0f}, {"medium", 11.0f},
-    {"medium", 11.5f},       {"medium", 12.0f},       {"medium", 15.0f},       {"semibold", 8.5f},
-    {"semibold", 9.0f},      {"semibold", 9.5f},      {"semibold", 11.0f},     {"semibold", 12.0f},
-    {"semibold", 12.5f},     {"semibold", 13.0f},     {"semibold", 13.5f},     {"semibold", 14.0f},
-    {"semibold", 16.0f},     {"semibold", 17.0f},     {"semibold", 18.0f},     {"display", 56.0f},
-};
-
 // A scene's "script:" names a script of the scripts folder: the test script
 // of that name is put there before the chart's bars come and the scene adds it.
 void put_scene_scripts(App& app, const std::string& still) {
@@ -299,7 +283,7 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
     AppHarness h(true, false, std::string(scene.still).c_str());
     App& app = *h.app;
     put_scene_scripts(app, std::string(scene.still));
-    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.want_window_sizes();
     h.frames.resize(kSweepSizes[0]);
     const bool own_widget = names_widget(scene.still);
     if (!own_widget) app.arrangement.widget.reset();
@@ -377,7 +361,7 @@ std::vector<std::string> toolbar_faults(const SweepScene& scene) {
     AppHarness h(true, false, std::string(scene.still).c_str());
     App& app = *h.app;
     put_scene_scripts(app, std::string(scene.still));
-    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.want_window_sizes();
     if (!names_widget(scene.still)) app.arrangement.widget.reset();
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
@@ -483,7 +467,7 @@ SeenScene scene_picture(const std::string& still, std::span<const std::string_vi
     AppHarness h(true, false, still.c_str());
     App& app = *h.app;
     put_scene_scripts(app, still);
-    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.want_window_sizes();
     h.frames.resize(kSweepSizes[0]);
     if (!names_widget(still)) app.arrangement.widget.reset();
     h.frames.set_frame_seconds(0.25);
@@ -787,7 +771,7 @@ std::vector<std::string> steady_faults(const SteadyScene& scene) {
     const FakeAgents agents;
     AppHarness h(true, false, std::string(scene.still).c_str());
     App& app = *h.app;
-    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.want_window_sizes();
     h.frames.resize(kSweepSizes[0]);
     if (!names_widget(scene.still)) app.arrangement.widget.reset();
     h.frames.set_frame_seconds(0.25);
@@ -858,7 +842,7 @@ TEST(ItemSweepMenus, AStagedMenuOpensWhereItsControlsClickOpensIt) {
         SCOPED_TRACE(scene.still);
         AppHarness h(true, false, std::string(scene.still).c_str());
         App& app = *h.app;
-        for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+        h.frames.want_window_sizes();
         h.frames.resize(kSweepSizes[1]);
         app.arrangement.widget.reset();
         h.frames.set_frame_seconds(0.25);

@@ -143,15 +143,17 @@ void HeadlessFrame::key_press(ImGuiKey k, ImGuiKeyChord modifiers) {
 
 void HeadlessFrame::type(std::string_view text) { ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str()); }
 
+void HeadlessFrame::want_window_sizes() {
+    for (const auto& [family, points] : kWindowSizes) fonts_->want(family, points);
+    window_sizes_ = true;
+}
+
 void HeadlessFrame::begin_frame() {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {size_.x, size_.y};
     io.DeltaTime = static_cast<float>(frame_seconds_);
-    if (real_fonts_ && !window_sizes_ && asks_a_window_size(*fonts_)) {
-        for (const auto& [family, points] : kWindowSizes) fonts_->want(family, points);
-        window_sizes_ = true;
-    }
+    if (real_fonts_ && !window_sizes_ && asks_a_window_size(*fonts_)) want_window_sizes();
     if (real_fonts_) keep_bakes(*fonts_);
     if (real_fonts_ && fonts_->rebuild_if_needed()) io.FontDefault = fonts_->get("proportional", 13.5f);
     ImGui::NewFrame();

@@ -47,6 +47,10 @@ public:
 
     app::UiContext& ui() { return ui_; }
     app::FontAtlas& fonts() { return *fonts_; }
+    // Asks for every font size the window's panels draw with beyond the ones
+    // the typeface's install bakes, so the next build bakes them together (a
+    // frame does it itself once any of them is asked for).
+    void want_window_sizes();
     ImGuiContext* context() { return context_; }
     app::Vec2 size() const { return size_; }
     // The display size of the frames from the next one on (a resized or minimised window).
