@@ -214,8 +214,22 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
 
 [[gnu::flatten]] std::optional<std::uint32_t> heap_alloc_pooled_na_array(PineHeap& heap, std::size_t n) {
     if (!heap.pool.holds(n)) return std::nullopt;
-    const std::uint32_t id = place_object(heap, PineArray{{}, ItemKind::Numbers}, kObjectBaseBytes + n * sizeof(Value));
-    heap.pool.take_na(n, std::get_if<PineArray>(&*heap.objects[id])->items);
+    // A kept room has exactly n items' room: the array's bytes as array_bytes
+    // counts them, of which place_object's count of items is n and the base's.
+    constexpr std::uint64_t base_items = kObjectBaseBytes / sizeof(Value);
+    if (heap.free_ids.empty()) [[unlikely]] {
+        const std::uint32_t id =
+            place_object(heap, PineArray{{}, ItemKind::Numbers}, kObjectBaseBytes + n * sizeof(Value));
+        std::get_if<PineArray>(&*heap.objects[id])->items = heap.pool.take_na(n);
+        return id;
+    }
+    // place_object's accounts and its last freed slot (which is empty), written in place.
+    ++heap.allocations;
+    heap.new_bytes += kObjectBaseBytes + n * sizeof(Value);
+    heap.work += n + base_items;
+    const std::uint32_t id = heap.free_ids.back();
+    heap.free_ids.pop_back();
+    heap.objects[id].emplace(std::in_place_type<PineArray>, heap.pool.take_na(n), ItemKind::Numbers);
     return id;
 }
 
@@ -270,14 +284,14 @@ bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
     return true;
 }
 
-void ItemPool::take_na(std::size_t n, std::vector<Value>& out) {
-    // `out` is empty: the kept list is swapped in, leaving an empty one to drop.
-    out.swap(lists_[n].back());
+std::vector<Value> ItemPool::take_na(std::size_t n) {
+    std::vector<Value> out = std::move(lists_[n].back());
     lists_[n].pop_back();
     held_ -= n;
     __builtin_memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(Value));
     if (out.size() != n) [[unlikely]]
         out.resize(n);
+    return out;
 }
 
 namespace {

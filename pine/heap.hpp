@@ -123,7 +123,7 @@ public:
     bool take(std::size_t n, const Value& fill, std::vector<Value>& out);
     // take of na items where holds(n): the room's items written as zero
     // bytes, a plain na's, with no fill to look at.
-    void take_na(std::size_t n, std::vector<Value>& out);
+    std::vector<Value> take_na(std::size_t n);
     // Whether take would find a room of `n` items.
     bool holds(std::size_t n) const { return n != 0 && n <= kMaxRoom && !lists_[n].empty(); }
     // Frees the lists kept: what one collection frees is kept until the next,

@@ -87,20 +87,24 @@ std::size_t room_size(const Value& v) {
     return kNone;
 }
 
-}  // namespace
-
-// In one frame with the size's read and the array's making (hundreds a bar
-// in some scripts).
-[[gnu::flatten]] bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
-    // The commonest: a size of a room the collection freed.
-    if (const auto id = heap_alloc_pooled_na_array(c.heap, room_size(size))) {
-        out = Value::object(*id);
-        return true;
-    }
+// Any other size than a room the pool keeps, out of array_new_one's frame.
+[[gnu::noinline]] bool array_new_unpooled(SymbolContext& c, const Value& size, Value& out) {
     auto n = dimension_arg(size);
     if (!n) return false;
     out = array_of(c.heap, *n, Value::na());
     return true;
+}
+
+}  // namespace
+
+// The commonest (hundreds a bar in some scripts): a size of a room the
+// collection freed, in a frame of its own size.
+bool array_new_one(SymbolContext& c, const Value& size, Value& out) {
+    if (const auto id = heap_alloc_pooled_na_array(c.heap, room_size(size))) {
+        out = Value::object(*id);
+        return true;
+    }
+    return array_new_unpooled(c, size, out);
 }
 
 bool array_size_one(SymbolContext& c, const Value& id, Value& out) {
