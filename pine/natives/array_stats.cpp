@@ -65,7 +65,7 @@ Value number_value(double x, bool as_int) { return as_int ? Value::integer(satur
 // `Largest`), in one pass; false where none is a number. `ints`: every item
 // is na or an int.
 template <bool Largest>
-bool first_in_total_order(const std::vector<Value>& items, double& best, bool& ints) {
+[[gnu::noinline]] bool first_in_total_order(const std::vector<Value>& items, double& best, bool& ints) {
     // The key no number has (those of NaN lie beyond both ends), so the first
     // number replaces it.
     constexpr std::int64_t kNone =
@@ -127,6 +127,45 @@ bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
     return first_in_total_order<Largest>(items, best, ints);
 }
 
+// first_in_order over an array of Numbers (items of the kinds na to colour)
+// with no test of an item's kind: every item's payload is taken as a float,
+// four at a time, and the kinds are and-ed together, which leaves Float only
+// where every item is a float, the one kind of those with both its bits.
+// Where it isn't, or the best lands on a zero or stays at the starting
+// infinity, the general pass.
+static_assert(std::uint8_t(ValueTag::Na) == 0 && std::uint8_t(ValueTag::Bool) == 1 &&
+              std::uint8_t(ValueTag::Int) == 2 && std::uint8_t(ValueTag::Float) == 3 &&
+              std::uint8_t(ValueTag::Color) == 4 && std::uint8_t(ValueTag::String) == 5);
+template <bool Largest>
+bool first_of_numbers(const std::vector<Value>& items, double& best, bool& ints) {
+    constexpr double kStart =
+        Largest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    const auto better = [](double x, double b) { return Largest ? (x > b ? x : b) : (x < b ? x : b); };
+    const Value* p = items.data();
+    const Value* const end = p + items.size();
+    const Value* const fours_end = p + (items.size() & ~std::size_t(3));
+    double b0 = kStart, b1 = kStart, b2 = kStart, b3 = kStart;
+    std::uint8_t all = std::uint8_t(ValueTag::Float);
+    for (; p != fours_end; p += 4) {
+        all &= std::uint8_t(p[0].tag) & std::uint8_t(p[1].tag) & std::uint8_t(p[2].tag) & std::uint8_t(p[3].tag);
+        b0 = better(p[0].f, b0);
+        b1 = better(p[1].f, b1);
+        b2 = better(p[2].f, b2);
+        b3 = better(p[3].f, b3);
+    }
+    for (; p != end; ++p) {
+        all &= std::uint8_t(p->tag);
+        b0 = better(p->f, b0);
+    }
+    const double b = better(better(b3, b2), better(b1, b0));
+    if (all == std::uint8_t(ValueTag::Float) && b != 0 && b != kStart) [[likely]] {
+        best = b;
+        ints = false;
+        return true;
+    }
+    return first_in_total_order<Largest>(items, best, ints);
+}
+
 // The nth number in sorted order (array.min, array.max).
 NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool largest) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
@@ -134,7 +173,7 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     const auto& items = (*arr)->items;
     // Without the nth argument (nearly every call) it is 0, with nothing to read.
     const std::int64_t nth = a.size() > 1 ? std::max<std::int64_t>(0, int_arg(a[1], 0)) : 0;
-    if (nth == 0) return array_extreme(items, largest);
+    if (nth == 0) return array_extreme(**arr, largest);
     std::vector<double> xs = array_numbers(items);
     if (std::uint64_t(nth) >= xs.size()) return Value::na();
     sort_float_list(xs, largest);
@@ -218,12 +257,16 @@ std::size_t last_not_greater(const std::vector<Value>& items, const Value& v) {
 
 }  // namespace
 
-Value array_extreme(const std::vector<Value>& items, bool largest) {
+Value array_extreme(const PineArray& a, bool largest) {
     // The first in sorted order, with no list of the numbers made (na where
     // none is a number).
     double best = 0;
     bool ints = true;
-    const bool any = largest ? first_in_order<true>(items, best, ints) : first_in_order<false>(items, best, ints);
+    const auto& items = a.items;
+    const bool any =
+        a.kind == ItemKind::Numbers
+            ? (largest ? first_of_numbers<true>(items, best, ints) : first_of_numbers<false>(items, best, ints))
+            : (largest ? first_in_order<true>(items, best, ints) : first_in_order<false>(items, best, ints));
     return any ? number_value(best, ints) : Value::na();
 }
 
@@ -261,13 +304,13 @@ NativeResult array_avg(SymbolContext& c, const std::vector<Value>& a, Value&) {
 [[gnu::flatten]] bool array_min_one(SymbolContext& c, const Value& id, Value& out) {
     const PineArray* a = array_in_hand(c.heap, id);
     if (!a) return false;
-    out = array_extreme(a->items, false);
+    out = array_extreme(*a, false);
     return true;
 }
 [[gnu::flatten]] bool array_max_one(SymbolContext& c, const Value& id, Value& out) {
     const PineArray* a = array_in_hand(c.heap, id);
     if (!a) return false;
-    out = array_extreme(a->items, true);
+    out = array_extreme(*a, true);
     return true;
 }
 

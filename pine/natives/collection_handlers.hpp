@@ -49,7 +49,7 @@ using OneArg = bool(SymbolContext&, const Value&, Value&);
 OneArg array_new_one, array_size_one, array_min_one, array_max_one;
 // array.min(id) and array.max(id) of an array's items (`largest`), na where
 // none is a number; array.new's array of n copies of `fill`.
-Value array_extreme(const std::vector<Value>& items, bool largest);
+Value array_extreme(const PineArray& a, bool largest);
 Value array_of(PineHeap& heap, std::uint64_t n, const Value& fill);
 
 // Row-major n×n floats: the determinant by elimination with partial pivoting

@@ -1,7 +1,8 @@
 // array.max and array.min over generated arrays of floats, with na, NaN,
 // both zeros, both infinities, repeated values, ints, bools and colours among
-// them (or none), of every length up to 40: the general call and the call of
-// one argument both give what a sort of the numbers by the rule gives.
+// them (or none), of every length up to 40, of Numbers or not: the general
+// call and the call of one argument both give what a sort of the numbers by
+// the rule gives.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -74,7 +75,10 @@ rc::Gen<std::vector<Value>> items_gen() {
 RC_GTEST_PROP(PineArrayExtremes, MaxAndMinGiveWhatTheRuleGives, ()) {
     const std::vector<Value> items = *items_gen();
     SymbolContext ctx = new_symbol_context(std::make_shared<CompileEnv>(), 6, 1);
-    const Value id = new_array_value(ctx.heap, items);
+    // Every item is of a kind below texts: the array may say so (as the
+    // makers that know it do) or not.
+    const ItemKind kind = *rc::gen::element(ItemKind::Numbers, ItemKind::Any);
+    const Value id = new_array_value(ctx.heap, items, kind);
     for (const bool largest : {true, false}) {
         const NativeEntry* e = native_lookup(largest ? "array.max" : "array.min");
         RC_ASSERT(e && e->one_arg);
