@@ -234,6 +234,16 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
 }
 
 namespace {
+// Ends a list whose items hold nothing to let go without their destructors,
+// which would only test each one's kind: an empty list takes its place and
+// its room is handed back.
+void give_back_plain(std::vector<Value>& items) {
+    Value* const room = items.data();
+    const std::size_t capacity = items.capacity();
+    std::construct_at(&items);
+    if (room) std::allocator<Value>().deallocate(room, capacity);
+}
+
 // Whether no item holds a text, a tuple or a built-in's state: the kinds
 // below strings hold nothing to let go, and the kinds of items or-ed together
 // stay below strings only where every item's kind does.
@@ -284,6 +294,15 @@ bool ItemPool::take(std::size_t n, const Value& fill, std::vector<Value>& out) {
     return true;
 }
 
+void ItemPool::clear() {
+    // Every kept list holds plain items only.
+    for (auto& lists : lists_) {
+        for (auto& items : lists) give_back_plain(items);
+        lists.clear();
+    }
+    held_ = 0;
+}
+
 std::vector<Value> ItemPool::take_na(std::size_t n) {
     std::vector<Value> out = std::move(lists_[n].back());
     lists_[n].pop_back();
@@ -297,19 +316,15 @@ std::vector<Value> ItemPool::take_na(std::size_t n) {
 namespace {
 
 // Frees an object. A list of plain items (an array of Numbers without a
-// look) goes to the pool where there is room, or gives its room back at once: each item's destructor would only
-// test its kind, so the list is ended without its destructor (an empty one
-// takes its place) and its room handed back.
-void free_object(ItemPool& pool, std::optional<HeapObject>& slot) {
+// look) goes to the pool where there is room, or gives its room back at once
+// (give_back_plain). In one frame with the object's destructor, which for the
+// arrays that go to the pool (thousands a collection in some scripts) ends an
+// empty list.
+[[gnu::flatten]] void free_object(ItemPool& pool, std::optional<HeapObject>& slot) {
     std::vector<Value>* items = item_list(*slot);
     const auto* array = std::get_if<PineArray>(&*slot);
-    if (items && ((array && array->kind == ItemKind::Numbers) || holds_only_plain_values(*items)) &&
-        !pool.keep(*items)) {
-        Value* const room = items->data();
-        const std::size_t capacity = items->capacity();
-        std::construct_at(items);
-        if (room) std::allocator<Value>().deallocate(room, capacity);
-    }
+    if (items && ((array && array->kind == ItemKind::Numbers) || holds_only_plain_values(*items)) && !pool.keep(*items))
+        give_back_plain(*items);
     slot.reset();
 }
 

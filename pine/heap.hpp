@@ -128,10 +128,7 @@ public:
     bool holds(std::size_t n) const { return n != 0 && n <= kMaxRoom && !lists_[n].empty(); }
     // Frees the lists kept: what one collection frees is kept until the next,
     // so lists of a room nothing makes again never fill the pool.
-    void clear() {
-        for (auto& lists : lists_) lists.clear();
-        held_ = 0;
-    }
+    void clear();
     std::size_t held() const { return held_; }
 
 private:

@@ -256,26 +256,27 @@ TEST(PineArrayReuse, ArraysOfNaItemsMadeInALoopStopAtTheLimitsWhereTheyDidWithou
         const char* src;
         std::uint64_t memory_limit;  // 0: the runtime's own
         const char* words;
-        std::size_t bar;
+        std::size_t bar;  // where it stops, pool or not
     };
     const Row rows[] = {
-        // 5,000 items a bar pushed into the kept array: the push that would
-        // make its 100,001st item is on bar 20.
+        // 9,091 items a bar pushed into the kept array: the push that would
+        // make its 100,001st item is on bar 10, one before the bar that
+        // would end with 100,001 (11 * 9,091).
         {"items pushed past the limit",
-         "//@version=5\nindicator(\"g\")\nvar keep = array.new_float(0)\nfor k = 0 to 4999\n"
+         "//@version=5\nindicator(\"g\")\nvar keep = array.new_float(0)\nfor k = 0 to 9090\n"
          "    a = array.new_float(1 + k % 4)\n    array.push(keep, array.size(a))\nplot(array.size(keep))\n",
-         0, "Line 6: An array can't have more than 100,000 items.", 20},
+         0, "Line 6: An array can't have more than 100,000 items.", 10},
         // Sizes of 1 to 4 until bar 20, where one of 100,001 is asked for.
         {"a size past the limit",
          "//@version=5\nindicator(\"g\")\nfloat total = 0.0\nfor k = 0 to 999\n"
-         "    a = array.new_float(bar_index == 20 and k == 7 ? 100001 : 1 + k % 4)\n    total += array.size(a)\n"
-         "plot(total)\n",
-         0, "Line 5: An array can have 0 to 100,000 items (asked for 100001).", 20},
+         "    n = bar_index == 20 and k == 7 ? 100001 : 1 + k % 4\n    a = array.new_float(n)\n"
+         "    total += array.size(a)\nplot(total)\n",
+         0, "Line 6: An array can have 0 to 100,000 items (asked for 100001).", 20},
         {"kept arrays past the memory budget",
          "//@version=5\nindicator(\"g\")\nvar keep = array.new<array<float>>()\nfor k = 0 to 999\n"
          "    a = array.new_float(1 + k % 4)\n    if k % 5 == 0\n        array.push(keep, a)\n"
          "plot(array.size(keep))\n",
-         1'500'000, "The script uses more than 512 MB of memory.", 0},
+         1'500'000, "The script uses more than 512 MB of memory.", 9},
     };
     for (const Row& row : rows) {
         std::string error;
@@ -290,8 +291,7 @@ TEST(PineArrayReuse, ArraysOfNaItemsMadeInALoopStopAtTheLimitsWhereTheyDidWithou
         EXPECT_NE(run_error_text(*pooled.error).find(row.words), std::string::npos)
             << row.what << ": " << run_error_text(*pooled.error);
         EXPECT_EQ(pooled.error_bar, plain.error_bar) << row.what;
-        if (row.bar) EXPECT_EQ(pooled.error_bar, row.bar) << row.what;
-        else EXPECT_GT(pooled.error_bar, 0u) << row.what;
+        EXPECT_EQ(pooled.error_bar, row.bar) << row.what;
     }
 }
 
