@@ -91,6 +91,16 @@ template <bool Largest>
     return best_key != kNone;
 }
 
+// Where the passes by value start (no number beats it but its own
+// infinity), and the better of two values: NaN never wins.
+template <bool Largest>
+constexpr double kStartOf = Largest ? -std::numeric_limits<double>::infinity()
+                                    : std::numeric_limits<double>::infinity();
+template <bool Largest>
+[[gnu::always_inline]] inline double better_of(double x, double b) {
+    return Largest ? (x > b ? x : b) : (x < b ? x : b);
+}
+
 // first_in_order over items that are all floats (nearly every call) by the
 // order of their values, two at a time: NaN never wins a comparison with a
 // number. Values give the total order's answer except where the best lands
@@ -99,9 +109,7 @@ template <bool Largest>
 // general pass.
 template <bool Largest>
 bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
-    constexpr double kStart =
-        Largest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    const auto better = [](double x, double b) { return Largest ? (x > b ? x : b) : (x < b ? x : b); };
+    constexpr double kStart = kStartOf<Largest>;
     const Value* p = items.data();
     const Value* const end = p + items.size();
     const Value* const pairs_end = p + (items.size() & ~std::size_t(1));
@@ -109,16 +117,16 @@ bool first_in_order(const std::vector<Value>& items, double& best, bool& ints) {
     for (; p != pairs_end; p += 2) {
         if (p[0].tag != ValueTag::Float || p[1].tag != ValueTag::Float) [[unlikely]]
             break;
-        b0 = better(p[0].f, b0);
-        b1 = better(p[1].f, b1);
+        b0 = better_of<Largest>(p[0].f, b0);
+        b1 = better_of<Largest>(p[1].f, b1);
     }
     // One item left, by the distance: an empty list's pointers are null,
     // and null moved by one is no pointer.
     if (end - p == 1 && p->tag == ValueTag::Float) {
-        b0 = better(p->f, b0);
+        b0 = better_of<Largest>(p->f, b0);
         ++p;
     }
-    const double b = better(b1, b0);
+    const double b = better_of<Largest>(b1, b0);
     if (p == end && b != 0 && b != kStart) [[likely]] {
         best = b;
         ints = false;
@@ -138,9 +146,7 @@ static_assert(std::uint8_t(ValueTag::Na) == 0 && std::uint8_t(ValueTag::Bool) ==
               std::uint8_t(ValueTag::Color) == 4 && std::uint8_t(ValueTag::String) == 5);
 template <bool Largest>
 bool first_of_numbers(const std::vector<Value>& items, double& best, bool& ints) {
-    constexpr double kStart =
-        Largest ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    const auto better = [](double x, double b) { return Largest ? (x > b ? x : b) : (x < b ? x : b); };
+    constexpr double kStart = kStartOf<Largest>;
     const Value* p = items.data();
     const Value* const end = p + items.size();
     const Value* const fours_end = p + (items.size() & ~std::size_t(3));
@@ -148,16 +154,16 @@ bool first_of_numbers(const std::vector<Value>& items, double& best, bool& ints)
     std::uint8_t all = std::uint8_t(ValueTag::Float);
     for (; p != fours_end; p += 4) {
         all &= std::uint8_t(p[0].tag) & std::uint8_t(p[1].tag) & std::uint8_t(p[2].tag) & std::uint8_t(p[3].tag);
-        b0 = better(p[0].f, b0);
-        b1 = better(p[1].f, b1);
-        b2 = better(p[2].f, b2);
-        b3 = better(p[3].f, b3);
+        b0 = better_of<Largest>(p[0].f, b0);
+        b1 = better_of<Largest>(p[1].f, b1);
+        b2 = better_of<Largest>(p[2].f, b2);
+        b3 = better_of<Largest>(p[3].f, b3);
     }
     for (; p != end; ++p) {
         all &= std::uint8_t(p->tag);
-        b0 = better(p->f, b0);
+        b0 = better_of<Largest>(p->f, b0);
     }
-    const double b = better(better(b3, b2), better(b1, b0));
+    const double b = better_of<Largest>(better_of<Largest>(b3, b2), better_of<Largest>(b1, b0));
     if (all == std::uint8_t(ValueTag::Float) && b != 0 && b != kStart) [[likely]] {
         best = b;
         ints = false;
