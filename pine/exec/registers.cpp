@@ -1,5 +1,6 @@
 // The register evaluators: trees that only read, their values handed back
 // in two registers.
+#include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
 
