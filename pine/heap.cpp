@@ -172,18 +172,12 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
 }
 
 namespace {
-// The accounts of an object of `bytes` made: the heap's count, its new
-// bytes, and the work toward the next clock read.
-[[gnu::always_inline]] inline void count_new(PineHeap& heap, std::uint64_t bytes) {
-    ++heap.allocations;
-    heap.new_bytes += bytes;
-    heap.work += bytes / sizeof(Value);
-}
-
 // Stores an object of `bytes` in the last freed slot or a new one.
 template <class Object>
 std::uint32_t place_object(PineHeap& heap, Object&& object, std::uint64_t bytes) {
-    count_new(heap, bytes);
+    ++heap.allocations;
+    heap.new_bytes += bytes;
+    heap.work += bytes / sizeof(Value);
     if (!heap.free_ids.empty()) {
         const std::uint32_t id = heap.free_ids.back();
         heap.free_ids.pop_back();
@@ -220,20 +214,8 @@ std::uint32_t heap_alloc_array(PineHeap& heap, PineArray array) {
 
 [[gnu::flatten]] std::optional<std::uint32_t> heap_alloc_pooled_na_array(PineHeap& heap, std::size_t n) {
     if (!heap.pool.holds(n)) return std::nullopt;
-    // A kept room has exactly n items' room: the array's bytes as array_bytes
-    // counts them.
-    const std::uint64_t bytes = kObjectBaseBytes + n * sizeof(Value);
-    if (heap.free_ids.empty()) [[unlikely]] {
-        const std::uint32_t id = place_object(heap, PineArray{{}, ItemKind::Numbers}, bytes);
-        std::get_if<PineArray>(&*heap.objects[id])->items = heap.pool.take_na(n);
-        return id;
-    }
-    // As place_object, in its last freed slot (which is empty), the array made in place.
-    count_new(heap, bytes);
-    const std::uint32_t id = heap.free_ids.back();
-    heap.free_ids.pop_back();
-    heap.objects[id].emplace(std::in_place_type<PineArray>, heap.pool.take_na(n), ItemKind::Numbers);
-    return id;
+    // A kept room has exactly n items' room: the array's bytes as array_bytes counts them.
+    return place_object(heap, PineArray{heap.pool.take_na(n), ItemKind::Numbers}, kObjectBaseBytes + n * sizeof(Value));
 }
 
 namespace {
