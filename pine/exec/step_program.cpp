@@ -532,7 +532,9 @@ bool place_steps(PineRuntime& rt, std::vector<Step>& ops) {
 // to four variables the passes read but never set. Where those all hold
 // floats or na as the loop starts, the program that follows the
 // head runs, with them pinned in registers, and the counter read in one
-// where no store sets it; otherwise the other one. Its `form` is the slot
+// where no store sets it; otherwise the other one. There is such a program
+// where it pins a variable, fixes a bar (below) or reads the counter in its
+// register; else only the other one. Its `form` is the slot
 // of a variable no pass sets that past prices are read at (or kNoSlot):
 // the steps of the first program that read there (their sc 1) take the
 // bar found once, as the loop starts. Its `a` (the program that follows
@@ -641,8 +643,15 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     head.ka = only_steps;
     head.b = counter_kept_by_loop(plain, counter);
     std::vector<Step> ops{head};
-    if (pinned[0] != kNoSlot || fixed != kNoSlot) {
-        std::vector<Step> fast = program_of(body, pinned, counter_read);
+    // With nothing pinned or fixed, the first program still pays where it
+    // reads the counter in its register: a pass then neither writes the
+    // counter's slot nor reads it back as an int to convert.
+    std::vector<Step> fast;
+    if (pinned[0] != kNoSlot || fixed != kNoSlot || counter_read != kNoSlot) {
+        fast = program_of(body, pinned, counter_read);
+        if (pinned[0] == kNoSlot && fixed == kNoSlot && !reads_counter_register(fast)) fast.clear();
+    }
+    if (!fast.empty()) {
         for (Step& op : fast)
             if (fixed_read(op) && op.sa == fixed) op.sc = 1;
         mark_counter(fast);
