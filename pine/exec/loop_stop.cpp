@@ -1,5 +1,7 @@
 // The line a loop stopped at its checkpoint (the pass limit, the clock)
 // names: the one the general walk names there, worked out as it stops.
+#include <algorithm>
+
 #include "pine/exec/forms.hpp"
 
 namespace orv::pine::detail {
@@ -58,8 +60,9 @@ bool holds_line(const Block& b, std::uint32_t line) {
 
 // The line the general walk names once a block has run to its end: its
 // last statement's, or where that is an if or a switch, the one of the
-// branch that ran, found by the line the forms named in it (each names
-// the if's as it starts); none where that can't be told.
+// branch that ran, found by the line named in it (the if's forms name the
+// if's as they start, and a branch whose forms may name none names its
+// first statement's: name_body_end); none where that can't be told.
 std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
     if (b.empty() || is_loop(b.back().stmt.kind)) return std::nullopt;
     const StmtEntry& last = b.back();
@@ -74,7 +77,7 @@ std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
             s, [&](const Expr& e) { held = held || holds_block(e); }, [](const Block&) {});
         return held ? std::nullopt : std::optional<std::uint32_t>(last.line);
     }
-    // No branch named a line: none ran, or one whose forms name none.
+    // No branch ran.
     if (named == last.line) return last.line;
     for (const Branch& br : chosen->branches)
         if (holds_line(br.body, named)) return end_line(br.body, named);
@@ -82,7 +85,39 @@ std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
     return std::nullopt;
 }
 
+// Whether a block may run to its end naming no line of its own: each of its
+// statements has a form that may finish without naming its line (a
+// store, a kept var, a plot); the rest name theirs as they start.
+bool may_name_none(const Block& b) {
+    return std::all_of(b.begin(), b.end(), [](const StmtEntry& entry) {
+        const std::uint16_t form = entry.stmt.form;
+        return form != 0 && form != kStmtIf;
+    });
+}
+
 }  // namespace
+
+void name_body_end(Block& body) {
+    if (body.empty()) return;
+    Stmt& s = body.back().stmt;
+    if (s.kind != StmtKind::Eval || !s.value || s.value->kind != ExprKind::IfExpr) return;
+    Expr& e = *s.value;
+    // The if's own form (kStmtIf) or its statement's (exec_if) alone runs
+    // with no line of its branches named.
+    if (s.form != kStmtIf && s.exec != exec_if) return;
+    bool nameless = false;
+    for (Branch& br : e.branches) {
+        name_body_end(br.body);
+        nameless = nameless || may_name_none(br.body);
+    }
+    if (e.else_block) {
+        name_body_end(*e.else_block);
+        nameless = nameless || may_name_none(*e.else_block);
+    }
+    if (!nameless) return;
+    s.exec = s.form == kStmtIf ? exec_if_form_named : exec_if_named;
+    s.form = 0;
+}
 
 // The general walk names the line of each statement it begins, where a
 // form that can't fail names none: after a whole pass, the line is that of

@@ -413,9 +413,8 @@ bool num_float(const Expr& x) {
 }
 
 // Whether a node's float evaluator gives a number only where its value is
-// a float (an item, a past value or a source input read by their own
-// float forms), so
-// that an operator beside it makes a float where it makes a number.
+// a float (an item, a past value or a source input read by their own float
+// forms): an operator beside it then makes a float where it makes a number.
 bool num_only_floats(const Expr& x) {
     return x.num == num_item || x.num == num_back_tree || x.num == num_source || x.num == num_one_arg_read;
 }
@@ -692,6 +691,7 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         // A loop's body gives a value only when the loop does.
         s.gives = place.last;
         lower_block(s.body, layout, place.last);
+        if (is_loop(s.kind)) name_body_end(s.body);
         s.form = 0;
         s.straight.clear();
         if (s.kind == StmtKind::ForRange && !place.last) s.straight = straight_body(s.body, s.slot);

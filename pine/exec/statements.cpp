@@ -859,6 +859,45 @@ Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer,
 
 namespace {
 
+// A branch taken, its first statement's line named as the general walk
+// does as it begins it: its forms may name none, and a loop stopped after
+// the pass tells by it which branch ran (pass_stopped).
+Flow run_branch_named(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!body.empty()) rt.line = body.front().line;
+    return exec_stmts(rt, body, frame, outer, out);
+}
+
+}  // namespace
+
+// exec_if, and the block's if form as run_stmt runs it, for an if that ends
+// a loop's body (name_body_end): the branch taken names its first line.
+// Each runs where its statement's line is named, out of the way of every
+// other if's.
+Flow exec_if_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& e = *s.value;
+    for (const Branch& b : e.branches) {
+        bool yes = false;
+        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
+        if (yes) return run_branch_named(rt, b.body, frame, outer, out);
+    }
+    if (e.else_block) return run_branch_named(rt, *e.else_block, frame, outer, out);
+    out = Value::na();
+    return Flow::Normal;
+}
+
+Flow exec_if_form_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Branch& b = s.value->branches[0];
+    const Expr& c = *b.condition;
+    bool yes = false;
+    const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
+                                                         : flat_logic<false>(rt, c, frame, yes));
+    if (!made)
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+    return yes ? run_branch_named(rt, b.body, frame, outer, out) : Flow::Normal;
+}
+
+namespace {
+
 template <template <bool, bool> class F>
 ExecFn pick_place(Place p) {
     if (p.last) return p.stamp ? F<true, true>::fn : F<true, false>::fn;

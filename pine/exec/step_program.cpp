@@ -253,7 +253,9 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             store_steps(entry, s.form, true, std::uint32_t(at), top, tree_at, ops, maker);
             continue;
         }
-        if (s.form == kStmtIf && ops.size() < kNoSlot) {
+        // An if that ends the body may name its branch's first line.
+        const bool names = s.exec == exec_if_form_named;
+        if ((s.form == kStmtIf || names) && ops.size() < kNoSlot) {
             const Branch& branch = s.value->branches[0];
             const Expr& c = *branch.condition;
             op.code = kIf;
@@ -285,7 +287,8 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             const std::size_t if_at = ops.size();
             ops.push_back(op);
             Step reset;
-            reset.code = kReset;
+            reset.code = names && !branch.body.empty() ? kResetLine : kReset;
+            reset.entry = names && !branch.body.empty() ? &branch.body.front() : nullptr;
             ops.push_back(reset);
             block_steps(branch.body, ops, maker, made, false);
             ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
@@ -406,6 +409,7 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
         case kCall:
         case kIf:
         case kReset:
+        case kResetLine:
         case kEval:
         case kStatement:
         case kEnd:

@@ -355,14 +355,15 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         &&item_at, &&item_put_at, &&back_at, &&guard, &&const_step, &&move, &&jump, &&neg, &&not_step,
         &&and_step, &&or_step, &&leaf_slot, &&leaf_bar, &&ring_arith, &&ring_cmp, &&ring_branch,
         &&column_price, &&column_time, &&column_index, &&column_float, &&column_int, &&column_to_float,
-        &&column_neg_float, &&column_neg_int, &&skip_step, &&steady_call, &&steady_plot, &&steady_step, &&steady_statement,
+        &&column_neg_float, &&column_neg_int, &&skip_step, &&steady_call, &&steady_plot, &&steady_step,
+        &&steady_statement, &&reset_line,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 45);
+    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 46);
     if constexpr (Loop)
         if (labels) {
             *labels = kSteps;
@@ -810,6 +811,12 @@ column_neg_int:
     ORV_COLUMNS_ONLY(bars->neg_int(*op);)
 reset:
     ORV_LOOP_ONLY({
+        make_na(v);
+        ORV_NEXT();
+    })
+reset_line:
+    ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
         make_na(v);
         ORV_NEXT();
     })

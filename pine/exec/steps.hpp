@@ -139,6 +139,10 @@ enum StepCode : std::uint16_t {
     kSteadyPlot,
     kSteadyStep,
     kSteadyStatement,
+    // kReset opening the branch of an if that ends a loop's body, whose
+    // branch may name no line (name_body_end): it names the line of the
+    // branch's first statement (entry), which pass_stopped reads.
+    kResetLine,
     kNamedSteps
 };
 

@@ -346,6 +346,50 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "a = array.new_float(2, 0.0)\nfor i = 0 to n\n    s += close * i\n    if s >= 0\n        a.set(0, s)\n"
          "        u := s * 2.0\nplot(s)\nplot(u)\n",
          test_gen::kFormStraightLoop},
+        // A branch whose steps name no line: the line of its last statement
+        // all the same, where the if's is what the forms named.
+        {"a loop's program ending in an if's branch of steps past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfloat u = 0.0\n"
+         "for i = 0 to n\n    s += close * i\n    if s >= 0\n        u := s * 2.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        {"a loop's program ending in an if's else of steps past the pass limit",
+         "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfloat u = 0.0\n"
+         "for i = 0 to n\n    s += close * i\n    if s < 0\n        u := 1.0\n    else\n        u := s * 2.0\n"
+         "        u += 1.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        {"an int loop's program ending in an if's branch of steps past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nfloat s = 0.0\nfloat u = 0.0\n"
+         "for i = 0 to n\n    s := s + close * i\n    if s >= 0\n        u := s * 2.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        {"an int loop's program ending in an if of a range past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nfloat s = 0.0\nfloat u = 0.0\n"
+         "for i = 0 to n\n    s := s + close * i\n    if close > 0 and close < 1e9\n        u := s * "
+         "2.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        // An if ending such a branch: where both ran, the line of the inner
+        // branch's last statement, the last the pass began.
+        {"an int loop's program ending in an if in an if's branch past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nfloat s = 0.0\nfloat u = 0.0\n"
+         "for i = 0 to n\n    s := s + close * i\n    if s >= 0\n        u := s * 2.0\n        if u >= 0\n"
+         "            u += 1.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        // The same in the block's own loop (a while loop's): the if's form,
+        // its statement's (an else), and an if in its branch.
+        {"a while loop ending in an if's branch of forms past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
+         "float u = 0.0\nwhile i < n\n    i += 1\n    s := close * 2.0\n    if s >= 0\n        u := s * 2.0\n"
+         "plot(s)\nplot(u)\n",
+         test_gen::kFormStatement},
+        {"a while loop ending in an if's else of forms past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
+         "float u = 0.0\nwhile i < n\n    i += 1\n    s := close * 2.0\n    if s < 0\n        u := 1.0\n    else\n"
+         "        u := s * 2.0\n        u += 1.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStatement},
+        {"a while loop ending in an if in an if's branch of forms past the pass limit",
+         "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
+         "float u = 0.0\nwhile i < n\n    i += 1\n    s := close * 2.0\n    if s >= 0\n        u := s * 2.0\n"
+         "        if u >= 0\n            u += 1.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStatement},
         {"a loop ending in an if's else past the pass limit",
          "//@version=6\nindicator(\"g\")\nfloat n = bar_index == 7 ? 1e300 : 2.0\nfloat s = 0.0\nfloat u = 0.0\n"
          "a = array.new_float(2, 0.0)\nfor i = 0 to n\n    s += close * i\n    if s < 0\n        u := 1.0\n    else\n"
