@@ -486,15 +486,18 @@ template <Operator Code, Mode L, Mode R>
     return Flow::Normal;
 }
 
-// An if's branches: the first whose condition holds runs, or the else block.
+// An if's branches: the first whose condition holds runs (by Run), or the
+// else block.
+using BranchRun = Flow (*)(PineRuntime&, const Block&, PineFrame&, PineFrame*, Value&);
+template <BranchRun Run = exec_stmts>
 [[gnu::always_inline]] inline Flow run_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
                                           Value& out) {
     for (const Branch& b : e.branches) {
         bool yes = false;
         if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
-        if (yes) return exec_stmts(rt, b.body, frame, outer, out);
+        if (yes) return Run(rt, b.body, frame, outer, out);
     }
-    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+    if (e.else_block) return Run(rt, *e.else_block, frame, outer, out);
     out = Value::na();
     return Flow::Normal;
 }

@@ -740,6 +740,23 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 
 namespace {
 
+// The block's if form of one branch: its condition's test and, when it
+// holds, the branch (by Run), as run_if runs them; nothing uses the if's
+// value, so none is made when the branch doesn't run. An and or or of
+// comparisons read in place is made here, with no call of its test
+// between; what that can't make goes to the test.
+template <BranchRun Run = exec_stmts>
+[[gnu::always_inline]] inline Flow run_if_form(PineRuntime& rt, const Branch& b, PineFrame& frame, PineFrame* outer,
+                                               Value& out) {
+    const Expr& c = *b.condition;
+    bool yes = false;
+    const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
+                                                         : flat_logic<false>(rt, c, frame, yes));
+    if (!made)
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+    return yes ? Run(rt, b.body, frame, outer, out) : Flow::Normal;
+}
+
 // One statement of a block's loop, in form `form` (its own, or the steady
 // body's).
 [[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form,
@@ -773,20 +790,9 @@ namespace {
             }
         }
     } else if (form & kStmtIf) {
-        // The condition's test and, when it holds, the branch, as run_if
-        // runs them, with the line set for their errors; nothing uses the
-        // if's value, so none is made when the branch doesn't run.
-        const Branch& b = s.value->branches[0];
-        const Expr& c = *b.condition;
+        // With the line set for the errors of its test and branch.
         rt.line = entry.line;
-        bool yes = false;
-        // An and or or of comparisons read in place is made here, with no
-        // call of its test between; what that can't make goes to the test.
-        const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
-                                                             : flat_logic<false>(rt, c, frame, yes));
-        if (!made)
-            if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
-        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
+        return run_if_form(rt, s.value->branches[0], frame, outer, out);
     } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {
             if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
@@ -874,26 +880,11 @@ Flow run_branch_named(PineRuntime& rt, const Block& body, PineFrame& frame, Pine
 // Each runs where its statement's line is named, out of the way of every
 // other if's.
 Flow exec_if_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Expr& e = *s.value;
-    for (const Branch& b : e.branches) {
-        bool yes = false;
-        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
-        if (yes) return run_branch_named(rt, b.body, frame, outer, out);
-    }
-    if (e.else_block) return run_branch_named(rt, *e.else_block, frame, outer, out);
-    out = Value::na();
-    return Flow::Normal;
+    return run_if<run_branch_named>(rt, *s.value, frame, outer, out);
 }
 
 Flow exec_if_form_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Branch& b = s.value->branches[0];
-    const Expr& c = *b.condition;
-    bool yes = false;
-    const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
-                                                         : flat_logic<false>(rt, c, frame, yes));
-    if (!made)
-        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
-    return yes ? run_branch_named(rt, b.body, frame, outer, out) : Flow::Normal;
+    return run_if_form<run_branch_named>(rt, s.value->branches[0], frame, outer, out);
 }
 
 namespace {
