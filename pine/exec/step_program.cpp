@@ -287,8 +287,11 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             const std::size_t if_at = ops.size();
             ops.push_back(op);
             Step reset;
-            reset.code = names && !branch.body.empty() ? kResetLine : kReset;
-            reset.entry = names && !branch.body.empty() ? &branch.body.front() : nullptr;
+            reset.code = kReset;
+            if (names && !branch.body.empty()) {
+                reset.code = kResetLine;
+                reset.entry = &branch.body.front();
+            }
             ops.push_back(reset);
             block_steps(branch.body, ops, maker, made, false);
             ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
@@ -650,10 +653,11 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     // With nothing pinned or fixed, the first program still pays where it
     // reads the counter in its register: a pass then neither writes the
     // counter's slot nor reads it back as an int to convert.
+    const bool pins = pinned[0] != kNoSlot || fixed != kNoSlot;
     std::vector<Step> fast;
-    if (pinned[0] != kNoSlot || fixed != kNoSlot || counter_read != kNoSlot) {
+    if (pins || counter_read != kNoSlot) {
         fast = program_of(body, pinned, counter_read);
-        if (pinned[0] == kNoSlot && fixed == kNoSlot && !reads_counter_register(fast)) fast.clear();
+        if (!pins && !reads_counter_register(fast)) fast.clear();
     }
     if (!fast.empty()) {
         for (Step& op : fast)
