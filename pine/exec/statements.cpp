@@ -203,6 +203,8 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
     }
     double counter = start;
     bool first = true;
+    // Whether a pass ran: a float counter far out (from 2^63) may not move.
+    bool ran = false;
     Value v;
     for (;;) {
         if (reread && !first) {
@@ -216,7 +218,8 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
         }
         first = false;
         if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return counter != start ? pass_stopped(rt, s.body, f) : f;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return ran ? pass_stopped(rt, s.body, f) : f;
+        ran = true;
         // A counter well inside the int range converts as saturating_int does.
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));

@@ -339,6 +339,16 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nfloat s = 0.0\nfloat t = 0.0\n"
          "for i = 0 to n\n    t := high - i\n    s := s + t * 0.5\nplot(s)\nplot(t)\n",
          test_gen::kFormStraightLoop},
+        // Counters from beyond 2^53 at the int range's two ends, a float's
+        // that never moves: each pass the same, past the limit.
+        {"a loop at the top of the int range past the pass limit",
+         "//@version=5\nindicator(\"g\")\nfloat s = 0.0\nfor i = 9223372036854775800 to 9223372036854775807\n"
+         "    s += close\nplot(s)\n",
+         0},
+        {"a loop at the bottom of the int range past the pass limit",
+         "//@version=5\nindicator(\"g\")\nfloat s = 0.0\nfor i = -9223372036854775800 to -9223372036854775807\n"
+         "    s += close * 2.0\nplot(s)\n",
+         0},
         // Its last statement an if: the line of the branch that ran, found
         // by the line a statement of it named (array.set's).
         {"a loop's program ending in an if's branch past the pass limit",
