@@ -210,6 +210,9 @@ constexpr std::uint16_t kStmtNumChecked = 256;
 // With kStmtStore: x op v whose float forms run its whole tree; what they
 // can't finish goes to the statement itself, with no register form between.
 constexpr std::uint16_t kStmtWhole = 512;
+// With kStmtIf: the branch taken names its first statement's line as it
+// starts, for an if that ends a loop's body whose forms may name none.
+constexpr std::uint16_t kStmtIfNames = 1024;
 
 struct StmtEntry {
     std::uint32_t line = 0;

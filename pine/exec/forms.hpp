@@ -320,9 +320,9 @@ inline bool is_loop(StmtKind k) {
 [[gnu::noinline]] Flow pass_stopped(PineRuntime& rt, const Block& body, Flow f, const Expr* condition = nullptr);
 // Marks the if that ends a loop's body, and each that ends such an if's
 // branch, where a branch's forms may name no line: the branch taken then
-// names its first statement's line (exec_if_named, exec_if_form_named, the
-// program's kResetLine), which pass_stopped reads. Set once the body's
-// statements have their forms (loop_stop.cpp).
+// names its first statement's line (exec_if_named, the if form's
+// kStmtIfNames, the program's kResetLine), which pass_stopped reads. Set
+// once the body's statements have their forms (loop_stop.cpp).
 void name_body_end(Block& body);
 
 // Counts one loop pass, with one test until the next checkpoint.
@@ -364,9 +364,8 @@ Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 // evaluator makes.
 Flow exec_eval_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
-// exec_if, and the block's if form (kStmtIf), for an if name_body_end marks.
+// exec_if for an if name_body_end marks.
 Flow exec_if_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
-Flow exec_if_form_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 // A loop whose bounds are int literals well inside 2^52 and that has no
 // step (a nested loop's 0 to rows - 1, folded), as exec_for runs it, with

@@ -91,7 +91,7 @@ std::optional<std::uint32_t> end_line(const Block& b, std::uint32_t named) {
 bool may_name_none(const Block& b) {
     return std::all_of(b.begin(), b.end(), [](const StmtEntry& entry) {
         const std::uint16_t form = entry.stmt.form;
-        return form != 0 && form != kStmtIf;
+        return form != 0 && !(form & kStmtIf);
     });
 }
 
@@ -115,8 +115,10 @@ void name_body_end(Block& body) {
         nameless = nameless || may_name_none(*e.else_block);
     }
     if (!nameless) return;
-    s.exec = s.form == kStmtIf ? exec_if_form_named : exec_if_named;
-    s.form = 0;
+    // The block's if form keeps its place in the block's loop, with the bit
+    // that names the branch's line.
+    if (s.form == kStmtIf) s.form |= kStmtIfNames;
+    else s.exec = exec_if_named;
 }
 
 // The general walk names the line of each statement it begins, where a

@@ -744,20 +744,25 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 namespace {
 
 // The block's if form of one branch: its condition's test and, when it
-// holds, the branch (by Run), as run_if runs them; nothing uses the if's
-// value, so none is made when the branch doesn't run. An and or or of
-// comparisons read in place is made here, with no call of its test
-// between; what that can't make goes to the test.
-template <BranchRun Run = exec_stmts>
+// holds, the branch, as run_if runs them; nothing uses the if's value, so
+// none is made when the branch doesn't run. An and or or of comparisons read
+// in place is made here, with no call of its test between; what that can't
+// make goes to the test. An if that ends a loop's body (kStmtIfNames) names
+// the branch's first line as the general walk does as it begins it: its
+// forms may name none, and a loop stopped after the pass tells by it which
+// branch ran (pass_stopped).
 [[gnu::always_inline]] inline Flow run_if_form(PineRuntime& rt, const Branch& b, PineFrame& frame, PineFrame* outer,
-                                               Value& out) {
+                                               Value& out, bool names) {
     const Expr& c = *b.condition;
     bool yes = false;
     const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
                                                          : flat_logic<false>(rt, c, frame, yes));
     if (!made)
         if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
-    return yes ? Run(rt, b.body, frame, outer, out) : Flow::Normal;
+    if (!yes) return Flow::Normal;
+    if (names && !b.body.empty()) [[unlikely]]
+        rt.line = b.body.front().line;
+    return exec_stmts(rt, b.body, frame, outer, out);
 }
 
 // One statement of a block's loop, in form `form` (its own, or the steady
@@ -795,7 +800,7 @@ template <BranchRun Run = exec_stmts>
     } else if (form & kStmtIf) {
         // With the line set for the errors of its test and branch.
         rt.line = entry.line;
-        return run_if_form(rt, s.value->branches[0], frame, outer, out);
+        return run_if_form(rt, s.value->branches[0], frame, outer, out, form & kStmtIfNames);
     } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {
             if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
@@ -878,16 +883,11 @@ Flow run_branch_named(PineRuntime& rt, const Block& body, PineFrame& frame, Pine
 
 }  // namespace
 
-// exec_if, and the block's if form as run_stmt runs it, for an if that ends
-// a loop's body (name_body_end): the branch taken names its first line.
-// Each runs where its statement's line is named, out of the way of every
-// other if's.
+// exec_if for an if that ends a loop's body (name_body_end): the branch
+// taken names its first line. It runs where its statement's line is named,
+// out of the way of every other if's.
 Flow exec_if_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     return run_if<run_branch_named>(rt, *s.value, frame, outer, out);
-}
-
-Flow exec_if_form_named(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    return run_if_form<run_branch_named>(rt, s.value->branches[0], frame, outer, out);
 }
 
 namespace {

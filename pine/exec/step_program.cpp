@@ -254,8 +254,8 @@ void block_steps(const Block& body, std::vector<Step>& ops, Maker& maker, int& m
             continue;
         }
         // An if that ends the body may name its branch's first line.
-        const bool names = s.exec == exec_if_form_named;
-        if ((s.form == kStmtIf || names) && ops.size() < kNoSlot) {
+        const bool names = (s.form & kStmtIfNames) != 0;
+        if ((s.form & kStmtIf) && ops.size() < kNoSlot) {
             const Branch& branch = s.value->branches[0];
             const Expr& c = *branch.condition;
             op.code = kIf;
