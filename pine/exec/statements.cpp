@@ -202,9 +202,9 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
         return for_straight(rt, s, frame, outer, {std::int64_t(start), std::int64_t(last), std::int64_t(inc), true});
     }
     double counter = start;
+    // Until the first pass runs: whether a pass ran can't be told by the
+    // counter, which far out (from 2^63) may not move.
     bool first = true;
-    // Whether a pass ran: a float counter far out (from 2^63) may not move.
-    bool ran = false;
     Value v;
     for (;;) {
         if (reread && !first) {
@@ -216,10 +216,9 @@ Flow for_bounds(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* out
             else if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
             end = as_number(t);
         }
-        first = false;
         if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return ran ? pass_stopped(rt, s.body, f) : f;
-        ran = true;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return first ? f : pass_stopped(rt, s.body, f);
+        first = false;
         // A counter well inside the int range converts as saturating_int does.
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
@@ -743,14 +742,21 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 
 namespace {
 
+// A branch taken, its first statement's line named as the general walk
+// does as it begins it: its forms may name none, and a loop stopped after
+// the pass tells by it which branch ran (pass_stopped).
+[[gnu::always_inline]] inline Flow run_branch_named(PineRuntime& rt, const Block& body, PineFrame& frame,
+                                                    PineFrame* outer, Value& out) {
+    if (!body.empty()) rt.line = body.front().line;
+    return exec_stmts(rt, body, frame, outer, out);
+}
+
 // The block's if form of one branch: its condition's test and, when it
 // holds, the branch, as run_if runs them; nothing uses the if's value, so
 // none is made when the branch doesn't run. An and or or of comparisons read
 // in place is made here, with no call of its test between; what that can't
-// make goes to the test. An if that ends a loop's body (kStmtIfNames) names
-// the branch's first line as the general walk does as it begins it: its
-// forms may name none, and a loop stopped after the pass tells by it which
-// branch ran (pass_stopped).
+// make goes to the test. An if that ends a loop's body (kStmtIfNames) runs
+// its branch by run_branch_named.
 [[gnu::always_inline]] inline Flow run_if_form(PineRuntime& rt, const Branch& b, PineFrame& frame, PineFrame* outer,
                                                Value& out, bool names) {
     const Expr& c = *b.condition;
@@ -760,8 +766,8 @@ namespace {
     if (!made)
         if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
     if (!yes) return Flow::Normal;
-    if (names && !b.body.empty()) [[unlikely]]
-        rt.line = b.body.front().line;
+    if (names) [[unlikely]]
+        return run_branch_named(rt, b.body, frame, outer, out);
     return exec_stmts(rt, b.body, frame, outer, out);
 }
 
@@ -870,18 +876,6 @@ Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep*
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     return run_if(rt, *s.value, frame, outer, out);
 }
-
-namespace {
-
-// A branch taken, its first statement's line named as the general walk
-// does as it begins it: its forms may name none, and a loop stopped after
-// the pass tells by it which branch ran (pass_stopped).
-Flow run_branch_named(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& out) {
-    if (!body.empty()) rt.line = body.front().line;
-    return exec_stmts(rt, body, frame, outer, out);
-}
-
-}  // namespace
 
 // exec_if for an if that ends a loop's body (name_body_end): the branch
 // taken names its first line. It runs where its statement's line is named,
