@@ -605,12 +605,14 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
         }
     };
     // Past values at a slot no pass sets plus or minus the counter: a step
-    // of their own, in both programs.
+    // of their own, in both programs, the first of each (see kBackAt).
     const auto mark_back = [](std::vector<Step>& program) {
         for (Step& op : program)
             if (op.code == kBack && op.sd != kNoSlot && (op.kb & kIndexFixed) && (op.kb & kOffsetCounter) &&
-                beside_floats(op.m))
+                beside_floats(op.m)) {
                 op.code = kBackAt;
+                return;
+            }
     };
     mark_counter(plain);
     mark_back(plain);

@@ -146,57 +146,70 @@ struct FoundItems {
 }
 
 // A kBackAt step's reads as the loop runs: its fixed slot read once (plus
-// the step's m) and its variable's ring found once, kept for the last such
-// step run. No pass sets the fixed slot or pushes a value into a ring, so
-// each pass reads what num_back_tree would; the slot itself (an offset of 0)
-// is read as it is then, as a store of the pass may set it.
+// the step's m) and its variable's ring found once, as the step first runs
+// (a program has one such step). No pass sets the fixed slot or pushes a
+// value into a ring, so each pass reads what num_back_tree would; the slot
+// itself (an offset of 0) is read as it is then, as a store of the pass may
+// set it.
 struct PastAt {
     const Step* step = nullptr;
-    bool whole = false;     // the fixed slot holds a number whole_of takes
-    std::int64_t base = 0;  // what it holds plus m
+    // The ring's place of the offset n (its head plus its length, less n) is
+    // `from` plus `by` times the counter (by 1 or -1, as the step adds or
+    // takes the counter from the fixed slot), which wraps as int_step does.
+    std::uint64_t from = 0, by = 0;
     const Value* buf = nullptr;
-    std::size_t top = 0, len = 0;  // the ring's head plus its length, and its length
+    std::size_t head = 0, len = 0;  // no value held until the step is found
+    std::size_t top = 0;            // the ring's head plus its length: an offset of 0
+    const Value* zero = nullptr;    // the variable's slot, null where the fixed slot isn't whole
     [[gnu::always_inline]] double read(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted,
                                        std::int64_t counter) {
-        if (&op != step) [[unlikely]]
-            find(op, frame, slots, counted);
-        if (!whole) [[unlikely]]
-            return kNaN;
-        // A negative offset is large here, past every value held.
-        const auto n = std::uint64_t(int_step(op.ka ? Operator::Sub : Operator::Add, base, counter));
+        const std::uint64_t k = from + by * std::uint64_t(counter);
         // From 1 to len places back (nearly every read), one test: the ring's
-        // place n back, as find_back finds it.
-        if (n - 1 < len) [[likely]] {
-            // Past the ring's end where the place lies before its head: no
-            // branch, either being as likely.
-            const std::size_t k = top - std::size_t(n);
-            const std::size_t wrap = k >= len ? len : 0;
-            return float_or_nan(buf[k - wrap]);
-        }
-        return n == 0 ? float_or_nan(slots[op.sa]) : kNaN;
+        // place n back, as find_back finds it. A negative offset lies past
+        // every value held.
+        if (k - head < len) [[likely]]
+            return held(k);
+        return rest(op, frame, slots, counted, counter);
+    }
+    // Past the ring's end where the place lies before its head: no branch,
+    // either being as likely.
+    [[gnu::always_inline]] double held(std::uint64_t k) const {
+        const std::size_t wrap = k >= len ? len : 0;
+        return float_or_nan(buf[k - wrap]);
     }
     [[gnu::always_inline]] static double float_or_nan(const Value& at) {
         if (at.tag == ValueTag::Float) [[likely]]
             return at.f;
         return kNaN;
     }
-    [[gnu::noinline]] void find(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted) {
+    // An offset of 0 or past the ring, or the step's first read.
+    [[gnu::noinline]] double rest(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted,
+                                  std::int64_t counter) {
+        if (&op != step) find(op, frame, slots, counted);
+        const std::uint64_t k = from + by * std::uint64_t(counter);
+        if (k - head < len) return held(k);
+        return zero && k == top ? float_or_nan(*zero) : kNaN;
+    }
+    [[gnu::always_inline]] void find(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted) {
         step = &op;
         std::int64_t a = 0;
         bool floats_read = false;
-        whole = counted.read(slots, op.sc, false, true, a, floats_read);
-        base = int_op<Operator::Add>(a, op.m);
+        const bool whole = counted.read(slots, op.sc, false, true, a, floats_read);
+        const std::int64_t base = int_op<Operator::Add>(a, op.m);
         buf = nullptr;
-        top = len = 0;
-        if (op.sa < frame.rings.size()) {
+        top = head = len = 0;
+        if (whole && op.sa < frame.rings.size()) {
             const HistoryRing& ring = frame.rings[op.sa];
             buf = ring.buf.data();
-            top = ring.head + ring.len;
+            head = ring.head;
             len = ring.len;
+            top = ring.head + ring.len;
         }
+        zero = whole ? slots + op.sa : nullptr;
+        from = top - std::uint64_t(base);
+        by = op.ka ? 1 : ~std::uint64_t(0);
     }
 };
-
 // The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
 // (their slots in the head's m), as the loop starts: none (no data) for a
 // variable that holds no array. Nothing a pass of such a loop runs changes

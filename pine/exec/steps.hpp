@@ -84,7 +84,8 @@ enum StepCode : std::uint16_t {
     kItemPutAt,
     // kBack at the offset of a slot no pass sets (sc, kIndexFixed) plus m
     // plus (ka 0) or minus (ka 1) the loop's counter (sd, kOffsetCounter), m
-    // one a float sum of whole values can stand beside.
+    // one a float sum of whole values can stand beside: the first such
+    // read of a program, whose reads the loop keeps (any other is kBack).
     kBackAt,
     // Before the steady body's tree of a store whose tree calls evaluators:
     // a variable (slot sa) that shares is stored by the general statement,
