@@ -399,7 +399,8 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
         case kItem:
         case kItemPut: return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter));
         case kItemAt:
-        case kItemPutAt: return op.sa == counter;
+        case kItemPutAt:
+        case kItemPutAtLast: return op.sa == counter;
         case kBack:
             return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter)) ||
                    (op.sd == counter && !(op.kb & kOffsetCounter));
@@ -530,6 +531,54 @@ bool place_steps(PineRuntime& rt, std::vector<Step>& ops) {
         if (is_store_code(c) || c == kGuard) op.place = slot(stored_slot(op));
     }
     return fits;
+}
+
+// Whether a loop's step goes on to the next one on every pass and names a
+// line, if at all, before anything it runs reads one: what it can't make
+// goes to its statement, which names its own line.
+bool names_before_reading(const Step& op) {
+    const std::uint16_t c = op.code;
+    if (is_arith_code(c) || is_checked_code(c) || (c >= kFused && c < kRange) || (c >= kCmp && c < kTest) ||
+        (c >= kWhole && c < kColumnOp))
+        return true;
+    switch (c) {
+        case kEnd:
+        case kStore:
+        case kStoreHome:
+        case kStoreHomeChecked:
+        case kSquare:
+        case kReset:
+        case kPast:
+        case kBack:
+        case kBackAt:
+        case kPure:
+        case kItemAt:
+        case kItemPutAt:
+        case kConst:
+        case kMove:
+        case kNeg:
+        case kNot:
+        case kAnd:
+        case kOr:
+        case kLeafSlot:
+        case kLeafBar:
+        case kRingArith:
+        case kRingCmp:
+        case kRingBranch: return true;
+        default: return false;
+    }
+}
+
+// Where every step of a loop's program is such a step and the last sets an
+// item at the counter, that step names its line only where it fails, and the
+// loop names it as it ends (see kItemPutAtLast): nothing after it in its
+// pass reads the line, and the next pass's steps name their own first.
+void mark_loop_end(std::vector<Step>& program) {
+    if (program.size() < 2 || !std::all_of(program.begin(), program.end(), names_before_reading)) return;
+    Step& last = program[program.size() - 2];
+    if (last.code != kItemPutAt) return;
+    last.code = kItemPutAtLast;
+    program.back().entry = last.entry;
 }
 
 }  // namespace
@@ -667,12 +716,14 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
         mark_counter(fast);
         mark_back(fast);
         hold(fast);
+        mark_loop_end(fast);
         ops[0].a = counter_kept_by_loop(fast, counter);
         ops[0].kb = reads_counter_register(fast);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     for (int k = 0; k < kHeldArrays; ++k) ops[0].m |= std::int64_t(std::uint64_t(held[k]) << (16 * k));
     ops[0].n = ops.size();
+    mark_loop_end(plain);
     ops.insert(ops.end(), plain.begin(), plain.end());
     link_loop_steps(ops);
     return ops;

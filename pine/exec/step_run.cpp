@@ -356,14 +356,14 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         &&and_step, &&or_step, &&leaf_slot, &&leaf_bar, &&ring_arith, &&ring_cmp, &&ring_branch,
         &&column_price, &&column_time, &&column_index, &&column_float, &&column_int, &&column_to_float,
         &&column_neg_float, &&column_neg_int, &&skip_step, &&steady_call, &&steady_plot, &&steady_step,
-        &&steady_statement, &&reset_line,
+        &&steady_statement, &&reset_line, &&item_put_at_last,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 46);
+    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 47);
     if constexpr (Loop)
         if (labels) {
             *labels = kSteps;
@@ -624,6 +624,7 @@ item_put:
 item_put_done:
     ORV_LOOP_ONLY({
         if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+            rt.line = op->entry->line;
             ORV_SYNC_COUNTER();
             f = heap_guard_stop(rt);
             if (!goes_on(f, p)) ORV_PASS_ENDS();
@@ -632,6 +633,7 @@ item_put_done:
     })
 item_put_failed:
     ORV_LOOP_ONLY({
+        rt.line = op->entry->line;
         ORV_SYNC_COUNTER();
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
@@ -669,6 +671,14 @@ item_put_at:
     // finds it.
     ORV_LOOP_ONLY({
         rt.line = op->entry->line;
+        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            goto item_put_done;
+        goto item_put_failed;
+    })
+item_put_at_last:
+    // The same, its line named where it fails or the clock is due (and by
+    // the loop as it ends).
+    ORV_LOOP_ONLY({
         if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             goto item_put_done;
         goto item_put_failed;
@@ -850,6 +860,8 @@ bar_done:
     }
 loop_done:
     ORV_LOOP_ONLY({
+        // The line the last pass's last step left unnamed (kItemPutAtLast).
+        if (op->code == kEnd && op->entry) rt.line = op->entry->line;
         if (lazy && total != 0) write_counter(std::int64_t(std::uint64_t(start) + (total - 1) * std::uint64_t(step)));
         return Flow::Normal;
     })

@@ -24,7 +24,10 @@ namespace orv::pine::detail {
 
 // What a step does.
 enum StepCode : std::uint16_t {
-    kEnd,   // the pass (or the bar's program) is over
+    // The pass (or the bar's program) is over. A loop's program's end may
+    // hold, in `entry`, the statement of its last step, a kItemPutAtLast:
+    // the loop names that line as it ends (mark_loop_end).
+    kEnd,
     kCall,  // r[dst] = the float evaluator of node x
     // The statement's variable (slot sa) given r[a], as the block's loop
     // stores a float tree. n 1: the statement has no form of its own (x op=
@@ -144,6 +147,11 @@ enum StepCode : std::uint16_t {
     // branch may name no line (name_body_end): it names the line of the
     // branch's first statement (entry), which pass_stopped reads.
     kResetLine,
+    // kItemPutAt as the last step of a loop's program every step of which
+    // runs on every pass and names a line only before it reads one: it
+    // names its line only where it fails or brings the clock due, the loop
+    // naming it as it ends (kEnd's entry) and pass_stopped where it stops.
+    kItemPutAtLast,
     kNamedSteps
 };
 

@@ -440,6 +440,29 @@ TEST(PineForms, HandWrittenShapesAgreeWithTheGeneralWalk) {
          "//@version=5\nindicator(\"g\")\nint n = bar_index == 7 ? 6000000 : 2\nint i = 0\nfloat s = 0.0\n"
          "while i < n\n    i += 1\n    s := close * 2.0\nplot(s)\n",
          0},
+        // Inner loops of items read and set at their counters, the last
+        // set naming its line only where it fails and the loop naming it as
+        // it ends: the pass limit reached in one on one bar, and an item
+        // read or set past the end on others, with the general walk's
+        // message and line.
+        {"loops of items read and set past the pass limit",
+         "//@version=6\nindicator(\"g\")\nint m = bar_index == 7 ? 60000 : 3\na = array.new_float(100, 1.5)\n"
+         "b = array.new_float(100, 0.0)\nfloat s = 0.0\nfor n = 0 to m\n    for j = 0 to 99\n"
+         "        s += array.get(a, j) * 0.5\n        array.set(b, j, s)\n    for j = 0 to 99\n"
+         "        array.set(a, j, array.get(b, j) * 0.5 - s)\n    for j = 0 to 99\n        s += array.get(b, j) * "
+         "0.25\n"
+         "plot(s)\n",
+         test_gen::kFormStraightLoop},
+        {"loops of items read past the end",
+         "//@version=6\nindicator(\"g\")\nint n = bar_index == 9 ? 4 : 3\na = array.new_float(4, 1.5)\n"
+         "float s = 0.0\nfloat u = 0.0\nfor k = 0 to 2\n    for j = 0 to n\n        s += array.get(a, j) * 0.5\n"
+         "        u := s * 2.0\nplot(s)\nplot(u)\n",
+         test_gen::kFormStraightLoop},
+        {"loops of items set past the end",
+         "//@version=6\nindicator(\"g\")\nint n = bar_index == 9 ? 4 : 3\nb = array.new_float(4, 0.0)\n"
+         "float s = 0.0\nfor k = 0 to 2\n    for j = 0 to n\n        s += close * 0.5\n"
+         "        array.set(b, j, s + k)\nplot(s)\n",
+         test_gen::kFormStraightLoop},
     };
     for (const Row& row : rows) {
         const test_gen::FormsCheck c = test_gen::forms_check(row.src);

@@ -1360,6 +1360,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "y = close[2]\nn = bar_index % 3 + 2\nb = array.new_float(n)\nfor k = 0 to n - 1\n    b.set(k, y[k])\nr = 0.0\n"
         "for k = 0 to n\n    r += (k < n ? b.get(k) : 0.5) * 2.0\nfor k = 0 to n - 1\n    b.set(k, r)\n    r += "
         "b.get(k)\n",
+        // Items read and set at the counter, a loop's last set naming its
+        // line only where it fails or brings the clock due: the clock due
+        // inside the long loop and between the short ones (the count and the
+        // line after each bar); then an item read past the end and one set
+        // past it, on one bar.
+        "var a = array.new_float(3000, 1.5)\nvar b = array.new_float(3000, 0.0)\nr = 0.0\nfor n = 0 to 40\n"
+        "    for j = 0 to 99\n        r += a.get(j) * 0.5\n        b.set(j, r)\n    for j = 0 to 2999\n"
+        "        b.set(j, a.get(j) * 0.5 - r)\n",
+        "a = array.new_float(4, 1.5)\nn = bar_index == 3 ? 4 : 3\nr = 0.0\nfor k = 0 to 2\n    for j = 0 to n\n"
+        "        r += a.get(j) * 0.5\n        u = r * 2.0\n",
+        "a = array.new_float(4, 1.5)\nn = bar_index == 4 ? 4 : 3\nr = 0.0\nfor k = 0 to 2\n    for j = 0 to n\n"
+        "        r += close * 0.5\n        a.set(j, r)\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps

@@ -126,6 +126,20 @@ TEST(PineTimeLimit, ALoopStoppedByTheClockNamesTheGeneralWalksLine) {
          "//@version=6\nindicator(\"x\")\nfloat n = 1e300\nfloat s = 0.0\nfor i = 0 to n\n    s += close * "
          "i\nplot(s)\n",
          6},
+        // Inner loops of items read and set at their counters, the last
+        // set naming its line only where it fails or brings the clock due:
+        // the clock read where a large array's items bring it due, and at a
+        // checkpoint inside many short loops of a small one.
+        {"loops of items that bring the clock due",
+         "//@version=6\nindicator(\"x\")\na = array.new_float(2000, 1.5)\nb = array.new_float(2000, 0.0)\n"
+         "float s = 0.0\nfor n = 0 to 20000\n    for j = 0 to 99\n        s += array.get(a, j) * 0.5\n"
+         "        array.set(b, j, s)\nplot(s)\n",
+         9},
+        {"many short loops of items",
+         "//@version=6\nindicator(\"x\")\na = array.new_float(10, 1.5)\nb = array.new_float(10, 0.0)\n"
+         "float s = 0.0\nfor n = 0 to 30000\n    for j = 0 to 9\n        s += array.get(a, j) * 0.5\n"
+         "        array.set(b, j, s)\nplot(s)\n",
+         9},
         {"a loop's program of two statements",
          "//@version=5\nindicator(\"x\")\nfloat s = 0.0\nfloat t = 0.0\nfor i = 0 to 4000000\n    t := high - i\n"
          "    s := s + t * 0.5\nplot(s)\n",
