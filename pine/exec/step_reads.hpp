@@ -155,12 +155,12 @@ struct PastAt {
     const Step* step = nullptr;
     // The ring's place of the offset n (its head plus its length, less n) is
     // `from` plus `by` times the counter (by 1 or -1, as the step adds or
-    // takes the counter from the fixed slot), which wraps as int_step does.
+    // takes the counter from the fixed slot; 0 where the fixed slot isn't
+    // whole, and nothing is read), which wraps as int_step does. The same
+    // size as the frame kept before, the bars' runners holding one too.
     std::uint64_t from = 0, by = 0;
     const Value* buf = nullptr;
     std::size_t head = 0, len = 0;  // no value held until the step is found
-    std::size_t top = 0;            // the ring's head plus its length: an offset of 0
-    const Value* zero = nullptr;    // the variable's slot, null where the fixed slot isn't whole
     [[gnu::always_inline]] double read(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted,
                                        std::int64_t counter) {
         const std::uint64_t k = from + by * std::uint64_t(counter);
@@ -188,7 +188,8 @@ struct PastAt {
         if (&op != step) find(op, frame, slots, counted);
         const std::uint64_t k = from + by * std::uint64_t(counter);
         if (k - head < len) return held(k);
-        return zero && k == top ? float_or_nan(*zero) : kNaN;
+        // An offset of 0: the ring's head plus its length.
+        return by != 0 && k == head + len ? float_or_nan(slots[op.sa]) : kNaN;
     }
     [[gnu::always_inline]] void find(const Step& op, const PineFrame& frame, const Value* slots, CounterRead& counted) {
         step = &op;
@@ -197,17 +198,15 @@ struct PastAt {
         const bool whole = counted.read(slots, op.sc, false, true, a, floats_read);
         const std::int64_t base = int_op<Operator::Add>(a, op.m);
         buf = nullptr;
-        top = head = len = 0;
+        head = len = 0;
         if (whole && op.sa < frame.rings.size()) {
             const HistoryRing& ring = frame.rings[op.sa];
             buf = ring.buf.data();
             head = ring.head;
             len = ring.len;
-            top = ring.head + ring.len;
         }
-        zero = whole ? slots + op.sa : nullptr;
-        from = top - std::uint64_t(base);
-        by = op.ka ? 1 : ~std::uint64_t(0);
+        from = head + len - std::uint64_t(base);
+        by = !whole ? 0 : op.ka ? 1 : ~std::uint64_t(0);
     }
 };
 // The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
