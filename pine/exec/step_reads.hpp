@@ -156,8 +156,9 @@ struct PastAt {
     // The ring's place of the offset n (its head plus its length, less n) is
     // `from` plus `by` times the counter (by 1 or -1, as the step adds or
     // takes the counter from the fixed slot; 0 where the fixed slot isn't
-    // whole, and nothing is read), which wraps as int_step does. The same
-    // size as the frame kept before, the bars' runners holding one too.
+    // whole, and nothing is read), which wraps as int_step does. Six words
+    // and no more: every instance of the runner holds one in its frame,
+    // and a larger frame slowed the bars' column program.
     std::uint64_t from = 0, by = 0;
     const Value* buf = nullptr;
     std::size_t head = 0, len = 0;  // no value held until the step is found
@@ -209,6 +210,7 @@ struct PastAt {
         by = !whole ? 0 : op.ka ? 1 : ~std::uint64_t(0);
     }
 };
+
 // The items of the arrays a loop's kItemAt and kItemPutAt steps read and set
 // (their slots in the head's m), as the loop starts: none (no data) for a
 // variable that holds no array. Nothing a pass of such a loop runs changes
