@@ -596,6 +596,7 @@ private:
         const std::string k = fresh("k");
         std::string s;
         for (const std::string& line : ahead) s += pad(depth) + line;
+        const std::size_t for_at = s.size();
         s += pad(depth) + "for " + k + " = " + from + " to " + to + step + "\n";
         const std::size_t kept = vars_.size();
         vars_.push_back({k, is_float ? Type::Float : Type::Int, scope_ + 1, false});
@@ -610,8 +611,11 @@ private:
         plain_ = plain_ || c.pick(4) != 1;
         // Some summing into a variable outside the loop a pure call, as a
         // loop of powers does, or the counter times another variable (both
-        // held in registers while the loop runs, where no pass sets it).
-        if (const unsigned sum = plain_ ? c.pick(4) : 0; sum != 0) {
+        // held in registers while the loop runs, where no pass sets it), or
+        // another's past value at an int plus or minus the counter, as a
+        // window copied into an array reads it (its offset 0, negative or na
+        // on some passes).
+        if (const unsigned sum = plain_ ? c.pick(5) : 0; sum != 0) {
             std::vector<const Var*> top;
             for (const Var& v : vars_)
                 if (v.scope == 0 && v.type == Type::Float && v.can_assign) top.push_back(&v);
@@ -619,11 +623,25 @@ private:
                 const unsigned at = c.pick(unsigned(top.size()));
                 // The counter times another variable, which no pass may set.
                 const std::string by = top.size() > 1 ? top[(at + 1) % top.size()]->name : float_leaf(c, 0);
+                // Or another's past value at an int declared before the loop,
+                // made of what is known there (the counter, the last
+                // variable yet, set aside while it is made), na now and then.
+                std::string past;
+                if (sum == 4 && !is_float) {
+                    const std::string n = fresh("n");
+                    const Var counter = vars_.back();
+                    vars_.pop_back();
+                    s.insert(for_at, pad(depth) + "int " + n + " = " + (c.rarely(4) ? "na" : int_expr(c, 1)) + "\n");
+                    vars_.push_back(counter);
+                    past = top[(at + 1) % top.size()]->name + "[" + n + (c.pick(2) ? " - " : " + ") + k + "]";
+                }
                 // Or float() of the counter and another int, as a search's
                 // distances are.
                 const std::string add = sum == 1   ? pure_call(c, 2)
                                         : sum == 2 ? k + " * " + by
-                                                   : "float(" + k + (c.pick(2) ? " - " : " + ") + int_var(c, k) + ")";
+                                        : sum == 4 && !is_float
+                                            ? past
+                                            : "float(" + k + (c.pick(2) ? " - " : " + ") + int_var(c, k) + ")";
                 s += pad(depth + 1) + top[at]->name + " += " + add + "\n";
             }
         }
