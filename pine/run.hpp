@@ -348,6 +348,9 @@ bool loop_bounds_in_registers(const Stmt& s);
 // Whether it is the form of a loop from an int literal to a float variable
 // plus or minus one (exec_for_from_literal).
 bool loop_from_literal_start(const Stmt& s);
+// Whether a loop's programs hold only steps that go on to the next, which
+// the runner of those steps alone runs.
+bool onward_loop(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

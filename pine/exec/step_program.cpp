@@ -569,6 +569,12 @@ bool names_before_reading(const Step& op) {
     }
 }
 
+// A step of an onward loop (see straight_body): one that goes on to the next
+// step, or hands what it can't make to its statement.
+bool onward_step(const Step& op) {
+    return names_before_reading(op) || op.code == kItemPutAtLast || op.code == kItem || op.code == kItemPut;
+}
+
 // Where every step of a loop's program is such a step and the last sets an
 // item at the counter, that step names its line only where it fails, and the
 // loop names it as it ends (see kItemPutAtLast): nothing after it in its
@@ -597,7 +603,9 @@ void mark_loop_end(std::vector<Step>& program) {
 // it) and `b` (the other) are 1 where the loop needn't write the counter's
 // slot as each pass starts (counter_kept_by_loop); its `kb` 1 where the
 // program that follows it reads the counter in its register, which the loop
-// then sets as each pass starts (the other program never does).
+// then sets as each pass starts (the other program never does). Its `yes` 1
+// where both programs are onward (onward_step): a runner of those steps alone
+// runs the loop (link_loop_steps, for_straight).
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<Step> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
@@ -725,6 +733,7 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     ops[0].n = ops.size();
     mark_loop_end(plain);
     ops.insert(ops.end(), plain.begin(), plain.end());
+    ops[0].yes = std::all_of(ops.begin() + 1, ops.end(), onward_step);
     link_loop_steps(ops);
     return ops;
 }
@@ -840,6 +849,8 @@ int count_steps(const Stmt& loop, Which which) {
 int straight_range_ifs(const Stmt& loop) {
     return count_steps(loop, [](const Step& op) { return is_range_code(op.code); });
 }
+
+bool onward_loop(const Stmt& s) { return !s.straight.empty() && s.straight[0].yes != 0; }
 
 int straight_item_sets(const Stmt& loop) {
     return count_steps(loop, [](const Step& op) { return op.code == kItemSet; });

@@ -74,13 +74,16 @@ namespace {
         seen.forget();                       \
         if (!goes_on(f, p)) ORV_PASS_ENDS(); \
     } while (false)
-// A step only a loop's program has.
-#define ORV_LOOP_ONLY(...)       \
-    if constexpr (Loop) {        \
+// A step only some kinds of program have (`kinds`), unreachable in the others.
+#define ORV_ONLY_IF(kinds, ...)  \
+    if constexpr (kinds) {       \
         __VA_ARGS__              \
     } else {                     \
         __builtin_unreachable(); \
     }
+// A step only a loop's program has; one no onward loop's program has.
+#define ORV_LOOP_ONLY(...) ORV_ONLY_IF(Loop, __VA_ARGS__)
+#define ORV_NOT_ONWARD(...) ORV_ONLY_IF(!Onward, __VA_ARGS__)
 // The variable a store step sets (in its slot `slot`): found once in the
 // steady body's program.
 #define ORV_PLACE(slot) (Steady ? *op->place : slots[op->slot])
@@ -205,14 +208,14 @@ namespace {
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
 #define ORV_RANGE_BODY(c0, c1, is_and) \
-    ORV_LOOP_ONLY( \
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY( \
         rt.line = op->entry->line; \
         bool yes = false; \
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
         if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
             goto range_failed; \
         if (!yes) op = program + op->sb - 1; \
-        ORV_NEXT();)
+        ORV_NEXT();))
 #define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
 #define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
 #define ORV_CMP_STEP(f, ka, kb) \
@@ -224,7 +227,7 @@ namespace {
         ORV_NEXT(); \
     }
 #define ORV_TEST_STEP(f, ka, kb) \
-    f##_##ka##_##kb: { \
+    f##_##ka##_##kb: ORV_NOT_ONWARD({ \
         const double t = compare_step<ka, kb, Steady>(rt, slots, r, *op); \
         if (std::isnan(t)) [[unlikely]] { \
             r[op->dst] = kNaN; \
@@ -233,7 +236,7 @@ namespace {
             op = program + op->sc - 1; \
         } \
         ORV_NEXT(); \
-    }
+    })
 // A whole tree's value wx stored in its variable as a float or (`flag`) a
 // condition's bool, as kStore stores it: over a value of its kind (the
 // commonest), its payload alone; and (`stamp`) the variable stamped.
@@ -287,9 +290,9 @@ namespace {
 // (the program reads it there), lets go a text the last pass left.
 constexpr std::uint8_t kPassCounts = 1, kPassWrites = 2, kPassReg = 4, kPassLetGo = 8;
 
-// What a program runs over: a loop's passes, a stretch of bars, or a
-// column of bars.
-enum class Over { Passes, Bars, Columns };
+// What a program runs over: a loop's passes, a stretch of bars, a column
+// of bars, or the passes of a loop whose every step goes on to the next.
+enum class Over { Passes, Bars, Columns, Onward };
 
 // The loop of a program: over Passes, a loop's passes (for_ints's: a
 // counter of int bounds and step, or a float of those whole values,
@@ -299,9 +302,11 @@ enum class Over { Passes, Bars, Columns };
 // float it couldn't store (or after its last) the body as the steady loop
 // runs it, what the last bar's body gave in `out`; over Columns, a plotted
 // tree's column program, chunk by chunk of the bars `bars` holds
-// (ColumnBars). A loop's program and the steady body's go from step to
-// step by the labels linked in their steps (`go`); with `labels`, a loop's
-// run gives its table of labels and runs nothing.
+// (ColumnBars); over Onward, a loop's passes as over Passes, its programs'
+// steps all onward ones (straight_body's head says). A loop's program and
+// the steady body's go from step to step by the labels linked in their
+// steps (`go`); with `labels`, a loop's run gives its table of labels and
+// runs nothing.
 // The labels of steps only one of the kinds of program has go unused in
 // the others' loops.
 #pragma GCC diagnostic push
@@ -327,7 +332,11 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
     Value* const out = over ? over->out : nullptr;
     Bars* const bars = over ? over->bars : nullptr;
     const void* const** const labels = over ? over->labels : nullptr;
-    constexpr bool Loop = O == Over::Passes;
+    constexpr bool Loop = O == Over::Passes || O == Over::Onward;
+    // A loop whose programs hold only steps that go on to the next one
+    // (onward_step): the others' code left out, so that more of the loop's
+    // state stays in registers.
+    constexpr bool Onward = O == Over::Onward;
     // The steady body's program reads the places its steps found once.
     constexpr bool Steady = O == Over::Bars;
     constexpr bool Columns = O == Over::Columns;
@@ -509,10 +518,12 @@ pass:
 call:
     // A float evaluator only reads, and moves no bar: the bar found stays;
     // the arrays found are let go all the same.
-    ORV_SYNC_COUNTER();
-    seen.forget_arrays();
-    r[op->dst] = op->x->num(rt, *op->x, frame, outer);
-    ORV_NEXT();
+    ORV_NOT_ONWARD({
+        ORV_SYNC_COUNTER();
+        seen.forget_arrays();
+        r[op->dst] = op->x->num(rt, *op->x, frame, outer);
+        ORV_NEXT();
+    })
 store:
     if (store_made<Steady>(rt, frame, slots, r, *op)) [[likely]]
         ORV_NEXT();
@@ -554,15 +565,13 @@ leave:
         __builtin_unreachable();
     }
 guard:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         if (shares(op->place->tag)) [[unlikely]]
             goto leave;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 if_step:
-    ORV_LOOP_ONLY({
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
         // As the block's loop runs such an if: the flat comparisons made here,
         // what they can't make through the condition's test, and the branch
         // when it holds.
@@ -577,9 +586,9 @@ if_step:
         }
         if (!yes) op = program + op->sb - 1;
         ORV_NEXT();
-    })
+    }))
 range_failed:
-    ORV_LOOP_ONLY({
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
         // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
         ORV_SYNC_COUNTER();
@@ -588,7 +597,7 @@ range_failed:
         ORV_GO_ON();
         if (!range_yes) op = program + op->sb - 1;
         ORV_NEXT();
-    })
+    }))
 past : {
     if constexpr (Loop) {
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
@@ -599,7 +608,7 @@ past : {
     ORV_NEXT();
 }
 item_set:
-    ORV_LOOP_ONLY({
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
         rt.line = op->entry->line;
         if (item_set_made(rt, *op, slots, r, v, seen)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
@@ -613,7 +622,7 @@ item_set:
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    })
+    }))
 item_put:
     ORV_LOOP_ONLY({
         rt.line = op->entry->line;
@@ -728,16 +737,16 @@ move:
     r[op->dst] = r[op->a];
     ORV_NEXT();
 jump:
-    op = program + op->sb - 1;
-    ORV_NEXT();
+    ORV_NOT_ONWARD({
+        op = program + op->sb - 1;
+        ORV_NEXT();
+    })
 skip_step:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         const Value& test = *op->place;
         if (!(test.tag == ValueTag::Bool ? test.flag : truth(test))) op = program + op->sb - 1;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 steady_call:
     if constexpr (Steady) {
         const SteadyStep& made = (*body)[op->at];
@@ -748,13 +757,11 @@ steady_call:
         __builtin_unreachable();
     }
 steady_plot:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         if (!steady_plot_reg(rt, (*body)[op->at], frame)) [[unlikely]]
             goto leave;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 steady_step:
     if constexpr (Steady) {
         if (!steady_fast(rt, (*body)[op->at], frame)) [[unlikely]]
@@ -764,15 +771,13 @@ steady_step:
         __builtin_unreachable();
     }
 steady_statement:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         const SteadyStep& made = (*body)[op->at];
         f = run_block_stmt(rt, *made.entry, made.form, frame, nullptr, *out);
         if (f != Flow::Normal) [[unlikely]]
             goto bar_done;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 neg:
     r[op->dst] = float_neg(r[op->a]);
     ORV_NEXT();
@@ -833,18 +838,18 @@ reset_line:
     // A program with either of these two steps never leaves the counter's
     // slot to the loop (counter_kept_by_loop), so neither writes it.
 eval:
-    ORV_LOOP_ONLY({
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
         rt.line = op->entry->line;
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    })
+    }))
 statement:
-    ORV_LOOP_ONLY({
+    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
         f = run_statement(rt, *op->entry, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    })
+    }))
 next_pass:
     ORV_LOOP_ONLY({
         --passes;
@@ -852,12 +857,10 @@ next_pass:
         goto pass;
     })
 bar_done:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         if (bars->finish(f)) goto pass;
         return f;
-    } else {
-        __builtin_unreachable();
-    }
+    })
 loop_done:
     ORV_LOOP_ONLY({
         // The line the last pass's last step left unnamed (kItemPutAtLast).
@@ -926,27 +929,38 @@ loop_done:
 #undef ORV_DEFER
 #undef ORV_EMPTY
 #undef ORV_LOOP_ONLY
+#undef ORV_ONLY_IF
+#undef ORV_NOT_ONWARD
 #undef ORV_GO_ON
 #undef ORV_TEXT_KEPT
 #undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
 #undef ORV_NEXT
 
-void link_loop_steps(std::vector<Step>& program) {
-    // The labels are the loop's own, the same for every program: asked once,
-    // of a runtime and frame the loop never reads.
+namespace {
+// A loop's labels, the same for every program: asked once, of a runtime
+// and frame the loop never reads.
+template <Over O>
+const void* const* loop_labels() {
     static const void* const* const labels = [] {
         PineRuntime rt;
         PineFrame frame;
         const void* const* table = nullptr;
         const StepsOver<OneBar> over{nullptr, nullptr, nullptr, &table};
-        run_steps<Over::Passes, OneBar>(rt, nullptr, frame, nullptr, LoopRun{}, &over);
+        run_steps<O, OneBar>(rt, nullptr, frame, nullptr, LoopRun{}, &over);
         return table;
     }();
+    return labels;
+}
+}  // namespace
+
+void link_loop_steps(std::vector<Step>& program) {
+    const void* const* const labels = program[0].yes ? loop_labels<Over::Onward>() : loop_labels<Over::Passes>();
     for (Step& at : program) at.go = labels[at.code];
 }
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run) {
+    if (s.straight[0].yes) return run_steps<Over::Onward, OneBar>(rt, &s, frame, outer, run, nullptr);
     return run_steps<Over::Passes, OneBar>(rt, &s, frame, outer, run, nullptr);
 }
 

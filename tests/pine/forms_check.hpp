@@ -229,6 +229,7 @@ constexpr unsigned kFormHeldOperator = 131072;   // such an operator in a loop w
 constexpr unsigned kFormOneArgCall = 262144;     // a built-in's call made straight from its one argument
 constexpr unsigned kFormOneArgRead = 524288;     // array.min or array.max of one such in a tree that only reads
 constexpr unsigned kFormLiteralStart = 1048576;  // a loop from a literal to a float variable plus or minus one
+constexpr unsigned kFormOnwardLoop = 2097152;    // a loop of onward steps alone, by their own runner
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -238,6 +239,7 @@ inline unsigned forms_of(const Block& b) {
         if (!s.straight.empty()) f |= kFormStraightLoop;
         if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
         if (detail::loop_from_literal_start(s)) f |= kFormLiteralStart;
+        if (detail::onward_loop(s)) f |= kFormOnwardLoop;
         if (s.form != 0) f |= kFormStatement;
         if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
