@@ -81,9 +81,11 @@ namespace {
     } else {                     \
         __builtin_unreachable(); \
     }
-// A step only a loop's program has; one no onward loop's program has.
+// A step only a loop's program has; one no onward loop's program has; one
+// only a loop's program that isn't onward has.
 #define ORV_LOOP_ONLY(...) ORV_ONLY_IF(Loop, __VA_ARGS__)
 #define ORV_NOT_ONWARD(...) ORV_ONLY_IF(!Onward, __VA_ARGS__)
+#define ORV_PASSES_ONLY(...) ORV_ONLY_IF(Loop && !Onward, __VA_ARGS__)
 // The variable a store step sets (in its slot `slot`): found once in the
 // steady body's program.
 #define ORV_PLACE(slot) (Steady ? *op->place : slots[op->slot])
@@ -208,14 +210,14 @@ namespace {
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.
 #define ORV_RANGE_BODY(c0, c1, is_and) \
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY( \
+    ORV_PASSES_ONLY( \
         rt.line = op->entry->line; \
         bool yes = false; \
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
         if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
             goto range_failed; \
         if (!yes) op = program + op->sb - 1; \
-        ORV_NEXT();))
+        ORV_NEXT();)
 #define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
 #define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
 #define ORV_CMP_STEP(f, ka, kb) \
@@ -558,12 +560,10 @@ store_failed:
     }
 leave:
     // The statement the program couldn't store, and the rest, as the steady loop runs them.
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         f = exec_steady_from(rt, body->data() + op->at, last, *out);
         goto bar_done;
-    } else {
-        __builtin_unreachable();
-    }
+    })
 guard:
     ORV_ONLY_IF(Steady, {
         if (shares(op->place->tag)) [[unlikely]]
@@ -571,7 +571,7 @@ guard:
         ORV_NEXT();
     })
 if_step:
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
+    ORV_PASSES_ONLY({
         // As the block's loop runs such an if: the flat comparisons made here,
         // what they can't make through the condition's test, and the branch
         // when it holds.
@@ -586,9 +586,9 @@ if_step:
         }
         if (!yes) op = program + op->sb - 1;
         ORV_NEXT();
-    }))
+    })
 range_failed:
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
+    ORV_PASSES_ONLY({
         // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
         ORV_SYNC_COUNTER();
@@ -597,7 +597,7 @@ range_failed:
         ORV_GO_ON();
         if (!range_yes) op = program + op->sb - 1;
         ORV_NEXT();
-    }))
+    })
 past : {
     if constexpr (Loop) {
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
@@ -608,7 +608,7 @@ past : {
     ORV_NEXT();
 }
 item_set:
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
+    ORV_PASSES_ONLY({
         rt.line = op->entry->line;
         if (item_set_made(rt, *op, slots, r, v, seen)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
@@ -622,7 +622,7 @@ item_set:
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    }))
+    })
 item_put:
     ORV_LOOP_ONLY({
         rt.line = op->entry->line;
@@ -748,14 +748,12 @@ skip_step:
         ORV_NEXT();
     })
 steady_call:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         const SteadyStep& made = (*body)[op->at];
         if (!made.call(rt, made, frame)) [[unlikely]]
             goto leave;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 steady_plot:
     ORV_ONLY_IF(Steady, {
         if (!steady_plot_reg(rt, (*body)[op->at], frame)) [[unlikely]]
@@ -763,13 +761,11 @@ steady_plot:
         ORV_NEXT();
     })
 steady_step:
-    if constexpr (Steady) {
+    ORV_ONLY_IF(Steady, {
         if (!steady_fast(rt, (*body)[op->at], frame)) [[unlikely]]
             goto leave;
         ORV_NEXT();
-    } else {
-        __builtin_unreachable();
-    }
+    })
 steady_statement:
     ORV_ONLY_IF(Steady, {
         const SteadyStep& made = (*body)[op->at];
@@ -838,18 +834,18 @@ reset_line:
     // A program with either of these two steps never leaves the counter's
     // slot to the loop (counter_kept_by_loop), so neither writes it.
 eval:
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
+    ORV_PASSES_ONLY({
         rt.line = op->entry->line;
         f = op->x->eval(rt, *op->x, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    }))
+    })
 statement:
-    ORV_NOT_ONWARD(ORV_LOOP_ONLY({
+    ORV_PASSES_ONLY({
         f = run_statement(rt, *op->entry, frame, outer, v);
         ORV_GO_ON();
         ORV_NEXT();
-    }))
+    })
 next_pass:
     ORV_LOOP_ONLY({
         --passes;
@@ -931,6 +927,7 @@ loop_done:
 #undef ORV_LOOP_ONLY
 #undef ORV_ONLY_IF
 #undef ORV_NOT_ONWARD
+#undef ORV_PASSES_ONLY
 #undef ORV_GO_ON
 #undef ORV_TEXT_KEPT
 #undef ORV_SYNC_COUNTER
