@@ -351,6 +351,9 @@ bool loop_from_literal_start(const Stmt& s);
 // Whether a loop's programs hold only steps that go on to the next, which
 // the runner of those steps alone runs.
 bool onward_loop(const Stmt& s);
+// Whether such a loop's items are all at its counter, in arrays found once,
+// which it then may count as it starts.
+bool items_counted_ahead(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

@@ -4,6 +4,7 @@
 // stores, each statement a store of its tree's steps, and a loop body's
 // other statements steps that run them as the block's loop does.
 #include <algorithm>
+#include <optional>
 
 #include "pine/builtin_table.hpp"
 #include "pine/exec/step_make.hpp"
@@ -605,7 +606,9 @@ void mark_loop_end(std::vector<Step>& program) {
 // program that follows it reads the counter in its register, which the loop
 // then sets as each pass starts (the other program never does). Its `yes` 1
 // where both programs are onward (onward_step): a runner of those steps alone
-// runs the loop (link_loop_steps, for_straight).
+// runs the loop (link_loop_steps, for_straight). Its `at`, where not 0, how
+// far on a copy of both programs lies whose item steps count nothing, and its
+// `to` how many items of each array a pass reads and sets (4 bits an array).
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<Step> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
@@ -734,6 +737,36 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     mark_loop_end(plain);
     ops.insert(ops.end(), plain.begin(), plain.end());
     ops[0].yes = std::all_of(ops.begin() + 1, ops.end(), onward_step);
+    // An onward loop whose items are all found once as it starts gets that
+    // copy: the loop counts its passes' items as it starts where they all lie
+    // inside their arrays (items_per_pass).
+    const auto held_item = [](const Step& op) {
+        return op.code == kItemAt || op.code == kItemPutAt || op.code == kItemPutAtLast;
+    };
+    const auto found_item = [](const Step& op) { return op.code == kItem || op.code == kItemPut; };
+    // A pass's items of each array found once, 4 bits an array, where each
+    // is at the counter itself (and so inside where the first and last
+    // counters are); none where one isn't, or an array has more than 15.
+    const auto items_of = [&](std::size_t from, std::size_t to) -> std::optional<std::uint16_t> {
+        std::uint16_t counts = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            const Step& op = ops[k];
+            if (!held_item(op)) continue;
+            const unsigned shift = 4 * op.b;
+            if ((op.code == kItemAt && op.m != 0) || ((counts >> shift) & 15) == 15) return std::nullopt;
+            counts = std::uint16_t(counts + (1u << shift));
+        }
+        return counts;
+    };
+    const std::optional<std::uint16_t> plain_items = items_of(ops[0].n, ops.size());
+    if (ops[0].yes && std::any_of(ops.begin() + 1, ops.end(), held_item) &&
+        std::none_of(ops.begin() + 1, ops.end(), found_item) && plain_items &&
+        (ops[0].n == 1 || items_of(1, ops[0].n) == plain_items)) {
+        ops[0].to = *plain_items;
+        const std::vector<Step> programs(ops.begin() + 1, ops.end());
+        ops[0].at = std::uint32_t(programs.size());
+        ops.insert(ops.end(), programs.begin(), programs.end());
+    }
     link_loop_steps(ops);
     return ops;
 }
@@ -841,7 +874,9 @@ namespace {
 template <class Which>
 int count_steps(const Stmt& loop, Which which) {
     if (loop.straight.empty()) return 0;
-    return int(std::count_if(loop.straight.begin() + std::ptrdiff_t(loop.straight[0].n), loop.straight.end(), which));
+    const Step& head = loop.straight[0];
+    const auto end = head.at != 0 ? loop.straight.begin() + std::ptrdiff_t(head.at) + 1 : loop.straight.end();
+    return int(std::count_if(loop.straight.begin() + std::ptrdiff_t(head.n), end, which));
 }
 
 }  // namespace
@@ -851,6 +886,8 @@ int straight_range_ifs(const Stmt& loop) {
 }
 
 bool onward_loop(const Stmt& s) { return !s.straight.empty() && s.straight[0].yes != 0; }
+
+bool items_counted_ahead(const Stmt& s) { return !s.straight.empty() && s.straight[0].at != 0; }
 
 int straight_item_sets(const Stmt& loop) {
     return count_steps(loop, [](const Step& op) { return op.code == kItemSet; });

@@ -136,6 +136,40 @@ struct FoundItems {
     return true;
 }
 
+// The item steps an onward loop's program holds, each counting its array's
+// items as it reads or sets one (item_at, item_put_in).
+[[gnu::always_inline]] inline bool held_item_step(const Step& op) {
+    return op.code == kItemAt || op.code == kItemPutAt || op.code == kItemPutAtLast;
+}
+
+// What a pass of an onward loop's item steps counts (`counts` of them at
+// the counter an array, 4 bits each: straight_body) where every one lies
+// inside its array at each counter from lo to hi, and so counts on every
+// pass; 0 where one may not.
+[[gnu::always_inline]] inline std::uint64_t items_per_pass(std::uint16_t counts, const FoundItems* held,
+                                                           std::int64_t lo, std::int64_t hi) {
+    std::uint64_t per = 0;
+    bool inside = lo >= 0;
+    for (int k = 0; k < kHeldArrays; ++k) {
+        const unsigned c = (counts >> (4 * k)) & 15;
+        if (c == 0) continue;
+        inside = inside && std::uint64_t(hi) < held[k].size;
+        per += c * held[k].size;
+    }
+    return inside ? per : 0;
+}
+
+// What the item steps of a loop whose every item lies inside its array
+// counted: `per` a pass over the passes before the one of `passes` left,
+// and in that one those from `from` to `to` (each set among them was made).
+[[gnu::noinline]] inline void items_made(PineHeap& heap, std::uint64_t total, std::uint64_t passes, std::uint64_t per,
+                                         const Step* from, const Step* to, const FoundItems* held) {
+    std::uint64_t made = (total - passes) * per;
+    for (; from != to; ++from)
+        if (held_item_step(*from)) made += held[from->b].size;
+    heap.work += made;
+}
+
 // A variable's float n places back as num_back_tree reads it: its slot at
 // 0, its ring past that; NaN for none (a negative n among them) and for any
 // other value.
@@ -423,15 +457,17 @@ template <bool P>
 // A kItemPut step's store as array.set's evaluator makes it, at index put
 // of the array's items `to`: the item inside the array and the float made a
 // number; false for the rest, with nothing changed.
+// Counted ahead (Counted false), the index is inside and the loop counts it.
+template <bool Counted = true>
 [[gnu::always_inline]] inline bool item_put_in(PineRuntime& rt, const Step& op, const double* r, Value& v,
                                                const FoundItems& to, std::uint64_t put) {
     const double x = r[op.a];
     PineHeap& heap = rt.ctx.heap;
     // A negative index is large here, outside the array (and an array not
     // found has no items).
-    if (std::isnan(x) || put >= to.size) [[unlikely]]
+    if (std::isnan(x) || (Counted && put >= to.size)) [[unlikely]]
         return false;
-    heap.work += to.size;
+    if constexpr (Counted) heap.work += to.size;
     // An item with nothing to share is written in place.
     Value& item = to.data[std::size_t(put)];
     if (!shares(item.tag)) [[likely]]

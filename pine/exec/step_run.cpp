@@ -15,6 +15,7 @@
 #include "pine/exec/registers.hpp"
 #include "pine/exec/steady.hpp"
 #include "pine/exec/steady_run.hpp"
+#include "pine/exec/step_families.hpp"
 #include "pine/exec/step_reads.hpp"
 #include "pine/exec/steps.hpp"
 
@@ -56,8 +57,22 @@ namespace {
 // slot: the slot given this pass's counter where the loop keeps it.
 #define ORV_SYNC_COUNTER()                    \
     do {                                      \
+        ORV_SETTLE_ITEMS();                   \
         if constexpr (Loop)                   \
             if (lazy) write_counter(counter); \
+    } while (false)
+// Before anything but an item step reads the items counted: those the passes
+// made, where the loop counted them ahead, and the rest of the loop run by
+// the programs whose item steps count their own.
+#define ORV_SETTLE_ITEMS()                                                              \
+    do {                                                                                \
+        if constexpr (Onward)                                                           \
+            if (items_ahead != 0) [[unlikely]] {                                        \
+                items_made(rt.ctx.heap, total, passes, items_ahead, program, op, held); \
+                items_ahead = 0;                                                        \
+                program -= s->straight[0].at;                                           \
+                op -= s->straight[0].at;                                                \
+            }                                                                           \
     } while (false)
 // After a statement made another way, with flow `f`: a text it left in
 // the pass's value is let go as the next pass starts, the bar seen is
@@ -97,186 +112,6 @@ namespace {
     } else {                     \
         __builtin_unreachable(); \
     }
-// The formatter reads the label lists as one statement and never settles on their layout.
-// clang-format off
-// The families made per operator, from the operators' list by kind: each
-// `m` of the operator and the operands' kinds, in the order of the codes.
-#define ORV_EMPTY()
-#define ORV_DEFER(id) id ORV_EMPTY()
-#define ORV_OBSTRUCT(...) __VA_ARGS__ ORV_DEFER(ORV_EMPTY)()
-#define ORV_EXPAND(...) __VA_ARGS__
-#define ORV_OPERATORS_AGAIN() ORV_PINE_OPERATORS
-#define ORV_ARITH_KB(m, c, ka) m(c, ka, kReg) m(c, ka, kSlot) m(c, ka, kBar) m(c, ka, kLit)
-#define ORV_ARITH_OP(m, c) ORV_ARITH_KB(m, c, kReg) ORV_ARITH_KB(m, c, kSlot) ORV_ARITH_KB(m, c, kBar) ORV_ARITH_KB(m, c, kLit)
-#define ORV_ARITH_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_ARITH_OP(m, name))
-#define ORV_ARITH_ALL(m) ORV_PINE_OPERATORS(ORV_ARITH_ROW, m)
-#define ORV_CHECKED_KB(m, c, ka) m(c, ka, kCheckedSlot) m(c, ka, kCheckedBar) m(c, ka, kCheckedInt) m(c, ka, kCheckedFloat)
-#define ORV_CHECKED_OP(m, c) ORV_CHECKED_KB(m, c, kCheckedSlot) ORV_CHECKED_KB(m, c, kCheckedBar) \
-    ORV_CHECKED_KB(m, c, kCheckedInt) ORV_CHECKED_KB(m, c, kCheckedFloat)
-#define ORV_CHECKED_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_CHECKED_OP(m, name))
-#define ORV_CHECKED_ALL(m) ORV_PINE_OPERATORS(ORV_CHECKED_ROW, m)
-#define ORV_FUSED_KB(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
-#define ORV_FUSED_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(ORV_FUSED_KB(m, name, kReg) ORV_FUSED_KB(m, name, kLit))
-#define ORV_FUSED_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_ROW, m)
-#define ORV_FUSED_SLOT_ROW(name, text, kind, swapped, m) \
-    ORV_PINE_ARITHMETIC_##kind(m(name, kReg, 0) m(name, kReg, 1) m(name, kLit, 0) m(name, kLit, 1))
-#define ORV_FUSED_SLOT_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_SLOT_ROW, m)
-// A comparison of two comparisons: the list again for each comparison.
-#define ORV_RANGE_CELL(name, text, kind, swapped, m, c0) ORV_PINE_COMPARISON_##kind(m(c0, name))
-#define ORV_RANGE_ROW(name, text, kind, swapped, m) \
-    ORV_PINE_COMPARISON_##kind(ORV_OBSTRUCT(ORV_OPERATORS_AGAIN)()(ORV_RANGE_CELL, m, name))
-#define ORV_RANGE_ALL(m) ORV_EXPAND(ORV_PINE_OPERATORS(ORV_RANGE_ROW, m))
-// The comparisons' families by their operands' kinds (the comparison in the step).
-#define ORV_CMP_KB(m, f, ka) m(f, ka, kCmpReg) m(f, ka, kCmpSlot) m(f, ka, kCmpBar) m(f, ka, kCmpInt)
-#define ORV_CMP_ALL(m, f) ORV_CMP_KB(m, f, kCmpReg) ORV_CMP_KB(m, f, kCmpSlot) ORV_CMP_KB(m, f, kCmpBar)
-// The whole trees, in the order of their codes.
-#define ORV_WHOLE_ALL(m) \
-    m(sum_Add_Add_Ge) m(sum_Add_Add_Gt) m(sum_Add_Sub_Ge) m(sum_Add_Sub_Gt) \
-    m(sum_Sub_Add_Ge) m(sum_Sub_Add_Gt) m(sum_Sub_Sub_Ge) m(sum_Sub_Sub_Gt) \
-    m(mean_Ge) m(mean_Gt) m(mean_by_Ge) m(mean_by_Gt) m(cross_Gt_Le) m(cross_Gt_Ge) m(cross_Lt_Le) m(cross_Lt_Ge)
-// The column steps made per operator, in the order of their codes.
-#define ORV_COLUMN_ROW(name, text, kind, swapped, m) \
-    ORV_PINE_ARITHMETIC_##kind(m(name, floats) m(name, float_lit) m(name, lit_float) m(name, ints))
-#define ORV_COLUMN_ALL(m) ORV_PINE_OPERATORS(ORV_COLUMN_ROW, m)
-#define ORV_COLUMN_LABEL(c, form) &&column_##c##_##form,
-#define ORV_COLUMN_STEP(c, form) column_##c##_##form: ORV_COLUMNS_ONLY(bars->template form<Operator::c>(*op);)
-#define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
-#define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
-#define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
-#define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
-#define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
-#define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
-#define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
-#define ORV_WHOLE_LABEL(w) &&w,
-#define ORV_WHOLE_STORE_LABEL(w) &&w##_store,
-#define ORV_WHOLE_STAMPED_LABEL(w) &&w##_stamped,
-#define ORV_ARITH_STEP(c, ka, kb) \
-    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
-#define ORV_CHECKED_STEP(c, ka, kb) \
-    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
-// The store of value v to a variable with a home, as store_home or (`ch`)
-// store_home_checked makes it (its line named first where kStore's n says).
-// `left`: the variable is the tree's left operand, read in its slot, a leaf
-// of it as na_from_leaves reads those: an na there makes the tree na, which
-// a loop's program stores where nothing else the tree reads can fail (the
-// step's ka 1, or 2 with its items inside their arrays; the steady body's
-// leaves it to the steady loop, whose steps' registers the test cost more
-// than it saves), as the block's loop leaves it making that na another way:
-// the items read again counted, and a whole tree's line named, by the
-// general statement.
-#define ORV_HOME_STORE(v, ch, left) \
-    { \
-        const double x = (v); \
-        if ((ch) && op->n) rt.line = op->entry->line; \
-        Value& slot = ORV_PLACE(sa); \
-        if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
-            if (!std::isnan(x)) [[likely]] { \
-                put_reg(slot, reg_float(x)); \
-                r[op->dst] = x; \
-                ORV_NEXT(); \
-            } \
-            if ((left) && Loop && slot.tag == ValueTag::Na && \
-                (op->ka == 1 || (op->ka == 2 && items_inside(rt.ctx.heap, program + op->sc, op + 1, held, counter)))) { \
-                if (op->form & kStmtWhole) rt.line = op->entry->line; \
-                goto store_na; \
-            } \
-            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
-        } \
-        goto store_failed; \
-    }
-// The arithmetic step's value, then its store.
-#define ORV_FUSED_STEP(c, ka, kb, ch) \
-    fused_##c##_##ka##_##kb##_##ch: \
-        ORV_HOME_STORE((arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k)), ch, false)
-// The same with the variable stored as the left operand. Over a float
-// (nearly every pass of a running sum), its first word stays as it is, so
-// the float alone is written, as put_payload writes it; the rest as the
-// store makes it.
-#define ORV_FUSED_SLOT_STEP(c, kb, ch) \
-    fused_slot_##c##_##kb##_##ch: { \
-        Value& held = ORV_PLACE(sa); \
-        if (held.first_word() == std::uint64_t(ValueTag::Float)) [[likely]] { \
-            const double x = arith<Operator::c>(held.f, kb == kReg ? r[op->b] : op->k); \
-            if (!std::isnan(x)) [[likely]] { \
-                if ((ch) && op->n) rt.line = op->entry->line; \
-                held.f = x; \
-                r[op->dst] = x; \
-                ORV_NEXT(); \
-            } \
-        } \
-    } \
-        ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch, true)
-// As kIf makes such an if: the two comparisons as their flat tests make
-// them, with the bar read once and the variables' values (floats, or
-// NaN for na) in their homes.
-#define ORV_RANGE_BODY(c0, c1, is_and) \
-    ORV_PASSES_ONLY( \
-        rt.line = op->entry->line; \
-        bool yes = false; \
-        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
-        if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
-            goto range_failed; \
-        if (!yes) op = program + op->sb - 1; \
-        ORV_NEXT();)
-#define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
-#define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
-#define ORV_CMP_STEP(f, ka, kb) \
-    f##_##ka##_##kb: r[op->dst] = compare_step<ka, kb, Steady>(rt, slots, r, *op); ORV_NEXT();
-#define ORV_CHOOSE_STEP(f, ka, kb) \
-    f##_##ka##_##kb: { \
-        const double t = compare_step<ka, kb, Steady>(rt, slots, r, *op); \
-        r[op->dst] = std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no]; \
-        ORV_NEXT(); \
-    }
-#define ORV_TEST_STEP(f, ka, kb) \
-    f##_##ka##_##kb: ORV_NOT_ONWARD({ \
-        const double t = compare_step<ka, kb, Steady>(rt, slots, r, *op); \
-        if (std::isnan(t)) [[unlikely]] { \
-            r[op->dst] = kNaN; \
-            op = program + op->sd - 1; \
-        } else if (t == 0.0) { \
-            op = program + op->sc - 1; \
-        } \
-        ORV_NEXT(); \
-    })
-// A whole tree's value wx stored in its variable as a float or (`flag`) a
-// condition's bool, as kStore stores it: over a value of its kind (the
-// commonest), its payload alone; and (`stamp`) the variable stamped.
-#define ORV_WHOLE_STORE(flag, stamp) \
-    { \
-        Value& slot = ORV_PLACE(to); \
-        if (!std::isnan(wx)) [[likely]] { \
-            const RegValue put = (flag) ? reg_bool(wx != 0.0) : reg_float(wx); \
-            if (!slot.put_payload(put.head, put.bits)) [[unlikely]] { \
-                if (shares(slot.tag)) goto store_failed; \
-                put_reg(slot, put); \
-            } \
-            if (stamp) frame.stamps[op->to] = rt.serial; \
-            r[op->dst] = wx; \
-            ORV_NEXT(); \
-        } \
-        goto store_failed; \
-    }
-// A whole tree: in r[dst], or (_store, _stamped) stored in its variable.
-#define ORV_WHOLE_STEP(label, v, flag) \
-    label: \
-        r[op->dst] = (v); \
-        ORV_NEXT(); \
-    label##_store: \
-        wx = (v); \
-        ORV_WHOLE_STORE(flag, false) \
-    label##_stamped: \
-        wx = (v); \
-        ORV_WHOLE_STORE(flag, true)
-#define ORV_SUM_STEP(c, i, t) ORV_WHOLE_STEP(sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t, Steady>(rt, slots, *op, price_at)), false)
-#define ORV_RING_STEP(read) \
-    { \
-        const Value* at = ring_back<Steady>(frame, op->sa, op->ra, op->n); \
-        r[op->dst] = at ? read(*at) : kNaN; \
-        ORV_NEXT(); \
-    }
-// clang-format on
-
 namespace {
 
 // Whether an int is below 2^50 in size: one unsigned test, where the int
@@ -372,9 +207,11 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
-        ORV_COLUMN_ALL(ORV_COLUMN_LABEL)};
+        ORV_COLUMN_ALL(ORV_COLUMN_LABEL)
+        // An onward loop's item steps where it counted their items as it started.
+        &&item_at_ahead, &&item_put_at_ahead, &&item_put_at_last_ahead};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes && kNamedSteps == 47);
+    static_assert(std::size(kSteps) == kStepCodes + kAheadItemSteps && kNamedSteps == 47);
     if constexpr (Loop)
         if (labels) {
             *labels = kSteps;
@@ -410,6 +247,8 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
     // only before a step runs anything another way and as the loop ends or
     // stops, holding then what it would have.
     bool lazy = false, ahead = false;
+    // What a pass's item steps count, where the loop counted them ahead.
+    std::uint64_t items_ahead = 0;
     // What a pass does as it starts besides running its steps (kPass*
     // bits): nothing, in the commonest loops, for one test a pass.
     std::uint8_t pass_work = 0;
@@ -441,6 +280,18 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         if (ahead) rt.loop_iterations += passes;
         const bool counter_reg = program == s->straight.data() + 1 && head.kb != 0;
         pass_work = std::uint8_t((ahead ? 0 : kPassCounts) | (lazy ? 0 : kPassWrites) | (counter_reg ? kPassReg : 0));
+        // An onward loop's items counted as it starts where none of its
+        // passes' can bring the clock due: its programs' copy that counts
+        // none runs (straight_body), until something else reads the count.
+        if constexpr (Onward)
+            if (head.at != 0 && ahead && passes != 0 && rt.ctx.heap.work < kWorkPerClockRead) {
+                const auto last = std::int64_t(std::uint64_t(start) + (passes - 1) * std::uint64_t(step));
+                const std::uint64_t per = items_per_pass(head.to, held, std::min(start, last), std::max(start, last));
+                if (per != 0 && passes <= (kWorkPerClockRead - 1 - rt.ctx.heap.work) / per) {
+                    items_ahead = per;
+                    program += head.at;
+                }
+            }
     } else if constexpr (Steady) {
         rest = body->data() + rt.steady_program_steps;
         last = body->data() + body->size();
@@ -483,7 +334,8 @@ pass:
         seen.forget_arrays();
     }
     op = program;
-    goto* first;
+    if constexpr (Onward) goto * op->go;
+    else goto* first;
     // clang-format off
     ORV_ARITH_ALL(ORV_ARITH_STEP)
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
@@ -684,6 +536,25 @@ item_put_at:
             goto item_put_done;
         goto item_put_failed;
     })
+item_at_ahead:
+    ORV_ONLY_IF(Onward, {
+        const Value& at = held[op->b].data[std::size_t(int_op<Operator::Add>(counter, op->m))];
+        r[op->dst] = at.tag == ValueTag::Float ? at.f : kNaN;
+        ORV_NEXT();
+    })
+item_put_at_ahead:
+    ORV_ONLY_IF(Onward, {
+        rt.line = op->entry->line;
+        if (item_put_in<false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            ORV_NEXT();
+        goto item_put_failed;
+    })
+item_put_at_last_ahead:
+    ORV_ONLY_IF(Onward, {
+        if (item_put_in<false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+            ORV_NEXT();
+        goto item_put_failed;
+    })
 item_put_at_last:
     // The same, its line named where it fails or the clock is due (and by
     // the loop as it ends).
@@ -861,6 +732,7 @@ loop_done:
     ORV_LOOP_ONLY({
         // The line the last pass's last step left unnamed (kItemPutAtLast).
         if (op->code == kEnd && op->entry) rt.line = op->entry->line;
+        if constexpr (Onward) rt.ctx.heap.work += total * items_ahead;
         if (lazy && total != 0) write_counter(std::int64_t(std::uint64_t(start) + (total - 1) * std::uint64_t(step)));
         return Flow::Normal;
     })
@@ -930,6 +802,7 @@ loop_done:
 #undef ORV_PASSES_ONLY
 #undef ORV_GO_ON
 #undef ORV_TEXT_KEPT
+#undef ORV_SETTLE_ITEMS
 #undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
 #undef ORV_NEXT
@@ -954,6 +827,12 @@ const void* const* loop_labels() {
 void link_loop_steps(std::vector<Step>& program) {
     const void* const* const labels = program[0].yes ? loop_labels<Over::Onward>() : loop_labels<Over::Passes>();
     for (Step& at : program) at.go = labels[at.code];
+    // The copy whose item steps count nothing (straight_body).
+    for (std::size_t k = program[0].at + 1; program[0].at != 0 && k < program.size(); ++k) {
+        const std::uint16_t c = program[k].code;
+        if (c == kItemAt || c == kItemPutAt || c == kItemPutAtLast)
+            program[k].go = labels[kStepCodes + (c == kItemAt ? 0 : c == kItemPutAt ? 1 : 2)];
+    }
 }
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run) {

@@ -231,6 +231,10 @@ inline constexpr std::uint16_t kWholeStamped = kWholeStore + kWholeCount;
 // and / of a zero giving na): 4 a operator.
 inline constexpr std::uint16_t kColumnOp = kWholeStamped + kWholeCount;
 inline constexpr std::size_t kStepCodes = kColumnOp + kArithmeticCount * 4;
+// Past the codes, a loop's table of labels holds those of an onward loop's
+// kItemAt, kItemPutAt and kItemPutAtLast, in that order, where the loop
+// counted their items as it started.
+inline constexpr std::size_t kAheadItemSteps = 3;
 constexpr std::uint16_t column_code(Operator op, int form) {
     return std::uint16_t(kColumnOp + arithmetic_index(op) * 4 + form);
 }

@@ -230,6 +230,7 @@ constexpr unsigned kFormOneArgCall = 262144;     // a built-in's call made strai
 constexpr unsigned kFormOneArgRead = 524288;     // array.min or array.max of one such in a tree that only reads
 constexpr unsigned kFormLiteralStart = 1048576;  // a loop from a literal to a float variable plus or minus one
 constexpr unsigned kFormOnwardLoop = 2097152;    // a loop of onward steps alone, by their own runner
+constexpr unsigned kFormItemsAhead = 4194304;    // such a loop's items at its counter, which it may count as it starts
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -240,6 +241,7 @@ inline unsigned forms_of(const Block& b) {
         if (detail::loop_bounds_in_registers(s)) f |= kFormReadBounds;
         if (detail::loop_from_literal_start(s)) f |= kFormLiteralStart;
         if (detail::onward_loop(s)) f |= kFormOnwardLoop;
+        if (detail::items_counted_ahead(s)) f |= kFormItemsAhead;
         if (s.form != 0) f |= kFormStatement;
         if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
