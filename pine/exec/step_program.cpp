@@ -740,13 +740,13 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     // An onward loop whose items are all found once as it starts gets that
     // copy: the loop counts its passes' items as it starts where they all lie
     // inside their arrays (items_per_pass).
-    const auto held_item = [](const Step& op) {
-        return op.code == kItemAt || op.code == kItemPutAt || op.code == kItemPutAtLast;
-    };
+    const auto held_item = [](const Step& op) { return held_item_step(op.code) >= 0; };
     const auto found_item = [](const Step& op) { return op.code == kItem || op.code == kItemPut; };
     // A pass's items of each array found once, 4 bits an array, where each
     // is at the counter itself (and so inside where the first and last
     // counters are); none where one isn't, or an array has more than 15.
+    // Items found another way (kItem, kItemPut) test the count themselves,
+    // which a loop counting ahead would leave short.
     const auto items_of = [&](std::size_t from, std::size_t to) -> std::optional<std::uint16_t> {
         std::uint16_t counts = 0;
         for (std::size_t k = from; k < to; ++k) {

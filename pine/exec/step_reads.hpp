@@ -136,12 +136,6 @@ struct FoundItems {
     return true;
 }
 
-// The item steps an onward loop's program holds, each counting its array's
-// items as it reads or sets one (item_at, item_put_in).
-[[gnu::always_inline]] inline bool held_item_step(const Step& op) {
-    return op.code == kItemAt || op.code == kItemPutAt || op.code == kItemPutAtLast;
-}
-
 // What a pass of an onward loop's item steps counts (`counts` of them at
 // the counter an array, 4 bits each: straight_body) where every one lies
 // inside its array at each counter from lo to hi, and so counts on every
@@ -166,7 +160,7 @@ struct FoundItems {
                                          const Step* from, const Step* to, const FoundItems* held) {
     std::uint64_t made = (total - passes) * per;
     for (; from != to; ++from)
-        if (held_item_step(*from)) made += held[from->b].size;
+        if (held_item_step(from->code) >= 0) made += held[from->b].size;
     heap.work += made;
 }
 

@@ -280,9 +280,9 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         if (ahead) rt.loop_iterations += passes;
         const bool counter_reg = program == s->straight.data() + 1 && head.kb != 0;
         pass_work = std::uint8_t((ahead ? 0 : kPassCounts) | (lazy ? 0 : kPassWrites) | (counter_reg ? kPassReg : 0));
-        // An onward loop's items counted as it starts where none of its
-        // passes' can bring the clock due: its programs' copy that counts
-        // none runs (straight_body), until something else reads the count.
+        // An onward loop's items counted as it starts where all its passes'
+        // can't bring the clock due: its programs' copy that counts none
+        // runs (straight_body), until something else reads the count.
         if constexpr (Onward)
             if (head.at != 0 && ahead && passes != 0 && rt.ctx.heap.work < kWorkPerClockRead) {
                 const auto last = std::int64_t(std::uint64_t(start) + (passes - 1) * std::uint64_t(step));
@@ -538,7 +538,8 @@ item_put_at:
     })
 item_at_ahead:
     ORV_ONLY_IF(Onward, {
-        const Value& at = held[op->b].data[std::size_t(int_op<Operator::Add>(counter, op->m))];
+        // At the counter itself (straight_body), inside (the loop's start).
+        const Value& at = held[op->b].data[std::size_t(counter)];
         r[op->dst] = at.tag == ValueTag::Float ? at.f : kNaN;
         ORV_NEXT();
     })
@@ -828,11 +829,9 @@ void link_loop_steps(std::vector<Step>& program) {
     const void* const* const labels = program[0].yes ? loop_labels<Over::Onward>() : loop_labels<Over::Passes>();
     for (Step& at : program) at.go = labels[at.code];
     // The copy whose item steps count nothing (straight_body).
-    for (std::size_t k = program[0].at + 1; program[0].at != 0 && k < program.size(); ++k) {
-        const std::uint16_t c = program[k].code;
-        if (c == kItemAt || c == kItemPutAt || c == kItemPutAtLast)
-            program[k].go = labels[kStepCodes + (c == kItemAt ? 0 : c == kItemPutAt ? 1 : 2)];
-    }
+    for (std::size_t k = program[0].at + 1; program[0].at != 0 && k < program.size(); ++k)
+        if (const int held = held_item_step(program[k].code); held >= 0)
+            program[k].go = labels[kStepCodes + std::size_t(held)];
 }
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run) {

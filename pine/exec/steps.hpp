@@ -231,10 +231,15 @@ inline constexpr std::uint16_t kWholeStamped = kWholeStore + kWholeCount;
 // and / of a zero giving na): 4 a operator.
 inline constexpr std::uint16_t kColumnOp = kWholeStamped + kWholeCount;
 inline constexpr std::size_t kStepCodes = kColumnOp + kArithmeticCount * 4;
-// Past the codes, a loop's table of labels holds those of an onward loop's
-// kItemAt, kItemPutAt and kItemPutAtLast, in that order, where the loop
-// counted their items as it started.
+// The item steps of a loop's program on arrays found once as it starts
+// (kItemAt, kItemPutAt, kItemPutAtLast), each counting its array's items as
+// it reads or sets one; past the codes, a loop's table of labels holds those
+// of the same steps where an onward loop counted their items as it started,
+// in that order (held_item_step gives the place among them).
 inline constexpr std::size_t kAheadItemSteps = 3;
+constexpr int held_item_step(std::uint16_t code) {
+    return code == kItemAt ? 0 : code == kItemPutAt ? 1 : code == kItemPutAtLast ? 2 : -1;
+}
 constexpr std::uint16_t column_code(Operator op, int form) {
     return std::uint16_t(kColumnOp + arithmetic_index(op) * 4 + form);
 }
