@@ -264,7 +264,10 @@ TEST(TransferSessions, TypedAddressesOffTheLocalNetworkAreNeverDialled) {
 
 TEST(TransferSessions, NoSenderIsNotFoundAfterTheSearch) {
     test::TempDir dir;
-    auto port = test::free_tcp_udp_port();
+    // Held through the search, so that no sender of a test beside takes it.
+    const test::SilentPort held;
+    const std::uint16_t port = held.port();
+    ASSERT_NE(port, 0);
     auto run =
         receive("123456", dir / "incoming.orvantis", Discover{port}, std::vector<Ipv4Endpoint>{{kLoopback, port}});
     ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
