@@ -58,15 +58,16 @@ template <Operator C0, Operator C1, bool And>
 // the counter and `whole` that every counter is one whole_of takes (an int,
 // or a float below 2^50 in size). And a slot no pass sets (the step's
 // fixed flag), read by whole_of once: the last such slot read is kept.
+// The counter is given to each read, not kept here: a pass then needn't
+// store it for the few steps that read it.
 struct CounterRead {
-    std::int64_t counter = 0;
     bool floats = false;  // the counter is a float
     bool whole = false;
     std::uint16_t fixed = kNoSlot;  // the fixed slot last read, and what whole_of made of it
     bool fixed_whole = false, fixed_floats = false;
     std::int64_t fixed_k = 0;
     [[gnu::always_inline]] bool read(const Value* slots, std::uint16_t slot, bool is_counter, bool is_fixed,
-                                     std::int64_t& k, bool& f) {
+                                     std::int64_t counter, std::int64_t& k, bool& f) {
         if (is_counter && whole) [[likely]] {
             k = counter;
             f = f || floats;
@@ -224,7 +225,7 @@ struct PastAt {
         step = &op;
         std::int64_t a = 0;
         bool floats_read = false;
-        const bool whole = counted.read(slots, op.sc, false, true, a, floats_read);
+        const bool whole = counted.read(slots, op.sc, false, true, 0, a, floats_read);
         const std::int64_t base = int_op<Operator::Add>(a, op.m);
         buf = nullptr;
         head = len = 0;
@@ -476,12 +477,12 @@ template <bool Counted = true>
 // item inside the array and the float made a number; false for the rest,
 // with nothing changed.
 [[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const Step& op, Value* slots, const double* r,
-                                                 Value& v, BarSeen& seen, CounterRead& c) {
+                                                 Value& v, BarSeen& seen, CounterRead& c, std::int64_t counter) {
     std::uint64_t put = op.n;
     if (op.sc != kNoSlot) {
         std::int64_t k = 0;
         bool floats = false;
-        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, k, floats)) [[unlikely]]
+        if (!c.read(slots, op.sc, op.kb & kIndexCounter, op.kb & kIndexFixed, counter, k, floats)) [[unlikely]]
             return false;
         put = std::uint64_t(k);
     }

@@ -320,7 +320,6 @@ pass:
                 pass_work &= std::uint8_t(~kPassLetGo);
             }
         }
-        counted.counter = counter;
     } else if constexpr (Columns) {
         if (!bars->next()) return Flow::Normal;
     } else {
@@ -478,7 +477,7 @@ item_set:
 item_put:
     ORV_LOOP_ONLY({
         rt.line = op->entry->line;
-        if (!item_put_made(rt, *op, slots, r, v, seen, counted)) [[unlikely]]
+        if (!item_put_made(rt, *op, slots, r, v, seen, counted, counter)) [[unlikely]]
             goto item_put_failed;
         goto item_put_done;
     })
@@ -507,7 +506,7 @@ item : {
     if (op->sc != kNoSlot) {
         std::int64_t b = 0;
         bool floats_read = false;
-        ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, b, floats_read) &&
+        ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, counter, b, floats_read) &&
                (!floats_read || beside_floats(std::int64_t(op->m)));
         k = std::uint64_t(int_op<Operator::Add>(b, op->m));
     }
@@ -568,10 +567,11 @@ back : {
     double x = kNaN;
     std::int64_t a = 0, b = 0;
     bool floats_read = false;
-    bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, a, floats_read);
+    bool ints = counted.read(slots, op->sc, op->kb & kIndexCounter, op->kb & kIndexFixed, counter, a, floats_read);
     std::int64_t n = int_op<Operator::Add>(a, op->m);
     if (op->sd != kNoSlot) {
-        ints = ints && counted.read(slots, op->sd, op->kb & kOffsetCounter, op->kb & kOffsetFixed, b, floats_read);
+        ints = ints &&
+               counted.read(slots, op->sd, op->kb & kOffsetCounter, op->kb & kOffsetFixed, counter, b, floats_read);
         n = int_step(op->ka ? Operator::Sub : Operator::Add, n, b);
     }
     if (floats_read && !beside_floats(std::int64_t(op->m))) ints = false;
