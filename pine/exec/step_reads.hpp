@@ -145,8 +145,9 @@ struct FoundItems {
                                                            std::int64_t lo, std::int64_t hi) {
     std::uint64_t per = 0;
     bool inside = lo >= 0;
-    for (int k = 0; k < kHeldArrays; ++k) {
-        const unsigned c = (counts >> (4 * k)) & 15;
+    // Up to the last array the items lie in, most loops' first or second.
+    for (unsigned left = counts, k = 0; left != 0; left >>= 4, ++k) {
+        const unsigned c = left & 15;
         if (c == 0) continue;
         inside = inside && std::uint64_t(hi) < held[k].size;
         per += c * held[k].size;
