@@ -1175,6 +1175,11 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 30\n    lo = close + k\n"
         "    a.set(k, a.get(k) + lo)\n    r := r + a.get(k)\n",
         "var a = array.new_float(2, 0.5)\nfor k = 0 to 5000000\n    lo = close + k\n    a.set(1, a.get(0) + lo)\n",
+        // An item set the general walk makes (0 / 0, na on some bars) between
+        // the item steps of a pass of a loop that counted its items as it
+        // started: the rest of that pass counts its own.
+        "var a = array.new_float(6, 1.0)\nfor k = 0 to 5\n    w = a.get(k) * 0.5\n    a.set(k, z / (k - 2))\n"
+        "    u = a.get(k) + w\n    a.set(k, u * 0.25)\nr = a.get(1) + a.get(5)\n",
         // array.set of a float tree: indexes in a variable (negative, na) and
         // literal, the value na or NaN, an int array given an int variable
         // or an int tree; items and past values at an offset tree in float
