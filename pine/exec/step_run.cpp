@@ -599,7 +599,9 @@ pure : {
 square : {
     double x = r[op->a];
     if (op->ka == kSlot) x = branch_number(named<Steady, false>(rt, slots, op->sa, op->pa));
-    r[op->dst] = std::isnan(x) ? kNaN : square_as_pow(x);
+    // A NaN lies outside the exponents square_as_pow makes a product of,
+    // which gives pow's NaN.
+    r[op->dst] = square_as_pow(x);
     ORV_NEXT();
 }
 const_step:
