@@ -197,11 +197,11 @@ TEST(PineTimeLimit, ACopyOfARunCountsFromItsOwnFirstReading) {
 }
 
 // The real clocks, on a CPU shared with threads that spin all along: the
-// run takes several times its CPU time on the wall. A limit of twice what
-// the same run spends alone (sized to a tenth of a second or more, far past
-// what the wall counts before the CPU clock is noted) lets it end; a quarter
-// of it stops it, in the limit's words. Its bars' loops read the clock as
-// they go.
+// run takes several times its CPU time on the wall. A limit between what the
+// same run crowded spent on the CPU and on the wall (between_cpu_and_wall_ns)
+// lets it end; a quarter of what it spends alone (sized to a tenth of a second
+// or more, far past what the wall counts before the CPU clock is noted) stops
+// it, in the limit's words. Its bars' loops read the clock as they go.
 TEST(PineTimeLimit, ABusyMachineNeverEndsAnHonestRun) {
     const auto program =
         test_script::compiled("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 20000\n    x += 1\nplot(x)\n");
@@ -221,12 +221,21 @@ TEST(PineTimeLimit, ABusyMachineNeverEndsAnHonestRun) {
         if (alone.cpu_ns >= 100'000'000 || n >= 1 << 16) break;
     }
     const std::int64_t alone_ms = alone.cpu_ns / 1'000'000;
+    std::optional<RunError> measured_error;
+    const test::CrowdedRun measured = test::run_crowded([&] { measured_error = run_with_limit(600'000); });
+    ASSERT_FALSE(measured_error) << measured_error->message;
+    const std::int64_t honest_ms = test::between_cpu_and_wall_ns(measured) / 1'000'000;
+    ASSERT_GT(honest_ms, 0) << "the crowd left the run its CPU: " << measured.cpu_ns / 1'000'000 << " ms on the CPU, "
+                            << measured.wall_ns / 1'000'000 << " ms on the wall";
     struct Case {
         std::int64_t limit_ms;
         bool stops;
-    } const cases[] = {{2 * alone_ms, false}, {alone_ms / 4, true}};
+    } const cases[] = {{honest_ms, false}, {alone_ms / 4, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(fmt::format("a limit of {} ms for a run of {} ms alone", c.limit_ms, alone_ms));
+        SCOPED_TRACE(
+            fmt::format("a limit of {} ms for a run of {} ms alone, {} ms on the CPU and {} ms on the wall "
+                        "crowded before",
+                        c.limit_ms, alone_ms, measured.cpu_ns / 1'000'000, measured.wall_ns / 1'000'000));
         std::optional<RunError> error;
         const test::CrowdedRun crowded = test::run_crowded([&] { error = run_with_limit(c.limit_ms); });
         const std::string how =

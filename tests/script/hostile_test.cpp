@@ -294,8 +294,9 @@ TEST(Hostile, AWholeRunSharesOneBudgetInEveryLanguage) {
 // The fault this guards: the whole run's limit counted each bar's wall time,
 // so a busy machine, setting the thread aside, ended an honest run in the
 // limit's words. On a CPU shared with threads that spin all along, a budget
-// of twice what the run spends alone (sized to a tenth of a second or more)
-// lets it end; a quarter of it stops it, in every language.
+// between what the same run crowded spent on the CPU and on the wall lets it
+// end (between_cpu_and_wall_ns); a quarter of what it spends alone (sized to
+// a tenth of a second or more) stops it, in every language.
 TEST(Hostile, ABusyMachineNeverEndsAnHonestRun) {
     const std::pair<int, std::string> cases[] = {
         {2, luau_bar("local x = 0\nfor i = 1, 20000 do x = x + i end\nplot(x)")},
@@ -317,13 +318,22 @@ TEST(Hostile, ABusyMachineNeverEndsAnHonestRun) {
             if (alone.cpu_ns >= 100'000'000 || n >= 1 << 16) break;
         }
         const std::uint64_t alone_ms = std::uint64_t(alone.cpu_ns) / 1'000'000;
-        for (const auto& [budget_ms, stops] : {std::pair{2 * alone_ms, false}, std::pair{alone_ms / 4, true}}) {
+        std::optional<ScriptError> measured_error;
+        const orv::test::CrowdedRun measured =
+            orv::test::run_crowded([&] { measured_error = run_with_budget(600'000'000'000); });
+        ASSERT_FALSE(measured_error) << measured_error->message;
+        const auto honest_ms = std::uint64_t(orv::test::between_cpu_and_wall_ns(measured) / 1'000'000);
+        ASSERT_GT(honest_ms, 0u) << "the crowd left the run its CPU: " << measured.cpu_ns / 1'000'000
+                                 << " ms on the CPU, " << measured.wall_ns / 1'000'000 << " ms on the wall";
+        for (const auto& [budget_ms, stops] : {std::pair{honest_ms, false}, std::pair{alone_ms / 4, true}}) {
             std::optional<ScriptError> error;
             const orv::test::CrowdedRun crowded =
                 orv::test::run_crowded([&] { error = run_with_budget(budget_ms * 1'000'000); });
-            const std::string how =
-                fmt::format("a budget of {} ms for a run of {} ms alone; crowded: {} ms on the CPU, {} ms on the wall",
-                            budget_ms, alone_ms, crowded.cpu_ns / 1'000'000, crowded.wall_ns / 1'000'000);
+            const std::string how = fmt::format(
+                "a budget of {} ms for a run of {} ms alone, {} ms on the CPU and {} ms on the wall crowded "
+                "before; crowded: {} ms on the CPU, {} ms on the wall",
+                budget_ms, alone_ms, measured.cpu_ns / 1'000'000, measured.wall_ns / 1'000'000,
+                crowded.cpu_ns / 1'000'000, crowded.wall_ns / 1'000'000);
             if (stops) {
                 ASSERT_TRUE(error) << how;
                 EXPECT_EQ(error->message, pine::calc_time_limit_text(std::int64_t(budget_ms))) << how;
