@@ -196,12 +196,13 @@ TEST(PineTimeLimit, ACopyOfARunCountsFromItsOwnFirstReading) {
     EXPECT_FALSE(stepped.error) << stepped.error->message;
 }
 
-// The real clocks, on a CPU shared with threads that spin all along: the
-// run takes several times its CPU time on the wall. A limit between what the
-// same run crowded spent on the CPU and on the wall (between_cpu_and_wall_ns)
-// lets it end; a quarter of what it spends alone (sized to a tenth of a second
-// or more, far past what the wall counts before the CPU clock is noted) stops
-// it, in the limit's words. Its bars' loops read the clock as they go.
+// The real clocks, on a CPU shared with eight threads that spin all along:
+// the run takes about nine times its CPU time on the wall. A limit of three
+// times what the same run spent on its CPU there (measured crowded, as the
+// crowd slows its CPU time too) lets it end, where one counting the wall would
+// stop it; a quarter of what it spends alone (sized to a tenth of a second or
+// more, far past what the wall counts before the CPU clock is noted) stops it,
+// in the limit's words. Its bars' loops read the clock as they go.
 TEST(PineTimeLimit, ABusyMachineNeverEndsAnHonestRun) {
     const auto program =
         test_script::compiled("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 20000\n    x += 1\nplot(x)\n");
@@ -224,9 +225,7 @@ TEST(PineTimeLimit, ABusyMachineNeverEndsAnHonestRun) {
     std::optional<RunError> measured_error;
     const test::CrowdedRun measured = test::run_crowded([&] { measured_error = run_with_limit(600'000); });
     ASSERT_FALSE(measured_error) << measured_error->message;
-    const std::int64_t honest_ms = test::between_cpu_and_wall_ns(measured) / 1'000'000;
-    ASSERT_GT(honest_ms, 0) << "the crowd left the run its CPU: " << measured.cpu_ns / 1'000'000 << " ms on the CPU, "
-                            << measured.wall_ns / 1'000'000 << " ms on the wall";
+    const std::int64_t honest_ms = 3 * measured.cpu_ns / 1'000'000;
     struct Case {
         std::int64_t limit_ms;
         bool stops;

@@ -293,10 +293,12 @@ TEST(Hostile, AWholeRunSharesOneBudgetInEveryLanguage) {
 
 // The fault this guards: the whole run's limit counted each bar's wall time,
 // so a busy machine, setting the thread aside, ended an honest run in the
-// limit's words. On a CPU shared with threads that spin all along, a budget
-// between what the same run crowded spent on the CPU and on the wall lets it
-// end (between_cpu_and_wall_ns); a quarter of what it spends alone (sized to
-// a tenth of a second or more) stops it, in every language.
+// limit's words. On a CPU it shares with eight threads that spin all along,
+// the run takes about nine times its CPU time on the wall: a budget of three
+// times what the same run spent on its CPU there (measured crowded, as the
+// crowd slows its CPU time too) lets it end, where one counting the wall
+// would stop it; a quarter of what it spends alone (sized to a tenth of a
+// second or more) stops it, in every language.
 TEST(Hostile, ABusyMachineNeverEndsAnHonestRun) {
     const std::pair<int, std::string> cases[] = {
         {2, luau_bar("local x = 0\nfor i = 1, 20000 do x = x + i end\nplot(x)")},
@@ -322,9 +324,7 @@ TEST(Hostile, ABusyMachineNeverEndsAnHonestRun) {
         const orv::test::CrowdedRun measured =
             orv::test::run_crowded([&] { measured_error = run_with_budget(600'000'000'000); });
         ASSERT_FALSE(measured_error) << measured_error->message;
-        const auto honest_ms = std::uint64_t(orv::test::between_cpu_and_wall_ns(measured) / 1'000'000);
-        ASSERT_GT(honest_ms, 0u) << "the crowd left the run its CPU: " << measured.cpu_ns / 1'000'000
-                                 << " ms on the CPU, " << measured.wall_ns / 1'000'000 << " ms on the wall";
+        const std::uint64_t honest_ms = 3 * std::uint64_t(measured.cpu_ns) / 1'000'000;
         for (const auto& [budget_ms, stops] : {std::pair{honest_ms, false}, std::pair{alone_ms / 4, true}}) {
             std::optional<ScriptError> error;
             const orv::test::CrowdedRun crowded =

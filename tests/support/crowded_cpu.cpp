@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -86,11 +85,6 @@ CrowdedRun run_alone(const std::function<void()>& work) {
     std::thread worker([&] { result = timed(work); });
     worker.join();
     return result;
-}
-
-std::int64_t between_cpu_and_wall_ns(const CrowdedRun& crowded) {
-    if (crowded.cpu_ns <= 0 || crowded.wall_ns < 4 * crowded.cpu_ns) return 0;
-    return std::int64_t(std::sqrt(double(crowded.cpu_ns) * double(crowded.wall_ns)));
 }
 
 }  // namespace orv::test

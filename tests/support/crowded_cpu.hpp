@@ -21,13 +21,4 @@ CrowdedRun run_crowded(const std::function<void()>& work, int spinners = 8);
 // `work` alone on a thread of its own: its thread's CPU time and its wall time.
 CrowdedRun run_alone(const std::function<void()>& work);
 
-// A limit between what a crowded run spent on its CPU and on the wall (their
-// geometric mean, about three times its CPU time beside eight spinners): the
-// same work crowded again ends within it where the limit counts CPU time and
-// is stopped by it where the limit counts wall time. The crowd slows the
-// work's CPU time too, so a crowded run, not one alone, is the measure. 0
-// where the crowd didn't set the thread aside most of the time (a wall time
-// under four times the CPU time): only such a crowd tells the clocks apart.
-std::int64_t between_cpu_and_wall_ns(const CrowdedRun& crowded);
-
 }  // namespace orv::test
