@@ -93,8 +93,10 @@ inline double libm_pow(double x, double y) { return libm_pow_fn(x, y); }
 // The exact square is the product of the 53-bit mantissas, 105 or 106 bits,
 // made in integers (no call, where libm's fma is one): the bits the product
 // drops, as a fraction of its unit, say how far it lies. Nearer a half
-// unit, at a power of two (whose lower neighbour is nearer) and outside that
-// range, pow itself answers.
+// unit and outside that range, pow itself answers. The product is a power of
+// two (whose lower neighbour is nearer, which the fraction would mismeasure)
+// only where the square is one exactly: no square of a 53-bit mantissa lies
+// within half a unit below 2^105 or 2^106 (the nearest lie 1.6 and 2 units below).
 inline double square_as_pow(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     constexpr std::uint64_t kMantissa = 0x000fffffffffffffu;
@@ -103,6 +105,12 @@ inline double square_as_pow(double x) {
     constexpr std::uint64_t kBandLow = 0x7C28F5C28F5C28F6u;
     static_assert((unsigned __int128)kBandLow * 200 >= (unsigned __int128)97 << 64 &&
                   (unsigned __int128)(kBandLow - 1) * 200 < (unsigned __int128)97 << 64);
+    // The mantissa whose square lies nearest below 2^105, and that square
+    // more than half a unit (2^51) below it; below 2^106, 2^53 - 1's is.
+    constexpr unsigned __int128 kBelowRoot2 = 6369051672525772u;
+    static_assert(kBelowRoot2 * kBelowRoot2 < (unsigned __int128)1 << 105 &&
+                  (kBelowRoot2 + 1) * (kBelowRoot2 + 1) > (unsigned __int128)1 << 105 &&
+                  ((unsigned __int128)1 << 105) - kBelowRoot2 * kBelowRoot2 > (unsigned __int128)1 << 51);
     // A biased exponent from 1023 - 64 to 1023 + 63.
     if (((bits >> 52) & 0x7ff) - (1023 - 64) > 127u) [[unlikely]]
         return libm_pow(x, 2.0);
@@ -113,7 +121,7 @@ inline double square_as_pow(double x) {
     // drops one bit more.
     const unsigned top = unsigned(std::uint64_t(square >> 64) >> 41);
     const std::uint64_t dropped = std::uint64_t(square) << (12 - top);
-    if ((std::bit_cast<std::uint64_t>(p) & kMantissa) != 0 && dropped - kBandLow > 0 - 2 * kBandLow) [[likely]]
+    if (dropped - kBandLow > 0 - 2 * kBandLow) [[likely]]
         return p;
     return libm_pow(x, 2.0);
 }

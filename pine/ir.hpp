@@ -115,6 +115,7 @@ struct Step {
     std::uint16_t sc = 0, sd = 0;        // more slots (an array item's indexes), or where a jump goes
     std::uint32_t at = 0;                // a store's statement: its place in its block
     std::uint16_t to = 0;                // the variable a whole tree's step stores
+    std::uint16_t kept = 0xFFFF;         // a loop head's variable kept in a register (0xFFFF: none)
     double k = 0, k2 = 0;                // literal operands, read as numbers
     std::uint64_t n = 0;                 // a past value's places back
     std::int64_t m = 0;                  // an index, or what is added to one, or an int literal

@@ -354,6 +354,9 @@ bool onward_loop(const Stmt& s);
 // Whether such a loop's items are all at its counter, in arrays found once,
 // which it then may count as it starts.
 bool items_counted_ahead(const Stmt& s);
+// Whether a loop's onward programs keep one of its variables in a register
+// from pass to pass.
+bool keeps_variable(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

@@ -30,6 +30,8 @@
 #define ORV_FUSED_SLOT_ROW(name, text, kind, swapped, m) \
     ORV_PINE_ARITHMETIC_##kind(m(name, kReg, 0) m(name, kReg, 1) m(name, kLit, 0) m(name, kLit, 1))
 #define ORV_FUSED_SLOT_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_SLOT_ROW, m)
+#define ORV_FUSED_ACC_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name, kReg) m(name, kLit))
+#define ORV_FUSED_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_ACC_ROW, m)
 // A comparison of two comparisons: the list again for each comparison.
 #define ORV_RANGE_CELL(name, text, kind, swapped, m, c0) ORV_PINE_COMPARISON_##kind(m(c0, name))
 #define ORV_RANGE_ROW(name, text, kind, swapped, m) \
@@ -53,6 +55,7 @@
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
+#define ORV_FUSED_ACC_LABEL(c, kb) &&fused_acc_##c##_##kb,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
 #define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
 #define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
@@ -117,6 +120,18 @@
         } \
     } \
         ORV_HOME_STORE((arith<Operator::c>(number_of(ORV_PLACE(sa)), kb == kReg ? r[op->b] : op->k)), ch, true)
+// The same where the loop keeps the variable in its register: what it
+// can't make there goes on as kFusedSlot (acc_failed).
+#define ORV_FUSED_ACC_STEP(c, kb) \
+    fused_acc_##c##_##kb: ORV_ONLY_IF(Onward, { \
+        const double x = arith<Operator::c>(r[kKeptReg], kb == kReg ? r[op->b] : op->k); \
+        if (!std::isnan(x)) [[likely]] { \
+            r[kKeptReg] = x; \
+            r[op->dst] = x; \
+            ORV_NEXT(); \
+        } \
+        goto acc_failed; \
+    })
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.

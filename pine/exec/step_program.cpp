@@ -588,6 +588,52 @@ void mark_loop_end(std::vector<Step>& program) {
     program.back().entry = last.entry;
 }
 
+// Where both programs of a loop are onward, the variable their passes keep
+// in a register (kFusedAcc, the head's `kept`): the first that is the left
+// operand and the variable of an unchecked kFusedSlot step that is the one
+// step of each program naming its slot, and neither the counter, a pinned
+// variable, the fixed one nor an array found once. Nothing else a pass runs
+// reads the slot, but what a step hands over another way, which first finds
+// the variable there (keep_back).
+void keep_variable(std::vector<Step>& ops, std::uint16_t counter) {
+    Step& head = ops[0];
+    if (!head.yes) return;
+    // A field that may hold a slot naming it: a store's form is its
+    // statement's, and a fused step's sc the place its tree starts.
+    const auto names = [](const Step& op, std::uint16_t slot) {
+        const bool fused = op.code >= kFused && op.code < kRange;
+        return op.sa == slot || op.sb == slot || (!fused && op.sc == slot) || op.sd == slot || op.to == slot ||
+               (!is_store_code(op.code) && op.form == slot);
+    };
+    // Whose tree's leaves say nothing (it reads the variable in its slot), so
+    // that a NaN it makes hands its store over (acc_failed).
+    const auto unchecked_sum = [](const Step& op) {
+        return op.code >= kFusedSlot && op.code < kFusedAcc && (op.code - kFusedSlot) % 2 == 0 && op.m == 0;
+    };
+    const std::size_t ends[2] = {head.n, ops.size()};
+    for (std::size_t k = 1; k < ops.size(); ++k) {
+        if (!unchecked_sum(ops[k])) continue;
+        const std::uint16_t slot = ops[k].sa;
+        bool fits = slot != counter && slot != head.sa && slot != head.sb && slot != head.sc && slot != head.sd &&
+                    slot != head.form;
+        for (int h = 0; h < kHeldArrays; ++h) fits = fits && held_slot(std::uint64_t(head.m), h) != slot;
+        // In each program, one step names the slot: such a step.
+        std::size_t from = 1;
+        for (std::size_t end : ends) {
+            int named = 0;
+            for (std::size_t j = from; j < end && fits; ++j)
+                if (names(ops[j], slot)) fits = ++named == 1 && unchecked_sum(ops[j]);
+            fits = fits && (from == end || named == 1);
+            from = end;
+        }
+        if (!fits) continue;
+        for (std::size_t j = 1; j < ops.size(); ++j)
+            if (unchecked_sum(ops[j]) && ops[j].sa == slot) ops[j].code = acc_code_of_slot(ops[j].code);
+        head.kept = slot;
+        return;
+    }
+}
+
 }  // namespace
 
 // The program follows a head step: its `n` the place of the program that
@@ -608,7 +654,8 @@ void mark_loop_end(std::vector<Step>& program) {
 // where both programs are onward (onward_step): a runner of those steps alone
 // runs the loop (link_loop_steps, for_straight). Its `at`, where not 0, how
 // far on a copy of both programs lies whose item steps count nothing, and its
-// `to` how many items of each array a pass reads and sets (4 bits an array).
+// `to` how many items of each array a pass reads and sets (4 bits an array);
+// its `kept` the variable an onward loop keeps in a register (keep_variable).
 std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<Step> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
@@ -737,6 +784,7 @@ std::vector<Step> straight_body(const Block& body, std::uint16_t counter) {
     mark_loop_end(plain);
     ops.insert(ops.end(), plain.begin(), plain.end());
     ops[0].yes = std::all_of(ops.begin() + 1, ops.end(), onward_step);
+    keep_variable(ops, counter);
     // An onward loop whose items are all found once as it starts gets that
     // copy: the loop counts its passes' items as it starts where they all lie
     // inside their arrays (items_per_pass).
@@ -888,6 +936,8 @@ int straight_range_ifs(const Stmt& loop) {
 bool onward_loop(const Stmt& s) { return !s.straight.empty() && s.straight[0].yes != 0; }
 
 bool items_counted_ahead(const Stmt& s) { return !s.straight.empty() && s.straight[0].at != 0; }
+
+bool keeps_variable(const Stmt& s) { return !s.straight.empty() && s.straight[0].kept != kNoSlot; }
 
 int straight_item_sets(const Stmt& loop) {
     return count_steps(loop, [](const Step& op) { return op.code == kItemSet; });

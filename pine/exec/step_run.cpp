@@ -23,6 +23,16 @@ namespace orv::pine::detail {
 
 namespace {
 
+// The variable an onward loop keeps in a register (kFusedAcc) given to its
+// slot, as anything may read it there: the register then NaN, so that the
+// steps take it from the slot again.
+[[gnu::noinline]] void keep_back(const Stmt& s, Value* slots, double* r) {
+    if (!std::isnan(r[kKeptReg])) {
+        put_reg(slots[s.straight[0].kept], reg_float(r[kKeptReg]));
+        r[kKeptReg] = kNaN;
+    }
+}
+
 // The steady body's steps after its program, as exec_steady runs them.
 [[gnu::noinline]] Flow steady_rest(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
     for (; step != end; ++step)
@@ -49,15 +59,23 @@ namespace {
 #define ORV_PASS_ENDS()                                                 \
     do {                                                                \
         if (p != Pass::Next && ahead) rt.loop_iterations -= passes - 1; \
+        if (p != Pass::Next) ORV_KEEP_BACK();                           \
         if (p == Pass::Stop) return f;                                  \
         if (p == Pass::Leave) return Flow::Normal;                      \
         goto next_pass;                                                 \
+    } while (false)
+// The variable the loop keeps in a register, in its slot.
+#define ORV_KEEP_BACK()                                                  \
+    do {                                                                 \
+        if constexpr (Onward)                                            \
+            if (s->straight[0].kept != kNoSlot) keep_back(*s, slots, r); \
     } while (false)
 // Before a step runs anything another way, which may read the counter's
 // slot: the slot given this pass's counter where the loop keeps it.
 #define ORV_SYNC_COUNTER()                    \
     do {                                      \
         ORV_SETTLE_ITEMS();                   \
+        ORV_KEEP_BACK();                      \
         if constexpr (Loop)                   \
             if (lazy) write_counter(counter); \
     } while (false)
@@ -204,7 +222,8 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         &&column_neg_float, &&column_neg_int, &&skip_step, &&steady_call, &&steady_plot, &&steady_step,
         &&steady_statement, &&reset_line, &&item_put_at_last,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
-        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
+        ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_LABEL) ORV_FUSED_ACC_ALL(ORV_FUSED_ACC_LABEL)
+        ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)
         ORV_CMP_ALL(ORV_CMP_LABEL, cmp) ORV_CMP_ALL(ORV_CMP_LABEL, choose) ORV_CMP_ALL(ORV_CMP_LABEL, test)
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)
@@ -268,6 +287,13 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         fixed_bar = fixed_bar_of(rt, *s, program, slots);
         held_arrays_of(rt.ctx.heap, *s, slots, held);
         const Step& head = s->straight[0];
+        // The variable the passes keep in a register, where its slot holds a
+        // float; NaN (left in the slot) for anything else.
+        if constexpr (Onward)
+            if (head.kept != kNoSlot) {
+                const Value& x = slots[head.kept];
+                r[kKeptReg] = x.first_word() == std::uint64_t(ValueTag::Float) ? x.f : kNaN;
+            }
         lazy = (program == s->straight.data() + head.n ? head.b : head.a) != 0;
         // Every statement stamps a slot with the bar's serial, which no step
         // changes: the counter's stamp is written once, as the first pass
@@ -310,6 +336,7 @@ pass:
                 if (Flow g = count_iteration(rt); g != Flow::Normal) [[unlikely]] {
                     // The slot holds the last pass's counter, as it would have.
                     if (lazy && passes != total) write_counter(counter - step);
+                    ORV_KEEP_BACK();
                     return passes != total ? pass_stopped(rt, s->body, g) : g;
                 }
             if (pass_work & kPassWrites) write_counter(counter);
@@ -340,6 +367,7 @@ pass:
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
     ORV_FUSED_ALL(ORV_FUSED_STEP)
     ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_STEP)
+    ORV_FUSED_ACC_ALL(ORV_FUSED_ACC_STEP)
     ORV_RANGE_ALL(ORV_RANGE_STEP)
     ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
     ORV_CMP_ALL(ORV_CMP_STEP, cmp)
@@ -409,6 +437,24 @@ store_failed:
     } else {
         goto leave;
     }
+acc_failed:
+    ORV_ONLY_IF(Onward, {
+        // A NaN made from the variable kept in its register: the slot given
+        // it, and the step made as kFusedSlot makes it from there. That
+        // makes the same NaN and, its tree reading the variable in its slot
+        // (so no leaves say na), hands the store over, which lets the
+        // register go (ORV_SYNC_COUNTER). A NaN kept (the slot holds the
+        // variable): the register takes it again where the slot holds a
+        // float that isn't NaN, and the step runs again.
+        Value& held = slots[op->sa];
+        if (!std::isnan(r[kKeptReg])) {
+            put_reg(held, reg_float(r[kKeptReg]));
+        } else if (held.first_word() == std::uint64_t(ValueTag::Float) && !std::isnan(held.f)) {
+            r[kKeptReg] = held.f;
+            goto * op->go;
+        }
+        goto* kSteps[slot_code_of_acc(op->code)];
+    })
 leave:
     // The statement the program couldn't store, and the rest, as the steady loop runs them.
     ORV_ONLY_IF(Steady, {
@@ -735,7 +781,12 @@ loop_done:
     ORV_LOOP_ONLY({
         // The line the last pass's last step left unnamed (kItemPutAtLast).
         if (op->code == kEnd && op->entry) rt.line = op->entry->line;
-        if constexpr (Onward) rt.ctx.heap.work += total * items_ahead;
+        if constexpr (Onward) {
+            rt.ctx.heap.work += total * items_ahead;
+            // The variable kept in a register, in its slot.
+            if (const std::uint16_t kept = s->straight[0].kept; kept != kNoSlot && !std::isnan(r[kKeptReg]))
+                put_reg(slots[kept], reg_float(r[kKeptReg]));
+        }
         if (lazy && total != 0) write_counter(std::int64_t(std::uint64_t(start) + (total - 1) * std::uint64_t(step)));
         return Flow::Normal;
     })
@@ -783,6 +834,10 @@ loop_done:
 #undef ORV_RANGE_CELL
 #undef ORV_FUSED_SLOT_ALL
 #undef ORV_FUSED_SLOT_ROW
+#undef ORV_FUSED_ACC_ROW
+#undef ORV_FUSED_ACC_ALL
+#undef ORV_FUSED_ACC_LABEL
+#undef ORV_FUSED_ACC_STEP
 #undef ORV_FUSED_ALL
 #undef ORV_FUSED_ROW
 #undef ORV_FUSED_KB
@@ -808,6 +863,7 @@ loop_done:
 #undef ORV_SETTLE_ITEMS
 #undef ORV_SYNC_COUNTER
 #undef ORV_PASS_ENDS
+#undef ORV_KEEP_BACK
 #undef ORV_NEXT
 
 namespace {

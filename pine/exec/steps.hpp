@@ -182,6 +182,12 @@ enum CompareKind : std::uint8_t { kCmpReg, kCmpSlot, kCmpBar, kCmpInt };
 //   1 where nothing else its tree (from step sc on) reads can fail, 2
 //   where only its items can (the variable's na then makes the store na,
 //   with the items inside their arrays).
+// - kFusedAcc: kFusedSlot's unchecked step where an onward loop keeps its
+//   variable in register kKeptReg from pass to pass (straight_body): that
+//   register op operand b into it and the home dst, written to the slot only
+//   as the loop hands anything over or ends. A NaN made, or a NaN kept (the
+//   slot holds the variable), goes on as the kFusedSlot step of the same
+//   operator and kind does; 2 a operator.
 // - kRange: the same if as kIf whose condition is an and (`a`) or an or
 //   (lazy: `b`) of two comparisons of a bar's past prices (codes ka and kb)
 //   at one offset (slot sa, or n where sa is kNoSlot) with variables the
@@ -201,7 +207,8 @@ inline constexpr std::uint16_t kArith = kNamedSteps;
 inline constexpr std::uint16_t kChecked = kArith + kArithmeticCount * 16;
 inline constexpr std::uint16_t kFused = kChecked + kArithmeticCount * 16;
 inline constexpr std::uint16_t kFusedSlot = kFused + kArithmeticCount * 8;
-inline constexpr std::uint16_t kRange = kFusedSlot + kArithmeticCount * 4;
+inline constexpr std::uint16_t kFusedAcc = kFusedSlot + kArithmeticCount * 4;
+inline constexpr std::uint16_t kRange = kFusedAcc + kArithmeticCount * 2;
 inline constexpr std::uint16_t kCmp = kRange + kComparisonCount * kComparisonCount * 2;
 inline constexpr std::uint16_t kChoose = kCmp + 12;
 inline constexpr std::uint16_t kTest = kChoose + 12;
@@ -262,6 +269,18 @@ constexpr std::uint16_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb
 constexpr std::uint16_t fused_slot_code(Operator op, std::uint8_t kb, bool checked) {
     return std::uint16_t(kFusedSlot + arithmetic_index(op) * 4 + (kb == kLit) * 2 + checked);
 }
+// The kFusedAcc code of an unchecked kFusedSlot one, and the kFusedSlot code
+// a kFusedAcc step goes on as.
+constexpr std::uint16_t acc_code_of_slot(std::uint16_t code) {
+    return std::uint16_t(kFusedAcc + (code - kFusedSlot) / 2);
+}
+constexpr std::uint16_t slot_code_of_acc(std::uint16_t code) {
+    return std::uint16_t(kFusedSlot + (code - kFusedAcc) * 2);
+}
+static_assert(acc_code_of_slot(fused_slot_code(Operator::Sub, kLit, false)) ==
+                  kFusedAcc + arithmetic_index(Operator::Sub) * 2 + 1 &&
+              slot_code_of_acc(acc_code_of_slot(fused_slot_code(Operator::Mul, kReg, false))) ==
+                  fused_slot_code(Operator::Mul, kReg, false));
 constexpr std::uint16_t range_code(Operator c0, Operator c1, bool is_and = false) {
     return std::uint16_t(kRange + is_and * kComparisonCount * kComparisonCount +
                          comparison_index(c0) * kComparisonCount + comparison_index(c1));
@@ -321,7 +340,10 @@ constexpr int kCounterReg = kHomesEnd + kPinned;
 // And 21 where a whole tree's store that gives its variable no home puts
 // its value all the same, so that the store tests nothing for it.
 constexpr int kSinkReg = kCounterReg + 1;
-constexpr int kRegisters = kSinkReg + 1;
+// And 22 the variable an onward loop's kFusedAcc steps keep from pass to
+// pass (its head's `kept`), NaN where the slot holds the variable.
+constexpr int kKeptReg = kSinkReg + 1;
+constexpr int kRegisters = kKeptReg + 1;
 // The steady body's program keeps the literals it reads in registers from
 // kRegisters on, set once (rt.steady_regs), up to kMostRegisters.
 constexpr std::size_t kMostRegisters = 256;

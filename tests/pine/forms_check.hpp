@@ -231,6 +231,7 @@ constexpr unsigned kFormOneArgRead = 524288;     // array.min or array.max of on
 constexpr unsigned kFormLiteralStart = 1048576;  // a loop from a literal to a float variable plus or minus one
 constexpr unsigned kFormOnwardLoop = 2097152;    // a loop of onward steps alone, by their own runner
 constexpr unsigned kFormItemsAhead = 4194304;    // such a loop's items at its counter, which it may count as it starts
+constexpr unsigned kFormKeptVariable = 8388608;  // such a loop's running variable kept in a register from pass to pass
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -242,6 +243,7 @@ inline unsigned forms_of(const Block& b) {
         if (detail::loop_from_literal_start(s)) f |= kFormLiteralStart;
         if (detail::onward_loop(s)) f |= kFormOnwardLoop;
         if (detail::items_counted_ahead(s)) f |= kFormItemsAhead;
+        if (detail::keeps_variable(s)) f |= kFormKeptVariable;
         if (s.form != 0) f |= kFormStatement;
         if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})

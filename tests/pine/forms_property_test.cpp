@@ -84,13 +84,14 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
         failed += c.failed ? 1 : 0;
         var_calls += var_call_of(*test_gen::forms_compile(src, nullptr, true)) ? 1 : 0;
     }
-    const unsigned want =
-        test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop | test_gen::kFormReadBounds |
-        test_gen::kFormNumericCall | test_gen::kFormStatement | test_gen::kFormRegister | test_gen::kFormFloat |
-        test_gen::kFormNativeCall | test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
-        test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum | test_gen::kFormOuterOperator |
-        test_gen::kFormHeldOperator | test_gen::kFormOneArgCall | test_gen::kFormOneArgRead |
-        test_gen::kFormLiteralStart | test_gen::kFormOnwardLoop | test_gen::kFormItemsAhead;
+    const unsigned want = test_gen::kFormSteady | test_gen::kFormSteadyProgram | test_gen::kFormStraightLoop |
+                          test_gen::kFormReadBounds | test_gen::kFormNumericCall | test_gen::kFormStatement |
+                          test_gen::kFormRegister | test_gen::kFormFloat | test_gen::kFormNativeCall |
+                          test_gen::kFormFieldPlot | test_gen::kFormLiftedCall | test_gen::kFormInlinedCall |
+                          test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
+                          test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall |
+                          test_gen::kFormOneArgRead | test_gen::kFormLiteralStart | test_gen::kFormOnwardLoop |
+                          test_gen::kFormItemsAhead | test_gen::kFormKeptVariable;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);

@@ -199,6 +199,10 @@ TEST(PineMath, SquaresAreTheValuesPowGives) {
     // Subnormals and the largest doubles, whose squares leave the range.
     xs.insert(xs.end(), {std::numeric_limits<double>::denorm_min(), -1e-310, std::numeric_limits<double>::min(),
                          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()});
+    // The mantissas whose squares lie nearest below 2^105 and 2^106 (the
+    // products nearest a power of two that isn't exact), and the next up.
+    for (double m : {6369051672525772.0, 6369051672525773.0, 9007199254740991.0})
+        for (int e : {-60, -52, 0, 40}) xs.insert(xs.end(), {std::ldexp(m, e - 52), -std::ldexp(m, e - 52)});
     // Ties: an odd a times 2^-26 at or above sqrt(2) squares to a product of
     // [2, 4) exactly half a unit from two doubles.
     for (std::int64_t a = 94'906'267; a < 94'906'267 + 2'000; a += 2)

@@ -1377,6 +1377,23 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "        r += a.get(j) * 0.5\n        u = r * 2.0\n",
         "a = array.new_float(4, 1.5)\nn = bar_index == 4 ? 4 : 3\nr = 0.0\nfor k = 0 to 2\n    for j = 0 to n\n"
         "        r += close * 0.5\n        a.set(j, r)\n",
+        // A sum the passes keep in a register: made NaN (0 / 0) on a pass,
+        // its statement made the general way from then on; na as the loop
+        // starts on some bars; beside a second sum kept in its slot; made
+        // NaN by its own value (inf - inf), where the value the loop started
+        // with would make a number; read
+        // from its slot by the rest of a pass the block's loop runs, after a
+        // store that fails (0 / 0 on even bars); and set by the loop over
+        // an inner loop's sums.
+        "a = array.from(1.5, 2.0, 1.0, 2.5, 1.0, 3.0)\nb = array.new_float(6)\nr = z\nfor k = 0 to 5\n"
+        "    r += (a.get(k) - 1.0) / (a.get(k) - 1.0) * a.get(k)\n    b.set(k, r)\n",
+        "a = array.from(1.5, 2.0, 1.0, 2.5)\nr = f\nq = 0.5\nfor k = 0 to 3\n    r += a.get(k) * 2.0\n"
+        "    q -= a.get(k)\n",
+        "a = array.from(1e308, 1.0, -1e308, 2.0)\nr = z\nfor k = 0 to 3\n    r += a.get(k) * 4.0\n",
+        "a = array.from(1.5, 2.0, 1.0, 2.5, 0.5)\nb = array.new_float(5)\nr = 0.25\nfor k = 0 to 4\n"
+        "    r += a.get(k)\n    u = z / (k - 2)\n    b.set(k, r + 1.0)\n",
+        "a = array.from(1.5, 2.0, 1.0)\nr = 0.0\nfor n = 0 to 3\n    s = 0.0\n    for k = 0 to 2\n"
+        "        s += a.get(k) * n\n    r += s\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
