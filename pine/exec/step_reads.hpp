@@ -454,7 +454,10 @@ template <bool P>
 // of the array's items `to`: the item inside the array and the float made a
 // number; false for the rest, with nothing changed.
 // Counted ahead (Counted false), the index is inside and the loop counts it.
-template <bool Counted = true>
+// The pass's value is made na as the evaluator leaves it, but by an onward
+// loop (Scratch false), whose passes never read it: a text left there by a
+// statement made another way is let go as the next pass starts (kPassLetGo).
+template <bool Counted = true, bool Scratch = true>
 [[gnu::always_inline]] inline bool item_put_in(PineRuntime& rt, const Step& op, const double* r, Value& v,
                                                const FoundItems& to, std::uint64_t put) {
     const double x = r[op.a];
@@ -469,7 +472,7 @@ template <bool Counted = true>
     if (!shares(item.tag)) [[likely]]
         put_reg(item, reg_float(x));
     else item = value_of(reg_float(x));
-    if (v.tag != ValueTag::Na) [[unlikely]]
+    if (Scratch && v.tag != ValueTag::Na) [[unlikely]]
         make_na(v);
     return true;
 }

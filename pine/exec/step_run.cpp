@@ -577,7 +577,7 @@ item_put_at:
     // finds it.
     ORV_LOOP_ONLY({
         rt.line = op->entry->line;
-        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+        if (item_put_in<true, !Onward>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             goto item_put_done;
         goto item_put_failed;
     })
@@ -591,13 +591,13 @@ item_at_ahead:
 item_put_at_ahead:
     ORV_ONLY_IF(Onward, {
         rt.line = op->entry->line;
-        if (item_put_in<false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+        if (item_put_in<false, false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             ORV_NEXT();
         goto item_put_failed;
     })
 item_put_at_last_ahead:
     ORV_ONLY_IF(Onward, {
-        if (item_put_in<false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+        if (item_put_in<false, false>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             ORV_NEXT();
         goto item_put_failed;
     })
@@ -605,7 +605,7 @@ item_put_at_last:
     // The same, its line named where it fails or the clock is due (and by
     // the loop as it ends).
     ORV_LOOP_ONLY({
-        if (item_put_in(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
+        if (item_put_in<true, !Onward>(rt, *op, r, v, held[op->b], std::uint64_t(counter))) [[likely]]
             goto item_put_done;
         goto item_put_failed;
     })
