@@ -1381,10 +1381,9 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         // its statement made the general way from then on; na as the loop
         // starts on some bars; beside a second sum kept in its slot; made
         // NaN by its own value (inf - inf), where the value the loop started
-        // with would make a number; read
-        // from its slot by the rest of a pass the block's loop runs, after a
-        // store that fails (0 / 0 on even bars); and set by the loop over
-        // an inner loop's sums.
+        // with would make a number; read from its slot by the rest of a pass
+        // the block's loop runs, after a store that fails (0 / 0 on even
+        // bars); and set by the loop over an inner loop's sums.
         "a = array.from(1.5, 2.0, 1.0, 2.5, 1.0, 3.0)\nb = array.new_float(6)\nr = z\nfor k = 0 to 5\n"
         "    r += (a.get(k) - 1.0) / (a.get(k) - 1.0) * a.get(k)\n    b.set(k, r)\n",
         "a = array.from(1.5, 2.0, 1.0, 2.5)\nr = f\nq = 0.5\nfor k = 0 to 3\n    r += a.get(k) * 2.0\n"
