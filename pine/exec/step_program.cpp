@@ -372,45 +372,45 @@ bool keeps_variables(const Step& op) {
     }
 }
 
-// Whether a step reads the counter's slot in place, or stores to it: the
-// index steps that take the counter from the loop (kIndexCounter,
-// kOffsetCounter, kItemAt, kItemPutAt, kBackAt) don't; evaluators,
-// statements and conditions are left to the loop, which writes the slot
+// Whether a step reads a variable's slot in place, or stores to it (the
+// counter's, or a sum an onward loop may keep): the index steps that take
+// the counter from the loop (kIndexCounter, kOffsetCounter, kItemAt,
+// kItemPutAt, kBackAt) don't read the counter's; evaluators, statements and
+// conditions are left to the loop, which gives the slots what they hold
 // before it runs them.
-bool reads_counter_slot(const Step& op, std::uint16_t counter) {
+bool reads_slot(const Step& op, std::uint16_t slot) {
     if (is_arith_code(op.code)) {
-        return (left_kind_of(op.code) == kSlot && op.sa == counter) ||
-               (right_kind_of(op.code) == kSlot && op.sb == counter);
+        return (left_kind_of(op.code) == kSlot && op.sa == slot) || (right_kind_of(op.code) == kSlot && op.sb == slot);
     }
     if (is_checked_code(op.code)) {
-        return (left_kind_of(op.code) == kCheckedSlot && op.sa == counter) ||
-               (right_kind_of(op.code) == kCheckedSlot && op.sb == counter);
+        return (left_kind_of(op.code) == kCheckedSlot && op.sa == slot) ||
+               (right_kind_of(op.code) == kCheckedSlot && op.sb == slot);
     }
     if (is_compare_code(op.code)) {
-        return (compare_left_of(op.code) == kCmpSlot && op.sa == counter) ||
-               (compare_right_of(op.code) == kCmpSlot && op.sb == counter);
+        return (compare_left_of(op.code) == kCmpSlot && op.sa == slot) ||
+               (compare_right_of(op.code) == kCmpSlot && op.sb == slot);
     }
     if (op.code >= kWhole) {
         const std::uint16_t whole = std::uint16_t((op.code - kWhole) % kWholeCount + kWhole);
         const bool cross = whole >= kCross;
-        return op.sa == counter || (cross && (op.sb == counter || op.sc == counter || op.sd == counter)) ||
-               (is_whole_store_code(op.code) && op.to == counter);
+        return op.sa == slot || (cross && (op.sb == slot || op.sc == slot || op.sd == slot)) ||
+               (is_whole_store_code(op.code) && op.to == slot);
     }
     switch (op.code) {
         case kItem:
-        case kItemPut: return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter));
+        case kItemPut: return op.sa == slot || (op.sc == slot && !(op.kb & kIndexCounter));
         case kItemAt:
         case kItemPutAt:
-        case kItemPutAtLast: return op.sa == counter;
+        case kItemPutAtLast: return op.sa == slot;
         case kBack:
-            return op.sa == counter || (op.sc == counter && !(op.kb & kIndexCounter)) ||
-                   (op.sd == counter && !(op.kb & kOffsetCounter));
-        case kBackAt: return op.sa == counter || op.sc == counter;
+            return op.sa == slot || (op.sc == slot && !(op.kb & kIndexCounter)) ||
+                   (op.sd == slot && !(op.kb & kOffsetCounter));
+        case kBackAt: return op.sa == slot || op.sc == slot;
         case kItemSet:
-            return op.sa == counter || op.sb == counter || op.sc == counter || op.sd == counter ||
-                   (op.kb == kSlot && op.form == counter);
+            return op.sa == slot || op.sb == slot || op.sc == slot || op.sd == slot ||
+                   (op.kb == kSlot && op.form == slot);
         case kPure:
-        case kSquare: return op.ka == kSlot && op.sa == counter;
+        case kSquare: return op.ka == kSlot && op.sa == slot;
         case kCall:
         case kIf:
         case kReset:
@@ -433,7 +433,7 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
         case kLeafBar: return false;
         // Stores, fused stores, past reads, range tests, a guard and the
         // reads of a variable name the slot in sa.
-        default: return op.sa == counter;
+        default: return op.sa == slot;
     }
 }
 
@@ -443,7 +443,7 @@ bool reads_counter_slot(const Step& op, std::uint16_t counter) {
 // before a step runs anything another way, and as the loop ends.
 bool counter_kept_by_loop(const std::vector<Step>& program, std::uint16_t counter) {
     return std::all_of(program.begin(), program.end(),
-                       [&](const Step& op) { return keeps_variables(op) && !reads_counter_slot(op, counter); });
+                       [&](const Step& op) { return keeps_variables(op) && !reads_slot(op, counter); });
 }
 
 // Whether a step of the program may read the counter's register: a
@@ -591,20 +591,13 @@ void mark_loop_end(std::vector<Step>& program) {
 // Where both programs of a loop are onward, the variable their passes keep
 // in a register (kFusedAcc, the head's `kept`): the first that is the left
 // operand and the variable of an unchecked kFusedSlot step that is the one
-// step of each program naming its slot, and neither the counter, a pinned
-// variable, the fixed one nor an array found once. Nothing else a pass runs
-// reads the slot, but what a step hands over another way, which first finds
-// the variable there (keep_back).
+// step of each program reading or storing its slot (reads_slot), and neither
+// the counter, a pinned variable, the fixed one nor an array found once.
+// Nothing else a pass runs reads the slot, but what a step hands over
+// another way, which first finds the variable there (keep_back).
 void keep_variable(std::vector<Step>& ops, std::uint16_t counter) {
     Step& head = ops[0];
     if (!head.yes) return;
-    // A field that may hold a slot naming it: a store's form is its
-    // statement's, and a fused step's sc the place its tree starts.
-    const auto names = [](const Step& op, std::uint16_t slot) {
-        const bool fused = op.code >= kFused && op.code < kRange;
-        return op.sa == slot || op.sb == slot || (!fused && op.sc == slot) || op.sd == slot || op.to == slot ||
-               (!is_store_code(op.code) && op.form == slot);
-    };
     // Whose tree's leaves say nothing (it reads the variable in its slot), so
     // that a NaN it makes hands its store over (acc_failed).
     const auto unchecked_sum = [](const Step& op) {
@@ -617,12 +610,12 @@ void keep_variable(std::vector<Step>& ops, std::uint16_t counter) {
         bool fits = slot != counter && slot != head.sa && slot != head.sb && slot != head.sc && slot != head.sd &&
                     slot != head.form;
         for (int h = 0; h < kHeldArrays; ++h) fits = fits && held_slot(std::uint64_t(head.m), h) != slot;
-        // In each program, one step names the slot: such a step.
+        // In each program, one step reads the slot: such a step.
         std::size_t from = 1;
         for (std::size_t end : ends) {
             int named = 0;
             for (std::size_t j = from; j < end && fits; ++j)
-                if (names(ops[j], slot)) fits = ++named == 1 && unchecked_sum(ops[j]);
+                if (reads_slot(ops[j], slot)) fits = ++named == 1 && unchecked_sum(ops[j]);
             fits = fits && (from == end || named == 1);
             from = end;
         }

@@ -23,6 +23,12 @@ namespace orv::pine::detail {
 
 namespace {
 
+// What an onward loop keeps in a register of the variable in `held`: its
+// float, NaN for anything else (the slot then holds it).
+[[gnu::always_inline]] inline double kept_float(const Value& held) {
+    return held.first_word() == std::uint64_t(ValueTag::Float) ? held.f : kNaN;
+}
+
 // The variable an onward loop keeps in a register (kFusedAcc) given to its
 // slot, as anything may read it there: the register then NaN, so that the
 // steps take it from the slot again.
@@ -59,7 +65,6 @@ namespace {
 #define ORV_PASS_ENDS()                                                 \
     do {                                                                \
         if (p != Pass::Next && ahead) rt.loop_iterations -= passes - 1; \
-        if (p != Pass::Next) ORV_KEEP_BACK();                           \
         if (p == Pass::Stop) return f;                                  \
         if (p == Pass::Leave) return Flow::Normal;                      \
         goto next_pass;                                                 \
@@ -290,10 +295,7 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         // The variable the passes keep in a register, where its slot holds a
         // float; NaN (left in the slot) for anything else.
         if constexpr (Onward)
-            if (head.kept != kNoSlot) {
-                const Value& x = slots[head.kept];
-                r[kKeptReg] = x.first_word() == std::uint64_t(ValueTag::Float) ? x.f : kNaN;
-            }
+            if (head.kept != kNoSlot) r[kKeptReg] = kept_float(slots[head.kept]);
         lazy = (program == s->straight.data() + head.n ? head.b : head.a) != 0;
         // Every statement stamps a slot with the bar's serial, which no step
         // changes: the counter's stamp is written once, as the first pass
@@ -440,17 +442,14 @@ store_failed:
 acc_failed:
     ORV_ONLY_IF(Onward, {
         // A NaN made from the variable kept in its register: the slot given
-        // it, and the step made as kFusedSlot makes it from there. That
-        // makes the same NaN and, its tree reading the variable in its slot
-        // (so no leaves say na), hands the store over, which lets the
-        // register go (ORV_SYNC_COUNTER). A NaN kept (the slot holds the
-        // variable): the register takes it again where the slot holds a
-        // float that isn't NaN, and the step runs again.
-        Value& held = slots[op->sa];
+        // it, and the step made as kFusedSlot makes it from there (the same
+        // NaN, its store handed over). A NaN kept (the slot holds the
+        // variable): the register takes the slot's float again where it isn't
+        // NaN, and the step runs again.
         if (!std::isnan(r[kKeptReg])) {
-            put_reg(held, reg_float(r[kKeptReg]));
-        } else if (held.first_word() == std::uint64_t(ValueTag::Float) && !std::isnan(held.f)) {
-            r[kKeptReg] = held.f;
+            keep_back(*s, slots, r);
+        } else if (const double x = kept_float(slots[op->sa]); !std::isnan(x)) {
+            r[kKeptReg] = x;
             goto * op->go;
         }
         goto* kSteps[slot_code_of_acc(op->code)];
@@ -783,7 +782,8 @@ loop_done:
         if (op->code == kEnd && op->entry) rt.line = op->entry->line;
         if constexpr (Onward) {
             rt.ctx.heap.work += total * items_ahead;
-            // The variable kept in a register, in its slot.
+            // The variable kept in a register, in its slot (here, not by
+            // keep_back's call: this runs as every such loop ends).
             if (const std::uint16_t kept = s->straight[0].kept; kept != kNoSlot && !std::isnan(r[kKeptReg]))
                 put_reg(slots[kept], reg_float(r[kKeptReg]));
         }
