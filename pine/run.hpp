@@ -357,6 +357,8 @@ bool items_counted_ahead(const Stmt& s);
 // Whether a loop's onward programs keep one of its variables in a register
 // from pass to pass.
 bool keeps_variable(const Stmt& s);
+// Whether such a loop runs a step and the one after it as one.
+bool pairs_steps(const Stmt& s);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);

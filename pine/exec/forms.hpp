@@ -305,6 +305,9 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 // Links a loop's program (straight_body's) to the loop that runs it: each
 // step's `go`, the place of its code there.
 void link_loop_steps(std::vector<Step>& program);
+// The label (past kStepCodes) of step k of a loop's program (straight_body's)
+// run as one with the step after it; 0 where it isn't.
+std::size_t step_pair(const std::vector<Step>& program, std::size_t k);
 
 // At a pass count the loops stop at: the loop limit, and the clock now and then.
 [[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);

@@ -32,6 +32,14 @@
 #define ORV_FUSED_SLOT_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_SLOT_ROW, m)
 #define ORV_FUSED_ACC_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name, kReg) m(name, kLit))
 #define ORV_FUSED_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_FUSED_ACC_ROW, m)
+// An onward loop's step and the step after it as one (step_pair): an item
+// read as the loop counted it and an arithmetic step (on a register or a
+// literal) or a kFusedAcc step; a square and a kFusedAcc step.
+#define ORV_ITEM_ARITH_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name, kReg) m(name, kLit))
+#define ORV_ITEM_ARITH_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ARITH_ROW, m)
+#define ORV_ITEM_ACC_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name))
+#define ORV_ITEM_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ACC_ROW, m)
+#define ORV_SQUARE_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ACC_ROW, m)
 // A comparison of two comparisons: the list again for each comparison.
 #define ORV_RANGE_CELL(name, text, kind, swapped, m, c0) ORV_PINE_COMPARISON_##kind(m(c0, name))
 #define ORV_RANGE_ROW(name, text, kind, swapped, m) \
@@ -56,6 +64,9 @@
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
 #define ORV_FUSED_ACC_LABEL(c, kb) &&fused_acc_##c##_##kb,
+#define ORV_ITEM_ARITH_LABEL(c, kb) &&item_arith_##c##_##kb,
+#define ORV_ITEM_ACC_LABEL(c) &&item_acc_##c,
+#define ORV_SQUARE_ACC_LABEL(c) &&square_acc_##c,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
 #define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
 #define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
@@ -132,6 +143,35 @@
         } \
         goto acc_failed; \
     })
+// The item and the arithmetic step after it: its value the step's left
+// operand, the step's result in the item's register (its dst), as the two
+// steps leave it.
+#define ORV_ITEM_ARITH_STEP(c, kb) \
+    item_arith_##c##_##kb: ORV_ONLY_IF(Onward, { \
+        const Step& next = op[1]; \
+        r[next.dst] = arith<Operator::c>(item_ahead(held[op->b], counter), kb == kReg ? r[next.b] : next.k); \
+        op += 2; \
+        goto * op->go; \
+    })
+// A value, in its register as its step leaves it (the pair leaves every
+// register as the two steps do), and the kFusedAcc step after it, summing
+// it: where that makes a NaN, the kFusedAcc step goes on as it does.
+#define ORV_ACC_OF(label, c, value) \
+    label: ORV_ONLY_IF(Onward, { \
+        const double made = (value); \
+        r[op->dst] = made; \
+        const double x = arith<Operator::c>(r[kKeptReg], made); \
+        if (!std::isnan(x)) [[likely]] { \
+            r[kKeptReg] = x; \
+            r[op[1].dst] = x; \
+            op += 2; \
+            goto * op->go; \
+        } \
+        ++op; \
+        goto acc_failed; \
+    })
+#define ORV_ITEM_ACC_STEP(c) ORV_ACC_OF(item_acc_##c, c, item_ahead(held[op->b], counter))
+#define ORV_SQUARE_ACC_STEP(c) ORV_ACC_OF(square_acc_##c, c, square_as_pow(r[op->a]))
 // As kIf makes such an if: the two comparisons as their flat tests make
 // them, with the bar read once and the variables' values (floats, or
 // NaN for na) in their homes.

@@ -932,6 +932,38 @@ bool items_counted_ahead(const Stmt& s) { return !s.straight.empty() && s.straig
 
 bool keeps_variable(const Stmt& s) { return !s.straight.empty() && s.straight[0].kept != kNoSlot; }
 
+std::size_t step_pair(const std::vector<Step>& program, std::size_t k) {
+    // Onward loops alone, whose runner has the pairs' labels.
+    if (!program[0].yes || k == 0 || k + 1 >= program.size()) return 0;
+    const Step& first = program[k];
+    const Step& next = program[k + 1];
+    constexpr std::size_t kPairs = kStepCodes + kAheadItemSteps;
+    // A kFusedAcc step of a register (kb 0) summing the first step's value.
+    const bool sums =
+        next.code >= kFusedAcc && next.code < kRange && (next.code - kFusedAcc) % 2 == 0 && next.b == first.dst;
+    const std::size_t sum_op = sums ? (next.code - kFusedAcc) / 2 : 0;
+    // An item read in the copy whose items were counted as the loop started.
+    if (first.code == kItemAt && program[0].at != 0 && k > program[0].at) {
+        // The arithmetic step leaves its result where the item was, and
+        // reads no other register the item's step would have written.
+        if (is_arith_code(next.code) && left_kind_of(next.code) == kReg && next.a == first.dst &&
+            next.dst == first.dst) {
+            const std::uint8_t kb = right_kind_of(next.code);
+            if (kb == kLit || (kb == kReg && next.b != first.dst))
+                return kPairs + arithmetic_index(arith_op_of(next.code)) * 2 + (kb == kLit);
+        }
+        if (sums) return kPairs + kArithmeticCount * 2 + sum_op;
+    }
+    if (first.code == kSquare && first.ka != kSlot && sums) return kPairs + kArithmeticCount * 3 + sum_op;
+    return 0;
+}
+
+bool pairs_steps(const Stmt& s) {
+    for (std::size_t k = 0; k < s.straight.size(); ++k)
+        if (step_pair(s.straight, k) != 0) return true;
+    return false;
+}
+
 int straight_item_sets(const Stmt& loop) {
     return count_steps(loop, [](const Step& op) { return op.code == kItemSet; });
 }

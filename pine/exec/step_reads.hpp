@@ -114,6 +114,14 @@ struct FoundItems {
     return kNaN;
 }
 
+// An item an onward loop's kItemAt step reads where the loop counted its
+// items as it started: at the counter itself (straight_body), inside; NaN
+// unless a float.
+[[gnu::always_inline]] inline double item_ahead(const FoundItems& from, std::int64_t counter) {
+    const Value& at = from.data[std::size_t(counter)];
+    return at.tag == ValueTag::Float ? at.f : kNaN;
+}
+
 // Whether every item steps `from` to `to` read lies inside its array at
 // this pass's counter, where they read items alone of the reads that may
 // fail the general walk (a kFusedSlot step's ka 2): none of them fails

@@ -233,9 +233,11 @@ ORV_LABELS_ON_WINDOWS Flow run_steps(PineRuntime& rt, const Stmt* s, PineFrame& 
         ORV_WHOLE_ALL(ORV_WHOLE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STORE_LABEL) ORV_WHOLE_ALL(ORV_WHOLE_STAMPED_LABEL)
         ORV_COLUMN_ALL(ORV_COLUMN_LABEL)
         // An onward loop's item steps where it counted their items as it started.
-        &&item_at_ahead, &&item_put_at_ahead, &&item_put_at_last_ahead};
+        &&item_at_ahead, &&item_put_at_ahead, &&item_put_at_last_ahead,
+        ORV_ITEM_ARITH_ALL(ORV_ITEM_ARITH_LABEL) ORV_ITEM_ACC_ALL(ORV_ITEM_ACC_LABEL)
+        ORV_SQUARE_ACC_ALL(ORV_SQUARE_ACC_LABEL)};
     // clang-format on
-    static_assert(std::size(kSteps) == kStepCodes + kAheadItemSteps && kNamedSteps == 47);
+    static_assert(std::size(kSteps) == kStepCodes + kAheadItemSteps + kStepPairs && kNamedSteps == 47);
     if constexpr (Loop)
         if (labels) {
             *labels = kSteps;
@@ -370,6 +372,9 @@ pass:
     ORV_FUSED_ALL(ORV_FUSED_STEP)
     ORV_FUSED_SLOT_ALL(ORV_FUSED_SLOT_STEP)
     ORV_FUSED_ACC_ALL(ORV_FUSED_ACC_STEP)
+    ORV_ITEM_ARITH_ALL(ORV_ITEM_ARITH_STEP)
+    ORV_ITEM_ACC_ALL(ORV_ITEM_ACC_STEP)
+    ORV_SQUARE_ACC_ALL(ORV_SQUARE_ACC_STEP)
     ORV_RANGE_ALL(ORV_RANGE_STEP)
     ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
     ORV_CMP_ALL(ORV_CMP_STEP, cmp)
@@ -582,9 +587,7 @@ item_put_at:
     })
 item_at_ahead:
     ORV_ONLY_IF(Onward, {
-        // At the counter itself (straight_body), inside (the loop's start).
-        const Value& at = held[op->b].data[std::size_t(counter)];
-        r[op->dst] = at.tag == ValueTag::Float ? at.f : kNaN;
+        r[op->dst] = item_ahead(held[op->b], counter);
         ORV_NEXT();
     })
 item_put_at_ahead:
@@ -838,6 +841,18 @@ loop_done:
 #undef ORV_FUSED_ACC_ALL
 #undef ORV_FUSED_ACC_LABEL
 #undef ORV_FUSED_ACC_STEP
+#undef ORV_ITEM_ARITH_ROW
+#undef ORV_ITEM_ARITH_ALL
+#undef ORV_ITEM_ARITH_LABEL
+#undef ORV_ITEM_ARITH_STEP
+#undef ORV_ITEM_ACC_ROW
+#undef ORV_ITEM_ACC_ALL
+#undef ORV_ITEM_ACC_LABEL
+#undef ORV_ITEM_ACC_STEP
+#undef ORV_SQUARE_ACC_ALL
+#undef ORV_SQUARE_ACC_LABEL
+#undef ORV_SQUARE_ACC_STEP
+#undef ORV_ACC_OF
 #undef ORV_FUSED_ALL
 #undef ORV_FUSED_ROW
 #undef ORV_FUSED_KB
@@ -890,6 +905,8 @@ void link_loop_steps(std::vector<Step>& program) {
     for (std::size_t k = program[0].at + 1; program[0].at != 0 && k < program.size(); ++k)
         if (const int held = held_item_step(program[k].code); held >= 0)
             program[k].go = labels[kStepCodes + std::size_t(held)];
+    for (std::size_t k = 1; k < program.size(); ++k)
+        if (const std::size_t pair = step_pair(program, k); pair != 0) program[k].go = labels[pair];
 }
 
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, const LoopRun& run) {

@@ -247,6 +247,13 @@ inline constexpr std::size_t kAheadItemSteps = 3;
 constexpr int held_item_step(std::uint16_t code) {
     return code == kItemAt ? 0 : code == kItemPutAt ? 1 : code == kItemPutAtLast ? 2 : -1;
 }
+// Past those, the labels of an onward loop's steps run as one with the step
+// after them (step_pair): such a kItemAt step and an arithmetic step whose
+// left operand is the item's register and which writes it back there, its
+// right a register or a literal, 2 an operator; the same and a kFusedAcc
+// step of the item's register, 1 an operator; a kSquare step of a register
+// and a kFusedAcc step of the square's, 1 an operator.
+inline constexpr std::size_t kStepPairs = kArithmeticCount * 4;
 constexpr std::uint16_t column_code(Operator op, int form) {
     return std::uint16_t(kColumnOp + arithmetic_index(op) * 4 + form);
 }

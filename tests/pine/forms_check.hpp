@@ -232,6 +232,7 @@ constexpr unsigned kFormLiteralStart = 1048576;  // a loop from a literal to a f
 constexpr unsigned kFormOnwardLoop = 2097152;    // a loop of onward steps alone, by their own runner
 constexpr unsigned kFormItemsAhead = 4194304;    // such a loop's items at its counter, which it may count as it starts
 constexpr unsigned kFormKeptVariable = 8388608;  // such a loop's running variable kept in a register from pass to pass
+constexpr unsigned kFormStepPair = 16777216;     // such a loop's step and the one after it run as one
 
 inline unsigned forms_of(const Expr& e);
 inline unsigned forms_of(const Block& b) {
@@ -244,6 +245,7 @@ inline unsigned forms_of(const Block& b) {
         if (detail::onward_loop(s)) f |= kFormOnwardLoop;
         if (detail::items_counted_ahead(s)) f |= kFormItemsAhead;
         if (detail::keeps_variable(s)) f |= kFormKeptVariable;
+        if (detail::pairs_steps(s)) f |= kFormStepPair;
         if (s.form != 0) f |= kFormStatement;
         if (s.lifted) f |= s.kind == StmtKind::Eval ? kFormGuardedCall : kFormLiftedCall;
         for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})

@@ -91,7 +91,7 @@ TEST(PineForms, GeneratedScriptsReachEveryForm) {
                           test_gen::kFormRunningSum | test_gen::kFormGuardedCall | test_gen::kFormCastSum |
                           test_gen::kFormOuterOperator | test_gen::kFormHeldOperator | test_gen::kFormOneArgCall |
                           test_gen::kFormOneArgRead | test_gen::kFormLiteralStart | test_gen::kFormOnwardLoop |
-                          test_gen::kFormItemsAhead | test_gen::kFormKeptVariable;
+                          test_gen::kFormItemsAhead | test_gen::kFormKeptVariable | test_gen::kFormStepPair;
     EXPECT_EQ(reached & want, want);
     // Errors on a bar are tried, and most scripts still run to their end.
     EXPECT_GT(failed, 0);

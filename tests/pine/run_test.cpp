@@ -1393,12 +1393,39 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    r += a.get(k)\n    u = z / (k - 2)\n    b.set(k, r + 1.0)\n",
         "a = array.from(1.5, 2.0, 1.0)\nr = 0.0\nfor n = 0 to 3\n    s = 0.0\n    for k = 0 to 2\n"
         "        s += a.get(k) * n\n    r += s\n",
+        // An item read and the step after it as one: each operator but %
+        // (left to its statement) on a variable held in a register (0 on
+        // some bars) and on a literal,
+        // the items na, -0 and ints among floats; a sum of items of each
+        // operator, made inf and then NaN (inf - inf, na); squares summed,
+        // one made inf and the sum then NaN (inf - inf), one of na.
+        "a = array.from(1.5, na, 2.0, -0.0, 3.0)\nm = close % 3\nfor k = 0 to 4\n    s = (a.get(k) - m) * 2.0\n"
+        "    u = (a.get(k) * 2.0) - m\n    w = (a.get(k) / m) + 1.0\n"
+        "    x = (a.get(k) + m) / 3.0\n    y = (a.get(k) - 0.5) * m\n    d = (a.get(k) / 0.0) + m\n"
+        "    g = (a.get(k) * m) - 1.0\n",
+        "a = array.from(1.0, 1e308 * 10, 2.0, -1e308 * 10, na, 3.0)\nr = 0.0\nfor k = 0 to 5\n    r += a.get(k)\n",
+        "a = array.from(1.0, na, 2.0, 0.0)\nr = z\nfor k = 0 to 3\n    r -= a.get(k)\n",
+        "a = array.from(2.0, 0.5, 1e308 * 10, 0.0, 4.0)\nr = close\nfor k = 0 to 4\n    r *= a.get(k)\n",
+        "a = array.from(2.0, 0.5, 0.0, 4.0)\nb = array.new_float(4)\nr = f\nfor k = 0 to 3\n    r /= a.get(k)\n"
+        "    b.set(k, r)\n",
+        "a = array.from(1.0, 1e200, -3.0, 2.0)\nm = close % 2\nr = 1e308 * 10\nfor k = 0 to 3\n"
+        "    r -= math.pow(a.get(k) - m, 2)\n",
+        "a = array.from(1.0, 3.0, na, 2.0)\nm = close % 2\nr = 0.0\nfor k = 0 to 3\n"
+        "    r += math.pow(a.get(k) - m, 2)\n",
+        // Squares summed in a loop whose items bring the clock due.
+        "var a = array.new_float(3000, 1.5)\nr = 0.0\nfor n = 0 to 40\n    s = 0.0\n    for j = 0 to 2999\n"
+        "        s += math.pow(a.get(j) - 0.5, 2)\n    r += s\n",
+        // Squares pow rounds otherwise than their products, each summed alone.
+        "a = array.from(0.0055163806376308305, 0.2462999208055626, 259043.47296762464)\nb = array.new_float(3)\n"
+        "for k = 0 to 2\n    r = 0.0\n    for j = k to k\n        r += math.pow(a.get(j), 2)\n    b.set(k, r)\n"
+        "plot(b.get(0))\nplot(b.get(1))\nplot(b.get(2))\n",
     };
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
     int past = 0;       // the reads of a bar's past price
     int own = 0;        // the reads of items, past values at offset trees and pure calls
     int pinned = 0;     // the loops with a program that reads variables in registers
+    int paired = 0;     // the loops that run a step and the one after it as one
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
             const std::string src = prelude + body;
@@ -1416,6 +1443,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                     past += detail::straight_past_reads(entry.stmt);
                     own += detail::straight_own_reads(entry.stmt);
                     pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
+                    paired += detail::pairs_steps(entry.stmt) ? 1 : 0;
                     count(entry.stmt.body);
                 }
             };
@@ -1446,6 +1474,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
     // none), as the end and followed by a plot.
     EXPECT_EQ(item_sets, 2 * 29);
+    // The loops that read an item or a square and run the step after it as
+    // one: eighteen rows' (an item times a literal summed among them), as
+    // the end and followed by a plot.
+    EXPECT_EQ(paired, 2 * 18);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
     EXPECT_GT(own, 0);
