@@ -37,9 +37,9 @@
 // literal) or a kFusedAcc step; a square and a kFusedAcc step.
 #define ORV_ITEM_ARITH_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name, kReg) m(name, kLit))
 #define ORV_ITEM_ARITH_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ARITH_ROW, m)
-#define ORV_ITEM_ACC_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name))
-#define ORV_ITEM_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ACC_ROW, m)
-#define ORV_SQUARE_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_ITEM_ACC_ROW, m)
+#define ORV_SUM_PAIR_ROW(name, text, kind, swapped, m) ORV_PINE_ARITHMETIC_##kind(m(name))
+#define ORV_ITEM_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_SUM_PAIR_ROW, m)
+#define ORV_SQUARE_ACC_ALL(m) ORV_PINE_OPERATORS(ORV_SUM_PAIR_ROW, m)
 // A comparison of two comparisons: the list again for each comparison.
 #define ORV_RANGE_CELL(name, text, kind, swapped, m, c0) ORV_PINE_COMPARISON_##kind(m(c0, name))
 #define ORV_RANGE_ROW(name, text, kind, swapped, m) \
