@@ -64,9 +64,11 @@
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_FUSED_SLOT_LABEL(c, kb, ch) &&fused_slot_##c##_##kb##_##ch,
 #define ORV_FUSED_ACC_LABEL(c, kb) &&fused_acc_##c##_##kb,
-#define ORV_ITEM_ARITH_LABEL(c, kb) &&item_arith_##c##_##kb,
-#define ORV_ITEM_ACC_LABEL(c) &&item_acc_##c,
-#define ORV_SQUARE_ACC_LABEL(c) &&square_acc_##c,
+// The pairs' labels in an onward loop's runner alone: elsewhere no step
+// goes there, and a label whose place is taken keeps its code.
+#define ORV_ITEM_ARITH_LABEL(c, kb) Onward ? &&item_arith_##c##_##kb : &&end_step,
+#define ORV_ITEM_ACC_LABEL(c) Onward ? &&item_acc_##c : &&end_step,
+#define ORV_SQUARE_ACC_LABEL(c) Onward ? &&square_acc_##c : &&end_step,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
 #define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
 #define ORV_CMP_LABEL(f, ka, kb) &&f##_##ka##_##kb,
