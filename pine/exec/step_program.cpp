@@ -600,9 +600,7 @@ void keep_variable(std::vector<Step>& ops, std::uint16_t counter) {
     if (!head.yes) return;
     // Whose tree's leaves say nothing (it reads the variable in its slot), so
     // that a NaN it makes hands its store over (acc_failed).
-    const auto unchecked_sum = [](const Step& op) {
-        return op.code >= kFusedSlot && op.code < kFusedAcc && (op.code - kFusedSlot) % 2 == 0 && op.m == 0;
-    };
+    const auto unchecked_sum = [](const Step& op) { return is_unchecked_slot_code(op.code) && op.m == 0; };
     const std::size_t ends[2] = {head.n, ops.size()};
     for (std::size_t k = 1; k < ops.size(); ++k) {
         if (!unchecked_sum(ops[k])) continue;
@@ -937,11 +935,8 @@ std::size_t step_pair(const std::vector<Step>& program, std::size_t k) {
     if (!program[0].yes || k == 0 || k + 1 >= program.size()) return 0;
     const Step& first = program[k];
     const Step& next = program[k + 1];
-    constexpr std::size_t kPairs = kStepCodes + kAheadItemSteps;
-    // A kFusedAcc step of a register (kb 0) summing the first step's value.
-    const bool sums =
-        next.code >= kFusedAcc && next.code < kRange && (next.code - kFusedAcc) % 2 == 0 && next.b == first.dst;
-    const std::size_t sum_op = sums ? (next.code - kFusedAcc) / 2 : 0;
+    // A kFusedAcc step of a register summing the first step's value.
+    const bool sums = is_acc_code(next.code) && !acc_of_literal(next.code) && next.b == first.dst;
     // An item read in the copy whose items were counted as the loop started.
     if (first.code == kItemAt && program[0].at != 0 && k > program[0].at) {
         // The arithmetic step leaves its result where the item was, and
@@ -950,11 +945,11 @@ std::size_t step_pair(const std::vector<Step>& program, std::size_t k) {
             next.dst == first.dst) {
             const std::uint8_t kb = right_kind_of(next.code);
             if (kb == kLit || (kb == kReg && next.b != first.dst))
-                return kPairs + arithmetic_index(arith_op_of(next.code)) * 2 + (kb == kLit);
+                return item_arith_label(arith_op_of(next.code), kb == kLit);
         }
-        if (sums) return kPairs + kArithmeticCount * 2 + sum_op;
+        if (sums) return item_sum_label(acc_op_of(next.code));
     }
-    if (first.code == kSquare && first.ka != kSlot && sums) return kPairs + kArithmeticCount * 3 + sum_op;
+    if (first.code == kSquare && first.ka != kSlot && sums) return square_sum_label(acc_op_of(next.code));
     return 0;
 }
 

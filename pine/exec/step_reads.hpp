@@ -118,8 +118,7 @@ struct FoundItems {
 // items as it started: at the counter itself (straight_body), inside; NaN
 // unless a float.
 [[gnu::always_inline]] inline double item_ahead(const FoundItems& from, std::int64_t counter) {
-    const Value& at = from.data[std::size_t(counter)];
-    return at.tag == ValueTag::Float ? at.f : kNaN;
+    return branch_number(from.data[std::size_t(counter)]);
 }
 
 // Whether every item steps `from` to `to` read lies inside its array at

@@ -248,12 +248,21 @@ constexpr int held_item_step(std::uint16_t code) {
     return code == kItemAt ? 0 : code == kItemPutAt ? 1 : code == kItemPutAtLast ? 2 : -1;
 }
 // Past those, the labels of an onward loop's steps run as one with the step
-// after them (step_pair): such a kItemAt step and an arithmetic step whose
-// left operand is the item's register and which writes it back there, its
-// right a register or a literal, 2 an operator; the same and a kFusedAcc
-// step of the item's register, 1 an operator; a kSquare step of a register
-// and a kFusedAcc step of the square's, 1 an operator.
+// after them (step_pair), in the order of the runner's table: such a kItemAt
+// step and an arithmetic step whose left operand is the item's register and
+// which writes it back there, its right a register or a literal, 2 an
+// operator; the same and a kFusedAcc step of the item's register, 1 an
+// operator; a kSquare step of a register and a kFusedAcc step of the
+// square's, 1 an operator.
 inline constexpr std::size_t kStepPairs = kArithmeticCount * 4;
+inline constexpr std::size_t kPairLabels = kStepCodes + kAheadItemSteps;
+constexpr std::size_t item_arith_label(Operator op, bool literal) {
+    return kPairLabels + arithmetic_index(op) * 2 + literal;
+}
+constexpr std::size_t item_sum_label(Operator op) { return kPairLabels + kArithmeticCount * 2 + arithmetic_index(op); }
+constexpr std::size_t square_sum_label(Operator op) {
+    return kPairLabels + kArithmeticCount * 3 + arithmetic_index(op);
+}
 constexpr std::uint16_t column_code(Operator op, int form) {
     return std::uint16_t(kColumnOp + arithmetic_index(op) * 4 + form);
 }
@@ -284,10 +293,23 @@ constexpr std::uint16_t acc_code_of_slot(std::uint16_t code) {
 constexpr std::uint16_t slot_code_of_acc(std::uint16_t code) {
     return std::uint16_t(kFusedSlot + (code - kFusedAcc) * 2);
 }
+// Whether a code is a kFusedSlot step's that tests no kind (the ones
+// kFusedAcc is made of), or a kFusedAcc step's; a kFusedAcc step's operator
+// and whether its right operand is a literal.
+constexpr bool is_unchecked_slot_code(std::uint16_t code) {
+    return code >= kFusedSlot && code < kFusedAcc && (code - kFusedSlot) % 2 == 0;
+}
+constexpr bool is_acc_code(std::uint16_t code) { return code >= kFusedAcc && code < kRange; }
+constexpr Operator acc_op_of(std::uint16_t code) { return arithmetic_at((code - kFusedAcc) / 2); }
+constexpr bool acc_of_literal(std::uint16_t code) { return (code - kFusedAcc) % 2 != 0; }
 static_assert(acc_code_of_slot(fused_slot_code(Operator::Sub, kLit, false)) ==
                   kFusedAcc + arithmetic_index(Operator::Sub) * 2 + 1 &&
               slot_code_of_acc(acc_code_of_slot(fused_slot_code(Operator::Mul, kReg, false))) ==
-                  fused_slot_code(Operator::Mul, kReg, false));
+                  fused_slot_code(Operator::Mul, kReg, false) &&
+              is_unchecked_slot_code(fused_slot_code(Operator::Div, kLit, false)) &&
+              !is_unchecked_slot_code(fused_slot_code(Operator::Div, kLit, true)) &&
+              acc_op_of(acc_code_of_slot(fused_slot_code(Operator::Div, kLit, false))) == Operator::Div &&
+              acc_of_literal(acc_code_of_slot(fused_slot_code(Operator::Div, kLit, false))));
 constexpr std::uint16_t range_code(Operator c0, Operator c1, bool is_and = false) {
     return std::uint16_t(kRange + is_and * kComparisonCount * kComparisonCount +
                          comparison_index(c0) * kComparisonCount + comparison_index(c1));

@@ -1395,10 +1395,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "        s += a.get(k) * n\n    r += s\n",
         // An item read and the step after it as one: each operator but %
         // (left to its statement) on a variable held in a register (0 on
-        // some bars) and on a literal,
-        // the items na, -0 and ints among floats; a sum of items of each
-        // operator, made inf and then NaN (inf - inf, na); squares summed,
-        // one made inf and the sum then NaN (inf - inf), one of na.
+        // some bars) and on a literal, the items na, -0 and floats; sums of
+        // items by +=, -=, *= and /=, made inf and then NaN (inf - inf, na,
+        // a division by 0); squares summed, one made inf and the sum then
+        // NaN (inf - inf), one of na.
         "a = array.from(1.5, na, 2.0, -0.0, 3.0)\nm = close % 3\nfor k = 0 to 4\n    s = (a.get(k) - m) * 2.0\n"
         "    u = (a.get(k) * 2.0) - m\n    w = (a.get(k) / m) + 1.0\n"
         "    x = (a.get(k) + m) / 3.0\n    y = (a.get(k) - 0.5) * m\n    d = (a.get(k) / 0.0) + m\n"
